@@ -1,0 +1,10 @@
+# Embedded data items, looked up by name at run time (BinaryData::getNamedResource).
+file(GLOB TESSAVIN_RESOURCE_FILES CONFIGURE_DEPENDS
+    "${CMAKE_SOURCE_DIR}/resources/*.json"
+    "${CMAKE_SOURCE_DIR}/resources/*.png"
+    "${CMAKE_SOURCE_DIR}/resources/*.mid")
+
+juce_add_binary_data(tessavin_resources
+    HEADER_NAME BinaryData.h
+    NAMESPACE BinaryData
+    SOURCES ${TESSAVIN_RESOURCE_FILES})

@@ -1,0 +1,50 @@
+# Unit and integration tests (GoogleTest through ctest), and the end-to-end host
+# test that loads the built VST3 bundle the way a host does.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+file(GLOB_RECURSE TESSAVIN_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/*.cpp")
+list(FILTER TESSAVIN_TEST_SOURCES EXCLUDE REGEX "/tests/host/")
+
+add_executable(tessavin_tests ${TESSAVIN_TEST_SOURCES})
+target_link_libraries(tessavin_tests PRIVATE
+    tessavin_core tessavin_warnings juce::juce_recommended_config_flags GTest::gtest)
+
+# A JUCE assertion or a leak report fails the test instead of scrolling past.
+set(TESSAVIN_TEST_FAILURES "JUCE Assertion failure|Leaked objects detected")
+
+gtest_discover_tests(tessavin_tests
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES FAIL_REGULAR_EXPRESSION "${TESSAVIN_TEST_FAILURES}" TIMEOUT 300)
+
+# The host test builds its own JUCE with VST3 hosting switched on; it must not
+# share the plug-in's JUCE, exactly as a third-party host would not.
+file(GLOB TESSAVIN_HOST_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/host/*.cpp")
+add_executable(tessavin_host_tests ${TESSAVIN_HOST_TEST_SOURCES}
+    "${CMAKE_SOURCE_DIR}/plugin/ParameterLayout.cpp")
+target_include_directories(tessavin_host_tests PRIVATE "${CMAKE_SOURCE_DIR}")
+target_compile_definitions(tessavin_host_tests PRIVATE
+    JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    TESSAVIN_VST3_BUNDLE="$<TARGET_GENEX_EVAL:Tessavin_VST3,$<TARGET_PROPERTY:Tessavin_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")
+target_link_libraries(tessavin_host_tests PRIVATE
+    juce::juce_audio_processors
+    juce::juce_recommended_config_flags
+    juce::pkgconfig_JUCE_IMG_LINUX_DEPS
+    GTest::gtest)
+target_compile_options(tessavin_host_tests PRIVATE -w)
+add_dependencies(tessavin_host_tests Tessavin_VST3)
+
+gtest_discover_tests(tessavin_host_tests
+    TEST_PREFIX "Host."
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES FAIL_REGULAR_EXPRESSION "${TESSAVIN_TEST_FAILURES}" TIMEOUT 300)
+
+# The entry points a VST3 host looks up in the module.
+add_test(NAME Host.ExportsVst3EntryPoints
+    COMMAND sh -c "so=\"$1\"; for s in GetPluginFactory ModuleEntry ModuleExit; do nm -D --defined-only \"$so\" | grep -qw \"$s\" || { echo \"missing $s\"; exit 1; }; done" _
+            "$<TARGET_FILE:Tessavin_VST3>")

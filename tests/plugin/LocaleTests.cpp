@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include "plugin/NumberText.h"
+#include "tests/TestProcessorStub.h"
+
+#include <clocale>
+#include <locale>
+
+namespace
+{
+    // Switches the process to a comma-decimal locale, the way a host running
+    // in German or French may, and back afterwards.
+    class CommaDecimalLocale : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            previous = std::setlocale (LC_ALL, nullptr);
+            try { previousGlobal = std::locale::global (std::locale ("de_DE.UTF-8")); }
+            catch (const std::runtime_error&) { GTEST_SKIP() << "de_DE.UTF-8 is not installed"; }
+            std::setlocale (LC_ALL, "de_DE.UTF-8");
+        }
+
+        void TearDown() override
+        {
+            std::setlocale (LC_ALL, previous.c_str());
+            std::locale::global (previousGlobal);
+        }
+
+        std::string previous;
+        std::locale previousGlobal { std::locale::classic() };
+    };
+}
+
+TEST_F (CommaDecimalLocale, NumberTextKeepsItsPoint)
+{
+    EXPECT_EQ (formatFixed (0.25, 4), "0.2500");
+    EXPECT_EQ (formatFixed (-1.0, 5), "-1.00000");
+    EXPECT_EQ (formatShortest (30.5), "30.5");
+    EXPECT_EQ (parseFiniteNumber ("12.5"), 12.5);
+
+    // Parameter text typed by a user is read the same way too.
+    TestProcessorStub processor;
+    auto* slope = processor.parameters.getParameter ("spectralSlope");
+    ASSERT_NE (slope, nullptr);
+    const auto range = processor.parameters.getParameterRange ("spectralSlope");
+    EXPECT_NEAR (range.convertFrom0to1 (slope->getValueForText ("6.5")), 6.5f, 1.0e-4f);
+}
+
+TEST (NumberText, ReadsOnlyWholeFiniteNumbers)
+{
+    struct Case { const char* text; std::optional<double> expected; };
+    const Case cases[] = {
+        { "0", 0.0 }, { "-0.75", -0.75 }, { "+2", 2.0 }, { " 1e3 ", 1000.0 }, { "0.0001", 0.0001 },
+        { "", std::nullopt }, { "nan", std::nullopt }, { "inf", std::nullopt }, { "-inf", std::nullopt },
+        { "1,5", std::nullopt }, { "1.5x", std::nullopt }, { "x", std::nullopt }, { "1e999", std::nullopt },
+        { "--1", std::nullopt }, { "+", std::nullopt },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (parseFiniteNumber (c.text), c.expected) << "\"" << c.text << "\"";
+}
+
+TEST (NumberText, FormatsFixedAndShortest)
+{
+    EXPECT_EQ (formatFixed (1.0 / 3.0, 4), "0.3333");
+    EXPECT_EQ (formatFixed (0.00004, 4), "0.0000");
+    EXPECT_EQ (formatFixed (std::nan (""), 2), "0.00");
+    EXPECT_EQ (formatShortest (0.1), "0.1");
+    EXPECT_EQ (parseFiniteNumber (formatShortest (1.0 / 3.0)), 1.0 / 3.0);
+}
