@@ -1,0 +1,117 @@
+#pragma once
+
+// Offline rendering for tests: a prepared processor, MIDI in, audio out,
+// block by block, plus small analysis helpers.
+
+#include <gtest/gtest.h>
+
+#include "plugin/TessavinAudioProcessor.h"
+
+#include <cmath>
+#include <vector>
+
+/** A processor prepared for offline rendering at a fixed rate and block size. */
+struct RenderFixture
+{
+    explicit RenderFixture (double rate = 48000.0, int block = 512)
+        : sampleRate (rate), blockSize (block)
+    {
+        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+        processor.prepareToPlay (sampleRate, blockSize);
+    }
+
+    /** Sets a parameter in its own units, as a host would (notifying listeners). */
+    void setParameter (const juce::String& id, float value)
+    {
+        auto* parameter = processor.parameters.getParameter (id);
+        jassert (parameter != nullptr);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    float getParameter (const juce::String& id) const
+    {
+        return processor.parameters.getRawParameterValue (id)->load();
+    }
+
+    /** Renders numSamples in blocks of blockSize; events are given by sample offset from now. */
+    juce::AudioBuffer<float> render (int numSamples, const juce::MidiBuffer& events = {})
+    {
+        juce::AudioBuffer<float> out (2, numSamples);
+        out.clear();
+        juce::AudioBuffer<float> block (2, blockSize);
+
+        for (int start = 0; start < numSamples; start += blockSize)
+        {
+            const int n = std::min (blockSize, numSamples - start);
+            block.setSize (2, n, false, false, true);
+            block.clear();
+
+            juce::MidiBuffer midi;
+            for (const auto metadata : events)
+                if (metadata.samplePosition >= start && metadata.samplePosition < start + n)
+                    midi.addEvent (metadata.getMessage(), metadata.samplePosition - start);
+
+            processor.processBlock (block, midi);
+            lastBlockMidi = midi;
+
+            for (int c = 0; c < 2; ++c)
+                out.copyFrom (c, start, block, c, 0, n);
+        }
+        return out;
+    }
+
+    static juce::MidiBuffer noteOn (int note, float velocity = 0.8f, int sample = 0, int channel = 1)
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (channel, note, velocity), sample);
+        return midi;
+    }
+
+    static juce::MidiBuffer noteOff (int note, int sample = 0, int channel = 1)
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOff (channel, note), sample);
+        return midi;
+    }
+
+    double sampleRate;
+    int blockSize;
+    TessavinAudioProcessor processor;
+    juce::MidiBuffer lastBlockMidi;
+};
+
+/** True when every sample of every channel is finite. */
+inline bool allFinite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (c, i)))
+                return false;
+    return true;
+}
+
+/** Peak magnitude over a range of one channel. */
+inline float peak (const juce::AudioBuffer<float>& buffer, int channel, int start = 0, int length = -1)
+{
+    if (length < 0)
+        length = buffer.getNumSamples() - start;
+    return buffer.getMagnitude (channel, start, length);
+}
+
+/** Amplitude of the component at `frequency` (Goertzel over a Hann window), 1.0 for a full-scale sine. */
+inline double toneAmplitude (const juce::AudioBuffer<float>& buffer, int channel, double frequency,
+                             double sampleRate, int start, int length)
+{
+    const double w = juce::MathConstants<double>::twoPi * frequency / sampleRate;
+    double re = 0.0, im = 0.0, windowSum = 0.0;
+    const float* data = buffer.getReadPointer (channel, start);
+
+    for (int i = 0; i < length; ++i)
+    {
+        const double window = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / (length - 1));
+        re += data[i] * window * std::cos (w * i);
+        im -= data[i] * window * std::sin (w * i);
+        windowSum += window;
+    }
+    return 2.0 * std::sqrt (re * re + im * im) / windowSum;
+}
