@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "plugin/HarmonicShapes.h"
 #include "plugin/NumberText.h"
 #include "tests/TestProcessorStub.h"
 
@@ -45,6 +46,14 @@ TEST_F (CommaDecimalLocale, NumberTextKeepsItsPoint)
     ASSERT_NE (slope, nullptr);
     const auto range = processor.parameters.getParameterRange ("spectralSlope");
     EXPECT_NEAR (range.convertFrom0to1 (slope->getValueForText ("6.5")), 6.5f, 1.0e-4f);
+}
+
+TEST_F (CommaDecimalLocale, ShapeDescriptionsKeepTheirPoint)
+{
+    ShapeParameters wave;
+    wave.cycles = 3;
+    wave.phaseDegrees = 180;
+    EXPECT_EQ (describeShape (shapeWave, wave), "Wave (1.5 cycles, 180 degrees)");
 }
 
 TEST (NumberText, ReadsOnlyWholeFiniteNumbers)
