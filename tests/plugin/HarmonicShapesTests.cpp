@@ -3,6 +3,7 @@
 // picks and blends over many seeds.
 
 #include "plugin/HarmonicShapes.h"
+#include "tests/TestSeeds.h"
 
 #include <gtest/gtest.h>
 
@@ -317,7 +318,7 @@ TEST (HarmonicShapes, ParametersOfANonLevelViewDrawOnlyCyclesSeedPhaseAndFormant
 {
     for (int seed = 1; seed <= 200; ++seed)
     {
-        juce::Random random (seed), replay (seed);
+        auto random = makeTestRandom (seed), replay = makeTestRandom (seed);
         const auto params = makeShapeParameters (viewLfoAmount, random, 50);
 
         // The same draws, in the same order, by hand.
@@ -357,7 +358,7 @@ TEST (HarmonicShapes, LevelViewParametersStayInsideTheirRanges)
     for (int bandCount : { 50, 30, 12, 10 })
         for (int seed = 1; seed <= 300; ++seed)
         {
-            juce::Random random (seed);
+            auto random = makeTestRandom (seed);
             const auto p = makeShapeParameters (viewSpectrumA, random, bandCount);
             SCOPED_TRACE ("seed " + std::to_string (seed) + ", band count " + std::to_string (bandCount));
 
@@ -439,7 +440,7 @@ TEST (HarmonicShapes, RandomShapesComeFromTheViewsList)
         for (int bandCount : { 50, 17, 1, 0 })
             for (int seed = 1; seed <= 100; ++seed)
             {
-                juce::Random random (seed), again (seed);
+                auto random = makeTestRandom (seed), again = makeTestRandom (seed);
                 const auto shape = makeRandomShape (view, bandCount, random);
                 SCOPED_TRACE ("view " + std::to_string (view) + ", seed " + std::to_string (seed));
 
@@ -472,7 +473,7 @@ TEST (HarmonicShapes, RandomBlendsStayInRangeAndAddUpTo100Percent)
         for (int bandCount : { 50, 23, 1 })
             for (int seed = 1; seed <= 300; ++seed)
             {
-                juce::Random random (seed), again (seed);
+                auto random = makeTestRandom (seed), again = makeTestRandom (seed);
                 const auto blend = makeRandomBlend (view, bandCount, random);
                 SCOPED_TRACE ("view " + std::to_string (view) + ", seed " + std::to_string (seed) + ": "
                               + blend.description.toStdString());
@@ -538,6 +539,6 @@ TEST (HarmonicShapes, RandomBlendsStayInRangeAndAddUpTo100Percent)
 
 TEST (HarmonicShapes, BlendsOfDifferentSeedsDiffer)
 {
-    juce::Random first (1), second (2);
+    auto first = makeTestRandom (1), second = makeTestRandom (2);
     EXPECT_NE (makeRandomBlend (viewSpectrumA, 50, first).values, makeRandomBlend (viewSpectrumA, 50, second).values);
 }
