@@ -510,6 +510,28 @@ TEST (BlockProcessing, TestChordPlaysFiveNotesWhileRequested)
     EXPECT_TRUE (fixture.activeNotes().empty());
 }
 
+TEST (BlockProcessing, PublishesDisplayValuesOnlyWhileNoVoiceDoes)
+{
+    RenderFixture fixture;
+    auto& processor = fixture.processor;
+
+    // A sounding (and displayed) voice publishes its own values: the block leaves them alone.
+    fixture.render (fixture.blockSize, RenderFixture::noteOn (60));
+    processor.modValues[modMorph].store (0.7f);
+    processor.noteClockSeconds.store (0.5);
+    processor.bandLfoMod[3].store (0.5f);
+    fixture.render (fixture.blockSize);
+    EXPECT_FLOAT_EQ (processor.modValues[modMorph].load(), 0.7f);
+    EXPECT_FLOAT_EQ (processor.bandLfoMod[3].load(), 0.5f);
+
+    // With no voice the block publishes the global pass's values instead.
+    fixture.render (fixture.blockSize, RenderFixture::noteOff (60));
+    processor.noteClockSeconds.store (-1.0);
+    fixture.render (fixture.blockSize);
+    EXPECT_FLOAT_EQ (processor.modValues[modMorph].load(), 0.0f);
+    EXPECT_FLOAT_EQ (processor.bandLfoMod[3].load(), 0.0f);
+}
+
 //==============================================================================
 TEST (BlockProcessing, AllocatesNothingOncePlaying)
 {
