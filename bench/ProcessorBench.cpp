@@ -35,6 +35,49 @@ namespace
         state.SetItemsProcessed (state.iterations() * blockSize);
     }
     BENCHMARK (processSilentBlock)->Arg (64)->Arg (512);
+
+    /** The whole block at full load: 16 held notes with all 50 partials, 48 kHz, 512 samples. */
+    void processFullLoadBlock (benchmark::State& state)
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        constexpr int blockSize = 512;
+        TessavinAudioProcessor processor;
+
+        auto set = [&processor] (const char* id, float value)
+        {
+            auto* parameter = processor.parameters.getParameter (id);
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        };
+        set ("bandCount", 50.0f);
+        set ("voiceCount", 5.0f); // "16"
+        set ("mono", 0.0f);
+        set ("sustain", 1.0f);
+
+        processor.prepareToPlay (48000.0, blockSize);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+
+        // Low notes, so every partial stays below the Nyquist frequency.
+        for (int i = 0; i < 16; ++i)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 28 + i, 0.8f), 0);
+        processor.processBlock (buffer, midi);
+        midi.clear();
+
+        for (auto _ : state)
+        {
+            processor.processBlock (buffer, midi);
+            benchmark::ClobberMemory();
+        }
+        state.SetItemsProcessed (state.iterations() * blockSize);
+        state.counters["activeVoices"] = [&processor]
+        {
+            int active = 0;
+            for (int i = 0; i < processor.synth.getNumVoices(); ++i)
+                active += processor.synth.getVoice (i)->isVoiceActive() ? 1 : 0;
+            return (double) active;
+        }();
+    }
+    BENCHMARK (processFullLoadBlock);
 }
 
 BENCHMARK_MAIN();

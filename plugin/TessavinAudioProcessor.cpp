@@ -138,23 +138,6 @@ void TessavinAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
 
 void TessavinAudioProcessor::releaseResources() {}
 
-void TessavinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-{
-    const juce::ScopedNoDenormals noDenormals;
-    const int numSamples = buffer.getNumSamples();
-
-    if (! buffer.hasBeenCleared())
-        buffer.clear();
-
-    keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
-    synth.renderNextBlock (buffer, midi, 0, numSamples);
-
-    if (demoHook != nullptr)
-        demoHook->processAudio (buffer);
-
-    limiter.process (buffer, buffer.getNumChannels(), numSamples);
-}
-
 double TessavinAudioProcessor::getTailLengthSeconds() const { return 5.0; }
 bool TessavinAudioProcessor::acceptsMidi() const { return true; }
 bool TessavinAudioProcessor::producesMidi() const { return false; }

@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "engine/FxChain.h"
 #include "engine/Modulation.h"
@@ -61,25 +62,46 @@ public:
         void noteOff (int midiChannel, int midiNoteNumber, float velocity, bool allowTailOff) override;
         void allNotesOff (int midiChannel, bool allowTailOff) override;
 
-        /** Clamps n to 1..16 and stops surplus voices at once. */
+        /** Clamps n to 1..16 and stops surplus voices at once, released and older ones first. */
         void setVoiceLimit (int n);
         int getVoiceLimit() const noexcept { return voiceLimit; }
+
+        /** The active voice that started last, or null when none is active. */
+        juce::SynthesiserVoice* findSoundingVoice() const;
+
+        /** True when at least one voice is playing or releasing a note. */
+        bool isAnyVoiceActive() const;
+
+        /** Moves a sounding voice to a new note without restarting it (legato glide). */
+        void glideToNote (juce::SynthesiserVoice* voice, int midiChannel, int midiNoteNumber, float velocity);
+
+        /** Releases a voice (unless it is already released) and starts the note afresh. */
+        void retriggerVoice (juce::SynthesiserVoice* voice, int midiChannel, int midiNoteNumber, float velocity);
+
+        /** True when the glide time is too short to glide: mono notes then retrigger. */
+        bool isGlideOff() const noexcept;
 
         /** The lock that guards the voices and the note stack; the render holds it too. */
         const juce::CriticalSection& getLock() const noexcept { return lock; }
 
         /** Empties the mono note stack; the caller holds the lock. */
-        void clearHeldNotes() noexcept { heldNotes.clearQuick(); }
-        int getNumHeldNotes() const noexcept { return heldNotes.size(); }
+        void clearHeldNotes() noexcept { heldNotes.clear(); }
+        int getNumHeldNotes() const noexcept { return (int) heldNotes.size(); }
 
     protected:
         juce::SynthesiserVoice* findFreeVoice (juce::SynthesiserSound* soundToPlay, int midiChannel,
                                                int midiNoteNumber, bool stealIfNoneAvailable) const override;
 
     private:
+        bool isMonoOn() const noexcept;
+
         TessavinAudioProcessor& owner;
         int voiceLimit = 16;
-        juce::Array<HeldNote> heldNotes;
+
+        // Keys held in mono play, the most recent last. A std::vector never gives
+        // memory back on removal, so after reserving room the audio thread only
+        // allocates when more keys are held at once than were reserved.
+        std::vector<HeldNote> heldNotes;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MonoSynth)
     };
@@ -127,6 +149,36 @@ public:
     void resetDrawnShapes();
 
     double getCurrentSampleRate() const noexcept { return currentSampleRate; }
+
+    //==============================================================================
+    // Engine steps that block processing runs on the audio thread.
+
+    /** Keyboard arpeggiator: takes the held keys out of the block's MIDI and adds its own notes. */
+    void runArpeggiator (juce::MidiBuffer& midi, int numSamples);
+
+    /** Audition players: each adds its notes to the block while on, and lets go of them once it is off. */
+    void runArpAudition (juce::MidiBuffer& midi, int numSamples, bool on);
+    void runChordsAudition (juce::MidiBuffer& midi, int numSamples, bool on);
+    void runBassAudition (juce::MidiBuffer& midi, int numSamples, bool on);
+    void runDroneAudition (juce::MidiBuffer& midi, int numSamples, bool on);
+
+    /** Note-offs at a sample position for every sounding chord note; the slots become empty. */
+    void releaseChordsAudition (juce::MidiBuffer& midi, int samplePosition);
+    /** Note-offs at a sample position for every sounding drone note; the slots become empty. */
+    void releaseDroneNotes (juce::MidiBuffer& midi, int samplePosition);
+
+    /** Performance pad and mod wheel: this block's pad positions, route ranges and master LFO rate range. */
+    void updatePerformance (juce::MidiBuffer& midi, int numSamples);
+    /** Adds the pad's routes into mod and gain, with the pad taken at a fraction (0..1) of the block. */
+    void applyPerformanceModulation (ModulationVector& mod, float& gain, float velocity, float fraction) const;
+
+    /** An LFO's rate in Hz: lfo 0 is the master LFO, 1 to 3 are LFOs 2 to 4. */
+    double getLfoRateHz (int lfo) const;
+    /** An LFO's output for a phase in cycles; the seed picks the sequence of the random shapes. */
+    float getLfoValue (int lfo, int shapeCode, double phase, int seed) const;
+
+    /** Adds the routes of LFOs 2 to 4, given their current values, into mod and gain. */
+    void applyLfoModulation (ModulationVector& mod, float& gain, const float values[3]) const;
 
     //==============================================================================
     // Members shared with the engine, the editor and the tools. Their order is

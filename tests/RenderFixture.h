@@ -10,6 +10,98 @@
 #include <cmath>
 #include <vector>
 
+/**
+    A stand-in voice for tests of voice management and block processing.
+
+    It keeps the contract the synthesiser relies on: a stop with tail-off leaves
+    it active and released until finishRelease(); a stop without tail-off ends it
+    at once (a cut, where a real voice hands its sound to its tail); while the
+    processor's legato flag is up it ignores the stop and takes the new note as a
+    glide. While active it adds a constant level to every channel.
+*/
+class ScriptedVoice : public juce::SynthesiserVoice
+{
+public:
+    ScriptedVoice (TessavinAudioProcessor& ownerProcessor, float levelToRender)
+        : owner (ownerProcessor), level (levelToRender) {}
+
+    bool canPlaySound (juce::SynthesiserSound*) override { return true; }
+
+    void startNote (int, float velocity, juce::SynthesiserSound*, int) override
+    {
+        if (owner.legatoStart && sounding)
+            ++glides;
+        else
+            ++starts;
+
+        sounding = true;
+        releasing = false;
+        lastVelocity = velocity;
+    }
+
+    void stopNote (float, bool allowTailOff) override
+    {
+        if (owner.legatoStart)
+            return;
+
+        if (allowTailOff && sounding)
+        {
+            releasing = true;
+            return;
+        }
+
+        if (sounding)
+        {
+            ++cuts;
+            cutStamp = ++clock();
+        }
+
+        sounding = false;
+        releasing = false;
+        clearCurrentNote();
+    }
+
+    /** Ends a release as a real voice does when its envelope reaches silence. */
+    void finishRelease()
+    {
+        if (releasing)
+        {
+            sounding = false;
+            releasing = false;
+            clearCurrentNote();
+        }
+    }
+
+    void pitchWheelMoved (int) override {}
+    void controllerMoved (int, int) override {}
+
+    void renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) override
+    {
+        if (! isVoiceActive() || level == 0.0f)
+            return;
+
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+        {
+            auto* samples = buffer.getWritePointer (c, startSample);
+            for (int i = 0; i < numSamples; ++i)
+                samples[i] += level;
+        }
+    }
+
+    bool isReleasing() const noexcept { return releasing; }
+
+    int starts = 0, glides = 0, cuts = 0;
+    int cutStamp = 0;          ///< orders cuts across voices: a later cut has a larger stamp
+    float lastVelocity = 0.0f;
+
+private:
+    static int& clock() { static int ticks = 0; return ticks; }
+
+    TessavinAudioProcessor& owner;
+    const float level;
+    bool sounding = false, releasing = false;
+};
+
 /** A processor prepared for offline rendering at a fixed rate and block size. */
 struct RenderFixture
 {
@@ -58,6 +150,29 @@ struct RenderFixture
                 out.copyFrom (c, start, block, c, 0, n);
         }
         return out;
+    }
+
+    /** Replaces the synthesiser's voices by scripted ones; returns them in voice order. */
+    std::vector<ScriptedVoice*> useScriptedVoices (int count = 16, float level = 0.0f)
+    {
+        auto& synth = processor.synth;
+        synth.clearVoices();
+        std::vector<ScriptedVoice*> voices;
+
+        for (int i = 0; i < count; ++i)
+            voices.push_back (static_cast<ScriptedVoice*> (synth.addVoice (new ScriptedVoice (processor, level))));
+
+        return voices;
+    }
+
+    /** Notes of the voices that are active (sounding or releasing), in voice order. */
+    std::vector<int> activeNotes() const
+    {
+        std::vector<int> notes;
+        for (int i = 0; i < processor.synth.getNumVoices(); ++i)
+            if (auto* voice = processor.synth.getVoice (i); voice->isVoiceActive())
+                notes.push_back (voice->getCurrentlyPlayingNote());
+        return notes;
     }
 
     static juce::MidiBuffer noteOn (int note, float velocity = 0.8f, int sample = 0, int channel = 1)

@@ -6,6 +6,8 @@
 
 #include "plugin/ParameterLayout.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -121,25 +123,45 @@ TEST_F (LoadedPlugin, ShowsEveryParameterInOrderWithItsDefault)
     }
 }
 
-TEST_F (LoadedPlugin, ProcessesANoteWithoutError)
+TEST_F (LoadedPlugin, StaysSilentWithoutNotesAndRendersANoteFinitely)
 {
     instance->setPlayConfigDetails (0, 2, 48000.0, 512);
     instance->prepareToPlay (48000.0, 512);
 
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
-    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
 
-    for (int block = 0; block < 4; ++block)
+    auto renderBlocks = [&] (int count, float& peak)
     {
-        buffer.clear();
-        instance->processBlock (buffer, midi);
-        midi.clear();
+        peak = 0.0f;
+        for (int block = 0; block < count; ++block)
+        {
+            buffer.clear();
+            instance->processBlock (buffer, midi);
+            midi.clear();
 
-        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                ASSERT_TRUE (std::isfinite (buffer.getSample (channel, i)));
-    }
+            for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                {
+                    const float sample = buffer.getSample (channel, i);
+                    ASSERT_TRUE (std::isfinite (sample)) << "block " << block << ", channel " << channel << ", sample " << i;
+                    peak = std::max (peak, std::abs (sample));
+                }
+        }
+    };
+
+    float silentPeak = 1.0f;
+    renderBlocks (8, silentPeak);
+    EXPECT_EQ (silentPeak, 0.0f) << "no notes, no sound";
+
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    float playedPeak = 0.0f;
+    renderBlocks (24, playedPeak);
+    EXPECT_LE (playedPeak, 1.0f) << "the output limiter keeps the note below full scale";
+
+    midi.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+    float releasedPeak = 0.0f;
+    renderBlocks (8, releasedPeak);
 
     instance->releaseResources();
 }

@@ -1,0 +1,513 @@
+#include "engine/ModulationMatrix.h"
+#include "plugin/TessavinAudioProcessor.h"
+
+#include <cmath>
+
+// One audio block, the driver of the whole sound engine.
+//
+// The order matters and is fixed: the block's MIDI is gathered first (audition
+// players, demo hook, on-screen keyboard, arpeggiator, test chord), then the
+// host's tempo and position are read, the modulation that is global to the
+// instrument is computed once, the voices render, and the effects, master
+// volume, demo hook and limiter follow. The LFO phases advance last, so the
+// voices of this block saw the phases of its first sample.
+//
+// Nothing here allocates or locks; parameters come through `bound`.
+
+namespace
+{
+    using Processor = TessavinAudioProcessor;
+    constexpr auto numBands = (size_t) TessavinIds::numBands;
+
+    constexpr std::array<int, 6> voiceLimits { 1, 2, 4, 8, 12, 16 };
+    constexpr std::array<int, 5> testChordNotes { 48, 55, 60, 63, 67 };
+
+    /** Phases are pulled toward their targets with this time constant instead of jumping. */
+    constexpr double phasePullSeconds = 0.3;
+    /** A host position further than this from the predicted one is a jump (quarter notes). */
+    constexpr double jumpToleranceQuarters = 0.01;
+    /** The master LFO follows the host only while nothing scales its rate. */
+    constexpr double unmodulatedRateTolerance = 1.0e-4;
+
+    /** A phase correction of at most half a cycle either way. */
+    double wrap (double d) noexcept
+    {
+        return d - std::round (d);
+    }
+
+    double pullFactor (int numSamples, double sampleRate) noexcept
+    {
+        return 1.0 - std::exp (-(double) numSamples / (sampleRate * phasePullSeconds));
+    }
+
+    double syncCycleQuarters (const std::atomic<float>* division) noexcept
+    {
+        return getSyncDivisionQuarterNotes (loadInt (division, 0, TessavinIds::numSyncDivisions - 1));
+    }
+
+    int shapeCodeOf (const std::atomic<float>* waveform) noexcept
+    {
+        return loadInt (waveform, 0, TessavinIds::numLfoShapes - 1) + 1;
+    }
+
+    //==============================================================================
+    /** The editor's "All notes off": everything stops within this block. */
+    void panic (Processor& p)
+    {
+        p.arpAuditionOn.exchange (false);
+        p.chordsAuditionOn.exchange (false);
+        p.bassAuditionOn.exchange (false);
+        p.droneAuditionOn.exchange (false);
+
+        p.synth.allNotesOff (0, false);
+        p.fxChain.resetRequested.store (true);
+
+        auto& arp = p.arpState;
+        arp.held.fill (false);
+        arp.latched.fill (false);
+        arp.heldCount = 0;
+        arp.stepIndex = -1;
+        arp.samplesToNextStep = 0.0;
+        arp.soundingNote = -1;
+    }
+
+    void runAuditionPlayers (Processor& p, juce::MidiBuffer& midi, int numSamples)
+    {
+        const bool arpOn = p.arpAuditionOn.load();
+        const bool chordsOn = p.chordsAuditionOn.load();
+        const bool bassOn = p.bassAuditionOn.load();
+        const bool droneOn = p.droneAuditionOn.load();
+
+        // Players that are off. Arp and Bass release what they hold themselves;
+        // Chords and Drone are released here in the first block after they stop.
+        if (! arpOn)
+            p.runArpAudition (midi, numSamples, false);
+
+        if (! chordsOn && p.chordsWasOn)
+        {
+            p.releaseChordsAudition (midi, 0);
+            p.chordsAudition.currentChord = -1;
+            p.chordsAudition.stepCounter = 4;
+            p.chordsAudition.countdown = 0.0;
+            p.auditionNotes.words[1].store (0);
+            p.chordsWasOn = false;
+        }
+
+        if (! bassOn)
+            p.runBassAudition (midi, numSamples, false);
+
+        if (! droneOn && p.droneWasOn)
+        {
+            p.releaseDroneNotes (midi, 0);
+            p.droneAudition.rootIndex = -1;
+            p.droneAudition.countdown = 0.0;
+            p.auditionNotes.words[3].store (0);
+            p.droneWasOn = false;
+        }
+
+        if (arpOn)    p.runArpAudition (midi, numSamples, true);
+        if (chordsOn) p.runChordsAudition (midi, numSamples, true);
+        if (bassOn)   p.runBassAudition (midi, numSamples, true);
+        if (droneOn)  p.runDroneAudition (midi, numSamples, true);
+    }
+
+    /** The screenshot pass's held chord: five note-ons when requested, five note-offs when no longer. */
+    void followTestChord (Processor& p, juce::MidiBuffer& midi)
+    {
+        const bool requested = p.chordHoldRequested.load();
+
+        if (requested == p.chordHoldActive)
+            return;
+
+        p.chordHoldActive = requested;
+
+        for (const int note : testChordNotes)
+            midi.addEvent (requested ? juce::MidiMessage::noteOn (1, note, 0.8f)
+                                     : juce::MidiMessage::noteOff (1, note, 0.0f),
+                           0);
+    }
+
+    /** Reads tempo and position (or the demo tour's position); returns true when the position jumped. */
+    bool readTransport (Processor& p, int numSamples, double sampleRate)
+    {
+        p.hostBpm = 120.0;
+        p.hostPosition = p.demoTransport;
+
+        if (auto* playHead = p.getPlayHead())
+        {
+            if (const auto position = playHead->getPosition())
+            {
+                // A tempo or position that is not a finite number is treated as absent.
+                if (const auto bpm = position->getBpm(); bpm.hasValue() && std::isfinite (*bpm) && *bpm > 0.0)
+                    p.hostBpm = *bpm;
+
+                if (const auto ppq = position->getPpqPosition();
+                    ppq.hasValue() && std::isfinite (*ppq) && position->getIsPlaying())
+                    p.hostPosition = { *ppq, true };
+            }
+        }
+
+        const auto& host = p.hostPosition;
+        const bool jumped = host.valid
+                            && (! p.predictedPosition.valid
+                                || std::abs (host.quarterNotes - p.predictedPosition.quarterNotes) > jumpToleranceQuarters);
+
+        if (host.valid)
+            p.predictedPosition = { host.quarterNotes + numSamples * p.hostBpm / 60.0 / sampleRate, true };
+        else
+            p.predictedPosition = {};
+
+        return jumped;
+    }
+
+    /** The screenshot pass holds every LFO at one phase. */
+    void freezePhases (Processor& p, double phase)
+    {
+        const auto& ratio = p.blockBandLfoSpeedRatio;
+
+        p.masterLfoPhase = phase;
+
+        for (auto& shared : p.sharedLfoPhases)
+            shared.store (phase);
+
+        for (size_t j = 0; j < numBands; ++j)
+        {
+            p.bandLfoPhases[j].store (ratio[j] * phase);
+
+            for (auto& perBand : p.bandSharedLfoPhases)
+                perBand[j] = ratio[j] * phase;
+        }
+    }
+
+    /** LFOs 2 to 4 that are synced follow the host's position. */
+    void syncSharedLfos (Processor& p, bool jumped, double pull)
+    {
+        const auto& ratio = p.blockBandLfoSpeedRatio;
+
+        for (size_t k = 0; k < 3; ++k)
+        {
+            const auto& lfo = p.bound.lfo[k + 1];
+
+            if (! loadBool (lfo.sync))
+                continue;
+
+            double phase = p.sharedLfoPhases[k].load();
+            phase += wrap (p.hostPosition.quarterNotes / syncCycleQuarters (lfo.division) - phase) * pull;
+            p.sharedLfoPhases[k].store (phase);
+
+            if (jumped)
+                for (size_t j = 0; j < numBands; ++j)
+                    p.bandSharedLfoPhases[k][j] = ratio[j] * phase;
+        }
+    }
+
+    /** Routes, shape and rate of LFOs 2 to 4 and the routes of envelopes 3 and 4 for this block. */
+    void readModulationSources (Processor& p, double sampleRate)
+    {
+        for (size_t k = 0; k < 3; ++k)
+        {
+            const auto& lfo = p.bound.lfo[k + 1];
+            auto& state = p.lfoModStates[k];
+
+            state.shapeCode = shapeCodeOf (lfo.waveform);
+            state.phaseIncrement = p.getLfoRateHz ((int) k + 1) / sampleRate;
+            state.phase = p.sharedLfoPhases[k].load();
+            state.perNote = loadBool (lfo.mode);
+            state.routes.active = false;
+
+            // An LFO with a target is active even at depth 0: its depth target may lift it.
+            for (size_t r = 0; r < 3; ++r)
+            {
+                auto& route = state.routes.routes[r];
+                route.target = loadInt (lfo.target[r], 0, TessavinIds::numModTargets - 1);
+                route.depth = load (lfo.depth[r]);
+                state.routes.active = state.routes.active || route.target != modNone;
+            }
+        }
+
+        ModRoutes* envRoutes[] = { &p.env3Routes, &p.env4Routes };
+
+        for (size_t e = 0; e < 2; ++e)
+        {
+            const auto& env = p.bound.env[e];
+            auto& routes = *envRoutes[e];
+            routes.active = false;
+
+            for (size_t r = 0; r < 3; ++r)
+            {
+                auto& route = routes.routes[r];
+                route.target = loadInt (env.target[r], 0, TessavinIds::numModTargets - 1);
+                route.depth = load (env.depth[r]);
+                routes.active = routes.active || (route.target != modNone && route.depth != 0.0f);
+            }
+        }
+    }
+
+    /**
+        The block's global modulation pass. Returns the final vector; `padOnly`
+        receives the vector as it stood after the pad's routes, which is what the
+        editor shows while no voice sounds. Sets the master LFO's rate.
+    */
+    ModulationVector runGlobalModulation (Processor& p, ModulationVector& padOnly)
+    {
+        ModulationVector mod {};
+        float gain = 1.0f;
+
+        p.applyPerformanceModulation (mod, gain, p.zVelocitySmoother.getCurrentValue(), 0.5f);
+        padOnly = mod;
+
+        // The pad moves the master LFO along its logarithmic rate range; the
+        // other routes then scale that rate by up to two octaves either way.
+        const auto position = (double) juce::jlimit (0.0f, 1.0f, mod[modMasterLfoSpeed] + p.masterLfoBasePosition);
+        const double padRate = p.masterLfoRateMin * std::pow (p.masterLfoRateMax / p.masterLfoRateMin, position);
+        mod[modMasterLfoSpeed] = 0.0f;
+
+        if (p.env3Routes.active)
+            applyModRoutes (mod, gain, p.env3Routes, p.env3Level.load(), true);
+
+        if (p.env4Routes.active)
+            applyModRoutes (mod, gain, p.env4Routes, p.env4Level.load(), true);
+
+        float values[3] {};
+
+        for (size_t k = 0; k < 3; ++k)
+        {
+            const auto& state = p.lfoModStates[k];
+
+            if (state.routes.active)
+                values[k] = p.getLfoValue ((int) k + 1, state.shapeCode, state.phase, 1000 + (int) k);
+        }
+
+        p.applyLfoModulation (mod, gain, values);
+
+        const float octaves = 2.0f * juce::jlimit (-1.0f, 1.0f, mod[modMasterLfoSpeed]);
+        p.masterLfoRate = padRate * std::pow (2.0, (double) octaves);
+        return mod;
+    }
+
+    /** The master LFO follows the host's position while synced and unmodulated. */
+    void syncMasterLfo (Processor& p, bool jumped, double pull)
+    {
+        const auto& lfo = p.bound.lfo[0];
+
+        if (! loadBool (lfo.sync))
+            return;
+
+        const double syncedRate = p.getLfoRateHz (0);
+
+        if (! (syncedRate > 0.0) || std::abs (p.masterLfoRate / syncedRate - 1.0) >= unmodulatedRateTolerance)
+            return;
+
+        p.masterLfoPhase += wrap (p.hostPosition.quarterNotes / syncCycleQuarters (lfo.division) - p.masterLfoPhase) * pull;
+
+        if (jumped)
+            for (size_t j = 0; j < numBands; ++j)
+                p.bandLfoPhases[j].store (p.blockBandLfoSpeedRatio[j] * p.masterLfoPhase);
+    }
+
+    void setEffectModulation (FxModOffsets& offsets, const ModulationVector& mod)
+    {
+        offsets.driveAmount   = mod[modDriveAmount];
+        offsets.driveTone     = mod[modDriveTone];
+        offsets.delayLevel    = mod[modDelayLevel];
+        offsets.reverbLevel   = mod[modReverbLevel];
+        offsets.delayFeedback = mod[modDelayFeedback];
+        offsets.delayTone     = mod[modDelayTone];
+        offsets.reverbDecay   = mod[modReverbDecay];
+        offsets.driveCrush    = mod[modDriveCrush];
+        offsets.delayTime     = mod[modDelayTime];
+    }
+
+    /** Start phases and increments from which the voices compute each band's master-LFO values. */
+    void prepareMasterLfoBlock (Processor& p, int numSamples, double sampleRate)
+    {
+        p.blockLength = numSamples;
+        p.masterLfoShape = shapeCodeOf (p.bound.lfo[0].waveform);
+        p.masterLfoValue.store (p.getLfoValue (0, p.masterLfoShape, p.masterLfoPhase, 0));
+        p.bandLfoCached.fill (false);
+
+        const double increment = p.masterLfoRate / sampleRate;
+
+        for (size_t j = 0; j < numBands; ++j)
+        {
+            p.bandLfoStart[j] = (double) p.blockBandLfoPosition[j] + p.bandLfoPhases[j].load();
+            p.bandLfoStep[j] = increment * p.blockBandLfoSpeedRatio[j];
+            p.blockBandLfoDepth[j] = p.bandLfoDepth[j].load();
+            p.blockBandSpectralDepth[j] = p.bandSpectralDepth[j].load();
+        }
+    }
+
+    void runEffects (Processor& p, juce::AudioBuffer<float>& buffer, int numSamples)
+    {
+        const int numChannels = buffer.getNumChannels();
+        auto& fx = p.fxChain;
+
+        fx.beginBlock (numSamples);
+        fx.processDrive (buffer, numChannels, numSamples);
+        fx.processSends (buffer, numChannels, numSamples);
+        fx.processDelayReverb (buffer, numChannels, numSamples, p.hostBpm);
+        fx.processCompressor (buffer, numChannels, numSamples);
+        fx.processEq (buffer, numChannels, numSamples);
+    }
+
+    /** Master volume, ramped linearly across the block from the previous block's gain. */
+    void applyMasterVolume (Processor& p, juce::AudioBuffer<float>& buffer, int numSamples)
+    {
+        const float target = std::pow (10.0f, 0.05f * load (p.bound.masterVolume));
+        const float start = p.masterGain;
+        p.masterGain = target;
+
+        if (buffer.hasBeenCleared() || numSamples <= 0 || (start == 1.0f && target == 1.0f))
+            return;
+
+        const float step = (target - start) / (float) numSamples;
+
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        {
+            auto* samples = buffer.getWritePointer (channel);
+
+            for (int k = 0; k < numSamples; ++k)
+                samples[k] *= start + (float) k * step;
+        }
+    }
+
+    /** Every LFO phase moves on by the block; each band runs at its own ratio, pulled toward the LFO's phase. */
+    void advancePhases (Processor& p, int numSamples, double sampleRate, bool frozen)
+    {
+        const auto& ratio = p.blockBandLfoSpeedRatio;
+        const double pull = pullFactor (numSamples, sampleRate);
+
+        const double masterAdvance = frozen ? 0.0 : numSamples * p.masterLfoRate / sampleRate;
+        p.masterLfoPhase += masterAdvance;
+
+        for (size_t j = 0; j < numBands; ++j)
+        {
+            const double q = p.bandLfoPhases[j].load() + ratio[j] * masterAdvance;
+            p.bandLfoPhases[j].store (q + wrap (ratio[j] * p.masterLfoPhase - q) * pull);
+        }
+
+        for (size_t k = 0; k < 3; ++k)
+        {
+            const auto& state = p.lfoModStates[k];
+            const double advance = frozen ? 0.0 : numSamples * state.phaseIncrement;
+            const double shared = state.phase + advance;
+            p.sharedLfoPhases[k].store (shared);
+
+            for (size_t j = 0; j < numBands; ++j)
+            {
+                auto& phase = p.bandSharedLfoPhases[k][j];
+                const double q = phase + ratio[j] * advance;
+                phase = q + wrap (ratio[j] * shared - q) * pull;
+            }
+        }
+    }
+
+    /** The harmonic bank's "Band Levels" display from the shared LFOs, while no voice is displayed. */
+    void publishBandDisplay (Processor& p, const ModulationVector& mod)
+    {
+        float depths[3] {};
+
+        for (size_t k = 0; k < 3; ++k)
+        {
+            const auto& state = p.lfoModStates[k];
+            depths[k] = state.perNote ? 0.0f : state.getBandLevelsDepth (mod[(size_t) modLfo2Depth + k]);
+        }
+
+        for (size_t j = 0; j < numBands; ++j)
+        {
+            float sum = 0.0f;
+
+            for (size_t k = 0; k < 3; ++k)
+            {
+                if (depths[k] == 0.0f)
+                    continue;
+
+                const auto& state = p.lfoModStates[k];
+                const double phase = (double) p.blockBandLfoPosition[j] + p.bandSharedLfoPhases[k][j];
+                sum += p.getLfoValue ((int) k + 1, state.shapeCode, phase, 3 * (int) j + 1000 + (int) k) * depths[k];
+            }
+
+            p.bandLfoMod[j].store (sum);
+        }
+    }
+}
+
+//==============================================================================
+void TessavinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    // Decaying partials and filter tails must not fall into denormal arithmetic.
+    const juce::ScopedNoDenormals noDenormals;
+
+    const int numSamples = buffer.getNumSamples();
+    const double sampleRate = currentSampleRate > 0.0 ? currentSampleRate : 44100.0;
+
+    buffer.clear();
+
+    if (panicRequested.exchange (false))
+        panic (*this);
+
+    // MIDI of the block, in the order in which its sources see each other's notes.
+    runAuditionPlayers (*this, midi, numSamples);
+
+    if (demoHook != nullptr)
+        demoHook->processMidi (midi, numSamples);
+
+    keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
+    runArpeggiator (midi, numSamples);
+    followTestChord (*this, midi);
+
+    const bool jumped = readTransport (*this, numSamples, sampleRate);
+    updatePerformance (midi, numSamples);
+
+    // One read of the band positions and rate ratios serves the whole block.
+    for (size_t j = 0; j < numBands; ++j)
+    {
+        blockBandLfoPosition[j] = bandLfoPosition[j].load();
+        blockBandLfoSpeedRatio[j] = bandLfoSpeedRatio[j].load();
+    }
+
+    const double freeze = lfoPhaseFreeze.load();
+    const bool frozen = freeze >= 0.0;
+
+    if (frozen)
+        freezePhases (*this, freeze);
+
+    // After a jump synced phases snap to the host; otherwise they are pulled gently.
+    const double pull = jumped ? 1.0 : pullFactor (numSamples, sampleRate);
+    const bool following = hostPosition.valid && ! frozen;
+
+    if (following)
+        syncSharedLfos (*this, jumped, pull);
+
+    readModulationSources (*this, sampleRate);
+
+    ModulationVector padOnly {};
+    const auto mod = runGlobalModulation (*this, padOnly);
+
+    if (following)
+        syncMasterLfo (*this, jumped, pull);
+
+    setEffectModulation (fxChain.modOffsets, mod);
+    prepareMasterLfoBlock (*this, numSamples, sampleRate);
+
+    synth.setVoiceLimit (voiceLimits[(size_t) loadInt (bound.voiceCount, 0, (int) voiceLimits.size() - 1)]);
+    synth.renderNextBlock (buffer, midi, 0, numSamples);
+
+    // While a voice sounds, the displayed voice publishes its own modulation.
+    if (! synth.isAnyVoiceActive())
+        for (size_t t = 0; t < padOnly.size(); ++t)
+            modValues[t].store (padOnly[t]);
+
+    runEffects (*this, buffer, numSamples);
+    applyMasterVolume (*this, buffer, numSamples);
+
+    if (demoHook != nullptr)
+        demoHook->processAudio (buffer);
+
+    limiter.process (buffer, buffer.getNumChannels(), numSamples);
+
+    advancePhases (*this, numSamples, sampleRate, frozen);
+
+    if (noteClockSeconds.load() < 0.0)
+        publishBandDisplay (*this, mod);
+}
