@@ -16,7 +16,7 @@ struct EditorUnderTest
     {
         processor = std::make_unique<TessavinAudioProcessor>();
         processor->theme = theme;
-        editor.reset (dynamic_cast<TessavinAudioProcessorEditor*> (processor->createEditor()));
+        editor.reset (static_cast<TessavinAudioProcessorEditor*> (processor->createEditor()));
     }
 
     ~EditorUnderTest()
