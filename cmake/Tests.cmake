@@ -54,3 +54,29 @@ add_dependencies(tessavin_tests tessavin_artwork)
 target_compile_definitions(tessavin_tests PRIVATE
     TESSAVIN_ARTWORK_GENERATOR="$<TARGET_FILE:tessavin_artwork>"
     TESSAVIN_RESOURCES_FOLDER="${CMAKE_SOURCE_DIR}/resources")
+
+# Editors that need a process of their own: the layout mode is read once per
+# process (standalone cases, forced inside the test), and the window size
+# follows the screen (each on a virtual screen of known size).
+function(tessavin_editor_process_test name filter)
+    cmake_parse_arguments(ARG "" "SCREEN" "ENV" ${ARGN})
+    set(command $<TARGET_FILE:tessavin_tests> --gtest_also_run_disabled_tests --gtest_filter=${filter})
+    if(ARG_SCREEN)
+        set(command xvfb-run -a -s "-screen 0 ${ARG_SCREEN}x24" ${command})
+    endif()
+    add_test(NAME ${name} COMMAND ${command})
+    set_tests_properties(${name} PROPERTIES
+        ENVIRONMENT "TESSAVIN_LAYOUT=;TESSAVIN_SCREEN=;TESSAVIN_AUTORUN=;${ARG_ENV}"
+        FAIL_REGULAR_EXPRESSION "${TESSAVIN_TEST_FAILURES}"
+        TIMEOUT 120)
+endfunction()
+
+tessavin_editor_process_test(Editor.StandalonePhonePortrait
+    StandaloneEditor.DISABLED_PhonePortraitOpensWithItsFourTabs
+    ENV "TESSAVIN_LAYOUT=phone;TESSAVIN_SCREEN=402x778")
+tessavin_editor_process_test(Editor.StandaloneDesktopPreviewHeader
+    StandaloneEditor.DISABLED_DesktopWindowHasThePreviewHeader)
+tessavin_editor_process_test(Editor.PluginWindowOnLowScreen
+    PluginWindowOnScreen.DISABLED_OpensAt942x594OnALowScreen SCREEN 1920x700)
+tessavin_editor_process_test(Editor.PluginWindowOnFullHdScreen
+    PluginWindowOnScreen.DISABLED_OpensAtItsDesignSizeOnAFullHdScreen SCREEN 1920x1080)
