@@ -80,3 +80,11 @@ tessavin_editor_process_test(Editor.PluginWindowOnLowScreen
     PluginWindowOnScreen.DISABLED_OpensAt942x594OnALowScreen SCREEN 1920x700)
 tessavin_editor_process_test(Editor.PluginWindowOnFullHdScreen
     PluginWindowOnScreen.DISABLED_OpensAtItsDesignSizeOnAFullHdScreen SCREEN 1920x1080)
+
+# The plug-in's editor opened by a host through its VST3 view, on a known screen.
+add_test(NAME Host.EditorOnFullHdScreen
+    COMMAND xvfb-run -a -s "-screen 0 1920x1080x24"
+            $<TARGET_FILE:tessavin_host_tests> --gtest_filter=LoadedPlugin.OpensItsEditorThroughItsView)
+set_tests_properties(Host.EditorOnFullHdScreen PROPERTIES
+    FAIL_REGULAR_EXPRESSION "${TESSAVIN_TEST_FAILURES}|SKIPPED"
+    TIMEOUT 120)
