@@ -515,3 +515,27 @@ TEST (EditorAutorun, ToolsStartFromTheMessageLoopAndNeverAfterTheEditorHasGone)
         EXPECT_EQ (DemoController::startCount.load(), before + 1);
     }
 }
+
+//==============================================================================
+TEST (EditorPanels, PanelsDrawATitledFrameExceptOnTheFaceplate)
+{
+    EditorUnderTest light (0);
+    auto& panel = light.editor->lfoPanel;
+    const auto framed = paintComponent (panel);
+    EXPECT_EQ (framed.getPixelAt (panel.getWidth() / 2, panel.getHeight() / 2).getARGB(), 0xffebebebu);
+
+    EditorUnderTest hardware (3);
+    auto& printed = hardware.editor->lfoPanel;
+    juce::Image image (juce::Image::ARGB, printed.getWidth(), printed.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        printed.paint (g);
+    }
+    EXPECT_EQ (image.getPixelAt (printed.getWidth() / 2, printed.getHeight() / 2).getAlpha(), 0);
+
+    // A panel outside the editor (another look-and-feel) paints in the Hardware colours.
+    TessavinAudioProcessor processor;
+    EnvPanel loose (processor);
+    loose.setSize (330, 360);
+    EXPECT_EQ (paintComponent (loose).getPixelAt (165, 200).getARGB(), 0xff2c263cu);
+}
