@@ -100,3 +100,32 @@ TEST (ArtworkLook, DialsOnPrintedKnobsDrawOnlyTheirPointers)
 
     EXPECT_GT (changed, 25 * 10);
 }
+
+TEST (ArtworkLook, AStaleLegendIsPatchedOverCleanly)
+{
+    EditorUnderTest test;
+    auto& editor = *test.editor;
+    auto& button = editor.bankLayoutButton;   // printed "Full"
+    editor.mainPage.addAndMakeVisible (button);
+    button.setBounds (18, 540, 67, 28);
+
+    const auto printed = paintComponent (editor.canvas, 2.0f);
+    button.setButtonText ("Zoom");
+    const auto patched = paintComponent (editor.canvas, 2.0f);
+    keepForInspection (patched.getClippedImage ({ 0, 1040, 360, 140 }), "stale-legend-2x");
+
+    // Outside the middle 76 % of the key nothing changes; inside, the old legend is gone.
+    const juce::Rectangle<int> key (36, 1080, 134, 56);
+    const auto middle = key.reduced (juce::roundToInt (0.12f * 134.0f), 0);
+    int changedOutside = 0, changedInside = 0;
+
+    for (int y = key.getY(); y < key.getBottom(); ++y)
+        for (int x = key.getX(); x < key.getRight(); ++x)
+        {
+            const bool differs = pixelsDiffer (printed.getPixelAt (x, y), patched.getPixelAt (x, y));
+            (middle.expanded (1, 0).contains (x, y) ? changedInside : changedOutside) += differs ? 1 : 0;
+        }
+
+    EXPECT_EQ (changedOutside, 0);
+    EXPECT_GT (changedInside, 100);
+}
