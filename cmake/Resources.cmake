@@ -2,6 +2,7 @@
 file(GLOB TESSAVIN_RESOURCE_FILES CONFIGURE_DEPENDS
     "${CMAKE_SOURCE_DIR}/resources/*.json"
     "${CMAKE_SOURCE_DIR}/resources/*.png"
+    "${CMAKE_SOURCE_DIR}/resources/*.jpg"
     "${CMAKE_SOURCE_DIR}/resources/*.mid")
 
 juce_add_binary_data(tessavin_resources

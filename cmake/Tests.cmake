@@ -48,3 +48,43 @@ gtest_discover_tests(tessavin_host_tests
 add_test(NAME Host.ExportsVst3EntryPoints
     COMMAND sh -c "so=\"$1\"; for s in GetPluginFactory ModuleEntry ModuleExit; do nm -D --defined-only \"$so\" | grep -qw \"$s\" || { echo \"missing $s\"; exit 1; }; done" _
             "$<TARGET_FILE:Tessavin_VST3>")
+
+# The artwork test runs the generator and compares with the committed pictures.
+add_dependencies(tessavin_tests tessavin_artwork)
+target_compile_definitions(tessavin_tests PRIVATE
+    TESSAVIN_ARTWORK_GENERATOR="$<TARGET_FILE:tessavin_artwork>"
+    TESSAVIN_RESOURCES_FOLDER="${CMAKE_SOURCE_DIR}/resources")
+
+# Editors that need a process of their own: the layout mode is read once per
+# process (standalone cases, forced inside the test), and the window size
+# follows the screen (each on a virtual screen of known size).
+function(tessavin_editor_process_test name filter)
+    cmake_parse_arguments(ARG "" "SCREEN" "ENV" ${ARGN})
+    set(command $<TARGET_FILE:tessavin_tests> --gtest_also_run_disabled_tests --gtest_filter=${filter})
+    if(ARG_SCREEN)
+        set(command xvfb-run -a -s "-screen 0 ${ARG_SCREEN}x24" ${command})
+    endif()
+    add_test(NAME ${name} COMMAND ${command})
+    set_tests_properties(${name} PROPERTIES
+        ENVIRONMENT "TESSAVIN_LAYOUT=;TESSAVIN_SCREEN=;TESSAVIN_AUTORUN=;${ARG_ENV}"
+        FAIL_REGULAR_EXPRESSION "${TESSAVIN_TEST_FAILURES}"
+        TIMEOUT 120)
+endfunction()
+
+tessavin_editor_process_test(Editor.StandalonePhonePortrait
+    StandaloneEditor.DISABLED_PhonePortraitOpensWithItsFourTabs
+    ENV "TESSAVIN_LAYOUT=phone;TESSAVIN_SCREEN=402x778")
+tessavin_editor_process_test(Editor.StandaloneDesktopPreviewHeader
+    StandaloneEditor.DISABLED_DesktopWindowHasThePreviewHeader)
+tessavin_editor_process_test(Editor.PluginWindowOnLowScreen
+    PluginWindowOnScreen.DISABLED_OpensAt942x594OnALowScreen SCREEN 1920x700)
+tessavin_editor_process_test(Editor.PluginWindowOnFullHdScreen
+    PluginWindowOnScreen.DISABLED_OpensAtItsDesignSizeOnAFullHdScreen SCREEN 1920x1080)
+
+# The plug-in's editor opened by a host through its VST3 view, on a known screen.
+add_test(NAME Host.EditorOnFullHdScreen
+    COMMAND xvfb-run -a -s "-screen 0 1920x1080x24"
+            $<TARGET_FILE:tessavin_host_tests> --gtest_filter=LoadedPlugin.OpensItsEditorThroughItsView)
+set_tests_properties(Host.EditorOnFullHdScreen PROPERTIES
+    FAIL_REGULAR_EXPRESSION "${TESSAVIN_TEST_FAILURES}|SKIPPED"
+    TIMEOUT 120)

@@ -1,19 +1,355 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include "editor/DropdownPanel.h"
+#include "editor/EditorCallbacks.h"
+#include "editor/EditorLayout.h"
+#include "editor/PanelComboBox.h"
+#include "editor/TessavinLookAndFeel.h"
+#include "panels/EnvPanel.h"
+#include "panels/FxPanel.h"
+#include "panels/HarmonicBank.h"
+#include "panels/LfoPanel.h"
+#include "panels/PerformancePanel.h"
+#include "panels/PresetBar.h"
+#include "tools/DemoController.h"
+#include "tools/ShotController.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_map>
 
 class TessavinAudioProcessor;
 
 /**
-    The instrument's editor. For now it shows JUCE's generic parameter list so
-    that every parameter can be reached; the designed canvas replaces it.
+    The instrument's editor. Everything lives on one canvas laid out in the
+    fixed design units of the current layout and scaled as a whole to the
+    window (centred, letter-boxed, never distorted). The canvas holds the main
+    page with the panels and global controls, the settings page, the gear
+    button, the page tabs and the message strip.
+
+    The same editor serves the plug-in (desktop layout, fixed aspect ratio)
+    and the standalone application, which adds a preview header for switching
+    between the desktop, tablet and phone layouts.
 */
-class TessavinAudioProcessorEditor : public juce::GenericAudioProcessorEditor
+class TessavinAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                     public juce::Slider::Listener,
+                                     public juce::Timer
 {
 public:
-    explicit TessavinAudioProcessorEditor (TessavinAudioProcessor& owner);
+    //==============================================================================
+    /** The drawing surface: one component in design units that carries every control. */
+    class Canvas : public juce::Component
+    {
+    public:
+        Canvas() = default;
+
+        /** Draws the canvas (the editor's canvas painting); empty draws nothing. */
+        std::function<void (juce::Graphics&)> drawingCallback;
+
+        void paint (juce::Graphics& g) override;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Canvas)
+    };
+
+    /** The limiter lamp, lit by the limiter's gain reduction. */
+    class LimiterLight : public juce::Component
+    {
+    public:
+        LimiterLight() = default;
+
+        float level = 0.0f;   // 0..1, written by the editor's timer
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LimiterLight)
+    };
+
+    /** The A/B morph lever, whose picture reaches beyond its bounds. */
+    class MorphSlider : public juce::Slider
+    {
+    public:
+        MorphSlider();
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorphSlider)
+    };
+
+    /** The on-screen keyboard, which also shows the arpeggiator's notes. */
+    class PlayKeyboard : public juce::MidiKeyboardComponent
+    {
+    public:
+        PlayKeyboard (juce::MidiKeyboardState& keyboardState, Orientation keyboardOrientation);
+
+        std::array<juce::uint64, 2> soundingNotes {};   // notes the arpeggiator plays
+        std::array<juce::uint64, 2> markedNotes {};     // keys held or latched for it
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlayKeyboard)
+    };
+
+    /** A control's entry in the help registry. */
+    struct HelpEntry
+    {
+        juce::String label;
+        juce::String key;
+        ValueFormatter formatValue;
+        juce::Slider* slider = nullptr;
+    };
+
+    //==============================================================================
+    explicit TessavinAudioProcessorEditor (TessavinAudioProcessor& processor);
     ~TessavinAudioProcessorEditor() override;
 
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void parentSizeChanged() override;
+    void sliderValueChanged (juce::Slider* slider) override;
+    void timerCallback() override;
+
+    //==============================================================================
+    /** Sets the window size and its limits for the current layout mode and screen. */
+    void updateWindowSize();
+    /** Switches the layout mode at run time (the standalone preview header). */
+    void setPreviewDevice (int mode);
+
+    /** Makes another layout current and lays every control out again. */
+    void setLayout (const EditorLayout* newLayout);
+    /** Shows one page of the main page (clamped to the layout's pages). */
+    void showPage (int page);
+    /** Moves a control from its desktop bounds into slot s of the current layout. */
+    void placeInSlot (int slot, juce::Component& component, int x, int y, int width, int height, bool stretch);
+
+    /** Places the pages, header controls, page tabs and panels; ends with showPage. */
+    void layoutComponents();
+    /** Switches between the main page and the settings page. */
+    void showSettingsPage (bool show);
+    /** Applies the current layout kind to the controls. */
+    void updateModeControls();
+    /** Applies the processor's theme to the look-and-feel and to every control. */
+    void applyColourScheme();
+    /** Colours the gear and hands it to the gear button. */
+    void updateSettingsButtonImage();
+    /** The canvas's drawing callback. */
+    void paintCanvas (juce::Graphics& g);
+    /** Closes the editor's open drop-down list; id −1 means no choice. */
+    void closeDropdown (int kind, int id);
+
+    /** Records a control's name, help key and value formatter for the hover help. */
+    void registerHelp (juce::Component& component, const juce::String& label,
+                       const juce::String& key, ValueFormatter formatter);
+    /** Shows an action's message in the strip. */
+    void announce (const juce::String& text, const juce::String& key);
+    /** Chooses and shows the strip text now. */
+    void refreshMessageStrip();
+    /** The strip's text while nothing else is to be said. */
+    juce::String getIdleHelpText() const;
+
+    /** True in the standalone application without an autorun tool: the preview header shows. */
+    static bool showsPreviewHeader();
+
+    //==============================================================================
+    /** How the canvas sits in an area: the uniform scale and the scaled, centred rectangle. */
+    struct CanvasFit
+    {
+        float scale = 1.0f;
+        juce::Rectangle<int> shown;
+    };
+
+    /** Fits a design size into an area: uniform single-precision scale, rounded
+        size, centred with truncating division. */
+    static CanvasFit fitCanvas (juce::Rectangle<int> area, int designWidth, int designHeight);
+
+    /** The layout a window of w x h shows in a layout kind (phone: landscape when
+        wider than high; a 1-pixel area keeps the current one). */
+    static const EditorLayout* chooseLayout (int layoutKind, int width, int height, const EditorLayout* current);
+
+    /** The window size and its limits. */
+    struct WindowSize
+    {
+        juce::Point<int> size, minimum, maximum;
+        double factor = 1.0;
+    };
+
+    /** The window for a design size below a header, fitted to a display's user
+        area (none: design size). */
+    static WindowSize computeWindowSize (juce::Point<int> design, int headerHeight,
+                                         std::optional<juce::Rectangle<int>> userArea, bool desktopKind);
+
+    /** The plug-in window's fixed aspect ratio. */
+    static constexpr double pluginAspectRatio = 1355.0 / 854.0;
+
+    //==============================================================================
+    // The editor's parts, in construction order. The tools drive the editor
+    // through them, so they are open to the program.
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
+
+    TessavinLookAndFeel lookAndFeel;
+    Canvas canvas;
+    juce::Component mainPage;
+    juce::Component settingsPage;
+    juce::DrawableButton settingsButton { "Settings", juce::DrawableButton::ImageOnButtonBackground };
+    juce::DrawablePath gearIcon;
+    const EditorLayout* layout = &getDesktopLayout();
+    std::array<juce::Array<juce::Component*>, EditorLayout::numSlots> slotComponents;
+    int currentPage = 0;
+    std::array<juce::TextButton, 4> pageTabs;
+    juce::Label previewLabel;
+    juce::TextButton previewButton;
+    TessavinAudioProcessor& processor;
+    PresetBar presetBar;
+    HarmonicBank harmonicBank;
+    FxPanel fxPanel;
+    LfoPanel lfoPanel;
+    PerformancePanel performancePanel;
+    EnvPanel envPanel;
+
+    // Band strip.
+    PanelComboBox bankViewBox;
+    PanelComboBox shapeBox;
+    juce::TextButton previousShapeButton { "<" };
+    juce::TextButton nextShapeButton { ">" };
+    std::array<juce::uint32, 7> rememberedShapeIds {};
+    std::unique_ptr<DropdownPanel> dropdown;
+    juce::TextButton bankLayoutButton { "Full" };
+    juce::TextButton bankRandomButton { "Rand" };
+    juce::TextButton copyLevelsButton { "A->B" };
+    MorphSlider morphSlider;
+    juce::Label morphLabelA;
+    juce::Label morphLabelB;
+    std::unique_ptr<SliderAttachment> morphAttachment;
+
+    // Spectrum and Voicing dials.
+    juce::Label bandsLabel;
+    juce::Slider bandsDial;
+    std::unique_ptr<SliderAttachment> bandsAttachment;
+    juce::Label slopeLabel;
+    juce::Slider slopeDial;
+    std::unique_ptr<SliderAttachment> slopeAttachment;
+    juce::Label bulkPositionLabel;
+    juce::Slider bulkPositionDial;
+    std::unique_ptr<SliderAttachment> bulkPositionAttachment;
+    juce::Label bulkWidthLabel;
+    juce::Slider bulkWidthDial;
+    std::unique_ptr<SliderAttachment> bulkWidthAttachment;
+    juce::Label bulkHeightLabel;
+    juce::Slider bulkHeightDial;
+    std::unique_ptr<SliderAttachment> bulkHeightAttachment;
+    juce::Label detuneLabel;
+    juce::Slider detuneDial;
+    std::unique_ptr<SliderAttachment> detuneAttachment;
+    juce::Label chorusLabel;
+    juce::Slider chorusDial;
+    std::unique_ptr<SliderAttachment> chorusAttachment;
+    juce::Label stereoLabel;
+    juce::Slider stereoDial;
+    std::unique_ptr<SliderAttachment> stereoAttachment;
+
+    std::array<juce::TextButton, 4> auditionButtons { juce::TextButton { "Arp" }, juce::TextButton { "Chords" },
+                                                      juce::TextButton { "Bass" }, juce::TextButton { "Drone" } };
+    juce::TextButton randomButton { "Random" };
+
+    // Output and octave.
+    juce::Label characterLabel;
+    juce::Slider characterDial;
+    std::unique_ptr<SliderAttachment> characterAttachment;
+    juce::Label driveLabel;
+    juce::Slider driveDial;
+    std::unique_ptr<SliderAttachment> driveAttachment;
+    juce::Label masterLabel;
+    juce::Slider masterDial;
+    std::unique_ptr<SliderAttachment> masterAttachment;
+    LimiterLight limiterLight;
+    juce::Label limitLabel;
+    juce::Label octaveLabel;
+    juce::Slider octaveDial;
+    std::unique_ptr<SliderAttachment> octaveAttachment;
+
+    // Settings dials, their labels and attachments.
+    juce::Slider voicesDial;
+    juce::Slider masterOctaveDial;
+    juce::Slider pitchBendDial;
+    juce::Slider padGlideDial;
+    juce::Slider padReturnDial;
+    juce::Label voicesLabel;
+    juce::Label masterOctaveLabel;
+    juce::Label pitchBendLabel;
+    juce::Label padGlideLabel;
+    juce::Label padReturnLabel;
+    std::unique_ptr<SliderAttachment> voicesAttachment;
+    std::unique_ptr<SliderAttachment> masterOctaveAttachment;
+    std::unique_ptr<SliderAttachment> pitchBendAttachment;
+    std::unique_ptr<SliderAttachment> padGlideAttachment;
+    std::unique_ptr<SliderAttachment> padReturnAttachment;
+
+    // Settings choice boxes.
+    juce::ComboBox themeBox;
+    juce::Label themeLabel;
+    juce::ComboBox modWheelBox;
+    juce::ComboBox padMotionBox;
+    juce::ComboBox qualityBox;
+    juce::ComboBox bulkModeBox;
+    juce::Label modWheelLabel;
+    juce::Label padMotionLabel;
+    juce::Label qualityLabel;
+    juce::Label bulkModeLabel;
+    std::unique_ptr<ComboBoxAttachment> modWheelAttachment;
+    std::unique_ptr<ComboBoxAttachment> padMotionAttachment;
+    std::unique_ptr<ComboBoxAttachment> qualityAttachment;
+    std::unique_ptr<ComboBoxAttachment> bulkModeAttachment;
+
+    juce::TextButton panicButton { "Panic" };
+    juce::Label panicLabel;
+
+    // Keyboard arpeggiator.
+    juce::TextButton keyArpButton { "Off" };
+    juce::TextButton keyArpLatchButton { "Off" };
+    juce::Label keyArpLabel;
+    juce::Label keyArpLatchLabel;
+    juce::Label keyArpRateLabel;
+    juce::Label keyArpOctavesLabel;
+    juce::Label keyArpShapeLabel;
+    juce::Label keyArpChordLabel;
+    juce::ComboBox keyArpRateBox;
+    juce::ComboBox keyArpOctavesBox;
+    juce::ComboBox keyArpShapeBox;
+    juce::ComboBox keyArpChordBox;
+
+    bool showAudition = juce::JUCEApplicationBase::isStandaloneApp();
+    bool keyboardMode = false;
+    PlayKeyboard playKeyboard;
+    juce::TextButton keyboardDownButton { "<" };
+    juce::TextButton keyboardUpButton { ">" };
+    int keyboardLowestNote = 24;
+
+    // Info section.
+    juce::Label manualLabel;
+    juce::HyperlinkButton manualLink;
+    juce::Label versionLabel;
+    juce::Label versionValueLabel;
+
+    juce::ComboBox playModeBox;
+    juce::Slider glideDial;
+    std::unique_ptr<SliderAttachment> glideAttachment;
+
+    // Help registry and message strip.
+    std::unordered_map<juce::Component*, HelpEntry> helpRegistry;
+    juce::Label messageStrip;
+    juce::String announcement;
+    juce::uint32 announcementTime = 0;
+    juce::String demoCaption;
+
+    std::unique_ptr<ShotController> shotController;
+    std::unique_ptr<DemoController> demoController;
+
 private:
+    void buildControls();
+    void startAutorun();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessavinAudioProcessorEditor)
 };

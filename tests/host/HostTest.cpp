@@ -166,6 +166,25 @@ TEST_F (LoadedPlugin, StaysSilentWithoutNotesAndRendersANoteFinitely)
     instance->releaseResources();
 }
 
+TEST_F (LoadedPlugin, OpensItsEditorThroughItsView)
+{
+    // The size depends on the screen: run on a 1920 x 1080 display (the
+    // Host.EditorOnFullHdScreen test gives it one).
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+
+    if (display == nullptr || display->userArea != juce::Rectangle<int> (0, 0, 1920, 1080))
+        GTEST_SKIP() << "needs a 1920 x 1080 display";
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 1355);
+    EXPECT_EQ (editor->getHeight(), 854);
+
+    instance->editorBeingDeleted (editor.get());
+    editor.reset();
+    instance.reset();
+}
+
 int main (int argc, char** argv)
 {
     // Keep the plug-in's per-user files out of the real home folder.
