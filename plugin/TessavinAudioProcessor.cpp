@@ -61,13 +61,7 @@ void TessavinAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
 
     const int n = juce::jmax (1, maximumExpectedSamplesPerBlock);
 
-    limiter.smoothingCoefficient = (float) (1.0 - std::exp (-1.0 / (sampleRate * 0.0002)));
-    limiter.recoveryCoefficient  = (float) (1.0 - std::exp (-1.0 / (sampleRate * 0.15)));
-    limiter.holdLength = (int) std::lround (sampleRate * 0.03);
-    limiter.appliedGain = 1.0f;
-    limiter.targetGain = 1.0f;
-    limiter.holdCounter = 0;
-    limiter.blockMinimumGain.store (1.0f);
+    limiter.prepare (sampleRate);
 
     bandLfoCache.setSize (TessavinIds::numBands, n);
     bandLfoCached.fill (false);
@@ -148,6 +142,14 @@ void TessavinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
     synth.renderNextBlock (buffer, midi, 0, numSamples);
+
+    const int numChannels = buffer.getNumChannels();
+    fxChain.beginBlock (numSamples);
+    fxChain.processDrive (buffer, numChannels, numSamples);
+    fxChain.processSends (buffer, numChannels, numSamples);
+    fxChain.processDelayReverb (buffer, numChannels, numSamples, hostBpm);
+    fxChain.processCompressor (buffer, numChannels, numSamples);
+    fxChain.processEq (buffer, numChannels, numSamples);
 
     if (demoHook != nullptr)
         demoHook->processAudio (buffer);
