@@ -1,5 +1,7 @@
 #include "engine/DelayStage.h"
 
+#include "engine/FastTanh.h"
+
 #include "plugin/ParameterLayout.h"
 
 #include <cmath>
@@ -134,8 +136,8 @@ void DelayStage::processParallel (float* left, float* right, int numSamples, flo
 
             readTime = juce::jlimit (1.0f, maxDelaySamples,
                                      time * (1.0f + 0.002f * (float) std::sin (juce::MathConstants<double>::twoPi * tapePhase)));
-            feedLeft = std::tanh (1.3f * feedLeft) / 1.3f;
-            feedRight = std::tanh (1.3f * feedRight) / 1.3f;
+            feedLeft = fastTanh (1.3f * feedLeft) / 1.3f;
+            feedRight = fastTanh (1.3f * feedRight) / 1.3f;
         }
 
         line.pushSample (0, left[i] + feedLeft);

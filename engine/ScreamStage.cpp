@@ -1,5 +1,7 @@
 #include "engine/ScreamStage.h"
 
+#include "engine/FastTanh.h"
+
 #include <cmath>
 
 void ScreamStage::prepare (double newSampleRate, int blockSize)
@@ -62,7 +64,7 @@ void ScreamStage::process (juce::AudioBuffer<float>& buffer, int n, float amount
     const float preGainDb = 30.0f * a + 8.0f;
     const float preGain = std::pow (10.0f, preGainDb / 20.0f);
     const float bias = 0.25f * a;
-    const float biasOffset = std::tanh (bias);
+    const float biasOffset = fastTanh (bias);
     const float drive2 = 4.5f * a + 1.5f;
     const float postGain = std::pow (10.0f, (2.0f - 0.55f * preGainDb) / 20.0f);
 
@@ -86,11 +88,11 @@ void ScreamStage::process (juce::AudioBuffer<float>& buffer, int n, float amount
 
         for (int k = 0; k < upLength; ++k)
         {
-            const float s = std::tanh (preGain * x[k] + bias) - biasOffset;
+            const float s = fastTanh (preGain * x[k] + bias) - biasOffset;
             dcOut = (s + dcOut - dcIn) * dcCoefficient;
             dcIn = s;
             lp += (dcOut - lp) * lowPassCoefficient;
-            x[k] = std::tanh (lp * drive2);
+            x[k] = fastTanh (lp * drive2);
         }
 
         state.dcInput = dcIn;

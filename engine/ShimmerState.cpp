@@ -1,5 +1,7 @@
 #include "engine/ShimmerState.h"
 
+#include "engine/FastTanh.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
@@ -69,8 +71,8 @@ void ShimmerState::addShiftedFeedback (float* left, float* right, int n, float l
         const int rightPosition = (quarter + grainPosition) % length;
         const float level = levelStart + levelStep * (float) (i + 1);
 
-        left[i] += ceiling * std::tanh (grain (bufferLeft, grainPosition, i) * level * inverseCeiling);
-        right[i] += ceiling * std::tanh (grain (bufferRight, rightPosition, i) * level * inverseCeiling);
+        left[i] += ceiling * fastTanh (grain (bufferLeft, grainPosition, i) * level * inverseCeiling);
+        right[i] += ceiling * fastTanh (grain (bufferRight, rightPosition, i) * level * inverseCeiling);
     }
 }
 
