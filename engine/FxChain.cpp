@@ -47,6 +47,9 @@ FxChain::Parameters FxChain::lookUpParameters (juce::AudioProcessorValueTreeStat
 FxChain::FxChain (juce::AudioProcessorValueTreeState& parameterTree)
     : params (lookUpParameters (parameterTree))
 {
+    // Ready for 44.1 kHz straight away, so a block that arrives before the
+    // host's prepareToPlay finds sized lines and buffers.
+    prepare (44100.0, 512);
 }
 
 FxChain::~FxChain() = default;
@@ -156,13 +159,15 @@ void FxChain::processSends (juce::AudioBuffer<float>& buffer, int numChannels, i
 {
     numChannels = juce::jmin (numChannels, buffer.getNumChannels());
     numSamples = juce::jmin (numSamples, buffer.getNumSamples(), delaySend.getNumSamples());
+    if (numSamples <= 0)
+        return;
 
     const float delayGate = delayLevelTarget() > sendGateThreshold ? 1.0f : 0.0f;
     const float reverbGate = reverbLevelTarget() > sendGateThreshold ? 1.0f : 0.0f;
 
     bool computed = false;
 
-    if (numChannels > 0 && numSamples > 0)
+    if (numChannels > 0)
     {
         const auto fill = [&] (juce::AudioBuffer<float>& send, float previous, float gate)
         {

@@ -47,7 +47,7 @@ struct FxModOffsets
 class FxChain
 {
 public:
-    /** Looks up the effect parameters in the tree; the chain then reads them once per block. */
+    /** Looks up the effect parameters in the tree (read once per block from then on) and prepares for 44.1 kHz. */
     explicit FxChain (juce::AudioProcessorValueTreeState& parameterTree);
     ~FxChain();
 

@@ -417,3 +417,23 @@ TEST (FxChain, ProcessorRunsTheChainInItsBlock)
     }
     EXPECT_FLOAT_EQ (fixture.processor.limiter.blockMinGain.load(), 1.0f);
 }
+
+TEST (FxChain, ProcessesSafelyBeforeTheHostPrepares)
+{
+    TestProcessorStub stub;
+    FxChain chain (stub.parameters);
+    for (const auto& [id, value] : everythingOn)
+    {
+        auto* parameter = stub.parameters.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    auto block = TestSignal::noise (1024, 0.5f);
+    chain.beginBlock (1024);
+    chain.processDrive (block, 2, 1024);
+    chain.processSends (block, 2, 1024);
+    chain.processDelayReverb (block, 2, 1024, 120.0);
+    chain.processCompressor (block, 2, 1024);
+    chain.processEq (block, 2, 1024);
+    EXPECT_TRUE (allFinite (block));
+}
