@@ -61,13 +61,7 @@ void TessavinAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
 
     const int n = juce::jmax (1, maximumExpectedSamplesPerBlock);
 
-    limiter.smoothingCoefficient = (float) (1.0 - std::exp (-1.0 / (sampleRate * 0.0002)));
-    limiter.recoveryCoefficient  = (float) (1.0 - std::exp (-1.0 / (sampleRate * 0.15)));
-    limiter.holdLength = (int) std::lround (sampleRate * 0.03);
-    limiter.appliedGain = 1.0f;
-    limiter.targetGain = 1.0f;
-    limiter.holdCounter = 0;
-    limiter.blockMinimumGain.store (1.0f);
+    limiter.prepare (sampleRate);
 
     bandLfoCache.setSize (TessavinIds::numBands, n);
     bandLfoCached.fill (false);

@@ -32,37 +32,37 @@ AllocationScope::~AllocationScope() { activeCounter = nullptr; }
 
 extern "C"
 {
-    void* malloc (size_t size) noexcept
+    __attribute__ ((visibility ("default"))) void* malloc (size_t size) noexcept
     {
         noteAllocation();
         return __libc_malloc (size);
     }
 
-    void* calloc (size_t count, size_t size) noexcept
+    __attribute__ ((visibility ("default"))) void* calloc (size_t count, size_t size) noexcept
     {
         noteAllocation();
         return __libc_calloc (count, size);
     }
 
-    void* realloc (void* pointer, size_t size) noexcept
+    __attribute__ ((visibility ("default"))) void* realloc (void* pointer, size_t size) noexcept
     {
         noteAllocation();
         return __libc_realloc (pointer, size);
     }
 
-    void* aligned_alloc (size_t alignment, size_t size) noexcept
+    __attribute__ ((visibility ("default"))) void* aligned_alloc (size_t alignment, size_t size) noexcept
     {
         noteAllocation();
         return __libc_memalign (alignment, size);
     }
 
-    void* memalign (size_t alignment, size_t size) noexcept
+    __attribute__ ((visibility ("default"))) void* memalign (size_t alignment, size_t size) noexcept
     {
         noteAllocation();
         return __libc_memalign (alignment, size);
     }
 
-    int posix_memalign (void** result, size_t alignment, size_t size) noexcept
+    __attribute__ ((visibility ("default"))) int posix_memalign (void** result, size_t alignment, size_t size) noexcept
     {
         noteAllocation();
         if (alignment < sizeof (void*) || (alignment & (alignment - 1)) != 0)

@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/FxChain.h"
+#include "engine/OutputLimiter.h"
 #include "plugin/TessavinAudioProcessor.h"
+#include "tests/TestProcessorStub.h"
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 /**
@@ -229,4 +234,162 @@ inline double toneAmplitude (const juce::AudioBuffer<float>& buffer, int channel
         windowSum += window;
     }
     return 2.0 * std::sqrt (re * re + im * im) / windowSum;
+}
+
+/**
+    The effects chain alone, on a parameter tree of its own, fed buffers directly
+    in block processing's stage order; optionally followed by the output limiter.
+*/
+struct ChainFixture
+{
+    /** Parameter settings in the parameters' own units (a choice by item index). */
+    using Settings = std::vector<std::pair<juce::String, float>>;
+
+    explicit ChainFixture (double rate = 48000.0, int maxBlock = 512, const Settings& settings = {})
+        : sampleRate (rate), maxBlockSize (maxBlock), chain (stub.parameters)
+    {
+        chain.prepare (sampleRate, maxBlockSize);
+        limiter.prepare (sampleRate);
+        apply (settings);
+    }
+
+    void apply (const Settings& settings)
+    {
+        for (const auto& [id, value] : settings)
+            setParameter (id, value);
+    }
+
+    /** Sets a parameter in its own units (a choice by item index). */
+    void setParameter (const juce::String& id, float value)
+    {
+        auto* parameter = stub.parameters.getParameter (id);
+        jassert (parameter != nullptr);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    float getParameter (const juce::String& id) const
+    {
+        return stub.parameters.getRawParameterValue (id)->load();
+    }
+
+    /** Sets a parameter to a position 0..1 of its range. */
+    void setNormalised (const juce::String& id, float value)
+    {
+        stub.parameters.getParameter (id)->setValueNotifyingHost (value);
+    }
+
+    /** Runs one block through every stage, in place. */
+    void processBlock (juce::AudioBuffer<float>& block, double bpm = 120.0)
+    {
+        const juce::ScopedNoDenormals noDenormals;
+        const int channels = block.getNumChannels();
+        const int n = block.getNumSamples();
+        chain.beginBlock (n);
+        chain.processDrive (block, channels, n);
+        chain.processSends (block, channels, n);
+        chain.processDelayReverb (block, channels, n, bpm);
+        chain.processCompressor (block, channels, n);
+        chain.processEq (block, channels, n);
+        if (withLimiter)
+            limiter.process (block, channels, n);
+    }
+
+    /** Processes a whole signal in blocks of blockSize (the last one shorter) and returns the result. */
+    juce::AudioBuffer<float> process (const juce::AudioBuffer<float>& input, int blockSize, double bpm = 120.0)
+    {
+        juce::AudioBuffer<float> output (input);
+        juce::AudioBuffer<float> block;
+        for (int start = 0; start < input.getNumSamples(); start += blockSize)
+        {
+            const int n = std::min (blockSize, input.getNumSamples() - start);
+            block.setDataToReferTo (output.getArrayOfWritePointers(), output.getNumChannels(), start, n);
+            processBlock (block, bpm);
+        }
+        return output;
+    }
+
+    double sampleRate;
+    int maxBlockSize;
+    TestProcessorStub stub;
+    FxChain chain;
+    OutputLimiter limiter;
+    bool withLimiter = false;
+};
+
+/** Test signals: numChannels identical channels of numSamples. */
+namespace TestSignal
+{
+    inline juce::AudioBuffer<float> silence (int numSamples, int numChannels = 2)
+    {
+        juce::AudioBuffer<float> buffer (numChannels, numSamples);
+        buffer.clear();
+        return buffer;
+    }
+
+    inline juce::AudioBuffer<float> impulse (int numSamples, int at, float height = 1.0f, int numChannels = 2)
+    {
+        auto buffer = silence (numSamples, numChannels);
+        for (int c = 0; c < numChannels; ++c)
+            buffer.setSample (c, at, height);
+        return buffer;
+    }
+
+    inline juce::AudioBuffer<float> sine (int numSamples, double frequency, double sampleRate,
+                                          float amplitude = 0.5f, int numChannels = 2)
+    {
+        juce::AudioBuffer<float> buffer (numChannels, numSamples);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto x = (float) (amplitude * std::sin (juce::MathConstants<double>::twoPi * frequency * i / sampleRate));
+            for (int c = 0; c < numChannels; ++c)
+                buffer.setSample (c, i, x);
+        }
+        return buffer;
+    }
+
+    /** A square wave of the given amplitude: its level is the same at every sample. */
+    inline juce::AudioBuffer<float> square (int numSamples, int period, float amplitude, int numChannels = 2)
+    {
+        juce::AudioBuffer<float> buffer (numChannels, numSamples);
+        for (int i = 0; i < numSamples; ++i)
+            for (int c = 0; c < numChannels; ++c)
+                buffer.setSample (c, i, (i % period) < period / 2 ? amplitude : -amplitude);
+        return buffer;
+    }
+
+    /** Independent white noise per channel, uniform in -amplitude..amplitude. */
+    inline juce::AudioBuffer<float> noise (int numSamples, float amplitude, int seed = 1, int numChannels = 2)
+    {
+        juce::Random random (seed);
+        juce::AudioBuffer<float> buffer (numChannels, numSamples);
+        for (int c = 0; c < numChannels; ++c)
+            for (int i = 0; i < numSamples; ++i)
+                buffer.setSample (c, i, amplitude * (2.0f * random.nextFloat() - 1.0f));
+        return buffer;
+    }
+}
+
+/** Largest difference between two buffers over all channels and samples (infinity when their shapes differ). */
+inline float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return std::numeric_limits<float>::infinity();
+
+    float difference = 0.0f;
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            difference = std::max (difference, std::abs (a.getSample (c, i) - b.getSample (c, i)));
+    return difference;
+}
+
+/** True when both buffers hold exactly the same samples. */
+inline bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+            return false;
+    return true;
 }

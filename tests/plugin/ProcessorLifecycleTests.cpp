@@ -77,10 +77,10 @@ TEST (ProcessorLifecycle, PrepareDerivesEverySampleRateValue)
     TessavinAudioProcessor processor;
     processor.prepareToPlay (48000.0, 256);
 
-    EXPECT_EQ (processor.limiter.holdLength, 1440);
-    EXPECT_NEAR (processor.limiter.smoothingCoefficient, 1.0 - std::exp (-1.0 / 9.6), 1.0e-6);
-    EXPECT_NEAR (processor.limiter.recoveryCoefficient, 1.0 - std::exp (-1.0 / 7200.0), 1.0e-9);
-    EXPECT_FLOAT_EQ (processor.limiter.blockMinimumGain.load(), 1.0f);
+    EXPECT_EQ (processor.limiter.holdSamples, 1440);
+    EXPECT_NEAR (processor.limiter.smoothCoef, 1.0 - std::exp (-1.0 / 9.6), 1.0e-6);
+    EXPECT_NEAR (processor.limiter.recoveryCoef, 1.0 - std::exp (-1.0 / 7200.0), 1.0e-9);
+    EXPECT_FLOAT_EQ (processor.limiter.blockMinGain.load(), 1.0f);
     EXPECT_DOUBLE_EQ (processor.getCurrentSampleRate(), 48000.0);
     EXPECT_EQ (processor.bandLfoCache.getNumChannels(), 50);
     EXPECT_EQ (processor.bandLfoCache.getNumSamples(), 256);

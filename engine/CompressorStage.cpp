@@ -1,0 +1,95 @@
+#include "engine/CompressorStage.h"
+
+#include <cmath>
+
+CompressorCurve makeCompressorCurve (float amount, float slope)
+{
+    CompressorCurve curve;
+    curve.threshold = -20.0f * std::pow (juce::jmax (0.0f, amount), 0.6f);
+    curve.kneeLow = curve.threshold - 3.0f;
+    curve.kneeHigh = curve.threshold + 3.0f;
+
+    // Makeup: the reduction a 5.5 dB-over-threshold peak gets, with the knee's
+    // quadratic blend near zero, plus a little extra as the amount rises.
+    const float over = -curve.threshold - 5.5f;
+    float m = 0.0f;
+    if (over >= 4.0f)
+        m = over;
+    else if (over > -4.0f)
+        m = (over + 4.0f) * (over + 4.0f) * 0.0625f;
+
+    const float makeupDb = slope * m + amount;
+    curve.makeupGain = makeupDb <= -100.0f ? 0.0f : std::pow (10.0f, makeupDb / 20.0f);
+    return curve;
+}
+
+void CompressorStage::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    gainReduction = 0.0f;
+    amount.prepare (sampleRate, 0.02);
+    mix.prepare (sampleRate, 0.02);
+}
+
+void CompressorStage::process (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples,
+                               float amountTarget, float attackMs, float releaseMs, float mixTarget) noexcept
+{
+    numChannels = juce::jmin (numChannels, buffer.getNumChannels());
+    numSamples = juce::jmin (numSamples, buffer.getNumSamples());
+    if (numChannels <= 0 || numSamples <= 0)
+        return;
+
+    amount.setTarget (amountTarget);
+    mix.setTarget (mixTarget);
+
+    if (amount.getTargetValue() <= 0.0001f && ! amount.isRamping())
+    {
+        gainReduction = 0.0f;
+        mix.snapTo (mix.getTargetValue());
+        return;
+    }
+
+    const float attack = (float) std::exp (-1.0 / (attackMs * 0.001 * sampleRate));
+    const float release = (float) std::exp (-1.0 / (releaseMs * 0.001 * sampleRate));
+    constexpr float slope = 0.75f;
+
+    const bool amountRamps = amount.isRamping();
+    CompressorCurve curve = makeCompressorCurve (amount.getCurrentValue(), slope);
+
+    float* left = buffer.getWritePointer (0);
+    float* right = numChannels >= 2 ? buffer.getWritePointer (1) : nullptr;
+    float g = gainReduction;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (amountRamps)
+            curve = makeCompressorCurve (amount.getNextValue(), slope);
+
+        const float m = mix.getNextValue();
+        const float detector = right != nullptr ? (left[i] + right[i]) * 0.5f : left[i];
+        const float magnitude = std::abs (detector);
+        float level = magnitude > 0.0f ? 20.0f * std::log10 (magnitude) : -120.0f;
+        if (level < -120.0f)
+            level = -120.0f;
+
+        float target = 0.0f;
+        if (level >= curve.kneeHigh)
+            target = slope * (level - curve.threshold);
+        else if (level > curve.kneeLow)
+        {
+            const float into = level - curve.kneeLow;
+            target = slope * into * into / 12.0f;
+        }
+
+        const float c = g < target ? attack : release;
+        g = (1.0f - c) * target + c * g;
+
+        const float wetGain = std::pow (10.0f, -g / 20.0f) * curve.makeupGain * m;
+        const float dryGain = 1.0f - m;
+        left[i] = left[i] * wetGain + left[i] * dryGain;
+        if (right != nullptr)
+            right[i] = right[i] * wetGain + right[i] * dryGain;
+    }
+
+    gainReduction = g;
+}

@@ -1,0 +1,171 @@
+#include "engine/DelayStage.h"
+
+#include "engine/FastTanh.h"
+
+#include "plugin/ParameterLayout.h"
+
+#include <cmath>
+
+DelayStage::DelayStage()
+{
+    // The delay's divisions are a subset of the LFO sync divisions: look each one
+    // up by name, so the two lists can never disagree on a length.
+    const auto& delayNames = getDelaySyncNames();
+    const auto& syncNames = getSyncDivisionNames();
+    jassert (delayNames.size() == numDivisions);
+
+    for (int i = 0; i < numDivisions; ++i)
+    {
+        const int syncIndex = syncNames.indexOf (delayNames[i]);
+        jassert (syncIndex >= 0);
+        divisionQuarterNotes[(size_t) i] = getSyncDivisionQuarterNotes (syncIndex);
+    }
+}
+
+void DelayStage::prepare (double newSampleRate, int maxBlockSize)
+{
+    sampleRate = newSampleRate;
+    maxDelaySamples = (float) (4.0 * sampleRate - 8.0);
+
+    line.setMaximumDelayInSamples ((int) std::ceil (4.0 * sampleRate) + 4);
+    line.prepare ({ sampleRate, (juce::uint32) juce::jmax (1, maxBlockSize), 2 });
+
+    delayTime.prepare (sampleRate, 0.08);
+    feedback.prepare (sampleRate, 0.02);
+    tone.prepare (sampleRate, 0.02);
+
+    reset();
+}
+
+void DelayStage::reset() noexcept
+{
+    line.reset();
+    filteredLeft = filteredRight = 0.0f;
+    tapePhase = 0.0;
+    delayTime.requestSnap();
+}
+
+float DelayStage::computeDelaySamples (int mode, int divisionIndex, float freeMilliseconds,
+                                       float timeModulation, double bpm) const noexcept
+{
+    double seconds = 0.0;
+
+    if (mode == free)
+    {
+        double ms = freeMilliseconds;
+        if (timeModulation != 0.0f)
+        {
+            // Modulation moves the time along the control's own skewed scale, so
+            // a given depth sounds alike at short and long times.
+            constexpr double skew = 0.35;
+            const double position = std::pow (juce::jlimit (0.0, 1.0, (ms - 5.0) / 1995.0), skew);
+            const double moved = juce::jlimit (0.0, 1.0, position + (double) timeModulation);
+            ms = std::pow (moved, 1.0 / skew) * 1995.0 + 5.0;
+        }
+        seconds = ms * 0.001;
+    }
+    else
+    {
+        // A host may report nonsense tempo; the delay then runs at 120 bpm.
+        const double tempo = std::isfinite (bpm) ? juce::jlimit (20.0, 999.0, bpm) : 120.0;
+        const auto division = (size_t) juce::jlimit (0, numDivisions - 1, divisionIndex);
+        seconds = divisionQuarterNotes[division] * 60.0 / tempo;
+    }
+
+    return juce::jlimit (1.0f, maxDelaySamples, (float) (seconds * sampleRate));
+}
+
+float DelayStage::toneCoefficient (float toneValue) const noexcept
+{
+    // 400 Hz at 0 up to 16 kHz at 1.
+    return (float) (1.0 - std::exp (-juce::MathConstants<double>::twoPi * 400.0
+                                    * std::pow (40.0, (double) toneValue) / sampleRate));
+}
+
+void DelayStage::snapControls (float feedbackTarget, float toneTarget) noexcept
+{
+    feedback.snapTo (feedbackTarget);
+    tone.snapTo (toneTarget);
+}
+
+void DelayStage::process (juce::AudioBuffer<float>& send, int numSamples, int mode, bool stereoOutput,
+                          float delaySamplesTarget, float feedbackTarget, float toneTarget) noexcept
+{
+    if (numSamples < 1 || send.getNumChannels() < 2)
+        return;
+
+    delayTime.setTarget (delaySamplesTarget);
+    feedback.setTarget (feedbackTarget);
+    tone.setTarget (toneTarget);
+
+    const float toneStart = toneCoefficient (tone.getCurrentValue());
+    const float toneEnd = tone.isRamping() ? toneCoefficient (tone.skip (numSamples)) : toneStart;
+    const float toneStep = (toneEnd - toneStart) / (float) numSamples;
+
+    float* left = send.getWritePointer (0);
+    float* right = send.getWritePointer (1);
+
+    if (mode == pingPong && stereoOutput)
+        processPingPong (left, right, numSamples, toneStart, toneStep);
+    else if (mode == tape)
+        processParallel<true> (left, right, numSamples, toneStart, toneStep);
+    else
+        processParallel<false> (left, right, numSamples, toneStart, toneStep);
+}
+
+template <bool isTape>
+void DelayStage::processParallel (float* left, float* right, int numSamples, float toneStart, float toneStep) noexcept
+{
+    const double phaseStep = 0.5 / sampleRate;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float time = delayTime.getNextValue();
+        const float gain = feedback.getNextValue();
+        const float k = toneStart + toneStep * (float) (i + 1);
+
+        float readTime = time;
+        float feedLeft = gain * filteredLeft;
+        float feedRight = gain * filteredRight;
+
+        if constexpr (isTape)
+        {
+            tapePhase += phaseStep;
+            if (tapePhase >= 1.0)
+                tapePhase -= 1.0;
+
+            readTime = juce::jlimit (1.0f, maxDelaySamples,
+                                     time * (1.0f + 0.002f * (float) std::sin (juce::MathConstants<double>::twoPi * tapePhase)));
+            feedLeft = fastTanh (1.3f * feedLeft) / 1.3f;
+            feedRight = fastTanh (1.3f * feedRight) / 1.3f;
+        }
+
+        line.pushSample (0, left[i] + feedLeft);
+        filteredLeft += (line.popSample (0, readTime) - filteredLeft) * k;
+        left[i] = filteredLeft;
+
+        line.pushSample (1, right[i] + feedRight);
+        filteredRight += (line.popSample (1, readTime) - filteredRight) * k;
+        right[i] = filteredRight;
+    }
+}
+
+void DelayStage::processPingPong (float* left, float* right, int numSamples, float toneStart, float toneStep) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float time = delayTime.getNextValue();
+        const float gain = feedback.getNextValue();
+        const float k = toneStart + toneStep * (float) (i + 1);
+
+        // The input enters on the left; each repeat crosses to the other side.
+        line.pushSample (0, (left[i] + right[i]) * 0.5f + gain * filteredRight);
+        line.pushSample (1, gain * filteredLeft);
+
+        filteredLeft += (line.popSample (0, time) - filteredLeft) * k;
+        filteredRight += (line.popSample (1, time) - filteredRight) * k;
+
+        left[i] = filteredLeft;
+        right[i] = filteredRight;
+    }
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include "engine/ParameterSmoother.h"
+
+#include <array>
+
+/**
+    The send delay: a stereo feedback delay with four modes.
+
+    Normal and Free repeat each side on itself (Normal synced to the tempo,
+    Free in milliseconds), Ping Pong feeds the summed input into the left line
+    and crosses every repeat to the other side, and Tape adds a slow 0.5 Hz
+    wobble of the read position and a tanh in the feedback, so high feedback
+    saturates instead of running away. Every repeat passes a one-pole low-pass
+    (400 Hz to 16 kHz), which both darkens the echoes and keeps the loop gain
+    below the 0.9 feedback ceiling.
+
+    The read position glides over 80 ms when the time changes, which gives the
+    familiar pitch bend of an analogue delay instead of a click; feedback and
+    tone move over 20 ms.
+*/
+class DelayStage
+{
+public:
+    enum Mode { normal = 0, free, pingPong, tape };
+    static constexpr int numDivisions = 12;
+
+    /** Reads the note-division lengths of the delay's sync choices. */
+    DelayStage();
+
+    /** Allocates the line (4 seconds plus a margin) and sets the ramps for the rate. */
+    void prepare (double sampleRate, int maxBlockSize);
+
+    /** Silences the line and the filters; the delay time jumps to its next target. */
+    void reset() noexcept;
+
+    /**
+        The delay in samples: a note division at the tempo, or for Free the free
+        time moved by the "Delay Time" modulation inside its skewed range.
+        Limited to 1 .. 4 fs - 8 samples.
+    */
+    float computeDelaySamples (int mode, int divisionIndex, float freeMilliseconds,
+                               float timeModulation, double bpm) const noexcept;
+
+    /** While the delay is idle: feedback and tone follow their targets without ramps. */
+    void snapControls (float feedbackTarget, float toneTarget) noexcept;
+
+    /**
+        Runs the delay in place on a two-channel send buffer. Ping Pong needs a stereo
+        output (stereoOutput); otherwise it repeats like Normal.
+    */
+    void process (juce::AudioBuffer<float>& send, int numSamples, int mode, bool stereoOutput,
+                  float delaySamplesTarget, float feedbackTarget, float toneTarget) noexcept;
+
+private:
+    float toneCoefficient (float toneValue) const noexcept;
+
+    template <bool isTape>
+    void processParallel (float* left, float* right, int numSamples, float toneStart, float toneStep) noexcept;
+    void processPingPong (float* left, float* right, int numSamples, float toneStart, float toneStep) noexcept;
+
+    std::array<double, numDivisions> divisionQuarterNotes {};
+
+    double sampleRate = 44100.0;
+    float maxDelaySamples = 44100.0f * 4.0f - 8.0f;
+
+    // Line and loop state.
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> line;
+    float filteredLeft = 0.0f, filteredRight = 0.0f;
+    double tapePhase = 0.0;
+
+    // Parameter ramps.
+    LinearSmoother delayTime, feedback, tone;
+};

@@ -1,0 +1,467 @@
+#include "engine/DriveStage.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    constexpr int segmentLength = 32;
+    constexpr float bypassAmount = 0.001f;
+
+    using Oversampling = juce::dsp::Oversampling<float>;
+
+    std::unique_ptr<Oversampling> makeTwoTimesOversampler (int blockSize)
+    {
+        auto oversampler = std::make_unique<Oversampling> (2, 1, Oversampling::filterHalfBandPolyphaseIIR, false, false);
+        oversampler->initProcessing ((size_t) juce::jmax (1, blockSize));
+        oversampler->reset();
+        return oversampler;
+    }
+
+    float clampUnit (float x) noexcept { return juce::jlimit (-1.0f, 1.0f, x); }
+
+    // The five static curves; g is the sample's gain.
+    struct SoftCurve
+    {
+        float operator() (float x, float g) const noexcept { return (g + 1.0f) * x / (g * std::abs (x) + 1.0f); }
+    };
+
+    struct FoldCurve
+    {
+        // A triangle of period 4 in (g + 1) x: 0 -> 0, 1 -> 1, 2 -> 0, 3 -> -1.
+        float operator() (float x, float g) const noexcept
+        {
+            const float u = ((g + 1.0f) * x + 1.0f) * 0.25f;
+            return 4.0f * std::abs (u - std::floor (u + 0.5f)) - 1.0f;
+        }
+    };
+
+    struct FuzzCurve
+    {
+        float operator() (float x, float g) const noexcept
+        {
+            const float shaped = 1.0f - std::pow (1.0f - std::min (1.0f, std::abs (x)), g + 1.0f);
+            return x < 0.0f ? -shaped : (x > 0.0f ? shaped : 0.0f);
+        }
+    };
+
+    struct RoarCurve
+    {
+        float saturation; // A' = g1 / (g1 + 1)
+
+        float operator() (float x, float g) const noexcept
+        {
+            const float v = std::min (1.0f, std::abs (x));
+            const float k = g * g * 0.5f;
+            return saturation * (2.0f * (k + 1.0f) * v / (k * v + 1.0f) - 1.0f) + (1.0f - saturation) * x;
+        }
+    };
+}
+
+//==============================================================================
+void DriveStage::prepare (double newSampleRate, int maxBlockSize)
+{
+    sampleRate = newSampleRate;
+    const int blockSize = juce::jmax (1, maxBlockSize);
+
+    scratch.setSize (2, blockSize);
+    oversampler = makeTwoTimesOversampler (blockSize);
+
+    const double twiceRate = 2.0 * sampleRate;
+    const double twoPi = juce::MathConstants<double>::twoPi;
+    peakHoldDecay = (float) std::exp (-1.0 / (twiceRate * 0.03));
+    envelopeAttack = (float) (1.0 - std::exp (-1.0 / (twiceRate * 0.004)));
+    envelopeRelease = (float) (1.0 - std::exp (-1.0 / (twiceRate * 0.25)));
+    preEmphasisCoefficient = (float) std::exp (-twoPi * 250.0 / sampleRate);
+    crossoverCoefficient = (float) (1.0 - std::exp (-twoPi * 150.0 / twiceRate));
+    dcBlockerCoefficient = (float) (1.0 - twoPi * 15.0 / sampleRate);
+
+    screamStage.prepare (sampleRate, blockSize);
+
+    amount.prepare (sampleRate, 0.02);
+    mix.prepare (sampleRate, 0.02);
+    tone.prepare (sampleRate, 0.02);
+
+    state = DriveState {};
+    state.oversamplerIsReset = true;
+}
+
+void DriveStage::ensureCapacity (int numSamples)
+{
+    if (scratch.getNumSamples() >= numSamples && scratch.getNumChannels() >= 2)
+        return;
+
+    // A host block longer than announced: the one case where the audio thread allocates.
+    scratch.setSize (2, numSamples, false, false, true);
+    if (oversampler != nullptr)
+    {
+        oversampler->initProcessing ((size_t) numSamples);
+        oversampler->reset();
+    }
+    else
+    {
+        oversampler = makeTwoTimesOversampler (numSamples);
+    }
+    state.oversamplerIsReset = true;
+    clearDynamicState();
+    screamStage.prepare (sampleRate, numSamples);
+}
+
+void DriveStage::beginBlock (int characterIndex, float crushAmount) noexcept
+{
+    character = characterIndex;
+    crush = juce::jlimit (0.0f, 1.0f, crushAmount);
+    dcBlockerCoefficient = (float) (1.0 - juce::MathConstants<double>::twoPi * 15.0 / sampleRate);
+}
+
+float DriveStage::toneCoefficient (float toneValue) const noexcept
+{
+    // 800 Hz at 0 up to 20 kHz at 1.
+    return (float) (1.0 - std::exp (-juce::MathConstants<double>::twoPi * 800.0
+                                    * std::pow (25.0, (double) toneValue) / sampleRate));
+}
+
+void DriveStage::clearDynamicState() noexcept
+{
+    state.envelope = 0.0f;
+    state.peakHold = {};
+    state.preEmphasisInput = {};
+    state.preEmphasisOutput = {};
+    state.crossoverLowPass = {};
+    state.dcPrimed = false;
+    state.crushPhase = 1.0f;
+}
+
+void DriveStage::resetOversamplerOnce() noexcept
+{
+    if (state.oversamplerIsReset)
+        return;
+
+    if (oversampler != nullptr)
+        oversampler->reset();
+    state.oversamplerIsReset = true;
+}
+
+//==============================================================================
+void DriveStage::process (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples,
+                          float amountTarget, float mixTarget, float toneTarget) noexcept
+{
+    numChannels = juce::jmin (numChannels, buffer.getNumChannels());
+    numSamples = juce::jmin (numSamples, buffer.getNumSamples(), scratch.getNumSamples());
+    if (numChannels < 1 || numSamples < 1)
+        return;
+
+    amount.setTarget (amountTarget);
+    mix.setTarget (mixTarget);
+    tone.setTarget (toneTarget);
+
+    const bool stereo = numChannels >= 2;
+
+    if (! amount.isRamping() && ! mix.isRamping() && ! tone.isRamping())
+    {
+        Segment segment;
+        segment.start = 0;
+        segment.length = numSamples;
+        segment.amountStart = segment.amountEnd = amount.getCurrentValue();
+        segment.mixStart = segment.mixEnd = mix.getCurrentValue();
+        segment.toneStart = segment.toneEnd = tone.getCurrentValue();
+        segment.toneCoefficientStart = segment.toneCoefficientEnd = toneCoefficient (segment.toneStart);
+        segment.toneActive = segment.toneStart < 0.99f;
+        processSegment (buffer, stereo, segment);
+        return;
+    }
+
+    for (int start = 0; start < numSamples; start += segmentLength)
+    {
+        Segment segment;
+        segment.start = start;
+        segment.length = juce::jmin (segmentLength, numSamples - start);
+        segment.amountStart = amount.getCurrentValue();
+        segment.mixStart = mix.getCurrentValue();
+        segment.toneStart = tone.getCurrentValue();
+        segment.amountEnd = amount.skip (segment.length);
+        segment.mixEnd = mix.skip (segment.length);
+        segment.toneEnd = tone.skip (segment.length);
+        segment.toneCoefficientStart = toneCoefficient (segment.toneStart);
+        segment.toneCoefficientEnd = segment.toneEnd == segment.toneStart ? segment.toneCoefficientStart
+                                                                         : toneCoefficient (segment.toneEnd);
+        segment.toneActive = std::min (segment.toneStart, segment.toneEnd) < 0.99f;
+        processSegment (buffer, stereo, segment);
+    }
+}
+
+void DriveStage::processSegment (juce::AudioBuffer<float>& buffer, bool stereo, const Segment& segment) noexcept
+{
+    if (std::max (segment.amountStart, segment.amountEnd) <= bypassAmount)
+    {
+        clearDynamicState();
+        resetOversamplerOnce();
+        screamStage.reset();
+        return;
+    }
+
+    if (character == scream)
+        processScream (buffer, stereo, segment);
+    else
+        processShaped (buffer, stereo, segment);
+}
+
+void DriveStage::processScream (juce::AudioBuffer<float>& buffer, bool stereo, const Segment& segment) noexcept
+{
+    clearDynamicState();
+    resetOversamplerOnce();
+
+    const int n = segment.length;
+    float* left = buffer.getWritePointer (0, segment.start);
+    float* right = stereo ? buffer.getWritePointer (1, segment.start) : nullptr;
+
+    scratch.copyFrom (0, 0, left, n);
+    scratch.copyFrom (1, 0, right != nullptr ? right : left, n);
+    screamStage.process (scratch, n, segment.amountEnd, segment.toneEnd - 1.0f);
+
+    const float* wetLeft = scratch.getReadPointer (0);
+    const float* wetRight = scratch.getReadPointer (1);
+    const float mixStep = (segment.mixEnd - segment.mixStart) / (float) n;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float m = segment.mixStart + mixStep * (float) (i + 1);
+        left[i] = wetLeft[i] * m + left[i] * (1.0f - m);
+        if (right != nullptr)
+            right[i] = wetRight[i] * m + right[i] * (1.0f - m);
+    }
+}
+
+void DriveStage::processShaped (juce::AudioBuffer<float>& buffer, bool stereo, const Segment& segment) noexcept
+{
+    screamStage.reset();
+    state.oversamplerIsReset = false;
+
+    const int n = segment.length;
+    const bool isFuzz = character == fuzz;
+    const bool isRoar = character == roar;
+
+    // Gain laws: 8 a^2, with Fuzz reaching 4x further at the top of its range.
+    const auto gainFor = [isFuzz] (float a)
+    {
+        const float g = 8.0f * a * a;
+        return isFuzz ? g * std::pow (4.0f, std::pow (a, 8.0f)) : g;
+    };
+    const float gainStart = gainFor (segment.amountStart);
+    const float gainEnd = gainFor (segment.amountEnd);
+    const float saturation = gainEnd / (gainEnd + 1.0f);
+
+    const float fuzzStrength = isFuzz ? saturation : 0.0f;
+    const bool fuzzExtras = fuzzStrength > 0.0001f;
+    if (! fuzzExtras)
+    {
+        state.envelope = 0.0f;
+        state.peakHold = {};
+        state.preEmphasisInput = {};
+        state.preEmphasisOutput = {};
+    }
+    const bool dcBlocks = fuzzExtras || isRoar;
+
+    // Crush: fewer levels and longer holds as amount * crush rises.
+    const float crushStrength = segment.amountEnd * crush;
+    const bool crushes = crushStrength > 0.001f;
+    const float levels = crushes ? std::pow (2.0f, 15.0f - 13.0f * std::pow (crushStrength, 0.45f)) : 1.0f;
+    const float holdStep = crushes ? 1.0f / (23.0f * std::pow (crushStrength, 1.4f) + 1.0f) : 1.0f;
+
+    // The curve's output for silence; priming the blocker with it means a switch
+    // into Roar starts without a step.
+    const float dcValue = isRoar ? -saturation : 0.0f;
+    if (dcBlocks)
+    {
+        if (! state.dcPrimed)
+        {
+            state.dcPreviousInput = { dcValue, dcValue };
+            state.dcPreviousOutput = {};
+            state.dcPrimed = true;
+        }
+        else if (dcValue != state.trackedDc)
+        {
+            for (auto& previous : state.dcPreviousInput)
+                previous += dcValue - state.trackedDc;
+        }
+    }
+    else
+    {
+        state.dcPrimed = false;
+    }
+    state.trackedDc = dcValue;
+
+    float* dry[2] = { buffer.getWritePointer (0, segment.start),
+                      stereo ? buffer.getWritePointer (1, segment.start) : nullptr };
+    scratch.copyFrom (0, 0, dry[0], n);
+    scratch.copyFrom (1, 0, dry[1] != nullptr ? dry[1] : dry[0], n);
+
+    if (fuzzExtras)
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            float* x = scratch.getWritePointer (c);
+            float xPrevious = state.preEmphasisInput[(size_t) c];
+            float yPrevious = state.preEmphasisOutput[(size_t) c];
+            for (int i = 0; i < n; ++i)
+            {
+                const float input = x[i];
+                yPrevious = (input + yPrevious - xPrevious) * preEmphasisCoefficient;
+                xPrevious = input;
+                x[i] = input + fuzzStrength * (yPrevious - input);
+            }
+            state.preEmphasisInput[(size_t) c] = xPrevious;
+            state.preEmphasisOutput[(size_t) c] = yPrevious;
+        }
+    }
+
+    juce::dsp::AudioBlock<float> block (scratch.getArrayOfWritePointers(), 2, 0, (size_t) n);
+    auto up = oversampler->processSamplesUp (block);
+    shapeUpsampled (up, gainStart, gainEnd, saturation, fuzzStrength, fuzzExtras);
+    oversampler->processSamplesDown (block);
+
+    const float* wet[2] = { scratch.getReadPointer (0), scratch.getReadPointer (1) };
+    const float invN = 1.0f / (float) n;
+    const float mixStep = (segment.mixEnd - segment.mixStart) * invN;
+    const float toneStep = (segment.toneCoefficientEnd - segment.toneCoefficientStart) * invN;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float ramp = (float) (i + 1);
+        const float m = segment.mixStart + mixStep * ramp;
+        const float toneCoefficientNow = segment.toneCoefficientStart + toneStep * ramp;
+
+        bool takeCrushSample = false;
+        if (crushes)
+        {
+            state.crushPhase += holdStep;
+            if (state.crushPhase >= 1.0f)
+            {
+                state.crushPhase -= 1.0f;
+                takeCrushSample = true;
+            }
+        }
+
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto side = (size_t) c;
+            float y = wet[c][i];
+
+            if (dcBlocks)
+            {
+                const float blocked = (y + state.dcPreviousOutput[side] - state.dcPreviousInput[side]) * dcBlockerCoefficient;
+                state.dcPreviousInput[side] = y;
+                state.dcPreviousOutput[side] = blocked;
+                y = blocked;
+            }
+
+            if (crushes)
+            {
+                if (takeCrushSample)
+                    state.heldCrush[side] = std::round (y * levels) / levels;
+                y = state.heldCrush[side];
+            }
+
+            if (segment.toneActive)
+            {
+                state.toneLowPass[side] += (y - state.toneLowPass[side]) * toneCoefficientNow;
+                y = state.toneLowPass[side];
+            }
+
+            if (c == 0)
+                dry[0][i] = y * m + dry[0][i] * (1.0f - m);
+            else if (dry[1] != nullptr)
+                dry[1][i] = y * m + dry[1][i] * (1.0f - m);
+        }
+    }
+}
+
+void DriveStage::shapeUpsampled (juce::dsp::AudioBlock<float>& up, float gainStart, float gainEnd,
+                                 float saturation, float fuzzStrength, bool fuzzExtras) noexcept
+{
+    float* left = up.getChannelPointer (0);
+    float* right = up.getChannelPointer (1);
+    const int length = (int) up.getNumSamples();
+    const float gainStep = (gainEnd - gainStart) / (float) length;
+
+    const auto run = [&] (auto curve)
+    {
+        for (int k = 0; k < length; ++k)
+        {
+            const float g = gainStart + gainStep * (float) (k + 1);
+            left[k] = curve (left[k], g);
+            right[k] = curve (right[k], g);
+        }
+    };
+
+    switch (character)
+    {
+        case growl:
+        {
+            // Highs clip hard, lows gently; the two halves are summed back at a level
+            // that keeps the loudness close to the input's.
+            const float normalise = (gainEnd + 1.0f) / (2.0f * gainEnd + 1.0f);
+            float lowLeft = state.crossoverLowPass[0], lowRight = state.crossoverLowPass[1];
+            for (int k = 0; k < length; ++k)
+            {
+                const float g = gainStart + gainStep * (float) (k + 1);
+                const float highGain = 1.0f + 2.5f * g;
+                const float lowGain = 1.0f + 0.45f * g;
+                lowLeft += (left[k] - lowLeft) * crossoverCoefficient;
+                lowRight += (right[k] - lowRight) * crossoverCoefficient;
+                left[k] = normalise * (clampUnit (highGain * (left[k] - lowLeft)) + clampUnit (lowGain * lowLeft));
+                right[k] = normalise * (clampUnit (highGain * (right[k] - lowRight)) + clampUnit (lowGain * lowRight));
+            }
+            state.crossoverLowPass = { lowLeft, lowRight };
+            break;
+        }
+
+        case fold:
+            run (FoldCurve {});
+            break;
+
+        case fuzz:
+        {
+            if (! fuzzExtras)
+            {
+                run (FuzzCurve {});
+                break;
+            }
+
+            // Bias grows with each side's recent peak, and the gain sags with the
+            // stereo envelope, like a starved transistor fuzz.
+            const FuzzCurve curve;
+            const float biasDepth = 0.3f * fuzzStrength;
+            const float sagDepth = 0.85f * fuzzStrength;
+            float peakLeft = state.peakHold[0], peakRight = state.peakHold[1], envelope = state.envelope;
+
+            for (int k = 0; k < length; ++k)
+            {
+                const float g = gainStart + gainStep * (float) (k + 1);
+                const float xl = left[k], xr = right[k];
+                peakLeft = std::max (peakHoldDecay * peakLeft, std::abs (xl));
+                peakRight = std::max (peakHoldDecay * peakRight, std::abs (xr));
+                const float target = std::max (std::abs (xl), std::abs (xr));
+                envelope += (target - envelope) * (envelope < target ? envelopeAttack : envelopeRelease);
+                // The curve treats anything from full scale up alike; so does the sag,
+                // which would otherwise turn the gain negative on a hot input.
+                const float sagged = (1.0f - sagDepth * std::min (1.0f, envelope)) * g;
+                left[k] = curve (xl + biasDepth * peakLeft, sagged);
+                right[k] = curve (xr + biasDepth * peakRight, sagged);
+            }
+
+            state.peakHold = { peakLeft, peakRight };
+            state.envelope = envelope;
+            break;
+        }
+
+        case roar:
+            run (RoarCurve { saturation });
+            break;
+
+        case soft:
+        default:
+            run (SoftCurve {});
+            break;
+    }
+}

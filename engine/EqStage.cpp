@@ -1,0 +1,150 @@
+#include "engine/EqStage.h"
+
+#include <cmath>
+
+namespace
+{
+    constexpr int segmentLength = 32;
+    constexpr float lowShelfFrequency = 120.0f;
+    constexpr float shelfQ = 0.707f;
+    constexpr float peakQ = 1.5f;
+    constexpr float butterworthQ1 = 0.5412f;
+    constexpr float butterworthQ2 = 1.3066f;
+    constexpr float cutOpenFrequency = 19990.0f;
+
+    float decibelsToFactor (float decibels) noexcept
+    {
+        return decibels <= -100.0f ? 0.0f : std::pow (10.0f, decibels / 20.0f);
+    }
+}
+
+void EqStage::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+
+    lowGain.prepare (sampleRate, 0.02);
+    midGain.prepare (sampleRate, 0.02);
+    highGain.prepare (sampleRate, 0.02);
+    midFrequency.prepare (sampleRate, 0.02);
+    highFrequency.prepare (sampleRate, 0.02);
+    cutFrequency.prepare (sampleRate, 0.02);
+
+    for (auto& section : sections)
+    {
+        section.clear();
+        section.active = false;
+        section.frequency = -1.0f;
+    }
+}
+
+void EqStage::process (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, const Settings& settings) noexcept
+{
+    numChannels = juce::jmin (numChannels, buffer.getNumChannels());
+    numSamples = juce::jmin (numSamples, buffer.getNumSamples());
+    if (numChannels <= 0 || numSamples <= 0)
+        return;
+
+    const float nyquistLimit = (float) (0.45 * sampleRate);
+    lowGain.setTarget (settings.lowGain);
+    midGain.setTarget (settings.midGain);
+    highGain.setTarget (settings.highGain);
+    midFrequency.setTarget (juce::jmin (settings.midFrequency, nyquistLimit));
+    highFrequency.setTarget (juce::jmin (settings.highFrequency, nyquistLimit));
+    cutFrequency.setTarget (juce::jmin (settings.highCut, nyquistLimit));
+
+    const bool ramping = lowGain.isRamping() || midGain.isRamping() || highGain.isRamping()
+                      || midFrequency.isRamping() || highFrequency.isRamping() || cutFrequency.isRamping();
+    const bool cutSwitchedOut = settings.highCut >= cutOpenFrequency && ! cutFrequency.isRamping();
+
+    if (! ramping && cutSwitchedOut
+        && std::abs (lowGain.getCurrentValue()) < 0.05f
+        && std::abs (midGain.getCurrentValue()) < 0.05f
+        && std::abs (highGain.getCurrentValue()) < 0.05f)
+    {
+        for (auto& section : sections)
+        {
+            section.clear();
+            section.active = false;
+        }
+        return;
+    }
+
+    if (! ramping)
+    {
+        processSegment (buffer, numChannels, 0, numSamples, false, cutSwitchedOut);
+        return;
+    }
+
+    for (int start = 0; start < numSamples; start += segmentLength)
+        processSegment (buffer, numChannels, start, juce::jmin (segmentLength, numSamples - start), true, cutSwitchedOut);
+}
+
+void EqStage::updateSection (EqSection& section, int kind, float frequency, float gainDb, float q) noexcept
+{
+    if (section.active && section.frequency == frequency && section.gain == gainDb && section.q == q)
+        return;
+
+    const double fs = sampleRate;
+    switch (kind)
+    {
+        case lowShelf:  section.coefficients = BiquadCoefficients::lowShelf (fs, frequency, q, decibelsToFactor (gainDb)); break;
+        case midPeak:   section.coefficients = BiquadCoefficients::peak (fs, frequency, q, decibelsToFactor (gainDb)); break;
+        case highShelf: section.coefficients = BiquadCoefficients::highShelf (fs, frequency, q, decibelsToFactor (gainDb)); break;
+        default:        section.coefficients = BiquadCoefficients::lowPass (fs, frequency, q); break;
+    }
+
+    section.frequency = frequency;
+    section.gain = gainDb;
+    section.q = q;
+    section.active = true;
+}
+
+void EqStage::processSegment (juce::AudioBuffer<float>& buffer, int numChannels, int start, int length,
+                              bool ramping, bool cutSwitchedOut) noexcept
+{
+    const auto next = [ramping, length] (auto& smoother)
+    {
+        return ramping ? smoother.skip (length) : smoother.getCurrentValue();
+    };
+
+    const float low = next (lowGain);
+    const float mid = next (midGain);
+    const float high = next (highGain);
+    const float midHz = next (midFrequency);
+    const float highHz = next (highFrequency);
+    const float cutHz = next (cutFrequency);
+
+    updateSection (sections[lowShelf], lowShelf, lowShelfFrequency, low, shelfQ);
+    updateSection (sections[midPeak], midPeak, midHz, mid, peakQ);
+    updateSection (sections[highShelf], highShelf, highHz, high, shelfQ);
+
+    if (cutSwitchedOut)
+    {
+        for (auto index : { highCut1, highCut2 })
+        {
+            sections[(size_t) index].clear();
+            sections[(size_t) index].active = false;
+        }
+    }
+    else
+    {
+        updateSection (sections[highCut1], highCut1, cutHz, 0.0f, butterworthQ1);
+        updateSection (sections[highCut2], highCut2, cutHz, 0.0f, butterworthQ2);
+    }
+
+    const int channels = juce::jmin (2, numChannels);
+    for (int c = 0; c < channels; ++c)
+    {
+        float* x = buffer.getWritePointer (c, start);
+        for (auto& section : sections)
+        {
+            if (! section.active)
+                continue;
+
+            auto& s = section.state[(size_t) c];
+            const auto& k = section.coefficients;
+            for (int i = 0; i < length; ++i)
+                x[i] = s.process (k, x[i]);
+        }
+    }
+}

@@ -1,0 +1,191 @@
+#include "engine/ReverbStage.h"
+
+#include <cmath>
+
+void ReverbStage::prepare (double newSampleRate, int maxBlockSize)
+{
+    sampleRate = newSampleRate;
+
+    reverb.setSampleRate (sampleRate);
+
+    maxPreDelaySamples = (float) (0.2 * sampleRate - 4.0);
+    preDelayLine.setMaximumDelayInSamples ((int) std::ceil (0.2 * sampleRate) + 4);
+    preDelayLine.prepare ({ sampleRate, (juce::uint32) juce::jmax (1, maxBlockSize), 2 });
+
+    shimmerState.prepare (sampleRate);
+    previousMode = hall;
+
+    brightCoefficient = (float) (1.0 - std::exp (-juce::MathConstants<double>::twoPi * 400.0 / sampleRate));
+    gateAttack = (float) (1.0 - std::exp (-1.0 / (0.001 * sampleRate)));
+    gateRelease = (float) (1.0 - std::exp (-1.0 / (0.015 * sampleRate)));
+
+    gateEnvelope.assign ((size_t) juce::jmax (1, maxBlockSize), 1.0f);
+
+    preDelay.prepare (sampleRate, 0.05);
+    shimmerLevel.prepare (sampleRate, 0.02);
+
+    reset();
+}
+
+void ReverbStage::ensureCapacity (int numSamples)
+{
+    if ((int) gateEnvelope.size() < numSamples)
+        gateEnvelope.resize ((size_t) numSamples, 1.0f);
+}
+
+void ReverbStage::reset() noexcept
+{
+    reverb.reset();
+    preDelayLine.reset();
+    preDelay.requestSnap();
+    shimmerState.clear();
+    brightLeft = brightRight = 0.0f;
+    gateLevel = 0.0f;
+    gateCounter = 0;
+}
+
+void ReverbStage::setReverbParameters (const Settings& s) noexcept
+{
+    const float d = s.decay;
+    juce::Reverb::Parameters p;
+    p.wetLevel = 1.0f;
+    p.dryLevel = 0.0f;
+    p.freezeMode = 0.0f;
+    p.roomSize = s.size;
+    p.damping = 1.0f - d;
+    p.width = s.width;
+
+    switch (s.mode)
+    {
+        case room:
+            p.roomSize = 0.55f * s.size;
+            p.damping = 0.4f + 0.6f * (1.0f - d);
+            break;
+        case plate:
+            p.roomSize = 0.3f + 0.5f * s.size;
+            p.damping = 0.35f * (1.0f - d);
+            break;
+        case bright:
+            p.damping = 0.3f * (1.0f - d);
+            break;
+        case shimmer:
+        case ducked:
+        case gated:
+            p.width = 1.0f;
+            break;
+        case hall:
+        default:
+            break;
+    }
+
+    reverb.setParameters (p);
+}
+
+void ReverbStage::process (juce::AudioBuffer<float>& send, int numSamples, const Settings& settings) noexcept
+{
+    if (numSamples < 1 || send.getNumChannels() < 2)
+        return;
+
+    numSamples = juce::jmin (numSamples, (int) gateEnvelope.size());
+
+    const int mode = settings.mode;
+
+    if (mode == shimmer)
+        shimmerLevel.setTarget (settings.shimmerAmount);
+    else
+        shimmerLevel.snapTo (0.0f);
+
+    if (mode == gated)
+        gateHoldSamples = (int) (settings.gateHoldMs * 0.001 * sampleRate);
+
+    if (mode != previousMode)
+    {
+        shimmerState.clear();
+        brightLeft = brightRight = 0.0f;
+        previousMode = mode;
+    }
+
+    setReverbParameters (settings);
+
+    const float preDelayTarget = juce::jlimit (0.0f, maxPreDelaySamples,
+                                               (float) (settings.preDelayMs * 0.001 * sampleRate));
+    preDelay.setTarget (preDelayTarget);
+
+    // The shimmer's reverb gain G follows from the feedback the reverb derives
+    // from its room size; the grain level and ceiling are set against it.
+    const float feedbackAmount = juce::jlimit (0.0f, 0.99f, 0.28f * settings.size + 0.7f);
+    const float reverbGain = 0.36f / (1.0f - feedbackAmount);
+    shimmerLevelScale = 0.85f / (reverbGain * 1.15f * 1.2f);
+    shimmerCeiling = 0.4f / reverbGain;
+
+    // Process in chunks no longer than the shimmer's safe read distance, so its
+    // taps never read a stretch of the ring buffer that this block has yet to
+    // write. Every other step runs sample by sample, so chunking changes nothing.
+    float* left = send.getWritePointer (0);
+    float* right = send.getWritePointer (1);
+    const int chunk = shimmerState.maxChunkLength();
+
+    for (int offset = 0; offset < numSamples; offset += chunk)
+        processChunk (left, right, offset, juce::jmin (chunk, numSamples - offset), settings);
+}
+
+void ReverbStage::processChunk (float* left, float* right, int offset, int length, const Settings& settings) noexcept
+{
+    float* l = left + offset;
+    float* r = right + offset;
+    const int mode = settings.mode;
+
+    for (int i = 0; i < length; ++i)
+    {
+        const float time = preDelay.getNextValue();
+        preDelayLine.pushSample (0, l[i]);
+        preDelayLine.pushSample (1, r[i]);
+        l[i] = preDelayLine.popSample (0, time);
+        r[i] = preDelayLine.popSample (1, time);
+    }
+
+    if (mode == gated)
+    {
+        float* envelope = gateEnvelope.data() + offset;
+        for (int i = 0; i < length; ++i)
+        {
+            if (std::max (std::abs (l[i]), std::abs (r[i])) > 0.01f)
+                gateCounter = gateHoldSamples;
+
+            float target = 0.0f;
+            if (gateCounter > 0)
+            {
+                target = 1.0f;
+                --gateCounter;
+            }
+
+            gateLevel += (target - gateLevel) * (target > gateLevel ? gateAttack : gateRelease);
+            envelope[i] = gateLevel;
+            l[i] *= gateLevel;
+            r[i] *= gateLevel;
+        }
+    }
+
+    const float levelStart = shimmerLevel.getCurrentValue();
+    const float levelEnd = shimmerLevel.skip (length);
+    if (mode == shimmer && std::max (levelStart, levelEnd) > 0.001f)
+        shimmerState.addShiftedFeedback (l, r, length, shimmerLevelScale * levelStart,
+                                         shimmerLevelScale * levelEnd, shimmerCeiling);
+
+    reverb.processStereo (l, r, length);
+
+    if (mode == bright)
+    {
+        for (int i = 0; i < length; ++i)
+        {
+            const float x = l[i], y = r[i];
+            l[i] = x - brightLeft;
+            r[i] = y - brightRight;
+            brightLeft += (x - brightLeft) * brightCoefficient;
+            brightRight += (y - brightRight) * brightCoefficient;
+        }
+    }
+
+    if (mode == shimmer)
+        shimmerState.write (l, r, length, settings.decay);
+}

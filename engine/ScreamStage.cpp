@@ -1,0 +1,122 @@
+#include "engine/ScreamStage.h"
+
+#include "engine/FastTanh.h"
+
+#include <cmath>
+
+void ScreamStage::prepare (double newSampleRate, int blockSize)
+{
+    sampleRate = newSampleRate;
+
+    using Oversampling = juce::dsp::Oversampling<float>;
+    oversampler = std::make_unique<Oversampling> (2, 2, Oversampling::filterHalfBandPolyphaseIIR, false, false);
+    oversampler->initProcessing ((size_t) juce::jmax (1, blockSize));
+
+    const double fourTimesRate = 4.0 * sampleRate;
+    lowPassCoefficient = (float) (1.0 - std::exp (-juce::MathConstants<double>::twoPi * 6500.0 / fourTimesRate));
+    dcCoefficient = (float) (1.0 - juce::MathConstants<double>::twoPi * 10.0 / fourTimesRate);
+
+    clearFilters();
+    oversampler->reset();
+    isReset = true;
+}
+
+void ScreamStage::reset() noexcept
+{
+    if (isReset)
+        return;
+
+    clearFilters();
+    if (oversampler != nullptr)
+        oversampler->reset();
+    isReset = true;
+}
+
+void ScreamStage::clearFilters() noexcept
+{
+    channels.fill (ChannelState {});
+}
+
+void ScreamStage::process (juce::AudioBuffer<float>& buffer, int n, float amount, float toneOffset) noexcept
+{
+    if (n < 1 || oversampler == nullptr || buffer.getNumChannels() < 2 || buffer.getNumSamples() < n)
+        return;
+
+    isReset = false;
+    const float a = juce::jlimit (0.0f, 1.0f, amount);
+    const float t = juce::jlimit (-1.0f, 1.0f, toneOffset);
+    const double fs = sampleRate;
+    const auto dB = [] (double decibels) { return std::pow (10.0, decibels / 20.0); };
+    constexpr double shelfQ = 0.7071067811865476; // a shelf slope of 1
+
+    // Every fixed frequency is limited to 0.45 fs inside the design functions,
+    // so low sample rates cannot push a section past Nyquist.
+    const auto preHighPass  = BiquadCoefficients::highPass (fs, 80.0 + 40.0 * a, 0.7071068);
+    const auto prePeak      = BiquadCoefficients::peak (fs, 950.0, 0.8, dB (3.0 + 5.0 * a));
+    const auto postHighPass = BiquadCoefficients::highPass (fs, 90.0, shelfQ);
+    const auto lowMidPeak   = BiquadCoefficients::peak (fs, 450.0, 1.0, dB (-2.5));
+    const auto presence     = BiquadCoefficients::peak (fs, 2400.0, 1.1, dB (4.0));
+    const auto lowPass1     = BiquadCoefficients::lowPass (fs, 5200.0, 0.5411961);
+    const auto lowPass2     = BiquadCoefficients::lowPass (fs, 5200.0, 1.306563);
+    const auto lowShelf     = BiquadCoefficients::lowShelf (fs, 350.0, shelfQ, dB (-3.0 * t));
+    const auto highShelf    = BiquadCoefficients::highShelf (fs, 2500.0, shelfQ, dB (3.0 * t));
+
+    const float preGainDb = 30.0f * a + 8.0f;
+    const float preGain = std::pow (10.0f, preGainDb / 20.0f);
+    const float bias = 0.25f * a;
+    const float biasOffset = fastTanh (bias);
+    const float drive2 = 4.5f * a + 1.5f;
+    const float postGain = std::pow (10.0f, (2.0f - 0.55f * preGainDb) / 20.0f);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        auto& state = channels[(size_t) c];
+        float* x = buffer.getWritePointer (c);
+        for (int i = 0; i < n; ++i)
+            x[i] = state.prePeak.process (prePeak, state.preHighPass.process (preHighPass, x[i]));
+    }
+
+    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), 2, 0, (size_t) n);
+    auto up = oversampler->processSamplesUp (block);
+    const int upLength = (int) up.getNumSamples();
+
+    for (int c = 0; c < 2; ++c)
+    {
+        auto& state = channels[(size_t) c];
+        float* x = up.getChannelPointer ((size_t) c);
+        float dcIn = state.dcInput, dcOut = state.dcOutput, lp = state.lowPass;
+
+        for (int k = 0; k < upLength; ++k)
+        {
+            const float s = fastTanh (preGain * x[k] + bias) - biasOffset;
+            dcOut = (s + dcOut - dcIn) * dcCoefficient;
+            dcIn = s;
+            lp += (dcOut - lp) * lowPassCoefficient;
+            x[k] = fastTanh (lp * drive2);
+        }
+
+        state.dcInput = dcIn;
+        state.dcOutput = dcOut;
+        state.lowPass = lp;
+    }
+
+    oversampler->processSamplesDown (block);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        auto& state = channels[(size_t) c];
+        float* x = buffer.getWritePointer (c);
+        for (int i = 0; i < n; ++i)
+        {
+            float y = x[i] * postGain;
+            y = state.postHighPass.process (postHighPass, y);
+            y = state.lowMidPeak.process (lowMidPeak, y);
+            y = state.presencePeak.process (presence, y);
+            y = state.lowPass1.process (lowPass1, y);
+            y = state.lowPass2.process (lowPass2, y);
+            y = state.lowShelf.process (lowShelf, y);
+            y = state.highShelf.process (highShelf, y);
+            x[i] = y * 0.57f;
+        }
+    }
+}

@@ -1,0 +1,112 @@
+#include "engine/ShimmerState.h"
+
+#include "engine/FastTanh.h"
+
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <cmath>
+
+void ShimmerState::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    length = juce::jmax (0, ((int) (0.12 * sampleRate)) & ~1);
+    maxChunk = juce::jmax (1, length / 8);
+
+    bufferLeft.assign ((size_t) length, 0.0f);
+    bufferRight.assign ((size_t) length, 0.0f);
+    fadeOut.assign ((size_t) length, 0.0f);
+    fadeIn.assign ((size_t) length, 0.0f);
+
+    // Trapezoid window over the grain's phase: silent in the outer eighths, open
+    // in the middle half, linear in between.
+    for (int d = 0; d < length; ++d)
+    {
+        const float f = (float) d / (float) length;
+        float v = 0.0f;
+        if (f < 0.125f)       v = 0.0f;
+        else if (f < 0.375f)  v = 4.0f * (f - 0.125f);
+        else if (f <= 0.625f) v = 1.0f;
+        else if (f < 0.875f)  v = 1.0f - 4.0f * (f - 0.625f);
+
+        const float theta = v * juce::MathConstants<float>::halfPi;
+        fadeOut[(size_t) d] = std::cos (theta);
+        fadeIn[(size_t) d] = std::sin (theta);
+    }
+
+    highPassCoefficient = (float) std::exp (-juce::MathConstants<double>::twoPi * 40.0 / sampleRate);
+    clear();
+}
+
+void ShimmerState::clear() noexcept
+{
+    std::fill (bufferLeft.begin(), bufferLeft.end(), 0.0f);
+    std::fill (bufferRight.begin(), bufferRight.end(), 0.0f);
+    writePosition = 0;
+    grainPosition = 0;
+    for (int c = 0; c < 2; ++c)
+        highPassInput[c] = highPassOutput[c] = lowPass[c] = 0.0f;
+}
+
+float ShimmerState::grain (const std::vector<float>& buffer, int d, int i) const noexcept
+{
+    const int e = (2 * length + writePosition + i - d) % length;
+    const int tapA = e;
+    const int tapB = (length / 2 + e) % length;
+    return fadeOut[(size_t) d] * buffer[(size_t) tapB] + fadeIn[(size_t) d] * buffer[(size_t) tapA];
+}
+
+void ShimmerState::addShiftedFeedback (float* left, float* right, int n, float levelStart, float levelEnd, float ceiling) noexcept
+{
+    if (length < 1 || ceiling <= 0.0f)
+        return;
+
+    const float levelStep = (levelEnd - levelStart) / (float) n;
+    const float inverseCeiling = 1.0f / ceiling;
+    const int quarter = length / 4;
+
+    for (int i = 0; i < n; ++i)
+    {
+        grainPosition = (grainPosition - 1 + length) % length;
+        const int rightPosition = (quarter + grainPosition) % length;
+        const float level = levelStart + levelStep * (float) (i + 1);
+
+        left[i] += ceiling * fastTanh (grain (bufferLeft, grainPosition, i) * level * inverseCeiling);
+        right[i] += ceiling * fastTanh (grain (bufferRight, rightPosition, i) * level * inverseCeiling);
+    }
+}
+
+void ShimmerState::write (const float* left, const float* right, int n, float decay) noexcept
+{
+    if (length < 1)
+        return;
+
+    // Longer decays keep more of the top end and feed back harder.
+    const float cutoff = decay < 0.5f ? 2500.0f + 5000.0f * decay : 5000.0f + 4000.0f * (decay - 0.5f);
+    const float gain = decay < 0.5f ? 0.4f + 1.2f * decay : 1.0f + 0.3f * (decay - 0.5f);
+    const float lowPassCoefficient = (float) (1.0 - std::exp (-juce::MathConstants<double>::twoPi * cutoff / sampleRate));
+
+    const float* inputs[2] = { left, right };
+    std::vector<float>* buffers[2] = { &bufferLeft, &bufferRight };
+
+    for (int c = 0; c < 2; ++c)
+    {
+        float* out = buffers[c]->data();
+        float xPrevious = highPassInput[c], h = highPassOutput[c], l = lowPass[c];
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float x = inputs[c][i];
+            h = (x + h - xPrevious) * highPassCoefficient;
+            xPrevious = x;
+            l += (h - l) * lowPassCoefficient;
+            out[(writePosition + i) % length] = l * gain;
+        }
+
+        highPassInput[c] = xPrevious;
+        highPassOutput[c] = h;
+        lowPass[c] = l;
+    }
+
+    writePosition = (writePosition + n) % length;
+}
