@@ -172,14 +172,6 @@ void TessavinAudioProcessor::setCurrentProgram (int) {}
 const juce::String TessavinAudioProcessor::getProgramName (int) { return {}; }
 void TessavinAudioProcessor::changeProgramName (int, const juce::String&) {}
 
-void TessavinAudioProcessor::getStateInformation (juce::MemoryBlock&)
-{
-}
-
-void TessavinAudioProcessor::setStateInformation (const void*, int)
-{
-}
-
 bool TessavinAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto output = layouts.outputBuses.isEmpty() ? juce::AudioChannelSet() : layouts.getMainOutputChannelSet();

@@ -170,6 +170,23 @@ public:
     /** Reads 16 steps into LFO 0..3 (clamped to -1..1); any other count changes nothing. */
     void steppedShapeFromText (int lfo, const juce::String& text);
 
+    //==============================================================================
+    // Patches and saved state (message thread).
+
+    /** Every sound parameter, the harmonic levels and the pad position to their defaults; bands and shapes reset. */
+    void resetPatchParameters();
+    /** The current sound as a new patch object. */
+    juce::var capturePatch() const;
+    /** Resets the sound, then applies what the patch holds; a non-object only raises the write flags. */
+    void applyPatch (const juce::var& patch);
+
+    /**
+        Restores a state written by getStateInformation, whatever the wrapper.
+        setStateInformation calls it except in the standalone application, whose
+        tools call it directly to put back a state they saved.
+    */
+    void restoreState (const void* data, int sizeInBytes);
+
     double getCurrentSampleRate() const noexcept { return currentSampleRate; }
 
     //==============================================================================

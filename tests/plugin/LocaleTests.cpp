@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "plugin/NumberText.h"
+#include "plugin/TessavinAudioProcessor.h"
 #include "tests/TestProcessorStub.h"
 
 #include <clocale>
@@ -45,6 +46,38 @@ TEST_F (CommaDecimalLocale, NumberTextKeepsItsPoint)
     ASSERT_NE (slope, nullptr);
     const auto range = processor.parameters.getParameterRange ("spectralSlope");
     EXPECT_NEAR (range.convertFrom0to1 (slope->getValueForText ("6.5")), 6.5f, 1.0e-4f);
+}
+
+TEST_F (CommaDecimalLocale, SavedStateAndPatchesKeepTheirPoint)
+{
+    TessavinAudioProcessor source;
+    auto* sustain = source.parameters.getParameter ("sustain");
+    sustain->setValueNotifyingHost (sustain->convertTo0to1 (0.25f));
+    source.setBandLfoDepth (0, -0.25f);
+    source.drawnShapeFromText (0, juce::String::repeatedString ("0.5,", 127) + "0.5");
+
+    juce::MemoryBlock blob;
+    source.getStateInformation (blob);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getChildByAttribute ("id", "sustain")->getStringAttribute ("value"), "0.25");
+    EXPECT_TRUE (xml->getChildByName ("Bands")->getStringAttribute ("lfoDepth").startsWith ("-0.2500,0.5000,"));
+    EXPECT_TRUE (xml->getChildByName ("LfoShapes")->getStringAttribute ("lfo1").startsWith ("0.50000,0.50000,"));
+
+    TessavinAudioProcessor target;
+    target.setStateInformation (blob.getData(), (int) blob.getSize());
+    EXPECT_FLOAT_EQ (target.parameters.getRawParameterValue ("sustain")->load(), 0.25f);
+    EXPECT_FLOAT_EQ (target.getBandLfoDepth (0), -0.25f);
+    EXPECT_FLOAT_EQ (target.lfoShapes.drawn[0][127], 0.5f);
+
+    const auto patch = source.capturePatch();
+    EXPECT_EQ ((double) patch["ampEnv"]["sustain"], 0.25);
+    EXPECT_TRUE (patch["bank"]["lfoDepths"].toString().startsWith ("-0.25,0.5,0.333,"));
+
+    TessavinAudioProcessor applied;
+    applied.applyPatch (patch);
+    EXPECT_FLOAT_EQ (applied.parameters.getRawParameterValue ("sustain")->load(), 0.25f);
+    EXPECT_FLOAT_EQ (applied.getBandLfoDepth (0), -0.25f);
 }
 
 TEST (NumberText, ReadsOnlyWholeFiniteNumbers)
