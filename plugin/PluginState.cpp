@@ -176,7 +176,8 @@ void TessavinAudioProcessor::restoreState (const void* data, int sizeInBytes)
         return;
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType().toString()))
+    // Exact: the framework's own tag test ignores case.
+    if (xml == nullptr || xml->getTagName() != parameters.state.getType().toString())
         return;
 
     auto tree = juce::ValueTree::fromXml (*xml);

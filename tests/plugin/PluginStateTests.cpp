@@ -281,6 +281,7 @@ TEST_F (PluginState, InputThatIsNotOursChangesNothing)
         { "truncated",      truncated },
         { "invalid UTF-8",  invalidUtf8 },
         { "other plug-in",  stateBlobOf ("<OtherSynth><PARAM id=\"sustain\" value=\"0.1\"/></OtherSynth>") },
+        { "tag in lower case", stateBlobOf (stateXmlText (good).replace ("PARAMETERS", "parameters")) },
         { "XML as text",    juce::MemoryBlock (stateXmlText (good).toRawUTF8(), stateXmlText (good).getNumBytesAsUTF8()) },
         { "length zero",    [&good] { auto b = good; b[4] = b[5] = b[6] = b[7] = 0; return b; }() },
     };
