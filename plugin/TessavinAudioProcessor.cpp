@@ -149,14 +149,6 @@ void TessavinAudioProcessor::setCurrentProgram (int) {}
 const juce::String TessavinAudioProcessor::getProgramName (int) { return {}; }
 void TessavinAudioProcessor::changeProgramName (int, const juce::String&) {}
 
-void TessavinAudioProcessor::getStateInformation (juce::MemoryBlock&)
-{
-}
-
-void TessavinAudioProcessor::setStateInformation (const void*, int)
-{
-}
-
 bool TessavinAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto output = layouts.outputBuses.isEmpty() ? juce::AudioChannelSet() : layouts.getMainOutputChannelSet();
@@ -178,27 +170,6 @@ void TessavinAudioProcessor::setTheme (int index)
 {
     theme = juce::jlimit (0, 3, index);
     storeTheme (theme);
-}
-
-void TessavinAudioProcessor::resetBands()
-{
-    for (int band = 0; band < TessavinIds::numBands; ++band)
-    {
-        const auto b = (size_t) band;
-        bandLfoDepth[b].store (0.0f);
-        bandLfoPosition[b].store (0.0f);
-        bandLfoSpeed[b].store (0.0f);
-        bandLfoSpeedRatio[b].store (1.0f);
-        levelsB[b].store (0.0f);
-        bandSpectralDepth[b].store (0.0f);
-    }
-}
-
-void TessavinAudioProcessor::resetDrawnShapes()
-{
-    for (auto& shape : lfoShapes.drawn)
-        for (size_t i = 0; i < shape.size(); ++i)
-            shape[i] = (float) std::sin (juce::MathConstants<double>::twoPi * (double) i / (double) shape.size());
 }
 
 //==============================================================================

@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/FxChain.h"
@@ -143,10 +144,70 @@ public:
     /** Changes the colour theme (clamped to 0..3) and stores it for the user. */
     void setTheme (int index);
 
-    /** Spectrum B and per-band arrays: defaults. */
+    //==============================================================================
+    // Band arrays and LFO shapes. Band index 0..49 is band 1..50; indices outside
+    // read as 0 (the speed ratio as 1) and are ignored on write. Setters clamp.
+
+    /** Master-LFO depth of a band, -1..1. */
+    void setBandLfoDepth (int band, float value);
+    float getBandLfoDepth (int band) const;
+    /** Master-LFO phase offset of a band in cycles, 0..1. */
+    void setBandLfoPosition (int band, float value);
+    float getBandLfoPosition (int band) const;
+    /** Master-LFO rate offset of a band in octaves, -1..1; also stores its ratio 2^octaves. */
+    void setBandLfoSpeed (int band, float octaves);
+    float getBandLfoSpeed (int band) const;
+    /** The rate multiplier 2^speed of a band, 0.5..2. */
+    float getBandLfoSpeedRatio (int band) const;
+    /** Spectral-envelope depth of a band, 0..1. */
+    void setBandSpectralDepth (int band, float value);
+    float getBandSpectralDepth (int band) const;
+    /** Spectrum B level of a band, 0..1. */
+    void setLevelB (int band, float value);
+    float getLevelB (int band) const;
+
+    /** Spectrum B = the harmonic levels / 100 (message thread; the host is not told). */
+    void copySpectrumAToB();
+    /** Every harmonic level = Spectrum B × 100, one change gesture per band. */
+    void copySpectrumBToA();
+
+    /** Spectrum B and the per-band arrays back to their defaults. */
     void resetBands();
     /** Every drawn LFO shape back to one sine cycle. */
     void resetDrawnShapes();
+    /** Every step of every stepped LFO shape back to 0. */
+    void resetSteppedShapes();
+
+    /** The 50 values of a getter as "," joined text with four decimals. */
+    static juce::String joinBandValues (const std::function<float (int)>& getter);
+    /** Calls the setter for every band, only when the text holds exactly 50 items; bad items read 0. */
+    static void splitBandValues (const juce::String& text, const std::function<void (int, float)>& setter);
+
+    /** The 128 drawn points of LFO 0..3, five decimals, "," joined. */
+    juce::String drawnShapeToText (int lfo) const;
+    /** Reads 128 points into LFO 0..3 (clamped to -1..1); any other count changes nothing. */
+    void drawnShapeFromText (int lfo, const juce::String& text);
+    /** The 16 steps of LFO 0..3, five decimals, "," joined. */
+    juce::String steppedShapeToText (int lfo) const;
+    /** Reads 16 steps into LFO 0..3 (clamped to -1..1); any other count changes nothing. */
+    void steppedShapeFromText (int lfo, const juce::String& text);
+
+    //==============================================================================
+    // Patches and saved state (message thread).
+
+    /** Every sound parameter, the harmonic levels and the pad position to their defaults; bands and shapes reset. */
+    void resetPatchParameters();
+    /** The current sound as a new patch object. */
+    juce::var capturePatch() const;
+    /** Resets the sound, then applies what the patch holds; a non-object only raises the write flags. */
+    void applyPatch (const juce::var& patch);
+
+    /**
+        Restores a state written by getStateInformation, whatever the wrapper.
+        setStateInformation calls it except in the standalone application, whose
+        tools call it directly to put back a state they saved.
+    */
+    void restoreState (const void* data, int sizeInBytes);
 
     double getCurrentSampleRate() const noexcept { return currentSampleRate; }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 #include <unistd.h>
 
 namespace
@@ -183,6 +184,120 @@ TEST_F (LoadedPlugin, OpensItsEditorThroughItsView)
     instance->editorBeingDeleted (editor.get());
     editor.reset();
     instance.reset();
+}
+
+namespace
+{
+    /** The instrument's own parameters as the host sees them, without the wrapper's. */
+    juce::Array<juce::AudioProcessorParameter*> instrumentParameters (juce::AudioPluginInstance& plugin)
+    {
+        juce::Array<juce::AudioProcessorParameter*> result;
+        for (auto* parameter : plugin.getParameters())
+            if (! isWrapperParameter (parameter->getName (128)))
+                result.add (parameter);
+        return result;
+    }
+
+    /** Renders a few blocks with one held chord; the same MIDI for every instance. */
+    juce::AudioBuffer<float> renderChord (juce::AudioPluginInstance& plugin)
+    {
+        constexpr int blockSize = 512, numBlocks = 16;
+        juce::AudioBuffer<float> out (2, blockSize * numBlocks);
+        juce::AudioBuffer<float> block (2, blockSize);
+
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            juce::MidiBuffer midi;
+            if (b == 0)
+                for (int note : { 48, 55, 64 })
+                    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+
+            block.clear();
+            plugin.processBlock (block, midi);
+            for (int c = 0; c < 2; ++c)
+                out.copyFrom (c, b * blockSize, block, c, 0, blockSize);
+        }
+        return out;
+    }
+}
+
+TEST_F (LoadedPlugin, StateSavedThroughTheHostRestoresIntoASecondInstance)
+{
+    instance->setPlayConfigDetails (0, 2, 48000.0, 512);
+    instance->prepareToPlay (48000.0, 512);
+
+    // A non-default value in every parameter, on each parameter's own step grid
+    // so that what the host set is exactly what the instrument keeps.
+    LayoutOnly layout;
+    const auto& layoutParameters = layout.getParameters();
+    auto sourceParameters = instrumentParameters (*instance);
+    ASSERT_EQ (sourceParameters.size(), layoutParameters.size());
+
+    juce::Random random (4242);
+    std::vector<float> expected;
+    for (int i = 0; i < sourceParameters.size(); ++i)
+    {
+        auto* ours = dynamic_cast<juce::RangedAudioParameter*> (layoutParameters[i]);
+        float value = ours->getDefaultValue();
+        for (int tries = 0; tries < 8 && std::abs (value - ours->getDefaultValue()) < 1.0e-6f; ++tries)
+            value = ours->convertTo0to1 (ours->convertFrom0to1 (random.nextFloat()));
+        expected.push_back (value);
+        sourceParameters[i]->setValueNotifyingHost (value);
+    }
+
+    // The host hands parameter changes over with the next block.
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer noMidi;
+    buffer.clear();
+    instance->processBlock (buffer, noMidi);
+
+    juce::MemoryBlock saved;
+    instance->getStateInformation (saved);
+    ASSERT_GT (saved.getSize(), 1000u);
+
+    juce::String error;
+    auto second = format.createInstanceFromDescription (description, 48000.0, 512, error);
+    ASSERT_NE (second, nullptr) << error;
+    second->setPlayConfigDetails (0, 2, 48000.0, 512);
+    second->prepareToPlay (48000.0, 512);
+    second->setStateInformation (saved.getData(), (int) saved.getSize());
+
+    const auto restoredParameters = instrumentParameters (*second);
+    ASSERT_EQ (restoredParameters.size(), sourceParameters.size());
+    for (int i = 0; i < restoredParameters.size(); ++i)
+    {
+        SCOPED_TRACE (restoredParameters[i]->getName (128).toStdString());
+        EXPECT_NEAR (restoredParameters[i]->getValue(), expected[(size_t) i], 1.0e-5f);
+    }
+
+    // Saving and restoring again is stable: a third instance restored from the
+    // second saves the same bytes. (The first save may differ from the second
+    // in the preset id alone, which a restore fills in when it is empty.)
+    juce::MemoryBlock resaved;
+    second->getStateInformation (resaved);
+    auto third = format.createInstanceFromDescription (description, 48000.0, 512, error);
+    ASSERT_NE (third, nullptr) << error;
+    third->setStateInformation (resaved.getData(), (int) resaved.getSize());
+    juce::MemoryBlock thirdSaved;
+    third->getStateInformation (thirdSaved);
+    EXPECT_EQ (thirdSaved, resaved);
+
+    // Both instances sound alike. Engine parts that draw random numbers may
+    // differ sample by sample, so the comparison is by level per channel.
+    buffer.clear();
+    second->processBlock (buffer, noMidi);
+    const auto first = renderChord (*instance);
+    const auto other = renderChord (*second);
+    for (int c = 0; c < 2; ++c)
+    {
+        const auto a = first.getRMSLevel (c, 0, first.getNumSamples());
+        const auto b = other.getRMSLevel (c, 0, other.getNumSamples());
+        EXPECT_TRUE (std::isfinite (a) && std::isfinite (b));
+        EXPECT_NEAR (a, b, 0.05f * juce::jmax (a, b) + 1.0e-6f) << "channel " << c;
+    }
+
+    second->releaseResources();
+    instance->releaseResources();
 }
 
 int main (int argc, char** argv)

@@ -2,6 +2,7 @@
 
 #include "plugin/HarmonicShapes.h"
 #include "plugin/NumberText.h"
+#include "plugin/TessavinAudioProcessor.h"
 #include "tests/TestProcessorStub.h"
 
 #include <clocale>
@@ -54,6 +55,38 @@ TEST_F (CommaDecimalLocale, ShapeDescriptionsKeepTheirPoint)
     wave.cycles = 3;
     wave.phaseDegrees = 180;
     EXPECT_EQ (describeShape (shapeWave, wave), "Wave (1.5 cycles, 180 degrees)");
+}
+
+TEST_F (CommaDecimalLocale, SavedStateAndPatchesKeepTheirPoint)
+{
+    TessavinAudioProcessor source;
+    auto* sustain = source.parameters.getParameter ("sustain");
+    sustain->setValueNotifyingHost (sustain->convertTo0to1 (0.25f));
+    source.setBandLfoDepth (0, -0.25f);
+    source.drawnShapeFromText (0, juce::String::repeatedString ("0.5,", 127) + "0.5");
+
+    juce::MemoryBlock blob;
+    source.getStateInformation (blob);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getChildByAttribute ("id", "sustain")->getStringAttribute ("value"), "0.25");
+    EXPECT_TRUE (xml->getChildByName ("Bands")->getStringAttribute ("lfoDepth").startsWith ("-0.2500,0.5000,"));
+    EXPECT_TRUE (xml->getChildByName ("LfoShapes")->getStringAttribute ("lfo1").startsWith ("0.50000,0.50000,"));
+
+    TessavinAudioProcessor target;
+    target.setStateInformation (blob.getData(), (int) blob.getSize());
+    EXPECT_FLOAT_EQ (target.parameters.getRawParameterValue ("sustain")->load(), 0.25f);
+    EXPECT_FLOAT_EQ (target.getBandLfoDepth (0), -0.25f);
+    EXPECT_FLOAT_EQ (target.lfoShapes.drawn[0][127], 0.5f);
+
+    const auto patch = source.capturePatch();
+    EXPECT_EQ ((double) patch["ampEnv"]["sustain"], 0.25);
+    EXPECT_TRUE (patch["bank"]["lfoDepths"].toString().startsWith ("-0.25,0.5,0.333,"));
+
+    TessavinAudioProcessor applied;
+    applied.applyPatch (patch);
+    EXPECT_FLOAT_EQ (applied.parameters.getRawParameterValue ("sustain")->load(), 0.25f);
+    EXPECT_FLOAT_EQ (applied.getBandLfoDepth (0), -0.25f);
 }
 
 TEST (NumberText, ReadsOnlyWholeFiniteNumbers)
