@@ -172,8 +172,11 @@ void ArpRunningState::playNextStep (juce::MidiBuffer& midi, int samplePosition, 
         return;
 
     if (mode == ArpTables::asPlayed)
-        std::stable_sort (keys.begin(), keys.begin() + numKeys,
-                          [this] (int a, int b) { return pressStamp[(size_t) a] < pressStamp[(size_t) b]; });
+        std::sort (keys.begin(), keys.begin() + numKeys, [this] (int a, int b)
+        {
+            const auto sa = pressStamp[(size_t) a], sb = pressStamp[(size_t) b];
+            return sa != sb ? sa < sb : a < b;
+        });
 
     // The pool: every key in every octave with every chord tone. A note keeps
     // the velocity of the first key that produced it.
@@ -266,11 +269,13 @@ void TessavinAudioProcessor::runArpeggiator (juce::MidiBuffer& midi, int numSamp
         arp.keyVelocity[key] = message.getFloatVelocity();
     };
 
+    // A note-off on another channel than the key's note-on belongs to some
+    // other note (the same key played earlier elsewhere) and passes on to it.
     auto releaseHeld = [&arp] (const juce::MidiMessage& message)
     {
         const auto key = (size_t) message.getNoteNumber();
 
-        if (! arp.held[key])
+        if (! arp.held[key] || arp.heldChannel[key] != message.getChannel())
             return false;
 
         arp.held[key] = false;

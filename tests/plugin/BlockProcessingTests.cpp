@@ -10,28 +10,6 @@
 
 namespace
 {
-    /** A host's transport, as the processor reads it through its play head. */
-    struct FakePlayHead : juce::AudioPlayHead
-    {
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            if (! reportsPosition)
-                return {};
-
-            PositionInfo info;
-            if (bpm.has_value())
-                info.setBpm (*bpm);
-            if (ppq.has_value())
-                info.setPpqPosition (*ppq);
-            info.setIsPlaying (playing);
-            return info;
-        }
-
-        bool reportsPosition = true;
-        std::optional<double> bpm, ppq;
-        bool playing = false;
-    };
-
     using Position = TessavinAudioProcessor::TransportPosition;
 
     int syncDivisionIndex (const char* name)
