@@ -60,6 +60,7 @@ AuditionProgression makeProgression (juce::Random& random, int previousLast);
 int pickWeighted (juce::Random& random, const std::array<int, 7>& weights, int excluded1, int excluded2);
 
 //==============================================================================
+/** The Arp player: an eight-step arpeggio over each chord of a progression, a quarter second per step. */
 struct ArpAuditionPlayer
 {
     AuditionProgression progression;
@@ -73,6 +74,7 @@ struct ArpAuditionPlayer
     bool wasOn = false;
 };
 
+/** The Chords player: a progression as held chords, two or four seconds each. */
 struct ChordsAuditionPlayer
 {
     enum Slot { bass, root, third, fifth, seventh, numSlots };
@@ -84,6 +86,7 @@ struct ChordsAuditionPlayer
     int samplesToNextChord = 0;
 };
 
+/** One sixteenth of a bass bar. */
 struct BassStep
 {
     int degree = 0;        ///< scale steps above the bar's root
@@ -93,6 +96,7 @@ struct BassStep
     bool slide = false;
 };
 
+/** The Bass player: sixteenth-note bars at 120 bpm in four-bar phrases, one note at a time with slides. */
 struct BassAuditionPlayer
 {
     std::array<BassStep, 16> pattern {};
@@ -112,6 +116,7 @@ struct BassAuditionPlayer
     juce::Random random;           ///< the bass patterns draw from their own generator
 };
 
+/** The Drone player: a low root, sometimes with its fifth or octave, changing every sixteen seconds. */
 struct DroneAuditionPlayer
 {
     int rootIndex = -1;

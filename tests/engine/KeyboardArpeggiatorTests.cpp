@@ -121,6 +121,17 @@ namespace
     const int blockSizes[] = { 37, 512, 4096 };
 }
 
+namespace
+{
+    /** True when no note starts after the last note-off in the log: the pattern has stopped for good. */
+    bool nothingStartsAfterTheLastNoteOff (const ArpRig& rig)
+    {
+        const auto& log = rig.fixture.midiLog;
+        const auto lastOff = std::find_if (log.rbegin(), log.rend(), [] (const TimedMidi& m) { return m.message.isNoteOff(); });
+        return std::none_of (log.rbegin(), lastOff, [] (const TimedMidi& m) { return m.message.isNoteOn(); });
+    }
+}
+
 //==============================================================================
 TEST (KeyboardArpeggiator, NamesListTheTablesInIndexOrder)
 {
@@ -537,6 +548,27 @@ TEST (KeyboardArpeggiator, PanicStopsItsNotesAheadOfTheBlock)
     EXPECT_EQ (log[2].message.getNoteNumber(), 60);
     EXPECT_EQ (hangingAfter (rig.fixture.midiLog), std::vector<juce::String> { "1/60" });
     EXPECT_EQ (rig.word (ArpKeyMasks::keySetLow), std::uint64_t { 1 } << 60);
+}
+
+TEST (KeyboardArpeggiator, PanicStopsThePatternAndForgetsLatchedKeys)
+{
+    for (const int blockSize : blockSizes)
+    {
+        SCOPED_TRACE ("blocks of " + juce::String (blockSize));
+        ArpRig rig (blockSize);
+        rig.set (true, true, mode ("Chord"), 2, chord ("Minor"));
+        rig.play (sixteenthAt120 + 100, press ({ 50, 57 }));
+        rig.play (sixteenthAt120, release ({ 50, 57 }));
+        ASSERT_FALSE (hangingAfter (rig.fixture.midiLog).empty());
+
+        rig.fixture.processor.panicRequested.store (true);
+        rig.play (4 * sixteenthAt120);
+
+        EXPECT_TRUE (hangingAfter (rig.fixture.midiLog).empty());
+        for (int w = 0; w < ArpKeyMasks::numWords; ++w)
+            EXPECT_EQ (rig.word ((ArpKeyMasks::Word) w), 0u) << "word " << w;
+        EXPECT_TRUE (nothingStartsAfterTheLastNoteOff (rig));
+    }
 }
 
 //==============================================================================
