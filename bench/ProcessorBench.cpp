@@ -78,6 +78,59 @@ namespace
         }();
     }
     BENCHMARK (processFullLoadBlock);
+
+    /** The keyboard arpeggiator alone at a busy setting: ten latched keys, a seventh chord over four octaves, thirty-seconds. */
+    void runArpeggiatorBlock (benchmark::State& state)
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        const int blockSize = (int) state.range (0);
+        TessavinAudioProcessor processor;
+        processor.prepareToPlay (48000.0, blockSize);
+        processor.arpOn.store (true);
+        processor.arpLatch.store (true);
+        processor.arpModeItem.store ((int) state.range (1));
+        processor.arpOctaves.store (4);
+        processor.arpChordItem.store (getChordTypeNames().indexOf ("Major 7"));
+        processor.arpRateItem.store (getArpRateNames().indexOf ("1/32"));
+
+        juce::MidiBuffer midi;
+        midi.ensureSize (8192);
+        for (int i = 0; i < 10; ++i)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 40 + 3 * i, 0.8f), 0);
+        processor.runArpeggiator (midi, blockSize);
+
+        for (auto _ : state)
+        {
+            midi.clear();
+            processor.runArpeggiator (midi, blockSize);
+            benchmark::ClobberMemory();
+        }
+        state.SetItemsProcessed (state.iterations() * blockSize);
+    }
+    BENCHMARK (runArpeggiatorBlock)->Args ({ 64, 0 })->Args ({ 64, 10 })->Args ({ 512, 10 });
+
+    /** The four audition players together, including the Arp player's pad sweep. */
+    void runAuditionPlayersBlock (benchmark::State& state)
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        const int blockSize = (int) state.range (0);
+        TessavinAudioProcessor processor;
+        processor.prepareToPlay (48000.0, blockSize);
+        juce::MidiBuffer midi;
+        midi.ensureSize (4096);
+
+        for (auto _ : state)
+        {
+            midi.clear();
+            processor.runArpAudition (midi, blockSize, true);
+            processor.runChordsAudition (midi, blockSize, true);
+            processor.runBassAudition (midi, blockSize, true);
+            processor.runDroneAudition (midi, blockSize, true);
+            benchmark::ClobberMemory();
+        }
+        state.SetItemsProcessed (state.iterations() * blockSize);
+    }
+    BENCHMARK (runAuditionPlayersBlock)->Arg (64)->Arg (512);
 }
 
 BENCHMARK_MAIN();

@@ -52,7 +52,7 @@ namespace
 
     //==============================================================================
     /** The editor's "All notes off": everything stops within this block. */
-    void panic (Processor& p)
+    void panic (Processor& p, juce::MidiBuffer& midi)
     {
         p.arpAuditionOn.exchange (false);
         p.chordsAuditionOn.exchange (false);
@@ -62,13 +62,8 @@ namespace
         p.synth.allNotesOff (0, false);
         p.fxChain.resetRequested.store (true);
 
-        auto& arp = p.arpState;
-        arp.held.fill (false);
-        arp.latched.fill (false);
-        arp.heldCount = 0;
-        arp.stepIndex = -1;
-        arp.samplesToNextStep = 0.0;
-        arp.soundingNote = -1;
+        // Whatever the latch, every key is forgotten.
+        p.clearKeyboardArpeggiator (midi);
     }
 
     void runAuditionPlayers (Processor& p, juce::MidiBuffer& midi, int numSamples)
@@ -78,32 +73,20 @@ namespace
         const bool bassOn = p.bassAuditionOn.load();
         const bool droneOn = p.droneAuditionOn.load();
 
-        // Players that are off. Arp and Bass release what they hold themselves;
-        // Chords and Drone are released here in the first block after they stop.
+        // Players that are off let go of their notes in the first block after
+        // they stopped. Arp and Bass keep track of that themselves; Chords and
+        // Drone are asked only then.
         if (! arpOn)
             p.runArpAudition (midi, numSamples, false);
 
         if (! chordsOn && p.chordsWasOn)
-        {
-            p.releaseChordsAudition (midi, 0);
-            p.chordsAudition.currentChord = -1;
-            p.chordsAudition.stepCounter = 4;
-            p.chordsAudition.countdown = 0.0;
-            p.auditionNotes.words[1].store (0);
-            p.chordsWasOn = false;
-        }
+            p.runChordsAudition (midi, numSamples, false);
 
         if (! bassOn)
             p.runBassAudition (midi, numSamples, false);
 
         if (! droneOn && p.droneWasOn)
-        {
-            p.releaseDroneNotes (midi, 0);
-            p.droneAudition.rootIndex = -1;
-            p.droneAudition.countdown = 0.0;
-            p.auditionNotes.words[3].store (0);
-            p.droneWasOn = false;
-        }
+            p.runDroneAudition (midi, numSamples, false);
 
         if (arpOn)    p.runArpAudition (midi, numSamples, true);
         if (chordsOn) p.runChordsAudition (midi, numSamples, true);
@@ -444,7 +427,7 @@ void TessavinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     buffer.clear();
 
     if (panicRequested.exchange (false))
-        panic (*this);
+        panic (*this, midi);
 
     // MIDI of the block, in the order in which its sources see each other's notes.
     runAuditionPlayers (*this, midi, numSamples);

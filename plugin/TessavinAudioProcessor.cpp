@@ -21,9 +21,8 @@ TessavinAudioProcessor::TessavinAudioProcessor()
       theme (getStoredTheme()),
       synth (*this)
 {
-    for (auto& word : arpKeyMasks.keySet)   word.store (0);
-    for (auto& word : arpKeyMasks.sounding) word.store (0);
-    for (auto& word : auditionNotes.words)  word.store (0);
+    for (auto& word : arpKeyMasks.words)   word.store (0);
+    for (auto& word : auditionNotes.words) word.store (0);
 
     bindParameters (bound, parameters);
 
@@ -97,7 +96,7 @@ void TessavinAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
 
     arpAudition.step = 0;
     arpAudition.soundingNote = -1;
-    arpAudition.timer = 0.0;
+    arpAudition.samplesToNextStep = 0;
 
     {
         const juce::ScopedLock sl (synth.getLock());
@@ -110,22 +109,8 @@ void TessavinAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
                     tailVoice->stopTailFade();
     }
 
-    arpState.held.fill (false);
-    arpState.heldCount = 0;
-    arpState.stepIndex = -1;
-    arpState.samplesToNextStep = 0.0;
-    arpState.soundingNote = -1;
-    if (! arpLatch)
-        arpState.latched.fill (false);
-    arpState.events.ensureStorageAllocated (2048);
-
-    chordsAudition = ChordsAuditionPlayer();
-    chordsWasOn = false;
-    bassAudition.step = 0;
-    bassAudition.soundingNote = -1;
-    bassAudition.countdown = -1.0;
-    droneAudition = DroneAuditionPlayer();
-    droneWasOn = false;
+    prepareKeyboardArpeggiator();
+    prepareAuditionPlayers();
 
     synth.setCurrentPlaybackSampleRate (sampleRate);
 }

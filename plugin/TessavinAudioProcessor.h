@@ -9,7 +9,9 @@
 #include <functional>
 #include <vector>
 
+#include "engine/AuditionPlayers.h"
 #include "engine/FxChain.h"
+#include "engine/KeyboardArpeggiator.h"
 #include "engine/Modulation.h"
 #include "engine/OutputLimiter.h"
 #include "plugin/BoundParameters.h"
@@ -216,6 +218,12 @@ public:
 
     /** Keyboard arpeggiator: takes the held keys out of the block's MIDI and adds its own notes. */
     void runArpeggiator (juce::MidiBuffer& midi, int numSamples);
+    /** Writes the arpeggiator's key set and sounding notes into arpKeyMasks. */
+    void publishArpKeys();
+    /** The arpeggiator after the voices were silenced: held keys and pattern forgotten, latched keys kept while latch is on. */
+    void prepareKeyboardArpeggiator();
+    /** Panic: the arpeggiator stops what it sounds (note-offs ahead of the block's events) and forgets every key. */
+    void clearKeyboardArpeggiator (juce::MidiBuffer& midi);
 
     /** Audition players: each adds its notes to the block while on, and lets go of them once it is off. */
     void runArpAudition (juce::MidiBuffer& midi, int numSamples, bool on);
@@ -227,6 +235,8 @@ public:
     void releaseChordsAudition (juce::MidiBuffer& midi, int samplePosition);
     /** Note-offs at a sample position for every sounding drone note; the slots become empty. */
     void releaseDroneNotes (juce::MidiBuffer& midi, int samplePosition);
+    /** Every player back to its start state after the voices were silenced; a running pad sweep gives the pad back. */
+    void prepareAuditionPlayers();
 
     /** Performance pad and mod wheel: this block's pad positions, route ranges and master LFO rate range. */
     void updatePerformance (juce::MidiBuffer& midi, int numSamples);
@@ -255,20 +265,14 @@ public:
 
     juce::MidiKeyboardState keyboardState;
 
-    // Keyboard arpeggiator settings (written by the editor).
-    bool arpOn = false;
-    bool arpLatch = false;
-    int arpRateItem = 5;
-    int arpOctaves = 1;
-    int arpModeItem = 0;
-    int arpChordItem = 0;
+    // Keyboard arpeggiator settings, written by the editor and read once per block.
+    std::atomic<bool> arpOn { false };
+    std::atomic<bool> arpLatch { false };
+    std::atomic<int> arpRateItem { ArpTables::defaultRate };      ///< index into getArpRateNames()
+    std::atomic<int> arpOctaves { ArpTables::defaultOctaves };    ///< 1..4
+    std::atomic<int> arpModeItem { ArpTables::defaultMode };      ///< index into getArpModeNames()
+    std::atomic<int> arpChordItem { ArpTables::defaultChord };    ///< index into getChordTypeNames()
 
-    /** The arpeggiator's keys for the editor's keyboard: held/latched and sounding, two words each. */
-    struct ArpKeyMasks
-    {
-        std::array<std::atomic<std::uint64_t>, 2> keySet {};
-        std::array<std::atomic<std::uint64_t>, 2> sounding {};
-    };
     ArpKeyMasks arpKeyMasks;
 
     BoundParameters bound;
@@ -279,26 +283,10 @@ public:
     std::atomic<bool> panicRequested { false };
 
     // Keyboard arpeggiator running state (audio thread).
-    struct ArpRunningState
-    {
-        std::array<bool, 128> held {};
-        std::array<bool, 128> latched {};
-        int heldCount = 0;
-        juce::Random random;
-        int stepIndex = -1;
-        double samplesToNextStep = 0.0;
-        int soundingNote = -1;
-        juce::Array<juce::MidiMessage> events;
-    };
     ArpRunningState arpState;
 
     // Audition players (audio thread; the on flags are written by the editor and tools).
-    struct ArpAuditionPlayer { int step = 0; int soundingNote = -1; double timer = 0.0; juce::Random random; };
-    struct ChordsAuditionPlayer { int stepCounter = 4; int currentChord = -1; std::array<int, 5> notes { -1, -1, -1, -1, -1 }; double countdown = 0.0; juce::Random random; };
-    struct BassStep { float offset = 0.0f; float velocity = 0.8f; float length = 0.6f; bool on = true; };
-    struct BassAuditionPlayer { std::array<BassStep, 16> pattern {}; int step = 0; int soundingNote = -1; double countdown = -1.0; float generatorValue = 0.5f; bool wasOn = false; juce::Random random; };
-    struct DroneAuditionPlayer { int rootIndex = -1; std::array<int, 4> notes { -1, -1, -1, -1 }; double countdown = 0.0; juce::Random random; };
-
+    juce::Random auditionRandom;  ///< shared by the Arp, Chords and Drone players and the pad sweep
     ArpAuditionPlayer arpAudition;
     ChordsAuditionPlayer chordsAudition;
     std::atomic<bool> chordsAuditionOn { false };
@@ -308,12 +296,9 @@ public:
     DroneAuditionPlayer droneAudition;
     std::atomic<bool> droneAuditionOn { false };
     bool droneWasOn = false;
+    PadSweep padSweep;
 
     /** The audition players' notes for the editor, one word per player. */
-    struct AuditionNotes
-    {
-        std::array<std::atomic<std::uint64_t>, 4> words {};
-    };
     AuditionNotes auditionNotes;
 
     std::atomic<bool> chordHoldRequested { false };

@@ -13,6 +13,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <optional>
+#include <utility>
 #include <vector>
 
 /**
@@ -107,6 +110,73 @@ private:
     bool sounding = false, releasing = false;
 };
 
+/** A host's transport, as the processor reads it through its play head. */
+struct FakePlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        if (! reportsPosition)
+            return {};
+
+        PositionInfo info;
+        if (bpm.has_value())
+            info.setBpm (*bpm);
+        if (ppq.has_value())
+            info.setPpqPosition (*ppq);
+        info.setIsPlaying (playing);
+        return info;
+    }
+
+    bool reportsPosition = true;
+    std::optional<double> bpm, ppq;
+    bool playing = false;
+};
+
+/** A MIDI message with its sample position counted from the first rendered sample. */
+struct TimedMidi
+{
+    juce::MidiMessage message;
+    juce::int64 sample = 0;
+};
+
+/**
+    Follows a MIDI stream as the synthesiser would see it: which notes are on,
+    per channel. A note-off for a note that is not on is ignored; a second
+    note-on of a sounding note must be answered by a second note-off.
+*/
+struct NoteLedger
+{
+    void add (const juce::MidiMessage& message)
+    {
+        const auto key = std::make_pair (message.getChannel(), message.getNoteNumber());
+
+        if (message.isNoteOn())
+            ++counts[key];
+        else if (message.isNoteOff())
+            if (auto it = counts.find (key); it != counts.end() && --(it->second) == 0)
+                counts.erase (it);
+    }
+
+    void add (const std::vector<TimedMidi>& messages)
+    {
+        for (const auto& m : messages)
+            add (m.message);
+    }
+
+    /** "channel/note" of every note still on, for failure messages. */
+    std::vector<juce::String> hanging() const
+    {
+        std::vector<juce::String> notes;
+        for (const auto& [key, count] : counts)
+            notes.push_back (juce::String (key.first) + "/" + juce::String (key.second) + (count > 1 ? " x" + juce::String (count) : ""));
+        return notes;
+    }
+
+    bool empty() const { return counts.empty(); }
+
+    std::map<std::pair<int, int>, int> counts;
+};
+
 /** A processor prepared for offline rendering at a fixed rate and block size. */
 struct RenderFixture
 {
@@ -151,6 +221,11 @@ struct RenderFixture
             processor.processBlock (block, midi);
             lastBlockMidi = midi;
 
+            for (const auto metadata : midi)
+                midiLog.push_back ({ metadata.getMessage(), renderedSamples + metadata.samplePosition });
+
+            renderedSamples += n;
+
             for (int c = 0; c < 2; ++c)
                 out.copyFrom (c, start, block, c, 0, n);
         }
@@ -194,10 +269,24 @@ struct RenderFixture
         return midi;
     }
 
+    /** The MIDI logged since the given sample (inclusive). */
+    std::vector<TimedMidi> midiSince (juce::int64 sample) const
+    {
+        std::vector<TimedMidi> result;
+        for (const auto& m : midiLog)
+            if (m.sample >= sample)
+                result.push_back (m);
+        return result;
+    }
+
     double sampleRate;
     int blockSize;
     TessavinAudioProcessor processor;
     juce::MidiBuffer lastBlockMidi;
+
+    /** Every block's MIDI after processing (incoming and generated), at absolute sample positions. */
+    std::vector<TimedMidi> midiLog;
+    juce::int64 renderedSamples = 0;
 };
 
 /** True when every sample of every channel is finite. */

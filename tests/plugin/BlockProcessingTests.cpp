@@ -10,28 +10,6 @@
 
 namespace
 {
-    /** A host's transport, as the processor reads it through its play head. */
-    struct FakePlayHead : juce::AudioPlayHead
-    {
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            if (! reportsPosition)
-                return {};
-
-            PositionInfo info;
-            if (bpm.has_value())
-                info.setBpm (*bpm);
-            if (ppq.has_value())
-                info.setPpqPosition (*ppq);
-            info.setIsPlaying (playing);
-            return info;
-        }
-
-        bool reportsPosition = true;
-        std::optional<double> bpm, ppq;
-        bool playing = false;
-    };
-
     using Position = TessavinAudioProcessor::TransportPosition;
 
     int syncDivisionIndex (const char* name)
@@ -403,9 +381,9 @@ TEST (BlockProcessing, PanicSilencesEverythingWithinTheBlock)
     processor.arpAuditionOn.store (true);
     processor.bassAuditionOn.store (true);
     processor.droneAuditionOn.store (true);
-    processor.arpLatch = true;
+    processor.arpLatch.store (true);
     processor.arpState.held[60] = true;
-    processor.arpState.latched[64] = true;
+    processor.arpState.keySet[64] = true;
     processor.arpState.heldCount = 1;
 
     processor.panicRequested.store (true);
@@ -422,11 +400,11 @@ TEST (BlockProcessing, PanicSilencesEverythingWithinTheBlock)
         << "the Chords player lets go of its notes in the same block";
     EXPECT_FALSE (processor.chordsWasOn);
     EXPECT_EQ (processor.chordsAudition.notes, (std::array<int, 5> { -1, -1, -1, -1, -1 }));
-    EXPECT_EQ (processor.chordsAudition.stepCounter, 4);
+    EXPECT_EQ (processor.chordsAudition.chordPosition, 4);
     EXPECT_EQ (processor.auditionNotes.words[1].load(), 0u);
 
     EXPECT_EQ (std::count (processor.arpState.held.begin(), processor.arpState.held.end(), true), 0);
-    EXPECT_EQ (std::count (processor.arpState.latched.begin(), processor.arpState.latched.end(), true), 0)
+    EXPECT_EQ (std::count (processor.arpState.keySet.begin(), processor.arpState.keySet.end(), true), 0)
         << "latched keys go too, whatever the latch";
     EXPECT_EQ (processor.arpState.heldCount, 0);
 }
@@ -444,13 +422,13 @@ TEST (BlockProcessing, ChordsAndDronePlayersLetGoOfTheirNotesOnceWhenSwitchedOff
         {
             processor.chordsWasOn = true;
             processor.chordsAudition.notes = { -1, 55, 59, 62, 65 };
-            processor.chordsAudition.currentChord = 4;
-            processor.chordsAudition.stepCounter = 2;
+            processor.chordsAudition.lastDegree = 4;
+            processor.chordsAudition.chordPosition = 2;
         }
         else
         {
             processor.droneWasOn = true;
-            processor.droneAudition.notes = { 36, 43, -1, -1 };
+            processor.droneAudition.notes = { 36, 43 };
             processor.droneAudition.rootIndex = 2;
         }
         processor.auditionNotes.words[word].store (0x2c'25);
@@ -464,8 +442,8 @@ TEST (BlockProcessing, ChordsAndDronePlayersLetGoOfTheirNotesOnceWhenSwitchedOff
         if (chords)
         {
             EXPECT_FALSE (processor.chordsWasOn);
-            EXPECT_EQ (processor.chordsAudition.currentChord, -1);
-            EXPECT_EQ (processor.chordsAudition.stepCounter, 4);
+            EXPECT_EQ (processor.chordsAudition.lastDegree, -1);
+            EXPECT_EQ (processor.chordsAudition.chordPosition, 4);
         }
         else
         {
