@@ -34,6 +34,7 @@ TessavinAudioProcessor::MonoSynth::MonoSynth (TessavinAudioProcessor& ownerProce
     : owner (ownerProcessor)
 {
     heldNotes.reserve (reservedHeldNotes);
+    stealCandidates.reserve (64);
 }
 
 TessavinAudioProcessor::MonoSynth::~MonoSynth() = default;
@@ -268,4 +269,69 @@ juce::SynthesiserVoice* TessavinAudioProcessor::MonoSynth::findFreeVoice (juce::
         return oldestSameNote;
 
     return oldestReleased != nullptr ? oldestReleased : oldest;
+}
+
+juce::SynthesiserVoice* TessavinAudioProcessor::MonoSynth::findVoiceToSteal (juce::SynthesiserSound* soundToPlay,
+                                                                             int, int midiNoteNumber) const
+{
+    // The same heuristics as juce::Synthesiser::findVoiceToSteal: re-use the
+    // oldest notes first, and protect the lowest and highest held notes unless
+    // they are already released. JUCE's version rebuilds its list with a fresh
+    // allocation on every call; this one keeps its storage.
+    const juce::ScopedLock sl (lock);
+
+    juce::SynthesiserVoice* low = nullptr;
+    juce::SynthesiserVoice* top = nullptr;
+    stealCandidates.clear();
+
+    for (auto* voice : voices)
+    {
+        if (! voice->canPlaySound (soundToPlay))
+            continue;
+
+        if (stealCandidates.size() < stealCandidates.capacity())
+            stealCandidates.push_back (voice);
+
+        if (! voice->isPlayingButReleased())
+        {
+            const int note = voice->getCurrentlyPlayingNote();
+
+            if (low == nullptr || note < low->getCurrentlyPlayingNote())
+                low = voice;
+
+            if (top == nullptr || note > top->getCurrentlyPlayingNote())
+                top = voice;
+        }
+    }
+
+    if (stealCandidates.empty())
+        return nullptr;
+
+    std::sort (stealCandidates.begin(), stealCandidates.end(),
+               [] (const juce::SynthesiserVoice* a, const juce::SynthesiserVoice* b) { return a->wasStartedBefore (*b); });
+
+    // With a single held note there is nothing to choose between: keep the low one.
+    if (top == low)
+        top = nullptr;
+
+    for (auto* voice : stealCandidates)
+        if (voice->getCurrentlyPlayingNote() == midiNoteNumber)
+            return voice;
+
+    for (auto* voice : stealCandidates)
+        if (voice != low && voice != top && voice->isPlayingButReleased())
+            return voice;
+
+    for (auto* voice : stealCandidates)
+        if (voice != low && voice != top && ! voice->isKeyDown())
+            return voice;
+
+    for (auto* voice : stealCandidates)
+        if (voice != low && voice != top)
+            return voice;
+
+    if (top != nullptr)
+        return top;
+
+    return low != nullptr ? low : stealCandidates.front();
 }

@@ -95,6 +95,10 @@ public:
         juce::SynthesiserVoice* findFreeVoice (juce::SynthesiserSound* soundToPlay, int midiChannel,
                                                int midiNoteNumber, bool stealIfNoneAvailable) const override;
 
+        /** The framework's stealing rules, without the allocation its own version makes on every steal. */
+        juce::SynthesiserVoice* findVoiceToSteal (juce::SynthesiserSound* soundToPlay, int midiChannel,
+                                                  int midiNoteNumber) const override;
+
     private:
         bool isMonoOn() const noexcept;
 
@@ -105,6 +109,9 @@ public:
         // memory back on removal, so after reserving room the audio thread only
         // allocates when more keys are held at once than were reserved.
         std::vector<HeldNote> heldNotes;
+
+        // Scratch list for choosing a voice to steal, reserved once.
+        mutable std::vector<juce::SynthesiserVoice*> stealCandidates;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MonoSynth)
     };

@@ -1,3 +1,4 @@
+#include "tests/AllocationCounter.h"
 #include "tests/RenderFixture.h"
 
 #include <algorithm>
@@ -123,6 +124,25 @@ TEST_F (MonoSynthTest, WithEveryVoiceBusyTheLowestAndHighestHeldNotesAreSpared)
     EXPECT_NE (voicePlaying (55), nullptr);
     EXPECT_EQ (voicePlaying (41), nullptr);
     EXPECT_NE (voicePlaying (70), nullptr);
+}
+
+TEST_F (MonoSynthTest, StealingWithEveryVoiceBusyAllocatesNothing)
+{
+    for (int note = 40; note < 56; ++note)
+        press (note);
+
+    int allocations = 0;
+    for (int note = 60; note < 90; ++note)
+    {
+        AllocationScope scope;
+        press (note);
+        allocations += scope.getCount();
+    }
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (countActive(), 16);
+    EXPECT_NE (voicePlaying (40), nullptr);
+    EXPECT_NE (voicePlaying (89), nullptr);
 }
 
 TEST_F (MonoSynthTest, LoweringTheLimitCutsReleasedVoicesFirstThenHeldOnesOldestFirst)
