@@ -37,30 +37,6 @@ namespace
         return std::max (0, index);
     }
 
-    // The parameters a patch does not carry: how the player set up the instrument.
-    bool isPlayerSetting (const juce::String& id)
-    {
-        static const juce::StringArray ids { "voiceCount", "quality", "masterOctave", "pitchBendRange",
-                                             "modWheelTarget", "padGlide", "padReturn", "padMotion" };
-        return ids.contains (id);
-    }
-
-    // TEMPORARY: stands in for the processor's patch reset until the patch format
-    // provides it (resetPatchParameters). Every sound parameter and the pad
-    // position go back to their defaults while the player settings keep theirs;
-    // then the band arrays and both LFO shape tables are reset.
-    void resetPatchForRoll (TessavinAudioProcessor& processor)
-    {
-        for (auto* parameter : processor.getParameters())
-            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-                if (! isPlayerSetting (ranged->getParameterID()))
-                    ranged->setValueNotifyingHost (ranged->getDefaultValue());
-
-        processor.resetBands();
-        processor.resetDrawnShapes();
-        for (auto& steps : processor.lfoShapes.stepped)
-            steps.fill (0.0f);
-    }
 }
 
 //==============================================================================
@@ -813,30 +789,32 @@ void randomizeProcessorPatch (TessavinAudioProcessor& processor, juce::Random& r
         processor.patchWriteInProgress.exchange (false);
     } };
 
-    resetPatchForRoll (processor);
+    processor.resetPatchParameters();
 
     const auto patch = PatchRandomiser (random).roll();
 
     for (const auto& w : patch.writes)
         setParameterInGesture (processor.parameters, w.id, w.value);
 
-    // TEMPORARY: stores the band lists straight into the processor's arrays with
-    // their clamps; the per-band setters take this over once they exist.
-    for (size_t b = 0; b < (size_t) RandomPatch::numBands; ++b)
+    for (int b = 0; b < RandomPatch::numBands; ++b)
     {
+        const auto i = (size_t) b;
+
         if (patch.levelsBWritten)
-            processor.levelsB[b].exchange (juce::jlimit (0.0f, 1.0f, patch.levelsB[b]));
+            processor.setLevelB (b, patch.levelsB[i]);
 
-        processor.bandLfoDepth[b].exchange (juce::jlimit (-1.0f, 1.0f, patch.bandLfoDepth[b]));
-        processor.bandLfoPosition[b].exchange (juce::jlimit (0.0f, 1.0f, patch.bandLfoPosition[b]));
+        processor.setBandLfoDepth (b, patch.bandLfoDepth[i]);
+        processor.setBandLfoPosition (b, patch.bandLfoPosition[i]);
+        processor.setBandLfoSpeed (b, patch.bandLfoSpeed[i]);
 
-        const float speed = juce::jlimit (-1.0f, 1.0f, patch.bandLfoSpeed[b]);
-        processor.bandLfoSpeed[b].exchange (speed);
-        processor.bandLfoSpeedRatio[b].exchange (std::exp2 (speed));
-
-        if ((int) b < patch.spectralDepthBandsWritten)
-            processor.bandSpectralDepth[b].exchange (juce::jlimit (0.0f, 1.0f, patch.bandSpectralDepth[b]));
+        if (b < patch.spectralDepthBandsWritten)
+            processor.setBandSpectralDepth (b, patch.bandSpectralDepth[i]);
     }
 
     processor.fxChain.resetRequested.exchange (true);
+}
+
+void TessavinAudioProcessor::randomizePatch()
+{
+    randomizeProcessorPatch (*this, juce::Random::getSystemRandom());
 }

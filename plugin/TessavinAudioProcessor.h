@@ -210,6 +210,8 @@ public:
     juce::var capturePatch() const;
     /** Resets the sound, then applies what the patch holds; a non-object only raises the write flags. */
     void applyPatch (const juce::var& patch);
+    /** Rolls a new sound across every section from the shared system random generator. */
+    void randomizePatch();
 
     /**
         Restores a state written by getStateInformation, whatever the wrapper.
