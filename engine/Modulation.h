@@ -32,4 +32,7 @@ struct LfoModState
     double phaseIncrement = 0.0;   // cycles per sample
     double phase = 0.0;            // shared phase at the start of the block
     bool perNote = false;
+
+    /** The summed depth of the routes to "Band Levels", each moved by the LFO's depth modulation. */
+    float getBandLevelsDepth (float depthModulation) const noexcept;
 };

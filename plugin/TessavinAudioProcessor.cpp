@@ -147,6 +147,7 @@ void TessavinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         buffer.clear();
 
     keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
+    prepareMasterLfoBlockData (numSamples);
     synth.renderNextBlock (buffer, midi, 0, numSamples);
 
     if (demoHook != nullptr)

@@ -10,6 +10,7 @@
 #include "engine/FxChain.h"
 #include "engine/Modulation.h"
 #include "engine/OutputLimiter.h"
+#include "engine/SpectralShape.h"
 #include "plugin/BoundParameters.h"
 #include "plugin/ParameterLayout.h"
 #include "plugin/PresetLibrary.h"
@@ -127,6 +128,40 @@ public:
     void resetDrawnShapes();
 
     double getCurrentSampleRate() const noexcept { return currentSampleRate; }
+
+    //==============================================================================
+    // Sound engine: the rules and per-block values the voices read.
+
+    /** The master LFO's depths A and B and its morph amount, as the parameters stand. */
+    MasterLfoDepths getMasterLfoDepths() const noexcept;
+
+    /** The largest band count the current routes and the spectral envelope can reach, 0..50. */
+    float getEffectiveBandCount() const noexcept;
+
+    /** An LFO's output (lfo 0 = master, 1..3 = LFOs 2..4) for a shape code 1..9, a phase in cycles and a seed. */
+    float getLfoValue (int lfo, int shapeCode, double phase, int seed) const noexcept;
+
+    /**
+        This block's master-LFO values of one band (0..49), one per sample of the
+        block, computed on first use in the block and shared by every voice; null
+        when the block is longer than the cache holds.
+    */
+    const float* getBandLfoRow (int band) noexcept;
+
+    /** The master LFO's value of one band at a sample of this block, computed directly. */
+    float getBandLfoValue (int band, int sampleIndex) const noexcept;
+
+    /** The master LFO's own value (no band offset, seed 0) at a sample of this block. */
+    float getMasterLfoBlockValue (int sampleIndex) const noexcept;
+
+    /** Adds the routes of LFOs 2 to 4 with their current values into a modulation vector. */
+    void applyLfoModulation (ModulationVector& mod, float& gain, const float values[3]) const noexcept;
+
+    /** Adds the performance pad's routes for a note velocity at a fraction 0..1 of the block. */
+    void applyPerformanceModulation (ModulationVector& mod, float& gain, float velocity, float fraction) const noexcept;
+
+    /** Prepares the per-block master-LFO data and band snapshots the voices read; call before rendering. */
+    void prepareMasterLfoBlockData (int numSamples) noexcept;
 
     //==============================================================================
     // Members shared with the engine, the editor and the tools. Their order is
