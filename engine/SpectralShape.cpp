@@ -1,5 +1,6 @@
 #include "engine/SpectralShape.h"
 
+#include "engine/VectorClones.h"
 #include "plugin/TessavinAudioProcessor.h"
 
 #include <algorithm>
@@ -125,6 +126,7 @@ BandGain spectralBandLevel (int band, float baseBandCount, float depth, const Sp
     return { result.gain + result.boost, result.boost };
 }
 
+TESSAVIN_VECTOR_CLONES
 void computeBandGains (const SpectralShape& shape, float baseBandCount, const float* depths, const float* gaussians,
                        float boostScale, int from, int to, float* gains, float* boosts) noexcept
 {
@@ -150,6 +152,7 @@ void computeBandGains (const SpectralShape& shape, float baseBandCount, const fl
     }
 }
 
+TESSAVIN_VECTOR_CLONES
 void computeBulkGaussians (float position, float width, int from, int to, float* gaussians) noexcept
 {
     const float centre = position - 1.0f;

@@ -1,6 +1,7 @@
 #include "engine/Voice.h"
 
 #include "engine/ModulationMatrix.h"
+#include "engine/PartialKernels.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -31,7 +32,7 @@ namespace
         return difference <= FLT_MIN || difference <= FLT_EPSILON * std::max (std::abs (a), std::abs (b));
     }
 
-    int paddedCount (int count) noexcept { return (count + 3) & ~3; }
+    int paddedCount (int count) noexcept { return PartialKernels::padded (count); }
 
     /** The chorus bank's start angles, frac(n · 0.618034) · 2π: spread so no two partials beat in phase. */
     struct ChorusStartPhases
@@ -52,6 +53,9 @@ namespace
 
     const ChorusStartPhases chorusStartPhases;
 
+    /** What a band the master LFO does not move reads, at every sample. */
+    const float zeroLfoValue = 0.0f;
+
     /** Sets an envelope's times when forced or when one of them changed. */
     void refreshEnvelope (juce::ADSR& envelope, const BoundParameters::Value attack, const BoundParameters::Value decay,
                           const BoundParameters::Value sustain, const BoundParameters::Value release, bool force) noexcept
@@ -69,116 +73,6 @@ namespace
     // has no per-partial branch: conditions become selects, so GCC turns the
     // loops into vector code. Counts are rounded up to a multiple of four; the
     // padding lanes carry zero weights.
-
-    /** Smooths every amplitude toward its target and forms each partial's output weights. */
-    template <bool stereo, bool crossfade>
-    void smoothAmplitudes (float* __restrict amplitude, const float* __restrict target,
-                           const float* __restrict spreadLeft, const float* __restrict spreadRight,
-                           const float* __restrict fromLeft, const float* __restrict stepLeft,
-                           const float* __restrict fromRight, const float* __restrict stepRight, float fade,
-                           float* __restrict weightLeft, float* __restrict weightRight,
-                           int count, float coefficient, bool primed) noexcept
-    {
-        for (int p = 0; p < count; ++p)
-        {
-            const float t = target[p];
-            float a = amplitude[p];
-            a = primed ? a + (t - a) * coefficient : t;
-            a = (t == 0.0f && std::abs (a) < 1.0e-6f) ? 0.0f : a;
-            amplitude[p] = a;
-
-            if constexpr (stereo)
-            {
-                if constexpr (crossfade)
-                {
-                    weightLeft[p] = a * (fromLeft[p] + stepLeft[p] * fade);
-                    weightRight[p] = a * (fromRight[p] + stepRight[p] * fade);
-                }
-                else
-                {
-                    weightLeft[p] = a * spreadLeft[p];
-                    weightRight[p] = a * spreadRight[p];
-                }
-            }
-            else
-            {
-                weightLeft[p] = a;
-            }
-        }
-    }
-
-    /** Character: the sine gains its second harmonic as a cosine and its third as a sine. */
-    inline double shapeCharacter (double x, double w2, double w3, double w, double norm) noexcept
-    {
-        const double x2 = x * x;
-        return (x + ((3.0 - 4.0 * x2) * x * w3 + (1.0 - 2.0 * x2) * w2) * w) * norm;
-    }
-
-    /** Sums the partials of one sample into the left and right (or mono) outputs. */
-    template <bool shaped, bool chorus, bool stereo>
-    void accumulatePartials (const double* __restrict sine, const double* __restrict chorusSine,
-                             const double* __restrict w2, const double* __restrict w3,
-                             const float* __restrict weightLeft, const float* __restrict weightRight,
-                             int count, double w, double norm, double chorusWet, double chorusDry,
-                             double& left, double& right) noexcept
-    {
-        // Four independent sums, so the additions need no reordering to run as vectors.
-        double sumLeft[4] = {}, sumRight[4] = {};
-
-        for (int p = 0; p < count; p += 4)
-        {
-            for (int j = 0; j < 4; ++j)
-            {
-                const int i = p + j;
-                double x = sine[i];
-
-                if constexpr (shaped)
-                    x = shapeCharacter (x, w2[i], w3[i], w, norm);
-
-                if constexpr (chorus)
-                {
-                    double y = chorusSine[i];
-                    if constexpr (shaped)
-                        y = shapeCharacter (y, w2[i], w3[i], w, norm);
-                    x = chorusWet * y + x * chorusDry;
-                }
-
-                sumLeft[j] += (double) weightLeft[i] * x;
-                if constexpr (stereo)
-                    sumRight[j] += (double) weightRight[i] * x;
-            }
-        }
-
-        left = (sumLeft[0] + sumLeft[1]) + (sumLeft[2] + sumLeft[3]);
-        right = (sumRight[0] + sumRight[1]) + (sumRight[2] + sumRight[3]);
-    }
-
-    using AccumulateFunction = void (*) (const double*, const double*, const double*, const double*,
-                                         const float*, const float*, int, double, double, double, double,
-                                         double&, double&);
-
-    AccumulateFunction chooseAccumulate (bool shaped, bool chorus, bool stereo) noexcept
-    {
-        static constexpr AccumulateFunction table[8] = {
-            accumulatePartials<false, false, false>, accumulatePartials<false, false, true>,
-            accumulatePartials<false, true, false>,  accumulatePartials<false, true, true>,
-            accumulatePartials<true, false, false>,  accumulatePartials<true, false, true>,
-            accumulatePartials<true, true, false>,   accumulatePartials<true, true, true>,
-        };
-        return table[(shaped ? 4 : 0) + (chorus ? 2 : 0) + (stereo ? 1 : 0)];
-    }
-
-    /** Brings each oscillator back to unit magnitude (one Newton step of 1/|z|). */
-    void renormalise (double* __restrict sine, double* __restrict cosine, int count) noexcept
-    {
-        for (int p = 0; p < count; ++p)
-        {
-            const double s = sine[p], c = cosine[p];
-            const double g = 1.5 - (s * s + c * c) * 0.5;
-            sine[p] = s * g;
-            cosine[p] = c * g;
-        }
-    }
 
     /**
         Fills steps[k] = (sin, cos) of (first + k·increment) for k = 0.. by complex
@@ -326,6 +220,7 @@ void TessavinAudioProcessor::Voice::startNote (int midiNoteNumber, float velocit
     note.primed = false;
     note.lastActive = 0;
     note.amplitude.fill (0.0f);
+    amplitudesSettled = false;
     note.coefficient = (float) (1.0 - std::exp (-1.0 / (sampleRate * amplitudeSmoothingSeconds)));
     note.chorusSine = chorusStartPhases.sine;
     note.chorusCosine = chorusStartPhases.cosine;
@@ -418,6 +313,7 @@ void TessavinAudioProcessor::Voice::handOverToTail() noexcept
     tail->fadeCarry = tail->fadeRemaining > 0 ? tail->lastOutput : std::array<float, 2> {};
     tail->note = note;
     tail->paramsValid = false;
+    tail->amplitudesSettled = false;
     tail->fadeLength = std::max (1, (int) std::lround (getSampleRate() * tailFadeSeconds));
     tail->fadeRemaining = tail->fadeLength;
 }
@@ -592,6 +488,7 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
         || sampleRate != coefficientSampleRate)
     {
         coefficientPitch = v.pitch;
+        cubicsValid = false;
         coefficientDetuneRatio = v.detuneRatio;
         coefficientChorusRatio = v.chorusRatio;
         coefficientChorusOn = v.chorusOn;
@@ -678,21 +575,47 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
     }
 }
 
-void TessavinAudioProcessor::Voice::rotateOscillators (PartialArray<double>& sine, PartialArray<double>& cosine,
-                                                        const PartialArray<double>& stepSine,
-                                                        const PartialArray<double>& stepCosine, int count) noexcept
+void TessavinAudioProcessor::Voice::rotateOscillators (int from, int to, bool chorusBank) noexcept
 {
-    double* __restrict s = sine.data();
-    double* __restrict c = cosine.data();
-    const double* __restrict ss = stepSine.data();
-    const double* __restrict sc = stepCosine.data();
+    PartialKernels::turn (note.sine.data(), note.cosine.data(), scratch.turnSine.data(), scratch.turnCosine.data(),
+                          from, to);
+    if (chorusBank)
+        PartialKernels::turn (note.chorusSine.data(), note.chorusCosine.data(), scratch.chorusTurnSine.data(),
+                              scratch.chorusTurnCosine.data(), from, to);
+}
 
-    for (int p = 0; p < count; ++p)
+void TessavinAudioProcessor::Voice::prepareRotation (int turning) noexcept
+{
+    for (int p = 0; p < stride; ++p)
     {
-        const double next = c[p] * ss[p] + s[p] * sc[p];
-        c[p] = c[p] * sc[p] - s[p] * ss[p];
-        s[p] = next;
+        const auto i = (size_t) p;
+        const bool turns = p < turning;
+        scratch.turnSine[i] = turns ? params.stepSine[i] : 0.0;
+        scratch.turnCosine[i] = turns ? params.stepCosine[i] : 1.0;
+        scratch.chorusTurnSine[i] = turns ? params.chorusStepSine[i] : 0.0;
+        scratch.chorusTurnCosine[i] = turns ? params.chorusStepCosine[i] : 1.0;
     }
+}
+
+void TessavinAudioProcessor::Voice::updateCharacterCubics (double w, double norm, double mix, int count) noexcept
+{
+    if (cubicsValid && w == cubicW && norm == cubicNorm && mix == cubicMix && count <= cubicCount)
+        return;
+
+    // The same mix as the plain path: dry·x + wet·y.
+    const double wet = std::sqrt (2.0) * 0.5 * mix;
+    const double dry = 1.0 - mix * (1.0 - 1.0 / std::sqrt (2.0));
+    auto& m = scratch.mainCubic;
+    auto& c = scratch.chorusCubic;
+    PartialKernels::computeCharacterCubic (params.secondWeight.data(), params.thirdWeight.data(), w, norm, dry, count,
+                                           m[0].data(), m[1].data(), m[2].data(), m[3].data());
+    PartialKernels::computeCharacterCubic (params.secondWeight.data(), params.thirdWeight.data(), w, norm, wet, count,
+                                           c[0].data(), c[1].data(), c[2].data(), c[3].data());
+    cubicW = w;
+    cubicNorm = norm;
+    cubicMix = mix;
+    cubicCount = count;
+    cubicsValid = true;
 }
 
 //==============================================================================
@@ -761,14 +684,21 @@ void TessavinAudioProcessor::Voice::prepareMasterLfo (int hostStart, int length,
     }
 
     // Rows of the shared per-block cache when this stretch lies inside the block;
-    // otherwise each value is computed directly.
+    // otherwise each value is computed directly. A band the master LFO does not
+    // move reads a single zero with a step of 0, so the per-sample gather has
+    // no branch.
     const bool fromRows = hostStart >= 0 && hostStart + length <= owner.blockLength;
     scratch.lfoLimit = partialLimit;
+    scratch.lfoAllRows = true;
     for (int p = 0; p < numPartials; ++p)
     {
         const auto i = (size_t) p;
-        scratch.lfoBand[i] = p < partialLimit && scratch.bandLfoDepth[i] != 0.0f;
-        scratch.lfoRows[i] = fromRows && scratch.lfoBand[i] ? owner.getBandLfoRow (p) : nullptr;
+        const bool moved = p < partialLimit && scratch.bandLfoDepth[i] != 0.0f;
+        const float* row = moved && fromRows ? owner.getBandLfoRow (p) : nullptr;
+        scratch.lfoBand[i] = moved;
+        scratch.lfoRows[i] = row != nullptr ? row : &zeroLfoValue;
+        scratch.lfoRowStep[i] = row != nullptr ? 1 : 0;
+        scratch.lfoAllRows = scratch.lfoAllRows && (row != nullptr || ! moved);
     }
 
     scratch.lfoNow.fill (0.0f);
@@ -776,12 +706,19 @@ void TessavinAudioProcessor::Voice::prepareMasterLfo (int hostStart, int length,
 
 void TessavinAudioProcessor::Voice::gatherMasterLfo (int hostIndex) noexcept
 {
+    if (scratch.lfoAllRows)
+    {
+        for (int p = 0; p < scratch.lfoLimit; ++p)
+            scratch.lfoNow[(size_t) p] = scratch.lfoRows[(size_t) p][hostIndex * scratch.lfoRowStep[(size_t) p]];
+        return;
+    }
+
     for (int p = 0; p < scratch.lfoLimit; ++p)
     {
         const auto i = (size_t) p;
         if (! scratch.lfoBand[i])
             scratch.lfoNow[i] = 0.0f;
-        else if (scratch.lfoRows[i] != nullptr)
+        else if (scratch.lfoRowStep[i] != 0)
             scratch.lfoNow[i] = scratch.lfoRows[i][hostIndex];
         else
             scratch.lfoNow[i] = owner.getBandLfoValue (p, hostIndex);
@@ -826,47 +763,25 @@ void TessavinAudioProcessor::Voice::updateSpectralShape (float level, int partia
 
 void TessavinAudioProcessor::Voice::computeTargets (int count, bool lfoPerSample)
 {
-    const float* __restrict levelsA = params.levelsA.data();
-    const float* __restrict levelsB = params.levelsB.data();
-    const float* __restrict factor = params.partialFactor.data();
-    const float* __restrict gain = gains.data();
-    const float* __restrict boost = boosts.data();
-    const float* __restrict lfo = scratch.lfoNow.data();
-    const float* __restrict bandLevel = scratch.bandLevelMod.data();
-    const float* __restrict bandDepth = scratch.bandLfoDepth.data();
-    const float* __restrict heldA = scratch.lfoA.data();
-    const float* __restrict heldB = scratch.lfoB.data();
-    const float* __restrict active = params.bulkFree && currentShape.bulkHeight > 0.0f ? scratch.activeAudible.data()
-                                                                                       : scratch.activeLevel.data();
-    float* __restrict target = scratch.target.data();
-
-    const float morph = params.morph;
-    const float depthA = params.depthA, depthB = params.depthB;
-    const bool bulkFree = params.bulkFree;
-
-    for (int p = 0; p < count; ++p)
-    {
-        float lfoA, lfoB;
-        if (lfoPerSample)
-        {
-            const float a = (lfo[p] * depthA + bandLevel[p]) * bandDepth[p] + 1.0f;
-            const float b = (lfo[p] * depthB + bandLevel[p]) * bandDepth[p] + 1.0f;
-            lfoA = a > 0.0f ? a : 0.0f;
-            lfoB = b > 0.0f ? b : 0.0f;
-        }
-        else
-        {
-            lfoA = heldA[p];
-            lfoB = heldB[p];
-        }
-
-        const float partA = lfoA * levelsA[p];
-        const float level = partA + (lfoB * levelsB[p] - partA) * morph;
-        float boostLevel = boost[p] * (bulkFree ? (lfoA + (lfoB - lfoA) * morph) * factor[p] : level);
-        boostLevel = (level == 0.0f && boostLevel < 0.0001f) ? 0.0f : boostLevel;
-        const float amplitude = level * gain[p] + boostLevel;
-        target[p] = active[p] != 0.0f ? amplitude : 0.0f;
-    }
+    PartialKernels::TargetInputs in;
+    in.levelsA = params.levelsA.data();
+    in.levelsB = params.levelsB.data();
+    in.factor = params.partialFactor.data();
+    in.gain = gains.data();
+    in.boost = boosts.data();
+    in.active = params.bulkFree && currentShape.bulkHeight > 0.0f ? scratch.activeAudible.data()
+                                                                  : scratch.activeLevel.data();
+    in.lfo = scratch.lfoNow.data();
+    in.bandLevel = scratch.bandLevelMod.data();
+    in.bandDepth = scratch.bandLfoDepth.data();
+    in.heldA = scratch.lfoA.data();
+    in.heldB = scratch.lfoB.data();
+    in.morph = params.morph;
+    in.depthA = params.depthA;
+    in.depthB = params.depthB;
+    in.bulkFree = params.bulkFree;
+    in.lfoPerSample = lfoPerSample;
+    PartialKernels::computeTargets (in, scratch.target.data(), count);
 }
 
 //==============================================================================
@@ -978,8 +893,10 @@ int TessavinAudioProcessor::Voice::renderSubBlock (juce::AudioBuffer<float>& buf
 
     // Every partial that turns: those the count allows and those still fading out.
     const int turning = std::max (params.partialCount, note.lastActive);
-    renormalise (note.sine.data(), note.cosine.data(), turning);
-    renormalise (note.chorusSine.data(), note.chorusCosine.data(), turning);
+    const int turningPadded = paddedCount (turning);
+    PartialKernels::renormalise (note.sine.data(), note.cosine.data(), turning);
+    PartialKernels::renormalise (note.chorusSine.data(), note.chorusCosine.data(), turning);
+    prepareRotation (turning);
 
     prepareBandLevels (mod, hostStart, samplesRendered);
 
@@ -992,8 +909,23 @@ int TessavinAudioProcessor::Voice::renderSubBlock (juce::AudioBuffer<float>& buf
     float* left = buffer.getWritePointer (0);
     float* right = stereo ? buffer.getWritePointer (1) : nullptr;
     const float coefficient = note.coefficient;
-    const double chorusWetScale = std::sqrt (2.0) * 0.5;
-    const double chorusDryScale = 1.0 - 1.0 / std::sqrt (2.0);
+
+    PartialKernels::Frame frame;
+    frame.sine = note.sine.data();
+    frame.cosine = note.cosine.data();
+    frame.stepSine = scratch.turnSine.data();
+    frame.stepCosine = scratch.turnCosine.data();
+    frame.chorusSine = note.chorusSine.data();
+    frame.chorusCosine = note.chorusCosine.data();
+    frame.chorusStepSine = scratch.chorusTurnSine.data();
+    frame.chorusStepCosine = scratch.chorusTurnCosine.data();
+    frame.mainShape = { scratch.mainCubic[0].data(), scratch.mainCubic[1].data(),
+                        scratch.mainCubic[2].data(), scratch.mainCubic[3].data() };
+    frame.chorusShape = { scratch.chorusCubic[0].data(), scratch.chorusCubic[1].data(),
+                          scratch.chorusCubic[2].data(), scratch.chorusCubic[3].data() };
+    frame.weightLeft = scratch.weightLeft.data();
+    frame.weightRight = scratch.weightRight.data();
+    frame.stereo = stereo;
 
     for (int k = 0; k < length; ++k)
     {
@@ -1024,49 +956,68 @@ int TessavinAudioProcessor::Voice::renderSubBlock (juce::AudioBuffer<float>& buf
         // Partials.
         const int limit = paddedCount (std::max (params.audibleCount, note.lastActive));
 
+        bool targetsChanged = false;
         if (scratch.lfoPerSample)
         {
             gatherMasterLfo (hostIndex);
             computeTargets (limit, true);
+            targetsChanged = true;
         }
         else if (! targetsValid)
         {
             computeTargets (firstPadded, false);
             targetsValid = true;
+            targetsChanged = true;
         }
 
-        const float fade = (float) (k + 1) / (float) length;
+        // Once every amplitude has settled on its target (smoothing no longer moves
+        // it) and the targets hold, the amplitudes and weights are left as they are.
+        const bool crossfading = stereo && scratch.spreadCrossfade;
+        if (! (amplitudesSettled && ! targetsChanged && ! crossfading && limit == settledLimit))
+        {
+            const float fade = (float) (k + 1) / (float) length;
+            const auto& v = params;
+            auto* weightLeft = scratch.weightLeft.data();
+            auto* weightRight = scratch.weightRight.data();
+            bool changed;
+
+            if (crossfading)
+                changed = PartialKernels::smoothAmplitudes (note.amplitude.data(), scratch.target.data(),
+                                                            v.spreadLeft.data(), v.spreadRight.data(),
+                                                            scratch.spreadFromLeft.data(), scratch.spreadStepLeft.data(),
+                                                            scratch.spreadFromRight.data(), scratch.spreadStepRight.data(),
+                                                            fade, weightLeft, weightRight, limit, coefficient,
+                                                            note.primed, true);
+            else
+                changed = PartialKernels::smoothAmplitudes (note.amplitude.data(), scratch.target.data(),
+                                                            v.spreadLeft.data(), v.spreadRight.data(), nullptr, nullptr,
+                                                            nullptr, nullptr, 0.0f, weightLeft, weightRight, limit,
+                                                            coefficient, note.primed, stereo);
+
+            int lastActive = limit;
+            while (lastActive > 0 && note.amplitude[(size_t) lastActive - 1] == 0.0f)
+                --lastActive;
+            note.lastActive = lastActive;
+
+            amplitudesSettled = ! changed && ! crossfading && note.primed;
+            settledLimit = paddedCount (std::max (params.audibleCount, note.lastActive));
+        }
+
         const auto& v = params;
-        auto* weightLeft = scratch.weightLeft.data();
-        auto* weightRight = scratch.weightRight.data();
 
-        if (! stereo)
-            smoothAmplitudes<false, false> (note.amplitude.data(), scratch.target.data(), nullptr, nullptr,
-                                            nullptr, nullptr, nullptr, nullptr, 0.0f, weightLeft, weightRight,
-                                            limit, coefficient, note.primed);
-        else if (scratch.spreadCrossfade)
-            smoothAmplitudes<true, true> (note.amplitude.data(), scratch.target.data(), v.spreadLeft.data(),
-                                          v.spreadRight.data(), scratch.spreadFromLeft.data(),
-                                          scratch.spreadStepLeft.data(), scratch.spreadFromRight.data(),
-                                          scratch.spreadStepRight.data(), fade, weightLeft, weightRight,
-                                          limit, coefficient, note.primed);
-        else
-            smoothAmplitudes<true, false> (note.amplitude.data(), scratch.target.data(), v.spreadLeft.data(),
-                                           v.spreadRight.data(), nullptr, nullptr, nullptr, nullptr, 0.0f,
-                                           weightLeft, weightRight, limit, coefficient, note.primed);
-
-        int lastActive = limit;
-        while (lastActive > 0 && note.amplitude[(size_t) lastActive - 1] == 0.0f)
-            --lastActive;
-        note.lastActive = lastActive;
-
+        // Sum the partials and turn the oscillators one step; the chorus bank turns
+        // while the chorus is on or still fading out.
         const double mix = (double) note.chorusMix;
-        double sumLeft = 0.0, sumRight = 0.0;
-        chooseAccumulate (w != 0.0, mix > 0.0, stereo) (note.sine.data(), note.chorusSine.data(),
-                                                        v.secondWeight.data(), v.thirdWeight.data(),
-                                                        weightLeft, weightRight, limit, w, characterNorm,
-                                                        chorusWetScale * mix, 1.0 - mix * chorusDryScale,
-                                                        sumLeft, sumRight);
+        frame.chorus = v.chorusOn || note.chorusMix > 0.0f;
+        frame.shaped = w != 0.0;
+        if (frame.shaped)
+            updateCharacterCubics (w, characterNorm, mix, limit);
+        frame.wet = std::sqrt (2.0) * 0.5 * mix;
+        frame.dry = 1.0 - mix * (1.0 - 1.0 / std::sqrt (2.0));
+
+        const auto sum = PartialKernels::renderSample (frame, limit);
+        rotateOscillators (limit, turningPadded, frame.chorus);
+        const double sumLeft = sum.left, sumRight = sum.right;
 
         // Output stage.
         const float drive = note.drive.getNextValue();
@@ -1129,10 +1080,6 @@ int TessavinAudioProcessor::Voice::renderSubBlock (juce::AudioBuffer<float>& buf
         hasRendered = true;
         if (isTail)
             --fadeRemaining;
-
-        rotateOscillators (note.sine, note.cosine, v.stepSine, v.stepCosine, turning);
-        if (v.chorusOn || note.chorusMix > 0.0f)
-            rotateOscillators (note.chorusSine, note.chorusCosine, v.chorusStepSine, v.chorusStepCosine, turning);
 
         if (! isTail && ! note.envelopes[0].isActive())
         {

@@ -205,12 +205,23 @@ private:
     /** Per-sub-block inputs of the partial loops that do not belong to the note. */
     struct SubBlockScratch
     {
+        // Rotation steps of this sub-block: the params' steps below the turning
+        // count, identity (0, 1) above it, so whole-vector loops leave those alone.
+        alignas (64) PartialArray<double> turnSine {};
+        alignas (64) PartialArray<double> turnCosine {};
+        alignas (64) PartialArray<double> chorusTurnSine {};
+        alignas (64) PartialArray<double> chorusTurnCosine {};
+
+        // Character cubics of the main and chorus banks (x⁰..x³, chorus mix folded in).
+        alignas (64) std::array<PartialArray<double>, 4> mainCubic {};
+        alignas (64) std::array<PartialArray<double>, 4> chorusCubic {};
+
         alignas (64) PartialArray<float> bandLevelMod {};   ///< "Band Levels" modulation of each band
         alignas (64) PartialArray<float> target {};          ///< target amplitude of each partial
         alignas (64) PartialArray<float> lfoA {}, lfoB {};   ///< master LFO factors when they hold for the sub-block
         alignas (64) PartialArray<float> lfoNow {};          ///< this sample's master LFO value per band
-        alignas (64) PartialArray<float> weightLeft {};      ///< amplitude × spread gain, per sample
-        alignas (64) PartialArray<float> weightRight {};
+        alignas (64) PartialArray<double> weightLeft {};     ///< amplitude × spread gain, per sample
+        alignas (64) PartialArray<double> weightRight {};
         alignas (64) PartialArray<float> activeLevel {};     ///< 1 where a partial sounds by its level
         alignas (64) PartialArray<float> activeAudible {};   ///< 1 below the audible count (a free formant)
         alignas (64) PartialArray<float> spreadFromLeft {};  ///< spread gains a crossfade starts from
@@ -219,8 +230,10 @@ private:
         alignas (64) PartialArray<float> spreadStepRight {};
         alignas (64) PartialArray<float> bandLfoDepth {};    ///< the block's per-band master LFO depths
         std::array<const float*, PartialLayout::numPartials> lfoRows {};   ///< the block's cached rows, or null
+        std::array<int, PartialLayout::numPartials> lfoRowStep {};         ///< 1 along a row, 0 on the zero value
         std::array<bool, PartialLayout::numPartials> lfoBand {};           ///< the master LFO moves this band
         int lfoLimit = 0;
+        bool lfoAllRows = true;
         bool spreadCrossfade = false;
         bool lfoPerSample = false;
     };
@@ -230,9 +243,9 @@ private:
     void computeVoiceParams (const VoiceParamSnapshot& q, const ModulationVector& mod, float volumeGain,
                              float morphOffset);
     void refreshEnvelopes (bool force) noexcept;
-    void rotateOscillators (PartialArray<double>& sine, PartialArray<double>& cosine,
-                            const PartialArray<double>& stepSine, const PartialArray<double>& stepCosine,
-                            int count) noexcept;
+    void rotateOscillators (int from, int to, bool chorusBank) noexcept;
+    void prepareRotation (int turning) noexcept;
+    void updateCharacterCubics (double w, double norm, double mix, int count) noexcept;
     void handOverToTail() noexcept;
 
     /** Renders one sub-block; returns the samples rendered (fewer when the note ends). */
@@ -291,6 +304,13 @@ private:
     int gaussiansComputed = 0;   ///< gaussians hold for partials below this
     float gaussianPosition = -1.0f, gaussianWidth = -1.0f;
     bool targetsValid = false;
+    bool amplitudesSettled = false;   ///< no amplitude moved in the last smoothing; weights hold
+    int settledLimit = 0;
+
+    // Inputs of the character cubics in the scratch arrays.
+    double cubicW = -1.0, cubicNorm = 0.0, cubicMix = -1.0;
+    int cubicCount = 0;
+    bool cubicsValid = false;
 
     // Drive shaping: tanh(k) of the current drive.
     float driveValue = -1.0f, driveK = 0.0f, driveScale = 0.0f;
