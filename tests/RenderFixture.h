@@ -89,9 +89,8 @@ struct RenderFixture
     /** The synthesiser's voice i. */
     TessavinAudioProcessor::Voice& voice (int i)
     {
-        auto* v = dynamic_cast<TessavinAudioProcessor::Voice*> (processor.synth.getVoice (i));
-        jassert (v != nullptr);
-        return *v;
+        // Every voice the processor adds is one of its own.
+        return static_cast<TessavinAudioProcessor::Voice&> (*processor.synth.getVoice (i));
     }
 
     /** The voice playing a note, or null. */
