@@ -1,6 +1,10 @@
 // Full voice load: 16 voices of 50 partials at 48 kHz in blocks of 512, with
-// chorus and character on. The "realTimeFactor" counter is render time over
-// audio time (0.05 is five per cent of one core).
+// chorus, character, detune and spread on. The "realTimeFactor" counter is
+// render time over audio time (0.05 is five per cent of one core).
+//
+// Steady: nothing moves the spectrum, so each sample costs the oscillators and
+// their sum. Moving: "Best" quality with the spectral envelope moving the band
+// count, slope and formant every sample, and the master LFO on every band.
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -59,12 +63,9 @@ namespace
         setFullLoad (processor, moving);
 
         juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer notesOn, notesOff, none;
+        juce::MidiBuffer notesOn;
         for (int i = 0; i < numNotes; ++i)
-        {
             notesOn.addEvent (juce::MidiMessage::noteOn (1, firstNote + i, 0.8f), 0);
-            notesOff.addEvent (juce::MidiMessage::noteOff (1, firstNote + i), 0);
-        }
 
         auto midi = notesOn;
         processor.processBlock (buffer, midi);
@@ -92,7 +93,6 @@ namespace
         state.counters["realTimeFactor"] = benchmark::Counter ((double) blockSize / sampleRate,
                                                                benchmark::Counter::kIsIterationInvariantRate
                                                                    | benchmark::Counter::kInvert);
-        juce::ignoreUnused (notesOff, none);
     }
 
     void renderSteadySpectrum (benchmark::State& state) { renderFullLoad (state, false); }

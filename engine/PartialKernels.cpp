@@ -61,10 +61,6 @@ namespace PartialKernels
             const double* __restrict m1 = f.mainShape.c1;
             const double* __restrict m2 = f.mainShape.c2;
             const double* __restrict m3 = f.mainShape.c3;
-            const double* __restrict k0 = f.chorusShape.c0;
-            const double* __restrict k1 = f.chorusShape.c1;
-            const double* __restrict k2 = f.chorusShape.c2;
-            const double* __restrict k3 = f.chorusShape.c3;
 
             // Two sums per channel hide the addition latency.
             V left0 {}, left1 {}, right0 {}, right1 {};
@@ -78,13 +74,20 @@ namespace PartialKernels
                 const V c = TESSAVIN_VLOAD (cosine + p);
                 V x;
 
+                // Both banks share one cubic per partial.
+                V c0, c1, c2, c3;
                 if constexpr (shaped)
-                    x = ((TESSAVIN_VLOAD (m3 + p) * s + TESSAVIN_VLOAD (m2 + p)) * s + TESSAVIN_VLOAD (m1 + p)) * s
-                      + TESSAVIN_VLOAD (m0 + p);
-                else if constexpr (chorus)
-                    x = s * dry;
+                {
+                    c0 = TESSAVIN_VLOAD (m0 + p);
+                    c1 = TESSAVIN_VLOAD (m1 + p);
+                    c2 = TESSAVIN_VLOAD (m2 + p);
+                    c3 = TESSAVIN_VLOAD (m3 + p);
+                    x = ((c3 * s + c2) * s + c1) * s + c0;
+                }
                 else
+                {
                     x = s;
+                }
 
                 if constexpr (chorus)
                 {
@@ -92,10 +95,9 @@ namespace PartialKernels
                     const V cc = TESSAVIN_VLOAD (chorusCosine + p);
 
                     if constexpr (shaped)
-                        x = x + (((TESSAVIN_VLOAD (k3 + p) * cs + TESSAVIN_VLOAD (k2 + p)) * cs + TESSAVIN_VLOAD (k1 + p)) * cs
-                                 + TESSAVIN_VLOAD (k0 + p));
+                        x = x * dry + (((c3 * cs + c2) * cs + c1) * cs + c0) * wet;
                     else
-                        x = x + cs * wet;
+                        x = x * dry + cs * wet;
 
                     const V css = TESSAVIN_VLOAD (chorusStepSine + p);
                     const V csc = TESSAVIN_VLOAD (chorusStepCosine + p);

@@ -12,9 +12,9 @@
 // Character shaping adds a second harmonic as a cosine and a third as a sine:
 //     y = (x + ((3 − 4x²)·x·w3 + (1 − 2x²)·w2)·w)·norm
 // which is the cubic norm·(w·w2 + (1 + 3w·w3)·x − 2w·w2·x² − 4w·w3·x³). Its four
-// coefficients per partial (with the chorus mix folded in) change only while
-// the character or the chorus mix moves, so the sample loop evaluates one
-// Horner cubic per bank instead of the nested form.
+// coefficients per partial change only while the character moves, so the
+// sample loop evaluates one Horner cubic per bank (both banks share the
+// coefficients) instead of the nested form.
 //
 // On x86-64 each loop exists twice, for the baseline (SSE2) and for AVX2 with
 // FMA, chosen once at start-up by what the processor supports. The two differ
@@ -54,10 +54,9 @@ namespace PartialKernels
         const double* chorusStepSine = nullptr;
         const double* chorusStepCosine = nullptr;
 
-        // Character: the cubics of both banks when `shaped` is set (chorus mix
-        // folded in), otherwise the plain mix dry·x + wet·y.
+        // Character: the cubic both banks go through when `shaped` is set; the
+        // chorus mixes the banks as dry·x + wet·y.
         Cubic mainShape;
-        Cubic chorusShape;
         double dry = 1.0;
         double wet = 0.0;
 
@@ -129,7 +128,7 @@ namespace PartialKernels
 
     /**
         The character cubic of partials [0, count) for weights w2 and w3, amount w,
-        normaliser norm and a gain folded in (the chorus mix).
+        normaliser norm and a gain folded in.
     */
     void computeCharacterCubic (const double* w2, const double* w3, double w, double norm, double gain, int count,
                                 double* c0, double* c1, double* c2, double* c3) noexcept;

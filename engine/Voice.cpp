@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 using namespace PartialLayout;
 
@@ -52,9 +53,6 @@ namespace
     };
 
     const ChorusStartPhases chorusStartPhases;
-
-    /** What a band the master LFO does not move reads, at every sample. */
-    const float zeroLfoValue = 0.0f;
 
     /** Sets an envelope's times when forced or when one of them changed. */
     void refreshEnvelope (juce::ADSR& envelope, const BoundParameters::Value attack, const BoundParameters::Value decay,
@@ -157,7 +155,9 @@ float shapeVoiceDrive (float x, float drive) noexcept
 
 bool VoiceParamSnapshot::operator== (const VoiceParamSnapshot& other) const noexcept
 {
-    return levelsA == other.levelsA && levelsB == other.levelsB
+    // Byte comparison of the level lists: a −0 against a 0 only costs a recomputation.
+    return std::memcmp (levelsA.data(), other.levelsA.data(), sizeof (levelsA)) == 0
+        && std::memcmp (levelsB.data(), other.levelsB.data(), sizeof (levelsB)) == 0
         && morph == other.morph && octaveShift == other.octaveShift && bandCount == other.bandCount
         && detune == other.detune && chorus == other.chorus && stereoSpread == other.stereoSpread
         && spectralSlope == other.spectralSlope && spectralBulk == other.spectralBulk
@@ -411,6 +411,8 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
     v.envelopeAmounts = { q.spectralBandsAmount * envAmount, q.spectralSlopeAmount * envAmount,
                           q.spectralBulkPositionAmount * envAmount, q.spectralBulkWidthAmount * envAmount,
                           q.spectralBulkHeightAmount * envAmount };
+    const auto& e = v.envelopeAmounts;
+    v.envelopeMovesShape = e.bands != 0.0f || e.slope != 0.0f || e.position != 0.0f || e.width != 0.0f || e.height != 0.0f;
 
     // With a formant that can rise, every partial may sound; otherwise only those
     // the band count can reach with the envelope.
@@ -577,6 +579,9 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
 
 void TessavinAudioProcessor::Voice::rotateOscillators (int from, int to, bool chorusBank) noexcept
 {
+    if (from >= to)
+        return;
+
     PartialKernels::turn (note.sine.data(), note.cosine.data(), scratch.turnSine.data(), scratch.turnCosine.data(),
                           from, to);
     if (chorusBank)
@@ -597,23 +602,16 @@ void TessavinAudioProcessor::Voice::prepareRotation (int turning) noexcept
     }
 }
 
-void TessavinAudioProcessor::Voice::updateCharacterCubics (double w, double norm, double mix, int count) noexcept
+void TessavinAudioProcessor::Voice::updateCharacterCubics (double w, double norm, int count) noexcept
 {
-    if (cubicsValid && w == cubicW && norm == cubicNorm && mix == cubicMix && count <= cubicCount)
+    if (cubicsValid && w == cubicW && norm == cubicNorm && count <= cubicCount)
         return;
 
-    // The same mix as the plain path: dry·x + wet·y.
-    const double wet = std::sqrt (2.0) * 0.5 * mix;
-    const double dry = 1.0 - mix * (1.0 - 1.0 / std::sqrt (2.0));
     auto& m = scratch.mainCubic;
-    auto& c = scratch.chorusCubic;
-    PartialKernels::computeCharacterCubic (params.secondWeight.data(), params.thirdWeight.data(), w, norm, dry, count,
+    PartialKernels::computeCharacterCubic (params.secondWeight.data(), params.thirdWeight.data(), w, norm, 1.0, count,
                                            m[0].data(), m[1].data(), m[2].data(), m[3].data());
-    PartialKernels::computeCharacterCubic (params.secondWeight.data(), params.thirdWeight.data(), w, norm, wet, count,
-                                           c[0].data(), c[1].data(), c[2].data(), c[3].data());
     cubicW = w;
     cubicNorm = norm;
-    cubicMix = mix;
     cubicCount = count;
     cubicsValid = true;
 }
@@ -683,45 +681,35 @@ void TessavinAudioProcessor::Voice::prepareMasterLfo (int hostStart, int length,
         return;
     }
 
-    // Rows of the shared per-block cache when this stretch lies inside the block;
-    // otherwise each value is computed directly. A band the master LFO does not
-    // move reads a single zero with a step of 0, so the per-sample gather has
-    // no branch.
+    // This sub-block's values per sample and band, from the shared per-block
+    // cache when the stretch lies inside the block, otherwise computed directly.
+    // A band the master LFO does not move reads 0.
     const bool fromRows = hostStart >= 0 && hostStart + length <= owner.blockLength;
-    scratch.lfoLimit = partialLimit;
-    scratch.lfoAllRows = true;
     for (int p = 0; p < numPartials; ++p)
     {
         const auto i = (size_t) p;
         const bool moved = p < partialLimit && scratch.bandLfoDepth[i] != 0.0f;
-        const float* row = moved && fromRows ? owner.getBandLfoRow (p) : nullptr;
-        scratch.lfoBand[i] = moved;
-        scratch.lfoRows[i] = row != nullptr ? row : &zeroLfoValue;
-        scratch.lfoRowStep[i] = row != nullptr ? 1 : 0;
-        scratch.lfoAllRows = scratch.lfoAllRows && (row != nullptr || ! moved);
-    }
 
-    scratch.lfoNow.fill (0.0f);
-}
+        if (! moved)
+        {
+            if (! scratch.lfoColumnZero[i])
+                for (auto& row : scratch.lfoTile)
+                    row[i] = 0.0f;
+            scratch.lfoColumnZero[i] = true;
+            continue;
+        }
 
-void TessavinAudioProcessor::Voice::gatherMasterLfo (int hostIndex) noexcept
-{
-    if (scratch.lfoAllRows)
-    {
-        for (int p = 0; p < scratch.lfoLimit; ++p)
-            scratch.lfoNow[(size_t) p] = scratch.lfoRows[(size_t) p][hostIndex * scratch.lfoRowStep[(size_t) p]];
-        return;
-    }
-
-    for (int p = 0; p < scratch.lfoLimit; ++p)
-    {
-        const auto i = (size_t) p;
-        if (! scratch.lfoBand[i])
-            scratch.lfoNow[i] = 0.0f;
-        else if (scratch.lfoRowStep[i] != 0)
-            scratch.lfoNow[i] = scratch.lfoRows[i][hostIndex];
+        scratch.lfoColumnZero[i] = false;
+        if (const float* row = fromRows ? owner.getBandLfoRow (p) : nullptr)
+        {
+            for (int k = 0; k < length; ++k)
+                scratch.lfoTile[(size_t) k][i] = row[hostStart + k];
+        }
         else
-            scratch.lfoNow[i] = owner.getBandLfoValue (p, hostIndex);
+        {
+            for (int k = 0; k < length; ++k)
+                scratch.lfoTile[(size_t) k][i] = owner.getBandLfoValue (p, hostStart + k);
+        }
     }
 }
 
@@ -761,7 +749,7 @@ void TessavinAudioProcessor::Voice::updateSpectralShape (float level, int partia
     }
 }
 
-void TessavinAudioProcessor::Voice::computeTargets (int count, bool lfoPerSample)
+void TessavinAudioProcessor::Voice::computeTargets (int count, bool lfoPerSample, int lfoRow)
 {
     PartialKernels::TargetInputs in;
     in.levelsA = params.levelsA.data();
@@ -771,7 +759,7 @@ void TessavinAudioProcessor::Voice::computeTargets (int count, bool lfoPerSample
     in.boost = boosts.data();
     in.active = params.bulkFree && currentShape.bulkHeight > 0.0f ? scratch.activeAudible.data()
                                                                   : scratch.activeLevel.data();
-    in.lfo = scratch.lfoNow.data();
+    in.lfo = scratch.lfoTile[(size_t) lfoRow].data();
     in.bandLevel = scratch.bandLevelMod.data();
     in.bandDepth = scratch.bandLfoDepth.data();
     in.heldA = scratch.lfoA.data();
@@ -921,8 +909,6 @@ int TessavinAudioProcessor::Voice::renderSubBlock (juce::AudioBuffer<float>& buf
     frame.chorusStepCosine = scratch.chorusTurnCosine.data();
     frame.mainShape = { scratch.mainCubic[0].data(), scratch.mainCubic[1].data(),
                         scratch.mainCubic[2].data(), scratch.mainCubic[3].data() };
-    frame.chorusShape = { scratch.chorusCubic[0].data(), scratch.chorusCubic[1].data(),
-                          scratch.chorusCubic[2].data(), scratch.chorusCubic[3].data() };
     frame.weightLeft = scratch.weightLeft.data();
     frame.weightRight = scratch.weightRight.data();
     frame.stereo = stereo;
@@ -945,8 +931,14 @@ int TessavinAudioProcessor::Voice::renderSubBlock (juce::AudioBuffer<float>& buf
         note.env3Level = note.envelopes[2].getNextSample();
         note.env4Level = note.envelopes[3].getNextSample();
 
-        if (! saveCpu || k == 0)
+        // The shape follows the spectral envelope every sample ("Best") or at the
+        // sub-block's first sample ("Save CPU"); within a sub-block nothing else
+        // moves it, so an unchanged level leaves it as it is.
+        if (k == 0 || (! saveCpu && params.envelopeMovesShape && spectralLevel != shapeLevel))
+        {
             updateSpectralShape (spectralLevel, firstPadded);
+            shapeLevel = spectralLevel;
+        }
 
         const float mixTarget = params.chorusOn ? 1.0f : 0.0f;
         note.chorusMix = note.primed ? note.chorusMix + (mixTarget - note.chorusMix) * coefficient : mixTarget;
@@ -959,13 +951,12 @@ int TessavinAudioProcessor::Voice::renderSubBlock (juce::AudioBuffer<float>& buf
         bool targetsChanged = false;
         if (scratch.lfoPerSample)
         {
-            gatherMasterLfo (hostIndex);
-            computeTargets (limit, true);
+            computeTargets (limit, true, k);
             targetsChanged = true;
         }
         else if (! targetsValid)
         {
-            computeTargets (firstPadded, false);
+            computeTargets (firstPadded, false, 0);
             targetsValid = true;
             targetsChanged = true;
         }
@@ -1011,7 +1002,7 @@ int TessavinAudioProcessor::Voice::renderSubBlock (juce::AudioBuffer<float>& buf
         frame.chorus = v.chorusOn || note.chorusMix > 0.0f;
         frame.shaped = w != 0.0;
         if (frame.shaped)
-            updateCharacterCubics (w, characterNorm, mix, limit);
+            updateCharacterCubics (w, characterNorm, limit);
         frame.wet = std::sqrt (2.0) * 0.5 * mix;
         frame.dry = 1.0 - mix * (1.0 - 1.0 / std::sqrt (2.0));
 

@@ -112,6 +112,7 @@ struct VoiceParams
 
     SpectralShape shape;                   ///< modulated, before the envelope
     SpectralEnvelopeAmounts envelopeAmounts;
+    bool envelopeMovesShape = false;       ///< any envelope amount is not 0
 };
 
 /**
@@ -212,14 +213,12 @@ private:
         alignas (64) PartialArray<double> chorusTurnSine {};
         alignas (64) PartialArray<double> chorusTurnCosine {};
 
-        // Character cubics of the main and chorus banks (x⁰..x³, chorus mix folded in).
+        // Character cubic shared by both banks (x⁰..x³ per partial).
         alignas (64) std::array<PartialArray<double>, 4> mainCubic {};
-        alignas (64) std::array<PartialArray<double>, 4> chorusCubic {};
 
         alignas (64) PartialArray<float> bandLevelMod {};   ///< "Band Levels" modulation of each band
         alignas (64) PartialArray<float> target {};          ///< target amplitude of each partial
         alignas (64) PartialArray<float> lfoA {}, lfoB {};   ///< master LFO factors when they hold for the sub-block
-        alignas (64) PartialArray<float> lfoNow {};          ///< this sample's master LFO value per band
         alignas (64) PartialArray<double> weightLeft {};     ///< amplitude × spread gain, per sample
         alignas (64) PartialArray<double> weightRight {};
         alignas (64) PartialArray<float> activeLevel {};     ///< 1 where a partial sounds by its level
@@ -229,11 +228,9 @@ private:
         alignas (64) PartialArray<float> spreadStepLeft {};  ///< new minus old spread gains
         alignas (64) PartialArray<float> spreadStepRight {};
         alignas (64) PartialArray<float> bandLfoDepth {};    ///< the block's per-band master LFO depths
-        std::array<const float*, PartialLayout::numPartials> lfoRows {};   ///< the block's cached rows, or null
-        std::array<int, PartialLayout::numPartials> lfoRowStep {};         ///< 1 along a row, 0 on the zero value
-        std::array<bool, PartialLayout::numPartials> lfoBand {};           ///< the master LFO moves this band
-        int lfoLimit = 0;
-        bool lfoAllRows = true;
+        /** The master LFO's value per sample of the sub-block (row) and band (column). */
+        alignas (64) std::array<PartialArray<float>, PartialLayout::subBlockLength> lfoTile {};
+        std::array<bool, PartialLayout::numPartials> lfoColumnZero {};   ///< the band's column holds only 0
         bool spreadCrossfade = false;
         bool lfoPerSample = false;
     };
@@ -245,7 +242,7 @@ private:
     void refreshEnvelopes (bool force) noexcept;
     void rotateOscillators (int from, int to, bool chorusBank) noexcept;
     void prepareRotation (int turning) noexcept;
-    void updateCharacterCubics (double w, double norm, double mix, int count) noexcept;
+    void updateCharacterCubics (double w, double norm, int count) noexcept;
     void handOverToTail() noexcept;
 
     /** Renders one sub-block; returns the samples rendered (fewer when the note ends). */
@@ -253,9 +250,8 @@ private:
                         bool saveCpu, bool& ended);
     void prepareBandLevels (const ModulationVector& mod, int hostStart, int samplesRendered);
     void prepareMasterLfo (int hostStart, int length, int partialLimit);
-    void gatherMasterLfo (int hostIndex) noexcept;
     void updateSpectralShape (float spectralLevel, int partialLimit);
-    void computeTargets (int partialLimit, bool lfoPerSample);
+    void computeTargets (int partialLimit, bool lfoPerSample, int lfoRow);
     void finishCall (int samplesRendered, bool ended);
     void publishDisplayValues();
     void clearDisplayValues();
@@ -296,6 +292,7 @@ private:
     float cachedBaseBandCount = -1.0f;
     float boostScale = 0.0f;
     SpectralShape currentShape;
+    float shapeLevel = -1.0f;    ///< the spectral level currentShape was made for
     alignas (64) PartialArray<float> spectralDepths {};
     alignas (64) PartialArray<float> gains {};
     alignas (64) PartialArray<float> boosts {};
@@ -307,8 +304,8 @@ private:
     bool amplitudesSettled = false;   ///< no amplitude moved in the last smoothing; weights hold
     int settledLimit = 0;
 
-    // Inputs of the character cubics in the scratch arrays.
-    double cubicW = -1.0, cubicNorm = 0.0, cubicMix = -1.0;
+    // Inputs of the character cubic in the scratch arrays.
+    double cubicW = -1.0, cubicNorm = 0.0;
     int cubicCount = 0;
     bool cubicsValid = false;
 

@@ -4,6 +4,7 @@
 #include "tests/RenderFixture.h"
 
 #include <cfloat>
+#include <functional>
 #include <vector>
 
 namespace
@@ -50,9 +51,13 @@ namespace
             setCurrentPlaybackSampleRate (p.getCurrentSampleRate());
         }
 
-        juce::AudioBuffer<float> render (int numSamples, const juce::MidiBuffer& midi = {})
+        /** Renders one block; `beforeRender` runs after the block's master-LFO data is prepared. */
+        juce::AudioBuffer<float> render (int numSamples, const juce::MidiBuffer& midi = {},
+                                         const std::function<void()>& beforeRender = {})
         {
             processor.prepareMasterLfoBlockData (numSamples);
+            if (beforeRender)
+                beforeRender();
             juce::AudioBuffer<float> out (2, numSamples);
             out.clear();
             renderNextBlock (out, midi, 0, numSamples);
@@ -582,4 +587,53 @@ TEST (VoiceRender, SaveCpuFollowsTheRunningEnvelopeInSubBlockSteps)
     for (int band : { 1, 10, 20, 30 })
         EXPECT_NEAR (toneAmplitude (saveCpu, 0, band * 110.0, rate, 28800, 7200),
                      toneAmplitude (best, 0, band * 110.0, rate, 28800, 7200), 1.0e-5) << band;
+}
+
+TEST (VoiceRender, MasterLfoMovesEachBandByItsDepths)
+{
+    // The block's per-band LFO values come from the shared cache: fill band 1's
+    // row with a constant, so the level follows (h·depth + 1)·level.
+    const struct { float h, depthA, depthB, morph, bandDepth, level; } cases[] = {
+        { 0.5f, 1.0f, 0.0f, 0.0f, 1.0f, 1.5f },
+        { 0.5f, -0.5f, 0.0f, 0.0f, 1.0f, 0.75f },
+        { 0.5f, 1.0f, 0.0f, 0.0f, 0.5f, 1.25f },
+        { -1.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f },       // never below silence
+        { -2.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f },
+        { 0.5f, 0.0f, 1.0f, 1.0f, 1.0f, 1.5f * 0.5f },  // Spectrum B (0.5) at full morph
+        { 0.5f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f },         // a band without depth stays put
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.h << " " << c.depthA << " " << c.depthB << " " << c.morph << " " << c.bandDepth);
+        PlainNote plain ({ 1 });
+        auto& processor = plain.fixture.processor;
+        plain.fixture.setParameter ("lfoDepthA", c.depthA);
+        plain.fixture.setParameter ("lfoDepthB", c.depthB);
+        plain.fixture.setParameter ("morph", c.morph);
+        processor.levelsB[0].store (0.5f);
+        processor.bandLfoDepth[0].store (c.bandDepth);
+
+        SingleVoiceSynth synth (processor);
+        const auto fillRow = [&processor, h = c.h]
+        {
+            auto* row = processor.bandLfoCache.getWritePointer (0);
+            for (int i = 0; i < processor.blockLength; ++i)
+                row[i] = h;
+            processor.bandLfoCached[0] = true;
+        };
+
+        synth.render (512, RenderFixture::noteOn (69), fillRow);
+        juce::AudioBuffer<float> out (2, 9 * 512);
+        for (int block = 0; block < 9; ++block)
+        {
+            const auto part = synth.render (512, {}, fillRow);
+            for (int channel = 0; channel < 2; ++channel)
+                out.copyFrom (channel, block * 512, part, channel, 0, 512);
+        }
+
+        // The normaliser counts the spectra without the LFO.
+        const float raw = 1.0f + (0.5f - 1.0f) * c.morph;
+        EXPECT_NEAR (toneAmplitude (out, 0, 440.0, rate, 512, 8 * 512), plainLevel / std::max (raw, 1.0f) * c.level, 0.002);
+    }
 }

@@ -123,7 +123,7 @@ namespace
         alignas (64) PartialArray<double> sine {}, cosine {}, stepSine {}, stepCosine {};
         alignas (64) PartialArray<double> chorusSine {}, chorusCosine {}, chorusStepSine {}, chorusStepCosine {};
         alignas (64) PartialArray<double> w2 {}, w3 {}, weightLeft {}, weightRight {};
-        alignas (64) std::array<PartialArray<double>, 4> mainCubic {}, chorusCubic {};
+        alignas (64) std::array<PartialArray<double>, 4> mainCubic {};
     };
 
     void fillRandom (BankArrays& b, int count, std::mt19937& random)
@@ -166,12 +166,9 @@ TEST (PartialKernels, SampleSumsAndTurnsLikeThePlainArithmetic)
                 fillRandom (b, 50, random);   // partials 50 and 51 are padding: zero weights and steps
                 const BankArrays before = b;
 
-                PartialKernels::computeCharacterCubic (b.w2.data(), b.w3.data(), w, norm, chorus ? dry : 1.0, count,
+                PartialKernels::computeCharacterCubic (b.w2.data(), b.w3.data(), w, norm, 1.0, count,
                                                        b.mainCubic[0].data(), b.mainCubic[1].data(),
                                                        b.mainCubic[2].data(), b.mainCubic[3].data());
-                PartialKernels::computeCharacterCubic (b.w2.data(), b.w3.data(), w, norm, wet, count,
-                                                       b.chorusCubic[0].data(), b.chorusCubic[1].data(),
-                                                       b.chorusCubic[2].data(), b.chorusCubic[3].data());
 
                 PartialKernels::Frame frame;
                 frame.sine = b.sine.data();
@@ -183,7 +180,6 @@ TEST (PartialKernels, SampleSumsAndTurnsLikeThePlainArithmetic)
                 frame.chorusStepSine = b.chorusStepSine.data();
                 frame.chorusStepCosine = b.chorusStepCosine.data();
                 frame.mainShape = { b.mainCubic[0].data(), b.mainCubic[1].data(), b.mainCubic[2].data(), b.mainCubic[3].data() };
-                frame.chorusShape = { b.chorusCubic[0].data(), b.chorusCubic[1].data(), b.chorusCubic[2].data(), b.chorusCubic[3].data() };
                 frame.dry = dry;
                 frame.wet = wet;
                 frame.weightLeft = b.weightLeft.data();
