@@ -15,3 +15,10 @@ target_link_libraries(tessavin_core
     PRIVATE
         tessavin_warnings
         juce::juce_recommended_config_flags)
+
+# Floating-point exceptions are never trapped or read, so the compiler may
+# evaluate both sides of a select; without this, loops with a condition in
+# them (clamps, silence tests) do not vectorise. Results are unchanged.
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_compile_options(tessavin_core PRIVATE -fno-trapping-math)
+endif()

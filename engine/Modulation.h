@@ -33,6 +33,6 @@ struct LfoModState
     double phase = 0.0;            // shared phase at the start of the block
     bool perNote = false;
 
-    /** Summed depth of the routes to "Band Levels", each moved by the LFO's depth modulation. */
-    float getBandLevelsDepth (float depthModulation) const;
+    /** The summed depth of the routes to "Band Levels", each moved by the LFO's depth modulation. */
+    float getBandLevelsDepth (float depthModulation) const noexcept;
 };

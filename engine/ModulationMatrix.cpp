@@ -1,13 +1,18 @@
 #include "engine/ModulationMatrix.h"
+
 #include "plugin/TessavinAudioProcessor.h"
 
-// The modulation matrix. For now no route adds anything.
+// Neutral until the modulation matrix is built: no route moves anything.
 
-void applyModRoutes (ModulationVector&, float&, const ModRoutes&, float, bool) {}
+void applyModRoutes (ModulationVector&, float&, const ModRoutes&, float, bool) noexcept
+{
+}
 
-void TessavinAudioProcessor::applyLfoModulation (ModulationVector&, float&, const float[3]) const {}
-
-float LfoModState::getBandLevelsDepth (float) const
+float LfoModState::getBandLevelsDepth (float) const noexcept
 {
     return 0.0f;
+}
+
+void TessavinAudioProcessor::applyLfoModulation (ModulationVector&, float&, const float[3]) const noexcept
+{
 }

@@ -5,4 +5,8 @@
 
 void TessavinAudioProcessor::updatePerformance (juce::MidiBuffer&, int) {}
 
-void TessavinAudioProcessor::applyPerformanceModulation (ModulationVector&, float&, float, float) const {}
+// Neutral until the performance pad is built: the pad's routes add nothing.
+
+void TessavinAudioProcessor::applyPerformanceModulation (ModulationVector&, float&, float, float) const noexcept
+{
+}

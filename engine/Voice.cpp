@@ -1,5 +1,177 @@
 #include "engine/Voice.h"
 
+#include "engine/ModulationMatrix.h"
+#include "engine/PartialKernels.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+using namespace PartialLayout;
+
+namespace
+{
+    constexpr double pi = juce::MathConstants<double>::pi;
+    constexpr double twoPi = juce::MathConstants<double>::twoPi;
+    constexpr float sqrt2 = juce::MathConstants<float>::sqrt2;
+
+    constexpr float outputHeadroom = 0.22f;            // the partial sum's full level before drive
+    constexpr double amplitudeSmoothingSeconds = 0.002;
+    constexpr double smootherRampSeconds = 0.02;
+    constexpr double tailFadeSeconds = 0.003;
+    constexpr double lfoPullSeconds = 0.3;
+
+    constexpr std::array<float, 8> pitchBendRanges { 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 7.0f, 12.0f, 24.0f };
+
+    float clampTo (float x, float lo, float hi) noexcept { return x < lo ? lo : (x > hi ? hi : x); }
+
+    /** Equal within the smallest normal float, or within float epsilon relative to the larger one. */
+    bool approximatelyEqual (float a, float b) noexcept
+    {
+        const float difference = std::abs (a - b);
+        return difference <= FLT_MIN || difference <= FLT_EPSILON * std::max (std::abs (a), std::abs (b));
+    }
+
+    int paddedCount (int count) noexcept { return PartialKernels::padded (count); }
+
+    /** The chorus bank's start angles, frac(n · 0.618034) · 2π: spread so no two partials beat in phase. */
+    struct ChorusStartPhases
+    {
+        ChorusStartPhases()
+        {
+            for (int p = 0; p < numPartials; ++p)
+            {
+                const double x = (double) (p + 1) * 0.618034;
+                const double angle = (x - std::floor (x)) * twoPi;
+                sine[(size_t) p] = std::sin (angle);
+                cosine[(size_t) p] = std::cos (angle);
+            }
+        }
+
+        PartialArray<double> sine {}, cosine {};
+    };
+
+    const ChorusStartPhases chorusStartPhases;
+
+    /** Sets an envelope's times when forced or when one of them changed. */
+    void refreshEnvelope (juce::ADSR& envelope, const BoundParameters::Value attack, const BoundParameters::Value decay,
+                          const BoundParameters::Value sustain, const BoundParameters::Value release, bool force) noexcept
+    {
+        const juce::ADSR::Parameters wanted (load (attack), load (decay), load (sustain), load (release));
+        const auto& current = envelope.getParameters();
+
+        if (force || wanted.attack != current.attack || wanted.decay != current.decay
+            || wanted.sustain != current.sustain || wanted.release != current.release)
+            envelope.setParameters (wanted);
+    }
+
+    //==============================================================================
+    // The per-sample partial loops. Each runs over whole vectors of partials and
+    // has no per-partial branch: conditions become selects, so GCC turns the
+    // loops into vector code. Counts are rounded up to a multiple of four; the
+    // padding lanes carry zero weights.
+
+    /**
+        Fills steps[k] = (sin, cos) of (first + k·increment) for k = 0.. by complex
+        multiplication, so a whole bank's coefficients cost two sine evaluations.
+        In double precision the error after 25 steps stays near 1e-15.
+    */
+    void fillRotationSeries (double first, double increment, int start, int stride2, int count,
+                             double* sine, double* cosine) noexcept
+    {
+        double s = std::sin (first), c = std::cos (first);
+        const double ds = std::sin (increment), dc = std::cos (increment);
+
+        for (int p = start; p < count; p += stride2)
+        {
+            sine[p] = s;
+            cosine[p] = c;
+            const double next = s * dc + c * ds;
+            c = c * dc - s * ds;
+            s = next;
+        }
+    }
+}
+
+//==============================================================================
+float computePartialFactor (int partialNumber, float oddEven, float tilt) noexcept
+{
+    const float oe = clampTo (oddEven, -1.0f, 1.0f);
+    const float t = clampTo (tilt, -1.0f, 1.0f);
+    const bool even = (partialNumber % 2) == 0;
+
+    float factor = 1.0f;
+    if (oe > 0.0f && even)
+        factor = 1.0f - oe;
+    else if (oe < 0.0f && ! even && partialNumber > 1)
+        factor = 1.0f + oe;
+
+    if (t != 0.0f)
+    {
+        const float dB = t * 12.0f * std::log2 ((float) partialNumber) / std::log2 (50.0f);
+        factor *= dB <= -100.0f ? 0.0f : std::pow (10.0f, dB / 20.0f);
+    }
+    return factor;
+}
+
+int audiblePartialCount (double sampleRate, double topFrequency, int partialCount) noexcept
+{
+    if (! (topFrequency > 0.0))
+        return partialCount;
+
+    // Clamp before converting: a very low pitch gives a count far beyond any int.
+    const double count = std::ceil (sampleRate * 0.5 / topFrequency) - 1.0;
+    const double clamped = count < 0.0 ? 0.0 : std::min (count, (double) partialCount);
+    return (int) clamped;
+}
+
+StereoGains computeSpreadGains (int partialIndex, float spread) noexcept
+{
+    float angle = 0.0f;
+    if (partialIndex > 0)
+    {
+        // Partials 2 | 3 4 | 5 6 | ... alternate sides, partial 2 on the left, wider as they rise.
+        const float side = (partialIndex & 2) != 0 ? 1.0f : -1.0f;
+        angle = (0.35f + 0.65f * (float) partialIndex / 49.0f) * side;
+    }
+    const float x = (angle * spread + 1.0f) * juce::MathConstants<float>::pi * 0.25f;
+    return { sqrt2 * std::cos (x), sqrt2 * std::sin (x) };
+}
+
+StereoGains computePanGains (float pan) noexcept
+{
+    const float x = (clampTo (pan, -1.0f, 1.0f) + 1.0f) * juce::MathConstants<float>::pi * 0.25f;
+    return { sqrt2 * std::cos (x), sqrt2 * std::sin (x) };
+}
+
+float shapeVoiceDrive (float x, float drive) noexcept
+{
+    if (drive <= 0.001f)
+        return x;
+    const float k = 12.0f * drive * drive;
+    return std::tanh (k * x / outputHeadroom) * outputHeadroom / std::tanh (k);
+}
+
+bool VoiceParamSnapshot::operator== (const VoiceParamSnapshot& other) const noexcept
+{
+    // Byte comparison of the level lists: a −0 against a 0 only costs a recomputation.
+    return std::memcmp (levelsA.data(), other.levelsA.data(), sizeof (levelsA)) == 0
+        && std::memcmp (levelsB.data(), other.levelsB.data(), sizeof (levelsB)) == 0
+        && morph == other.morph && octaveShift == other.octaveShift && bandCount == other.bandCount
+        && detune == other.detune && chorus == other.chorus && stereoSpread == other.stereoSpread
+        && spectralSlope == other.spectralSlope && spectralBulk == other.spectralBulk
+        && spectralBulkPosition == other.spectralBulkPosition && spectralBulkWidth == other.spectralBulkWidth
+        && spectralBandsAmount == other.spectralBandsAmount && spectralSlopeAmount == other.spectralSlopeAmount
+        && spectralBulkPositionAmount == other.spectralBulkPositionAmount
+        && spectralBulkWidthAmount == other.spectralBulkWidthAmount
+        && spectralBulkHeightAmount == other.spectralBulkHeightAmount
+        && spectralEnvAmount == other.spectralEnvAmount && ampVelocity == other.ampVelocity
+        && ampVolume == other.ampVolume && ampPan == other.ampPan && lfoDepthA == other.lfoDepthA
+        && lfoDepthB == other.lfoDepthB && lfoMorph == other.lfoMorph && bulkModeFree == other.bulkModeFree;
+}
+
+//==============================================================================
 TessavinAudioProcessor::Voice::Voice (TessavinAudioProcessor& ownerProcessor, bool isTailVoice)
     : owner (ownerProcessor), isTail (isTailVoice)
 {
@@ -14,21 +186,98 @@ bool TessavinAudioProcessor::Voice::canPlaySound (juce::SynthesiserSound* sound)
     return dynamic_cast<Sound*> (sound) != nullptr;
 }
 
-void TessavinAudioProcessor::Voice::startNote (int, float, juce::SynthesiserSound*, int)
+void TessavinAudioProcessor::Voice::startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound*, int)
 {
+    const double target = juce::MidiMessage::getMidiNoteInHertz (midiNoteNumber, 440.0);
+
+    // A legato start keeps everything sounding and only glides to the new pitch.
+    if (owner.legatoStart && note.envelopes[0].isActive())
+    {
+        note.glideTarget = target;
+        note.velocity = velocity;
+        owner.zVelocitySource.exchange (velocity);
+        return;
+    }
+
+    note.glideFrequency = target;
+    note.glideTarget = target;
+    note.velocity = velocity;
+    owner.zVelocitySource.exchange (velocity);
+    hasRendered = false;
+
+    const double sampleRate = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
+    const int ramp = (int) std::floor (sampleRate * smootherRampSeconds);
+    note.character.reset (ramp);
+    note.character.setCurrentAndTargetValue (load (owner.bound.character));
+    note.drive.reset (ramp);
+    note.drive.setCurrentAndTargetValue (load (owner.bound.voiceDrive));
+
+    for (int p = 0; p < numPartials; ++p)
+    {
+        note.sine[(size_t) p] = 0.0;
+        note.cosine[(size_t) p] = 1.0;
+    }
+    note.primed = false;
+    note.lastActive = 0;
+    note.amplitude.fill (0.0f);
+    amplitudesSettled = false;
+    note.coefficient = (float) (1.0 - std::exp (-1.0 / (sampleRate * amplitudeSmoothingSeconds)));
+    note.chorusSine = chorusStartPhases.sine;
+    note.chorusCosine = chorusStartPhases.cosine;
+
+    for (auto& envelope : note.envelopes)
+        envelope.setSampleRate (sampleRate);
+    refreshEnvelopes (true);
+    for (auto& envelope : note.envelopes)
+        envelope.noteOn();
+    note.env3Level = 0.0f;
+    note.env4Level = 0.0f;
+
+    // Wraps instead of overflowing after 2^31 notes.
+    noteSerial = (int) ((unsigned int) owner.latestNoteSerial.fetch_add (1) + 1u);
+
+    note.lfoPhases = {};
+    for (auto& phases : note.bandLfoPhases)
+        phases.fill (0.0);
+    note.releaseClock = -1.0;
+    note.noteClock = 0.0;
+    note.seed = (noteSerial % 1048576) + 2000;
 }
 
-void TessavinAudioProcessor::Voice::stopNote (float, bool)
+void TessavinAudioProcessor::Voice::stopNote (float, bool allowTailOff)
 {
-    clearCurrentNote();
+    // While the synthesiser moves this voice to a legato note, the old note goes on.
+    if (owner.legatoStart)
+        return;
+
+    if (! allowTailOff)
+    {
+        handOverToTail();
+        for (auto& envelope : note.envelopes)
+            envelope.reset();
+
+        if (isDisplayed())
+            clearDisplayValues();
+
+        clearCurrentNote();
+        return;
+    }
+
+    if (note.releaseClock < 0.0)
+    {
+        for (auto& envelope : note.envelopes)
+            envelope.noteOff();
+        note.releaseClock = 0.0;
+    }
 }
 
-void TessavinAudioProcessor::Voice::pitchWheelMoved (int) {}
+void TessavinAudioProcessor::Voice::pitchWheelMoved (int newPitchWheelValue)
+{
+    const float range = pitchBendRanges[(size_t) loadInt (owner.bound.pitchBendRange, 0, 7)];
+    note.bendRatio = std::pow (2.0, ((double) (newPitchWheelValue - 8192) / 8192.0) * (double) range / 12.0);
+}
+
 void TessavinAudioProcessor::Voice::controllerMoved (int, int) {}
-
-void TessavinAudioProcessor::Voice::renderNextBlock (juce::AudioBuffer<float>&, int, int)
-{
-}
 
 void TessavinAudioProcessor::Voice::setCurrentPlaybackSampleRate (double newRate)
 {
@@ -36,10 +285,864 @@ void TessavinAudioProcessor::Voice::setCurrentPlaybackSampleRate (double newRate
 
     if (tail != nullptr)
         tail->setCurrentPlaybackSampleRate (newRate);
+
+    fadeRemaining = 0;
+    lastOutput = {};
+    fadeCarry = {};
+    paramsValid = false;
+    shapeValid = false;
 }
 
 void TessavinAudioProcessor::Voice::stopTailFade() noexcept
 {
     fadeRemaining = 0;
     lastOutput = {};
+}
+
+bool TessavinAudioProcessor::Voice::isDisplayed() const noexcept
+{
+    return noteSerial == owner.latestNoteSerial.load();
+}
+
+void TessavinAudioProcessor::Voice::handOverToTail() noexcept
+{
+    if (tail == nullptr || ! note.envelopes[0].isActive() || ! hasRendered)
+        return;
+
+    // A tail cut off mid-fade holds its last sample and fades it out with the new material.
+    tail->fadeCarry = tail->fadeRemaining > 0 ? tail->lastOutput : std::array<float, 2> {};
+    tail->note = note;
+    tail->paramsValid = false;
+    tail->amplitudesSettled = false;
+    tail->fadeLength = std::max (1, (int) std::lround (getSampleRate() * tailFadeSeconds));
+    tail->fadeRemaining = tail->fadeLength;
+}
+
+//==============================================================================
+void TessavinAudioProcessor::Voice::refreshEnvelopes (bool force) noexcept
+{
+    const auto& b = owner.bound;
+    refreshEnvelope (note.envelopes[0], b.attack, b.decay, b.sustain, b.release, force);
+    refreshEnvelope (note.envelopes[1], b.filterAttack, b.filterDecay, b.filterSustain, b.filterRelease, force);
+    refreshEnvelope (note.envelopes[2], b.env[0].attack, b.env[0].decay, b.env[0].sustain, b.env[0].release, force);
+    refreshEnvelope (note.envelopes[3], b.env[1].attack, b.env[1].decay, b.env[1].sustain, b.env[1].release, force);
+}
+
+void TessavinAudioProcessor::Voice::takeParameterSnapshot (VoiceParamSnapshot& q) const noexcept
+{
+    const auto& b = owner.bound;
+
+    for (size_t p = 0; p < (size_t) numPartials; ++p)
+    {
+        q.levelsA[p] = load (b.harmonic[p]) * 0.01f;
+        q.levelsB[p] = owner.levelsB[p].load();
+    }
+
+    q.morph = load (b.morph);
+    q.octaveShift = (float) ((loadInt (b.masterOctave, 0, 4) - 2) + loadInt (b.octave, -2, 2));
+    q.bandCount = load (b.bandCount);
+    q.detune = load (b.detune);
+    q.chorus = load (b.chorus);
+    q.stereoSpread = load (b.stereoSpread);
+    q.spectralSlope = load (b.spectralSlope);
+    q.spectralBulk = load (b.spectralBulk);
+    q.spectralBulkPosition = load (b.spectralBulkPosition);
+    q.spectralBulkWidth = load (b.spectralBulkWidth);
+    q.spectralBandsAmount = load (b.spectralBandsAmount);
+    q.spectralSlopeAmount = load (b.spectralSlopeAmount);
+    q.spectralBulkPositionAmount = load (b.spectralBulkPositionAmount);
+    q.spectralBulkWidthAmount = load (b.spectralBulkWidthAmount);
+    q.spectralBulkHeightAmount = load (b.spectralBulkHeightAmount);
+    q.spectralEnvAmount = load (b.spectralEnvAmount);
+    q.ampVelocity = load (b.ampVelocity);
+    q.ampVolume = load (b.ampVolume);
+    q.ampPan = load (b.ampPan);
+    q.lfoDepthA = load (b.lfo[0].depthA);
+    q.lfoDepthB = load (b.lfo[0].depthB);
+    q.lfoMorph = load (b.lfo[0].morph);
+    q.bulkModeFree = load (b.bulkMode) > 0.5f;
+}
+
+void TessavinAudioProcessor::Voice::evaluateModulation (ModulationVector& mod, int startSample, int samplesRendered,
+                                                         float& gain)
+{
+    mod.fill (0.0f);
+
+    const float fraction = (float) startSample / (float) std::max (1, owner.padBlockLength);
+    owner.applyPerformanceModulation (mod, gain, note.velocity, fraction);
+
+    if (owner.env3Routes.active)
+        applyModRoutes (mod, gain, owner.env3Routes, note.env3Level, true);
+    if (owner.env4Routes.active)
+        applyModRoutes (mod, gain, owner.env4Routes, note.env4Level, true);
+
+    float values[3] = {};
+    for (int k = 0; k < 3; ++k)
+    {
+        const auto& lfo = owner.lfoModStates[(size_t) k];
+        if (! lfo.routes.active)
+            continue;
+
+        if (lfo.perNote)
+            values[k] = owner.getLfoValue (k + 1, lfo.shapeCode,
+                                           note.lfoPhases[(size_t) k] + lfo.phaseIncrement * samplesRendered,
+                                           note.seed + k);
+        else
+            values[k] = owner.getLfoValue (k + 1, lfo.shapeCode, lfo.phase + lfo.phaseIncrement * startSample,
+                                           1000 + k);
+    }
+
+    owner.applyLfoModulation (mod, gain, values);
+}
+
+void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot& q, const ModulationVector& mod,
+                                                         float volumeGain, float morphOffset)
+{
+    const bool wasValid = paramsValid;
+    const double sampleRate = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
+    auto& v = params;
+
+    // Shape and envelope amounts.
+    v.shape = applySpectralShapeModulation ({ q.bandCount, q.spectralSlope, q.spectralBulk,
+                                              q.spectralBulkPosition, q.spectralBulkWidth }, mod);
+    v.bandCount = v.shape.bandCount;
+
+    const float envAmount = clampTo (q.spectralEnvAmount + mod[modSpectralEnv], 0.0f, 1.0f);
+    v.envelopeAmounts = { q.spectralBandsAmount * envAmount, q.spectralSlopeAmount * envAmount,
+                          q.spectralBulkPositionAmount * envAmount, q.spectralBulkWidthAmount * envAmount,
+                          q.spectralBulkHeightAmount * envAmount };
+    const auto& e = v.envelopeAmounts;
+    v.envelopeMovesShape = e.bands != 0.0f || e.slope != 0.0f || e.position != 0.0f || e.width != 0.0f || e.height != 0.0f;
+
+    // With a formant that can rise, every partial may sound; otherwise only those
+    // the band count can reach with the envelope.
+    if (std::max (v.envelopeAmounts.height, 0.0f) + v.shape.bulkHeight > 0.0f)
+    {
+        v.partialCount = numPartials;
+    }
+    else
+    {
+        const float reach = std::max (clampTo (v.bandCount + v.envelopeAmounts.bands, 0.0f, 50.0f), v.bandCount);
+        v.partialCount = (int) clampTo (std::ceil (reach - 0.001f), 1.0f, 50.0f);
+    }
+
+    v.morph = applyMorphModulation (q.morph, mod, morphOffset);
+    v.bulkFree = q.bulkModeFree;
+
+    // Levels with the odd/even and tilt factors.
+    const float oddEven = mod[modOddEven];
+    const float tilt = mod[modTilt];
+    const bool plainFactors = oddEven == 0.0f && tilt == 0.0f;
+    for (int p = 0; p < stride; ++p)
+    {
+        const auto i = (size_t) p;
+        if (p < v.partialCount)
+        {
+            const float factor = plainFactors ? 1.0f : computePartialFactor (p + 1, oddEven, tilt);
+            v.partialFactor[i] = factor;
+            v.levelsA[i] = factor * q.levelsA[i];
+            v.levelsB[i] = factor * q.levelsB[i];
+            v.levels[i] = v.levelsA[i] + (v.levelsB[i] - v.levelsA[i]) * v.morph;
+        }
+        else
+        {
+            v.partialFactor[i] = 0.0f;
+            v.levelsA[i] = v.levelsB[i] = v.levels[i] = 0.0f;
+        }
+    }
+
+    // Normaliser: the raw level under the band count, plus a free formant's boost.
+    float sum = 0.0f;
+    for (int p = 0; p < v.partialCount; ++p)
+    {
+        const auto i = (size_t) p;
+        sum += clampTo (v.bandCount - (float) p, 0.0f, 1.0f) * (q.levelsA[i] + (q.levelsB[i] - q.levelsA[i]) * v.morph);
+    }
+
+    const float freeHeight = clampTo (std::max (v.envelopeAmounts.height, 0.0f) + v.shape.bulkHeight, 0.0f, 1.0f);
+    if (v.bulkFree && freeHeight > 0.0f)
+    {
+        const float scale = std::pow (16.0f, freeHeight) - 1.0f;
+        for (int p = 0; p < v.partialCount; ++p)
+        {
+            const float d = ((float) p - (v.shape.bulkPosition - 1.0f)) / v.shape.bulkWidth;
+            sum += std::exp (-(d * d)) * scale * v.partialFactor[(size_t) p] * spectralDepths[(size_t) p];
+        }
+    }
+    v.normaliser = outputHeadroom / std::max (sum, 1.0f);
+
+    // Pitch, detune and chorus.
+    const float detuneCents = clampTo (q.detune + 25.0f * mod[modDetune], 0.0f, 25.0f);
+    const float chorusCents = clampTo (q.chorus + 25.0f * mod[modChorus], 0.0f, 25.0f);
+    const float spread = clampTo (q.stereoSpread + mod[modStereo], 0.0f, 1.0f);
+
+    v.pitch = std::pow (2.0, (double) q.octaveShift + (double) mod[modPitch]) * note.bendRatio * note.glideFrequency;
+    v.detuneRatio = std::pow (2.0, (double) detuneCents / 1200.0);
+    v.chorusOn = chorusCents > 0.01f;
+    v.chorusRatio = std::pow (2.0, (double) chorusCents / 1200.0);
+
+    v.audibleCount = audiblePartialCount (sampleRate, v.detuneRatio * v.pitch * v.chorusRatio, v.partialCount);
+
+    // Oscillator coefficients for all 50 partials, so a partial that keeps fading
+    // after the count drops still turns at its own frequency.
+    if (! wasValid || v.pitch != coefficientPitch || v.detuneRatio != coefficientDetuneRatio
+        || v.chorusRatio != coefficientChorusRatio || v.chorusOn != coefficientChorusOn
+        || sampleRate != coefficientSampleRate)
+    {
+        coefficientPitch = v.pitch;
+        cubicsValid = false;
+        coefficientDetuneRatio = v.detuneRatio;
+        coefficientChorusRatio = v.chorusRatio;
+        coefficientChorusOn = v.chorusOn;
+        coefficientSampleRate = sampleRate;
+
+        // Partial n turns by a·n·dt per sample: dt = 1 for partial 1, 1/D for the
+        // even partials (odd indices), D for the odd partials above it.
+        const double a = v.pitch * twoPi / sampleRate;
+        const double mainScale = v.chorusOn ? v.chorusRatio : 1.0;
+        const double chorusScale = 1.0 / v.chorusRatio;
+        const double D = v.detuneRatio;
+
+        // Partial 1.
+        v.stepSine[0] = std::sin (a * mainScale);
+        v.stepCosine[0] = std::cos (a * mainScale);
+        v.chorusStepSine[0] = std::sin (a * chorusScale);
+        v.chorusStepCosine[0] = std::cos (a * chorusScale);
+
+        // Even partials n = 2, 4, ... (indices 1, 3, ...): angle n·a/D, steps of 2a/D.
+        fillRotationSeries (2.0 * a / D * mainScale, 2.0 * a / D * mainScale, 1, 2, numPartials,
+                            v.stepSine.data(), v.stepCosine.data());
+        fillRotationSeries (2.0 * a / D * chorusScale, 2.0 * a / D * chorusScale, 1, 2, numPartials,
+                            v.chorusStepSine.data(), v.chorusStepCosine.data());
+
+        // Odd partials n = 3, 5, ... (indices 2, 4, ...): angle n·a·D, steps of 2a·D.
+        fillRotationSeries (3.0 * a * D * mainScale, 2.0 * a * D * mainScale, 2, 2, numPartials,
+                            v.stepSine.data(), v.stepCosine.data());
+        fillRotationSeries (3.0 * a * D * chorusScale, 2.0 * a * D * chorusScale, 2, 2, numPartials,
+                            v.chorusStepSine.data(), v.chorusStepCosine.data());
+
+        for (int p = 0; p < numPartials; ++p)
+        {
+            const double n = (double) (p + 1);
+            const double dt = p == 0 ? 1.0 : ((p & 1) != 0 ? 1.0 / D : D);
+            const double angle = a * n * dt * v.chorusRatio;
+            v.secondWeight[(size_t) p] = 0.5 * juce::jlimit (0.0, 1.0, (1.0 - 2.0 * angle / pi) / 0.2);
+            v.thirdWeight[(size_t) p] = 0.3 * juce::jlimit (0.0, 1.0, (1.0 - 3.0 * angle / pi) / 0.2);
+        }
+    }
+
+    // Stereo spread, crossfaded over this sub-block when it moved.
+    scratch.spreadCrossfade = false;
+    if (! wasValid || spread != spreadValue)
+    {
+        if (wasValid)
+        {
+            scratch.spreadFromLeft = v.spreadLeft;
+            scratch.spreadFromRight = v.spreadRight;
+        }
+
+        for (int p = 0; p < numPartials; ++p)
+        {
+            const auto placement = computeSpreadGains (p, spread);
+            v.spreadLeft[(size_t) p] = placement.left;
+            v.spreadRight[(size_t) p] = placement.right;
+        }
+
+        if (wasValid)
+        {
+            for (size_t p = 0; p < (size_t) stride; ++p)
+            {
+                scratch.spreadStepLeft[p] = v.spreadLeft[p] - scratch.spreadFromLeft[p];
+                scratch.spreadStepRight[p] = v.spreadRight[p] - scratch.spreadFromRight[p];
+            }
+            scratch.spreadCrossfade = true;
+        }
+        spreadValue = spread;
+    }
+
+    const auto pan = computePanGains (q.ampPan + mod[modPan]);
+    v.panLeft = pan.left;
+    v.panRight = pan.right;
+    v.gain = q.ampVolume * q.ampVolume * volumeGain;
+    v.velocitySensitivity = q.ampVelocity;
+    v.depthB = modulateSignedDepth (q.lfoDepthB, mod[modMasterLfoDepth]);
+    v.depthA = modulateSignedDepth (q.lfoDepthA, mod[modMasterLfoDepth]);
+
+    // Which partials may sound: by their level, or (a free formant) by being audible.
+    for (int p = 0; p < stride; ++p)
+    {
+        const bool audible = p < v.audibleCount;
+        scratch.activeAudible[(size_t) p] = audible ? 1.0f : 0.0f;
+        scratch.activeLevel[(size_t) p] = audible && v.levels[(size_t) p] != 0.0f ? 1.0f : 0.0f;
+    }
+}
+
+void TessavinAudioProcessor::Voice::rotateOscillators (int from, int to, bool chorusBank) noexcept
+{
+    if (from >= to)
+        return;
+
+    PartialKernels::turn (note.sine.data(), note.cosine.data(), scratch.turnSine.data(), scratch.turnCosine.data(),
+                          from, to);
+    if (chorusBank)
+        PartialKernels::turn (note.chorusSine.data(), note.chorusCosine.data(), scratch.chorusTurnSine.data(),
+                              scratch.chorusTurnCosine.data(), from, to);
+}
+
+void TessavinAudioProcessor::Voice::prepareRotation (int turning) noexcept
+{
+    for (int p = 0; p < stride; ++p)
+    {
+        const auto i = (size_t) p;
+        const bool turns = p < turning;
+        scratch.turnSine[i] = turns ? params.stepSine[i] : 0.0;
+        scratch.turnCosine[i] = turns ? params.stepCosine[i] : 1.0;
+        scratch.chorusTurnSine[i] = turns ? params.chorusStepSine[i] : 0.0;
+        scratch.chorusTurnCosine[i] = turns ? params.chorusStepCosine[i] : 1.0;
+    }
+}
+
+void TessavinAudioProcessor::Voice::updateCharacterCubics (double w, double norm, int count) noexcept
+{
+    if (cubicsValid && w == cubicW && norm == cubicNorm && count <= cubicCount)
+        return;
+
+    auto& m = scratch.mainCubic;
+    PartialKernels::computeCharacterCubic (params.secondWeight.data(), params.thirdWeight.data(), w, norm, 1.0, count,
+                                           m[0].data(), m[1].data(), m[2].data(), m[3].data());
+    cubicW = w;
+    cubicNorm = norm;
+    cubicCount = count;
+    cubicsValid = true;
+}
+
+//==============================================================================
+void TessavinAudioProcessor::Voice::prepareBandLevels (const ModulationVector& mod, int hostStart, int samplesRendered)
+{
+    // The pad's and envelopes' "Band Levels" value is the same for every band;
+    // LFOs 2 to 4 add their own per band, each at the band's phase and rate.
+    auto& bandLevel = scratch.bandLevelMod;
+    for (int p = 0; p < stride; ++p)
+        bandLevel[(size_t) p] = p < numPartials ? mod[modBandLevels] : 0.0f;
+
+    for (int k = 0; k < 3; ++k)
+    {
+        const auto& lfo = owner.lfoModStates[(size_t) k];
+        const float depth = lfo.getBandLevelsDepth (mod[(size_t) (modLfo2Depth + k)]);
+        if (depth == 0.0f)
+            continue;
+
+        for (int band = 0; band < numPartials; ++band)
+        {
+            const auto b = (size_t) band;
+            if (scratch.bandLfoDepth[b] == 0.0f)
+                continue;
+
+            const double ratio = owner.blockBandLfoSpeedRatio[b];
+            const double position = owner.blockBandLfoPosition[b];
+            double phase;
+            int seed;
+
+            if (lfo.perNote)
+            {
+                phase = ratio * ((double) samplesRendered * lfo.phaseIncrement) + note.bandLfoPhases[(size_t) k][b] + position;
+                seed = note.seed + 3 * band + k;
+            }
+            else
+            {
+                phase = ratio * ((double) hostStart * lfo.phaseIncrement) + owner.bandSharedLfoPhases[(size_t) k][b] + position;
+                seed = 1000 + 3 * band + k;
+            }
+
+            bandLevel[b] += owner.getLfoValue (k + 1, lfo.shapeCode, phase, seed) * depth;
+        }
+    }
+}
+
+void TessavinAudioProcessor::Voice::prepareMasterLfo (int hostStart, int length, int partialLimit)
+{
+    // The master LFO moves a band only when the band has a depth and A or B has one.
+    bool anyBand = false;
+    for (int p = 0; p < partialLimit; ++p)
+        anyBand = anyBand || scratch.bandLfoDepth[(size_t) p] != 0.0f;
+
+    scratch.lfoPerSample = anyBand && (params.depthA != 0.0f || params.depthB != 0.0f);
+
+    if (! scratch.lfoPerSample)
+    {
+        // Without a master LFO the factors hold for the whole sub-block.
+        for (int p = 0; p < stride; ++p)
+        {
+            const auto i = (size_t) p;
+            const float moved = scratch.bandLevelMod[i] * scratch.bandLfoDepth[i] + 1.0f;
+            scratch.lfoA[i] = moved > 0.0f ? moved : 0.0f;
+            scratch.lfoB[i] = scratch.lfoA[i];
+        }
+        return;
+    }
+
+    // This sub-block's values per sample and band, from the shared per-block
+    // cache when the stretch lies inside the block, otherwise computed directly.
+    // A band the master LFO does not move reads 0.
+    const bool fromRows = hostStart >= 0 && hostStart + length <= owner.blockLength;
+    for (int p = 0; p < numPartials; ++p)
+    {
+        const auto i = (size_t) p;
+        const bool moved = p < partialLimit && scratch.bandLfoDepth[i] != 0.0f;
+
+        if (! moved)
+        {
+            if (! scratch.lfoColumnZero[i])
+                for (auto& row : scratch.lfoTile)
+                    row[i] = 0.0f;
+            scratch.lfoColumnZero[i] = true;
+            continue;
+        }
+
+        scratch.lfoColumnZero[i] = false;
+        if (const float* row = fromRows ? owner.getBandLfoRow (p) : nullptr)
+        {
+            for (int k = 0; k < length; ++k)
+                scratch.lfoTile[(size_t) k][i] = row[hostStart + k];
+        }
+        else
+        {
+            for (int k = 0; k < length; ++k)
+                scratch.lfoTile[(size_t) k][i] = owner.getBandLfoValue (p, hostStart + k);
+        }
+    }
+}
+
+void TessavinAudioProcessor::Voice::updateSpectralShape (float level, int partialLimit)
+{
+    const auto shape = applySpectralEnvelope (params.shape, level, params.envelopeAmounts);
+    currentShape = shape;
+
+    if (shape.bulkPosition != gaussianPosition || shape.bulkWidth != gaussianWidth)
+    {
+        gaussianPosition = shape.bulkPosition;
+        gaussianWidth = shape.bulkWidth;
+        gaussiansComputed = 0;
+    }
+
+    if (! shapeValid || shape != cachedShape || params.bandCount != cachedBaseBandCount)
+    {
+        cachedShape = shape;
+        cachedBaseBandCount = params.bandCount;
+        boostScale = shape.bulkHeight > 0.0f ? std::pow (16.0f, shape.bulkHeight) - 1.0f : 0.0f;
+        gainsComputed = 0;
+        shapeValid = true;
+    }
+
+    if (gainsComputed < partialLimit)
+    {
+        if (shape.bulkHeight > 0.0f && gaussiansComputed < partialLimit)
+        {
+            computeBulkGaussians (shape.bulkPosition, shape.bulkWidth, gaussiansComputed, partialLimit, gaussians.data());
+            gaussiansComputed = partialLimit;
+        }
+
+        computeBandGains (shape, cachedBaseBandCount, spectralDepths.data(), gaussians.data(), boostScale,
+                          gainsComputed, partialLimit, gains.data(), boosts.data());
+        gainsComputed = partialLimit;
+        targetsValid = false;
+    }
+}
+
+void TessavinAudioProcessor::Voice::computeTargets (int count, bool lfoPerSample, int lfoRow)
+{
+    PartialKernels::TargetInputs in;
+    in.levelsA = params.levelsA.data();
+    in.levelsB = params.levelsB.data();
+    in.factor = params.partialFactor.data();
+    in.gain = gains.data();
+    in.boost = boosts.data();
+    in.active = params.bulkFree && currentShape.bulkHeight > 0.0f ? scratch.activeAudible.data()
+                                                                  : scratch.activeLevel.data();
+    in.lfo = scratch.lfoTile[(size_t) lfoRow].data();
+    in.bandLevel = scratch.bandLevelMod.data();
+    in.bandDepth = scratch.bandLfoDepth.data();
+    in.heldA = scratch.lfoA.data();
+    in.heldB = scratch.lfoB.data();
+    in.morph = params.morph;
+    in.depthA = params.depthA;
+    in.depthB = params.depthB;
+    in.bulkFree = params.bulkFree;
+    in.lfoPerSample = lfoPerSample;
+    PartialKernels::computeTargets (in, scratch.target.data(), count);
+}
+
+//==============================================================================
+void TessavinAudioProcessor::Voice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
+{
+    if (tail != nullptr)
+        tail->renderNextBlock (outputBuffer, startSample, numSamples);
+
+    int toRender = numSamples;
+    if (isTail)
+    {
+        if (fadeRemaining < 1)
+            return;
+        toRender = std::min (numSamples, fadeRemaining);
+    }
+    else if (! isVoiceActive())
+    {
+        return;
+    }
+
+    if (toRender <= 0 || outputBuffer.getNumChannels() < 1)
+        return;
+
+    refreshEnvelopes (false);
+    takeParameterSnapshot (snapshot);
+
+    bool depthsChanged = false;
+    for (size_t p = 0; p < (size_t) numPartials; ++p)
+    {
+        const float depth = owner.blockBandSpectralDepth[p];
+        depthsChanged = depthsChanged || depth != spectralDepths[p];
+        spectralDepths[p] = depth;
+        scratch.bandLfoDepth[p] = owner.blockBandLfoDepth[p];
+    }
+    if (depthsChanged)
+    {
+        paramsValid = false;
+        shapeValid = false;
+    }
+
+    const bool saveCpu = load (owner.bound.quality) > 0.5f;
+
+    int rendered = 0;
+    bool ended = false;
+    while (rendered < toRender && ! ended)
+    {
+        const int length = std::min (subBlockLength, toRender - rendered);
+        rendered += renderSubBlock (outputBuffer, startSample + rendered, rendered, length, saveCpu, ended);
+    }
+
+    finishCall (rendered, ended);
+}
+
+int TessavinAudioProcessor::Voice::renderSubBlock (juce::AudioBuffer<float>& buffer, int hostStart,
+                                                   int samplesRendered, int length, bool saveCpu, bool& ended)
+{
+    const double sampleRate = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
+
+    // Glide: exponential in pitch, snapping once within a cent.
+    if (note.glideFrequency != note.glideTarget)
+    {
+        const double tau = (double) load (owner.bound.glide) * 0.25 * sampleRate;
+        if (tau >= 1.0)
+        {
+            note.glideFrequency *= std::pow (note.glideTarget / note.glideFrequency,
+                                             1.0 - std::exp (-(double) length / tau));
+            if (std::abs (std::log2 (note.glideTarget / note.glideFrequency)) < 1.0 / 1200.0)
+                note.glideFrequency = note.glideTarget;
+        }
+        else
+        {
+            note.glideFrequency = note.glideTarget;
+        }
+    }
+
+    ModulationVector mod;
+    float volumeGain = 1.0f;
+    evaluateModulation (mod, hostStart, samplesRendered, volumeGain);
+    lastMod = mod;
+
+    const float characterTarget = clampTo (load (owner.bound.character) + mod[modCharacter], 0.0f, 1.0f);
+    if (! approximatelyEqual (characterTarget, note.character.getTargetValue()))
+        note.character.setTargetValue (characterTarget);
+
+    const float driveTarget = clampTo (load (owner.bound.voiceDrive) + mod[modVoiceDrive], 0.0f, 1.0f);
+    if (! approximatelyEqual (driveTarget, note.drive.getTargetValue()))
+        note.drive.setTargetValue (driveTarget);
+
+    const float morphAmount = modulateSignedDepth (snapshot.lfoMorph, mod[modMasterLfoDepth]);
+    const float morphOffset = morphAmount != 0.0f ? morphAmount * owner.getMasterLfoBlockValue (hostStart) : 0.0f;
+
+    if (! (paramsValid && snapshot == cachedSnapshot && mod == cachedMod && volumeGain == cachedVolumeGain
+           && morphOffset == cachedMorphOffset && note.glideFrequency == cachedGlideFrequency
+           && note.bendRatio == cachedBendRatio))
+    {
+        computeVoiceParams (snapshot, mod, volumeGain, morphOffset);
+        cachedSnapshot = snapshot;
+        cachedMod = mod;
+        cachedVolumeGain = volumeGain;
+        cachedMorphOffset = morphOffset;
+        cachedGlideFrequency = note.glideFrequency;
+        cachedBendRatio = note.bendRatio;
+    }
+    else
+    {
+        scratch.spreadCrossfade = false;
+    }
+    paramsValid = true;
+
+    // Every partial that turns: those the count allows and those still fading out.
+    const int turning = std::max (params.partialCount, note.lastActive);
+    const int turningPadded = paddedCount (turning);
+    PartialKernels::renormalise (note.sine.data(), note.cosine.data(), turning);
+    PartialKernels::renormalise (note.chorusSine.data(), note.chorusCosine.data(), turning);
+    prepareRotation (turning);
+
+    prepareBandLevels (mod, hostStart, samplesRendered);
+
+    const int firstLimit = std::max (params.audibleCount, note.lastActive);
+    const int firstPadded = paddedCount (firstLimit);
+    prepareMasterLfo (hostStart, length, firstLimit);
+    targetsValid = false;
+
+    const bool stereo = buffer.getNumChannels() > 1;
+    float* left = buffer.getWritePointer (0);
+    float* right = stereo ? buffer.getWritePointer (1) : nullptr;
+    const float coefficient = note.coefficient;
+
+    PartialKernels::Frame frame;
+    frame.sine = note.sine.data();
+    frame.cosine = note.cosine.data();
+    frame.stepSine = scratch.turnSine.data();
+    frame.stepCosine = scratch.turnCosine.data();
+    frame.chorusSine = note.chorusSine.data();
+    frame.chorusCosine = note.chorusCosine.data();
+    frame.chorusStepSine = scratch.chorusTurnSine.data();
+    frame.chorusStepCosine = scratch.chorusTurnCosine.data();
+    frame.mainShape = { scratch.mainCubic[0].data(), scratch.mainCubic[1].data(),
+                        scratch.mainCubic[2].data(), scratch.mainCubic[3].data() };
+    frame.weightLeft = scratch.weightLeft.data();
+    frame.weightRight = scratch.weightRight.data();
+    frame.stereo = stereo;
+
+    for (int k = 0; k < length; ++k)
+    {
+        const int hostIndex = hostStart + k;
+
+        // Character: w weights the added harmonics, norm keeps the level.
+        const float c = note.character.getNextValue();
+        const double w = (0.65 * (double) c + 0.35) * (double) c;
+        if ((double) c != characterValue)
+        {
+            characterValue = (double) c;
+            characterNorm = 1.0 / std::sqrt (1.0 + 0.34 * w * w);
+        }
+
+        const float ampLevel = note.envelopes[0].getNextSample();
+        spectralLevel = note.envelopes[1].getNextSample();
+        note.env3Level = note.envelopes[2].getNextSample();
+        note.env4Level = note.envelopes[3].getNextSample();
+
+        // The shape follows the spectral envelope every sample ("Best") or at the
+        // sub-block's first sample ("Save CPU"); within a sub-block nothing else
+        // moves it, so an unchanged level leaves it as it is.
+        if (k == 0 || (! saveCpu && params.envelopeMovesShape && spectralLevel != shapeLevel))
+        {
+            updateSpectralShape (spectralLevel, firstPadded);
+            shapeLevel = spectralLevel;
+        }
+
+        const float mixTarget = params.chorusOn ? 1.0f : 0.0f;
+        note.chorusMix = note.primed ? note.chorusMix + (mixTarget - note.chorusMix) * coefficient : mixTarget;
+        if (mixTarget == 0.0f && note.chorusMix < 0.0001f)
+            note.chorusMix = 0.0f;
+
+        // Partials.
+        const int limit = paddedCount (std::max (params.audibleCount, note.lastActive));
+
+        bool targetsChanged = false;
+        if (scratch.lfoPerSample)
+        {
+            computeTargets (limit, true, k);
+            targetsChanged = true;
+        }
+        else if (! targetsValid)
+        {
+            computeTargets (firstPadded, false, 0);
+            targetsValid = true;
+            targetsChanged = true;
+        }
+
+        // Once every amplitude has settled on its target (smoothing no longer moves
+        // it) and the targets hold, the amplitudes and weights are left as they are.
+        const bool crossfading = stereo && scratch.spreadCrossfade;
+        if (! (amplitudesSettled && ! targetsChanged && ! crossfading && limit == settledLimit))
+        {
+            const float fade = (float) (k + 1) / (float) length;
+            const auto& v = params;
+            auto* weightLeft = scratch.weightLeft.data();
+            auto* weightRight = scratch.weightRight.data();
+            bool changed;
+
+            if (crossfading)
+                changed = PartialKernels::smoothAmplitudes (note.amplitude.data(), scratch.target.data(),
+                                                            v.spreadLeft.data(), v.spreadRight.data(),
+                                                            scratch.spreadFromLeft.data(), scratch.spreadStepLeft.data(),
+                                                            scratch.spreadFromRight.data(), scratch.spreadStepRight.data(),
+                                                            fade, weightLeft, weightRight, limit, coefficient,
+                                                            note.primed, true);
+            else
+                changed = PartialKernels::smoothAmplitudes (note.amplitude.data(), scratch.target.data(),
+                                                            v.spreadLeft.data(), v.spreadRight.data(), nullptr, nullptr,
+                                                            nullptr, nullptr, 0.0f, weightLeft, weightRight, limit,
+                                                            coefficient, note.primed, stereo);
+
+            int lastActive = limit;
+            while (lastActive > 0 && note.amplitude[(size_t) lastActive - 1] == 0.0f)
+                --lastActive;
+            note.lastActive = lastActive;
+
+            amplitudesSettled = ! changed && ! crossfading && note.primed;
+            settledLimit = paddedCount (std::max (params.audibleCount, note.lastActive));
+        }
+
+        const auto& v = params;
+
+        // Sum the partials and turn the oscillators one step; the chorus bank turns
+        // while the chorus is on or still fading out.
+        const double mix = (double) note.chorusMix;
+        frame.chorus = v.chorusOn || note.chorusMix > 0.0f;
+        frame.shaped = w != 0.0;
+        if (frame.shaped)
+            updateCharacterCubics (w, characterNorm, limit);
+        frame.wet = std::sqrt (2.0) * 0.5 * mix;
+        frame.dry = 1.0 - mix * (1.0 - 1.0 / std::sqrt (2.0));
+
+        const auto sum = PartialKernels::renderSample (frame, limit);
+        rotateOscillators (limit, turningPadded, frame.chorus);
+        const double sumLeft = sum.left, sumRight = sum.right;
+
+        // Output stage.
+        const float drive = note.drive.getNextValue();
+        if (drive != driveValue)
+        {
+            driveValue = drive;
+            driveK = 12.0f * drive * drive;
+            driveScale = drive > 0.001f ? outputHeadroom / std::tanh (driveK) : 0.0f;
+        }
+
+        if (note.primed)
+        {
+            note.normaliser += (v.normaliser - note.normaliser) * coefficient;
+            note.smoothedVelocity += (note.velocity - note.smoothedVelocity) * coefficient;
+            note.volumeGain += (v.gain - note.volumeGain) * coefficient;
+            note.velocitySensitivity += (v.velocitySensitivity - note.velocitySensitivity) * coefficient;
+            note.panLeft += (v.panLeft - note.panLeft) * coefficient;
+            note.panRight += (v.panRight - note.panRight) * coefficient;
+        }
+        else
+        {
+            note.normaliser = v.normaliser;
+            note.smoothedVelocity = note.velocity;
+            note.volumeGain = v.gain;
+            note.velocitySensitivity = v.velocitySensitivity;
+            note.panLeft = v.panLeft;
+            note.panRight = v.panRight;
+        }
+        note.primed = true;
+
+        const float amp = (1.0f + (note.smoothedVelocity - 1.0f) * note.velocitySensitivity) * ampLevel * note.volumeGain;
+        const auto shapeDrive = [this] (float x)
+        {
+            return driveValue > 0.001f ? std::tanh (driveK * x / outputHeadroom) * driveScale : x;
+        };
+
+        float outLeft, outRight = 0.0f;
+        if (stereo)
+        {
+            outLeft = shapeDrive ((float) ((double) note.normaliser * sumLeft)) * amp * note.panLeft;
+            outRight = shapeDrive ((float) ((double) note.normaliser * sumRight)) * amp * note.panRight;
+        }
+        else
+        {
+            outLeft = shapeDrive ((float) ((double) note.normaliser * sumLeft)) * amp;
+        }
+
+        if (isTail)
+        {
+            const float fadeGain = (float) fadeRemaining / (float) fadeLength;
+            outLeft = (fadeCarry[0] + outLeft) * fadeGain;
+            outRight = (fadeCarry[1] + outRight) * fadeGain;
+        }
+
+        left[hostIndex] += outLeft;
+        if (stereo)
+            right[hostIndex] += outRight;
+
+        lastOutput = { outLeft, outRight };
+        hasRendered = true;
+        if (isTail)
+            --fadeRemaining;
+
+        if (! isTail && ! note.envelopes[0].isActive())
+        {
+            clearCurrentNote();
+            ended = true;
+            return k + 1;
+        }
+    }
+
+    return length;
+}
+
+void TessavinAudioProcessor::Voice::finishCall (int samplesRendered, bool ended)
+{
+    const double sampleRate = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
+    const double n = (double) samplesRendered;
+    const double pull = 1.0 - std::exp (-n / (sampleRate * lfoPullSeconds));
+
+    // Per-note LFO phases: each band runs at its own ratio and is pulled back
+    // toward its whole-cycle relation to the note's phase.
+    for (size_t k = 0; k < 3; ++k)
+    {
+        const double increment = owner.lfoModStates[k].phaseIncrement;
+        note.lfoPhases[k] += n * increment;
+
+        for (size_t band = 0; band < (size_t) numPartials; ++band)
+        {
+            const double ratio = owner.blockBandLfoSpeedRatio[band];
+            const double q = note.bandLfoPhases[k][band] + n * increment * ratio;
+            const double d = ratio * note.lfoPhases[k] - q;
+            note.bandLfoPhases[k][band] = q + (d - std::round (d)) * pull;
+        }
+    }
+
+    note.noteClock += n;
+    if (note.releaseClock >= 0.0)
+        note.releaseClock += n;
+
+    if (isTail || ! isDisplayed())
+        return;
+
+    if (ended)
+        clearDisplayValues();
+    else
+        publishDisplayValues();
+}
+
+void TessavinAudioProcessor::Voice::publishDisplayValues()
+{
+    const double sampleRate = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
+
+    owner.env3Level.store (note.env3Level, std::memory_order_relaxed);
+    owner.env4Level.store (note.env4Level, std::memory_order_relaxed);
+    owner.releaseClockSeconds.exchange (note.releaseClock >= 0.0 ? note.releaseClock / sampleRate : -1.0);
+    owner.noteClockSeconds.exchange (note.noteClock / sampleRate);
+    owner.spectralEnvLevel.exchange (spectralLevel);
+
+    for (size_t i = 0; i < (size_t) TessavinIds::numModTargets; ++i)
+        owner.modValues[i].exchange (lastMod[i]);
+    for (size_t band = 0; band < (size_t) numPartials; ++band)
+        owner.bandLfoMod[band].exchange (scratch.bandLevelMod[band]);
+}
+
+void TessavinAudioProcessor::Voice::clearDisplayValues()
+{
+    owner.env3Level.store (0.0f, std::memory_order_relaxed);
+    owner.env4Level.store (0.0f, std::memory_order_relaxed);
+    owner.noteClockSeconds.exchange (-1.0);
+    owner.spectralEnvLevel.exchange (0.0f);
+
+    for (auto& value : owner.modValues)
+        value.exchange (0.0f);
+    for (auto& value : owner.bandLfoMod)
+        value.exchange (0.0f);
 }

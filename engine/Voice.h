@@ -1,12 +1,139 @@
 #pragma once
 
+#include "engine/SpectralShape.h"
 #include "plugin/TessavinAudioProcessor.h"
 
-/**
-    One synthesiser voice: a held note rendered as up to 50 sine partials.
+#include <array>
+#include <memory>
 
-    For now the voice only tracks its note and renders silence; the partial
-    bank arrives with the voice-rendering work.
+/** Sizes of the per-partial arrays. */
+namespace PartialLayout
+{
+    constexpr int numPartials = 50;
+    /** Per-partial arrays are padded to whole vectors of the widest unit the loops may use. */
+    constexpr int stride = 56;
+    /** Longest stretch rendered from one set of modulation values and parameters. */
+    constexpr int subBlockLength = 32;
+}
+
+template <typename T>
+using PartialArray = std::array<T, PartialLayout::stride>;
+
+/** A pair of channel gains. */
+struct StereoGains
+{
+    float left = 1.0f;
+    float right = 1.0f;
+};
+
+/** Odd/even (−1..1) and tilt (−1..1, ±12 dB at partial 50) factor of partial number n (1..50). */
+float computePartialFactor (int partialNumber, float oddEven, float tilt) noexcept;
+
+/** Partials of a note that stay below Nyquist when partial 1 may reach topFrequency, 0..partialCount. */
+int audiblePartialCount (double sampleRate, double topFrequency, int partialCount) noexcept;
+
+/** Constant-power stereo placement of partial index p (0..49) for a spread 0..1; partial 1 stays centred. */
+StereoGains computeSpreadGains (int partialIndex, float spread) noexcept;
+
+/** Constant-power pan law for −1..1: √2 on one side at the extremes, 1 and 1 in the centre. */
+StereoGains computePanGains (float pan) noexcept;
+
+/** The voice drive's soft clip of a sum x for a drive 0..1 (unshaped at 0.001 or less). */
+float shapeVoiceDrive (float x, float drive) noexcept;
+
+/** The parameters a voice reads, copied once per render call. */
+struct VoiceParamSnapshot
+{
+    std::array<float, PartialLayout::numPartials> levelsA {};   ///< harmonic1..50 × 0.01
+    std::array<float, PartialLayout::numPartials> levelsB {};   ///< Spectrum B
+    float morph = 0.0f;
+    float octaveShift = 0.0f;   ///< master octave item − 2, plus octave
+    float bandCount = 0.0f;
+    float detune = 0.0f;
+    float chorus = 0.0f;
+    float stereoSpread = 0.0f;
+    float spectralSlope = 0.0f;
+    float spectralBulk = 0.0f;
+    float spectralBulkPosition = 0.0f;
+    float spectralBulkWidth = 1.0f;
+    float spectralBandsAmount = 0.0f;
+    float spectralSlopeAmount = 0.0f;
+    float spectralBulkPositionAmount = 0.0f;
+    float spectralBulkWidthAmount = 0.0f;
+    float spectralBulkHeightAmount = 0.0f;
+    float spectralEnvAmount = 1.0f;
+    float ampVelocity = 1.0f;
+    float ampVolume = 1.0f;
+    float ampPan = 0.0f;
+    float lfoDepthA = 0.0f;
+    float lfoDepthB = 0.0f;
+    float lfoMorph = 0.0f;
+    bool bulkModeFree = false;
+
+    bool operator== (const VoiceParamSnapshot& other) const noexcept;
+    bool operator!= (const VoiceParamSnapshot& other) const noexcept { return ! operator== (other); }
+};
+
+/** What a voice derives from a snapshot and a sub-block's modulation. */
+struct VoiceParams
+{
+    // Oscillator coefficients, read every sample: declared first and aligned so
+    // the partial loops run on whole vectors.
+    alignas (64) PartialArray<double> stepSine {};          ///< main bank, per-sample rotation
+    alignas (64) PartialArray<double> stepCosine {};
+    alignas (64) PartialArray<double> chorusStepSine {};    ///< chorus bank
+    alignas (64) PartialArray<double> chorusStepCosine {};
+    alignas (64) PartialArray<double> secondWeight {};      ///< character's second harmonic, faded near Nyquist
+    alignas (64) PartialArray<double> thirdWeight {};       ///< character's third harmonic
+
+    alignas (64) PartialArray<float> levels {};        ///< morphed level × partial factor
+    alignas (64) PartialArray<float> levelsA {};       ///< Spectrum A × partial factor
+    alignas (64) PartialArray<float> levelsB {};       ///< Spectrum B × partial factor
+    alignas (64) PartialArray<float> partialFactor {}; ///< odd/even and tilt
+    alignas (64) PartialArray<float> spreadLeft {};
+    alignas (64) PartialArray<float> spreadRight {};
+
+    float bandCount = 1.0f;     ///< modulated band count, before the envelope
+    int partialCount = 1;       ///< partials that may sound, 1..50
+    int audibleCount = 0;       ///< partials below Nyquist, 0..partialCount
+    bool bulkFree = false;
+    float morph = 0.0f;
+    float normaliser = 0.22f;
+
+    double pitch = 440.0;       ///< Hz of partial 1
+    double detuneRatio = 1.0;
+    double chorusRatio = 1.0;
+    bool chorusOn = false;
+
+    float panLeft = 1.0f, panRight = 1.0f;
+    float gain = 1.0f;
+    float velocitySensitivity = 1.0f;
+    float depthA = 0.0f, depthB = 0.0f;   ///< master LFO depths after modulation
+
+    SpectralShape shape;                   ///< modulated, before the envelope
+    SpectralEnvelopeAmounts envelopeAmounts;
+    bool envelopeMovesShape = false;       ///< any envelope amount is not 0
+};
+
+/**
+    One synthesiser voice: a held note rendered as a sum of up to 50 sine
+    partials at whole-number multiples of its frequency.
+
+    Each partial is a quadrature oscillator (a sine/cosine pair rotated by one
+    complex multiplication per sample, renormalised once per 32-sample
+    sub-block), so no sine function runs per sample; the sines run only when
+    the pitch, detune, chorus or sample rate change. A second bank, tuned the
+    other way, gives the chorus. Levels come from the two spectra, the spectral
+    shape, the per-band master LFO and the modulation matrix; each partial's
+    amplitude is smoothed over 2 ms so nothing clicks.
+
+    The per-partial state is kept as parallel arrays (structure of arrays) and
+    the per-sample partial loops have no per-partial branches, so the compiler
+    runs them on vectors. Everything a sub-block can reuse (parameters, spectral
+    gains, coefficients) is cached and recomputed only when its inputs change.
+
+    Every voice owns a tail voice, which plays a 3 ms fade of a note that was
+    cut off (a stolen voice), so stealing never clicks.
 */
 class TessavinAudioProcessor::Voice : public juce::SynthesiserVoice
 {
@@ -30,13 +157,164 @@ public:
     /** Ends a tail fade at once and forgets the last output. */
     void stopTailFade() noexcept;
 
+    /** Samples left in this tail voice's fade (0 when idle). */
+    int getFadeRemaining() const noexcept { return fadeRemaining; }
+
+    /** The current glide frequency in Hz (the pitch of partial 1 before octave, bend and modulation). */
+    double getGlideFrequency() const noexcept { return note.glideFrequency; }
+
+    /** This voice's modulation vector for a sub-block starting at startSample of the host block. */
+    void evaluateModulation (ModulationVector& mod, int startSample, int samplesRendered, float& gain);
+
 private:
+    //==============================================================================
+    /** Everything that sounds: handed over whole to the tail when the voice is cut off. */
+    struct NoteState
+    {
+        // Oscillator banks, touched every sample.
+        alignas (64) PartialArray<double> sine {};
+        alignas (64) PartialArray<double> cosine {};
+        alignas (64) PartialArray<double> chorusSine {};
+        alignas (64) PartialArray<double> chorusCosine {};
+        alignas (64) PartialArray<float> amplitude {};    ///< smoothed amplitude of each partial
+
+        std::array<juce::ADSR, 4> envelopes;   ///< amplitude, spectral, envelope 3, envelope 4
+        float env3Level = 0.0f, env4Level = 0.0f;
+
+        // Per-note phases of LFOs 2 to 4, and of each band for their "Band Levels" route.
+        std::array<double, 3> lfoPhases {};
+        std::array<std::array<double, PartialLayout::numPartials>, 3> bandLfoPhases {};
+        int seed = 0;
+
+        double releaseClock = -1.0;   ///< samples since the key was released, −1 while held
+        double noteClock = 0.0;       ///< samples since the note began
+        double glideFrequency = 440.0, glideTarget = 440.0;
+        double bendRatio = 1.0;
+
+        juce::SmoothedValue<float> character, drive;
+        float velocity = 0.0f;
+
+        // The output stage, smoothed by the 2 ms coefficient once primed.
+        float normaliser = 0.0f, smoothedVelocity = 0.0f, volumeGain = 0.0f, velocitySensitivity = 0.0f;
+        float panLeft = 0.0f, panRight = 0.0f;
+        float coefficient = 1.0f;
+        float chorusMix = 0.0f;
+        bool primed = false;
+        int lastActive = 0;   ///< one past the highest partial still sounding
+    };
+
+    /** Per-sub-block inputs of the partial loops that do not belong to the note. */
+    struct SubBlockScratch
+    {
+        // Rotation steps of this sub-block: the params' steps below the turning
+        // count, identity (0, 1) above it, so whole-vector loops leave those alone.
+        alignas (64) PartialArray<double> turnSine {};
+        alignas (64) PartialArray<double> turnCosine {};
+        alignas (64) PartialArray<double> chorusTurnSine {};
+        alignas (64) PartialArray<double> chorusTurnCosine {};
+
+        // Character cubic shared by both banks (x⁰..x³ per partial).
+        alignas (64) std::array<PartialArray<double>, 4> mainCubic {};
+
+        alignas (64) PartialArray<float> bandLevelMod {};   ///< "Band Levels" modulation of each band
+        alignas (64) PartialArray<float> target {};          ///< target amplitude of each partial
+        alignas (64) PartialArray<float> lfoA {}, lfoB {};   ///< master LFO factors when they hold for the sub-block
+        alignas (64) PartialArray<double> weightLeft {};     ///< amplitude × spread gain, per sample
+        alignas (64) PartialArray<double> weightRight {};
+        alignas (64) PartialArray<float> activeLevel {};     ///< 1 where a partial sounds by its level
+        alignas (64) PartialArray<float> activeAudible {};   ///< 1 below the audible count (a free formant)
+        alignas (64) PartialArray<float> spreadFromLeft {};  ///< spread gains a crossfade starts from
+        alignas (64) PartialArray<float> spreadFromRight {};
+        alignas (64) PartialArray<float> spreadStepLeft {};  ///< new minus old spread gains
+        alignas (64) PartialArray<float> spreadStepRight {};
+        alignas (64) PartialArray<float> bandLfoDepth {};    ///< the block's per-band master LFO depths
+        /** The master LFO's value per sample of the sub-block (row) and band (column). */
+        alignas (64) std::array<PartialArray<float>, PartialLayout::subBlockLength> lfoTile {};
+        std::array<bool, PartialLayout::numPartials> lfoColumnZero {};   ///< the band's column holds only 0
+        bool spreadCrossfade = false;
+        bool lfoPerSample = false;
+    };
+
+    //==============================================================================
+    void takeParameterSnapshot (VoiceParamSnapshot& snapshot) const noexcept;
+    void computeVoiceParams (const VoiceParamSnapshot& q, const ModulationVector& mod, float volumeGain,
+                             float morphOffset);
+    void refreshEnvelopes (bool force) noexcept;
+    void rotateOscillators (int from, int to, bool chorusBank) noexcept;
+    void prepareRotation (int turning) noexcept;
+    void updateCharacterCubics (double w, double norm, int count) noexcept;
+    void handOverToTail() noexcept;
+
+    /** Renders one sub-block; returns the samples rendered (fewer when the note ends). */
+    int renderSubBlock (juce::AudioBuffer<float>& buffer, int hostStart, int samplesRendered, int length,
+                        bool saveCpu, bool& ended);
+    void prepareBandLevels (const ModulationVector& mod, int hostStart, int samplesRendered);
+    void prepareMasterLfo (int hostStart, int length, int partialLimit);
+    void updateSpectralShape (float spectralLevel, int partialLimit);
+    void computeTargets (int partialLimit, bool lfoPerSample, int lfoRow);
+    void finishCall (int samplesRendered, bool ended);
+    void publishDisplayValues();
+    void clearDisplayValues();
+    bool isDisplayed() const noexcept;
+
+    //==============================================================================
+    NoteState note;
+    VoiceParams params;
+    SubBlockScratch scratch;
+
     TessavinAudioProcessor& owner;
     const bool isTail;
+    bool hasRendered = false;
     std::unique_ptr<Voice> tail;
     int fadeRemaining = 0;
     int fadeLength = 1;
     std::array<float, 2> lastOutput {};
+    std::array<float, 2> fadeCarry {};
+
+    bool paramsValid = false;
+    bool shapeValid = false;
+
+    // Inputs the cached params were computed from.
+    VoiceParamSnapshot snapshot, cachedSnapshot;
+    ModulationVector cachedMod {};
+    float cachedVolumeGain = 1.0f, cachedMorphOffset = 0.0f;
+    double cachedGlideFrequency = 0.0, cachedBendRatio = 0.0;
+
+    // Inputs of the cached oscillator coefficients and spread gains.
+    double characterValue = 0.0, characterNorm = 1.0;
+    double coefficientSampleRate = 0.0, coefficientChorusRatio = 0.0, coefficientDetuneRatio = 0.0,
+           coefficientPitch = 0.0;
+    bool coefficientChorusOn = false;
+    float spreadValue = -1.0f;
+
+    // Spectral state: the shape the gains were computed for, and the gains.
+    SpectralShape cachedShape;
+    float cachedBaseBandCount = -1.0f;
+    float boostScale = 0.0f;
+    SpectralShape currentShape;
+    float shapeLevel = -1.0f;    ///< the spectral level currentShape was made for
+    alignas (64) PartialArray<float> spectralDepths {};
+    alignas (64) PartialArray<float> gains {};
+    alignas (64) PartialArray<float> boosts {};
+    alignas (64) PartialArray<float> gaussians {};
+    int gainsComputed = 0;       ///< gains and boosts hold for partials below this
+    int gaussiansComputed = 0;   ///< gaussians hold for partials below this
+    float gaussianPosition = -1.0f, gaussianWidth = -1.0f;
+    bool targetsValid = false;
+    bool amplitudesSettled = false;   ///< no amplitude moved in the last smoothing; weights hold
+    int settledLimit = 0;
+
+    // Inputs of the character cubic in the scratch arrays.
+    double cubicW = -1.0, cubicNorm = 0.0;
+    int cubicCount = 0;
+    bool cubicsValid = false;
+
+    // Drive shaping: tanh(k) of the current drive.
+    float driveValue = -1.0f, driveK = 0.0f, driveScale = 0.0f;
+
+    int noteSerial = 0;
+    ModulationVector lastMod {};   ///< the last sub-block's modulation, published when displayed
+    float spectralLevel = 0.0f;    ///< the spectral envelope's last level
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Voice)
 };

@@ -301,25 +301,6 @@ namespace
         offsets.delayTime     = mod[modDelayTime];
     }
 
-    /** Start phases and increments from which the voices compute each band's master-LFO values. */
-    void prepareMasterLfoBlock (Processor& p, int numSamples, double sampleRate)
-    {
-        p.blockLength = numSamples;
-        p.masterLfoShape = shapeCodeOf (p.bound.lfo[0].waveform);
-        p.masterLfoValue.store (p.getLfoValue (0, p.masterLfoShape, p.masterLfoPhase, 0));
-        p.bandLfoCached.fill (false);
-
-        const double increment = p.masterLfoRate / sampleRate;
-
-        for (size_t j = 0; j < numBands; ++j)
-        {
-            p.bandLfoStart[j] = (double) p.blockBandLfoPosition[j] + p.bandLfoPhases[j].load();
-            p.bandLfoStep[j] = increment * p.blockBandLfoSpeedRatio[j];
-            p.blockBandLfoDepth[j] = p.bandLfoDepth[j].load();
-            p.blockBandSpectralDepth[j] = p.bandSpectralDepth[j].load();
-        }
-    }
-
     void runEffects (Processor& p, juce::AudioBuffer<float>& buffer, int numSamples)
     {
         const int numChannels = buffer.getNumChannels();
@@ -471,7 +452,7 @@ void TessavinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         syncMasterLfo (*this, jumped, pull);
 
     setEffectModulation (fxChain.modOffsets, mod);
-    prepareMasterLfoBlock (*this, numSamples, sampleRate);
+    prepareMasterLfoBlockData (numSamples);
 
     synth.setVoiceLimit (voiceLimits[(size_t) loadInt (bound.voiceCount, 0, (int) voiceLimits.size() - 1)]);
     synth.renderNextBlock (buffer, midi, 0, numSamples);

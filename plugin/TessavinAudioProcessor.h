@@ -14,6 +14,7 @@
 #include "engine/KeyboardArpeggiator.h"
 #include "engine/Modulation.h"
 #include "engine/OutputLimiter.h"
+#include "engine/SpectralShape.h"
 #include "plugin/BoundParameters.h"
 #include "plugin/ParameterLayout.h"
 #include "plugin/PresetLibrary.h"
@@ -249,16 +250,42 @@ public:
 
     /** Performance pad and mod wheel: this block's pad positions, route ranges and master LFO rate range. */
     void updatePerformance (juce::MidiBuffer& midi, int numSamples);
-    /** Adds the pad's routes into mod and gain, with the pad taken at a fraction (0..1) of the block. */
-    void applyPerformanceModulation (ModulationVector& mod, float& gain, float velocity, float fraction) const;
 
     /** An LFO's rate in Hz: lfo 0 is the master LFO, 1 to 3 are LFOs 2 to 4. */
     double getLfoRateHz (int lfo) const;
-    /** An LFO's output for a phase in cycles; the seed picks the sequence of the random shapes. */
-    float getLfoValue (int lfo, int shapeCode, double phase, int seed) const;
 
-    /** Adds the routes of LFOs 2 to 4, given their current values, into mod and gain. */
-    void applyLfoModulation (ModulationVector& mod, float& gain, const float values[3]) const;
+    // Sound engine: the rules and per-block values the voices read.
+
+    /** The master LFO's depths A and B and its morph amount, as the parameters stand. */
+    MasterLfoDepths getMasterLfoDepths() const noexcept;
+
+    /** The largest band count the current routes and the spectral envelope can reach, 0..50. */
+    float getEffectiveBandCount() const noexcept;
+
+    /** An LFO's output (lfo 0 = master, 1..3 = LFOs 2..4) for a shape code 1..9, a phase in cycles and a seed. */
+    float getLfoValue (int lfo, int shapeCode, double phase, int seed) const noexcept;
+
+    /**
+        This block's master-LFO values of one band (0..49), one per sample of the
+        block, computed on first use in the block and shared by every voice; null
+        when the block is longer than the cache holds.
+    */
+    const float* getBandLfoRow (int band) noexcept;
+
+    /** The master LFO's value of one band at a sample of this block, computed directly. */
+    float getBandLfoValue (int band, int sampleIndex) const noexcept;
+
+    /** The master LFO's own value (no band offset, seed 0) at a sample of this block. */
+    float getMasterLfoBlockValue (int sampleIndex) const noexcept;
+
+    /** Adds the routes of LFOs 2 to 4 with their current values into a modulation vector. */
+    void applyLfoModulation (ModulationVector& mod, float& gain, const float values[3]) const noexcept;
+
+    /** Adds the performance pad's routes for a note velocity at a fraction 0..1 of the block. */
+    void applyPerformanceModulation (ModulationVector& mod, float& gain, float velocity, float fraction) const noexcept;
+
+    /** Prepares the per-block master-LFO data and band snapshots the voices read; call before rendering. */
+    void prepareMasterLfoBlockData (int numSamples) noexcept;
 
     //==============================================================================
     // Members shared with the engine, the editor and the tools. Their order is

@@ -404,8 +404,8 @@ TEST (FxChain, ChannelsBeyondTheSecondPassUntouched)
 
 TEST (FxChain, ProcessorRunsTheChainInItsBlock)
 {
-    // The voices add nothing yet; the processor must still run every stage at
-    // any settings without producing anything non-finite.
+    // The processor must run every stage at any settings without producing
+    // anything non-finite; the limiter may act, but never beyond its range.
     RenderFixture fixture (44100.0, 256);
     juce::Random random (99);
     for (int round = 0; round < 30; ++round)
@@ -415,7 +415,9 @@ TEST (FxChain, ProcessorRunsTheChainInItsBlock)
         const auto output = fixture.render (1024, RenderFixture::noteOn (60));
         ASSERT_TRUE (allFinite (output));
     }
-    EXPECT_FLOAT_EQ (fixture.processor.limiter.blockMinGain.load(), 1.0f);
+    const float minGain = fixture.processor.limiter.blockMinGain.load();
+    EXPECT_GT (minGain, 0.0f);
+    EXPECT_LE (minGain, 1.0f);
 }
 
 TEST (FxChain, ProcessesSafelyBeforeTheHostPrepares)

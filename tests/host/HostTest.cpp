@@ -158,11 +158,18 @@ TEST_F (LoadedPlugin, StaysSilentWithoutNotesAndRendersANoteFinitely)
     midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
     float playedPeak = 0.0f;
     renderBlocks (24, playedPeak);
+    EXPECT_GT (playedPeak, 0.01f) << "a held note is audible";
     EXPECT_LE (playedPeak, 1.0f) << "the output limiter keeps the note below full scale";
 
     midi.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
     float releasedPeak = 0.0f;
     renderBlocks (8, releasedPeak);
+
+    // Long after the release (and the effects' tails) it is silent again.
+    float tailPeak = 1.0f;
+    renderBlocks (500, tailPeak);
+    renderBlocks (100, tailPeak);
+    EXPECT_LT (tailPeak, 1.0e-4f) << "silence returns after the note";
 
     instance->releaseResources();
 }

@@ -459,6 +459,7 @@ TEST (BlockProcessing, ChordsAndDronePlayersLetGoOfTheirNotesOnceWhenSwitchedOff
 TEST (BlockProcessing, TestChordPlaysFiveNotesWhileRequested)
 {
     RenderFixture fixture;
+    const auto voices = fixture.useScriptedVoices();
     auto& processor = fixture.processor;
     const std::vector<int> chord { 48, 55, 60, 63, 67 };
 
@@ -485,12 +486,14 @@ TEST (BlockProcessing, TestChordPlaysFiveNotesWhileRequested)
     processor.chordHoldRequested.store (false);
     fixture.render (fixture.blockSize);
     EXPECT_EQ (noteOffsAtStart (fixture.lastBlockMidi), chord);
-    EXPECT_TRUE (fixture.activeNotes().empty());
+    for (auto* voice : voices)
+        EXPECT_FALSE (voice->isVoiceActive() && ! voice->isReleasing());
 }
 
 TEST (BlockProcessing, PublishesDisplayValuesOnlyWhileNoVoiceDoes)
 {
     RenderFixture fixture;
+    const auto voices = fixture.useScriptedVoices();  // voices that publish nothing themselves
     auto& processor = fixture.processor;
 
     // A sounding (and displayed) voice publishes its own values: the block leaves them alone.
@@ -504,6 +507,8 @@ TEST (BlockProcessing, PublishesDisplayValuesOnlyWhileNoVoiceDoes)
 
     // With no voice the block publishes the global pass's values instead.
     fixture.render (fixture.blockSize, RenderFixture::noteOff (60));
+    for (auto* voice : voices)
+        voice->finishRelease();
     processor.noteClockSeconds.store (-1.0);
     fixture.render (fixture.blockSize);
     EXPECT_FLOAT_EQ (processor.modValues[modMorph].load(), 0.0f);

@@ -1,0 +1,148 @@
+#pragma once
+
+// Spectral shaping: how the spectral controls turn into a gain per band.
+//
+// A note's bands get their levels from the two spectra; the shape on top of
+// them is a smooth roll-off above the band count plus a movable formant (the
+// "bulk"). The modulation targets move the shape, the spectral envelope moves
+// it further, and each band follows the envelope by its own depth.
+//
+// The voice evaluates these rules while it renders and the editor's live bank
+// view evaluates them from published values to draw what the voice plays, so
+// every rule here is a pure function of its arguments: equal inputs give equal
+// results on both sides.
+
+#include "engine/Modulation.h"
+
+#include <cstdint>
+#include <cstring>
+
+/** The five values of a spectral shape, in bands (height 0..1). */
+struct SpectralShape
+{
+    float bandCount = 50.0f;    ///< bands that sound fully; fractional values fade the edge band
+    float slope = 0.0f;         ///< width in bands of the roll-off below the edge, 0..24
+    float bulkHeight = 0.0f;    ///< formant height, 0..1
+    float bulkPosition = 0.0f;  ///< band number of the formant's centre, 0..50
+    float bulkWidth = 0.5f;     ///< formant width in bands, 0.5..12
+
+    bool operator== (const SpectralShape& other) const noexcept
+    {
+        return bandCount == other.bandCount && slope == other.slope && bulkHeight == other.bulkHeight
+            && bulkPosition == other.bulkPosition && bulkWidth == other.bulkWidth;
+    }
+    bool operator!= (const SpectralShape& other) const noexcept { return ! operator== (other); }
+};
+
+/** The master LFO's depth on Spectrum A and B (−1..1) and its morph amount (0..1). */
+struct MasterLfoDepths
+{
+    float depthA = 0.0f;
+    float depthB = 0.0f;
+    float morph = 0.0f;
+};
+
+/** One band under the shape: `gain` multiplies the band's level, `boost` is the formant's extra level. */
+struct BandGain
+{
+    float gain = 0.0f;
+    float boost = 0.0f;
+};
+
+/** The five spectral-envelope amounts, already scaled by the effective envelope amount. */
+struct SpectralEnvelopeAmounts
+{
+    float bands = 0.0f;
+    float slope = 0.0f;
+    float position = 0.0f;
+    float width = 0.0f;
+    float height = 0.0f;
+};
+
+/** Cubic smooth step (3 − 2x)·x² for x in 0..1. */
+inline float smoothStep (float x) noexcept { return (3.0f - 2.0f * x) * x * x; }
+
+/** The formant's gaussian at a band (1..50) for a centre position and a width in bands. */
+float bulkGaussian (int band, float position, float width) noexcept;
+
+/** A fractional band count as whole bands: ceil(x − 0.001), 1..50. */
+int roundBandCount (float x) noexcept;
+
+/** Maps 0..1 onto a logarithmic domain of strength k (identity for k ≤ 0). */
+float toCurvedDomain (float x, float k) noexcept;
+
+/** The inverse of toCurvedDomain. */
+float fromCurvedDomain (float y, float k) noexcept;
+
+/** Moves a signed depth by an amount: its magnitude grows by m (0..1), its sign stays (0 counts as positive). */
+float modulateSignedDepth (float depth, float amount) noexcept;
+
+/** The shape moved by the "Bands", "Slope", "Bulk …", "Cutoff" and "Resonance" targets. */
+SpectralShape applySpectralShapeModulation (const SpectralShape& shape, const ModulationVector& mod) noexcept;
+
+/** The shape moved further by the spectral envelope at `level` (0..1). */
+SpectralShape applySpectralEnvelope (const SpectralShape& shape, float level,
+                                     const SpectralEnvelopeAmounts& amounts) noexcept;
+
+/**
+    The gain of band `band` (1..50) under a shape. `baseBandCount` is the band
+    count before the envelope, `depth` the band's spectral-envelope depth.
+    A negative `gaussian` or `boostScale` is computed here; the voice passes
+    cached values, the editor passes −1.
+*/
+BandGain spectralBandGain (int band, float baseBandCount, float depth, const SpectralShape& shape,
+                           float gaussian, float boostScale) noexcept;
+
+/** {gain + boost, boost} of a band, everything computed inside. */
+BandGain spectralBandLevel (int band, float baseBandCount, float depth, const SpectralShape& shape) noexcept;
+
+/**
+    spectralBandGain for the bands with indices [from, to) (band number = index + 1),
+    written into gains[] and boosts[]. `gaussians` holds each band's formant
+    gaussian and is read only when the height is above 0; `boostScale` is
+    16^height − 1. This is the form the voice runs per sample: the loop has no
+    branches, so it vectorises, and its results equal spectralBandGain's.
+*/
+void computeBandGains (const SpectralShape& shape, float baseBandCount, const float* depths, const float* gaussians,
+                       float boostScale, int from, int to, float* gains, float* boosts) noexcept;
+
+/**
+    The formant gaussians of the band indices [from, to) for a centre position
+    and width, without a library exponential per band (so the loop vectorises);
+    within a few units in the last place of bulkGaussian.
+*/
+void computeBulkGaussians (float position, float width, int from, int to, float* gaussians) noexcept;
+
+/**
+    e^x for x ≤ 0 within about one unit in the last place, 0 below −87
+    (where e^x is below the smallest normal float anyway). Branch-free and
+    without a library call, so loops over it vectorise.
+*/
+inline float exponentialOfNonPositive (float x) noexcept
+{
+    // e^x = 2^n · e^r with n the nearest whole number to x / ln 2, so |r| ≤ ln 2 / 2,
+    // where a degree-6 polynomial is accurate to single precision.
+    const float clamped = x < -87.0f ? -87.0f : (x > 0.0f ? 0.0f : x);
+    const float n = (clamped * 1.44269504088896341f + 12582912.0f) - 12582912.0f; // round to nearest
+    float r = clamped - n * 0.693359375f;
+    r = r + n * 2.12194440e-4f;   // ln 2 split in two parts keeps r exact
+
+    float p = 1.9875691500e-4f;
+    p = p * r + 1.3981999507e-3f;
+    p = p * r + 8.3334519073e-3f;
+    p = p * r + 4.1665795894e-2f;
+    p = p * r + 1.6666665459e-1f;
+    p = p * r + 5.0000001201e-1f;
+    p = p * r * r + r + 1.0f;
+
+    const std::int32_t exponentBits = ((std::int32_t) n + 127) << 23;
+    float scale;
+    std::memcpy (&scale, &exponentBits, sizeof (scale));
+    return x < -87.0f ? 0.0f : p * scale;
+}
+
+/** The morph after modulation and the master LFO's morph offset, 0..1. */
+float applyMorphModulation (float morph, const ModulationVector& mod, float lfoOffset) noexcept;
+
+/** The master LFO's three depths moved by the "Master LFO Depth" target. */
+MasterLfoDepths applyMasterLfoDepthModulation (MasterLfoDepths depths, const ModulationVector& mod) noexcept;
