@@ -158,6 +158,19 @@ void ArpRunningState::restartPattern() noexcept
     stepCounter = 0;
 }
 
+void ArpRunningState::finishStop (juce::MidiBuffer& midi)
+{
+    scratch.addEvents (midi, 0, -1, 0);
+    midi.swapWith (scratch);
+
+    held.fill (false);
+    keySet.fill (false);
+    heldCount = 0;
+    restartPattern();
+    arpRunning = false;
+    latchedHold = false;
+}
+
 void ArpRunningState::playNextStep (juce::MidiBuffer& midi, int samplePosition, int octaves, int mode, int chord)
 {
     // The keys in ascending order, or in the order they were pressed.
@@ -418,18 +431,9 @@ void TessavinAudioProcessor::runArpeggiator (juce::MidiBuffer& midi, int numSamp
                 arp.scratch.addEvent (juce::MidiMessage::noteOff (1, k), 0);
         }
 
-        arp.latchedHold = false;
     }
 
-    arp.scratch.addEvents (midi, 0, -1, 0);
-    midi.swapWith (arp.scratch);
-
-    arp.held.fill (false);
-    arp.keySet.fill (false);
-    arp.heldCount = 0;
-    arp.restartPattern();
-    arp.arpRunning = false;
-
+    arp.finishStop (midi);
     publishArpKeys();
 }
 
@@ -492,15 +496,6 @@ void TessavinAudioProcessor::clearKeyboardArpeggiator (juce::MidiBuffer& midi)
             if (arp.keySet[(size_t) k])
                 arp.scratch.addEvent (juce::MidiMessage::noteOff (1, k), 0);
 
-    arp.scratch.addEvents (midi, 0, -1, 0);
-    midi.swapWith (arp.scratch);
-
-    arp.held.fill (false);
-    arp.keySet.fill (false);
-    arp.heldCount = 0;
-    arp.restartPattern();
-    arp.arpRunning = false;
-    arp.latchedHold = false;
-
+    arp.finishStop (midi);
     publishArpKeys();
 }

@@ -64,6 +64,13 @@ struct ArpRunningState
     /** Forgets the step timing and the pattern position; the next step sounds at once. */
     void restartPattern() noexcept;
 
+    /**
+        Ends a stop: the note-offs gathered in `scratch` go ahead of the block's
+        own events, so a key struck at sample 0 of the block is not stopped by
+        them; then every held and latched key is forgotten.
+    */
+    void finishStop (juce::MidiBuffer& midi);
+
     //==============================================================================
     // Keys
     std::array<bool, 128> held {};          ///< note-on seen, note-off not yet

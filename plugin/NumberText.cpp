@@ -27,6 +27,16 @@ juce::String formatShortest (double value)
     return juce::String (buffer, (size_t) (result.ptr - buffer));
 }
 
+juce::String formatShortest (float value)
+{
+    if (! std::isfinite (value))
+        value = 0.0f;
+
+    char buffer[32];
+    const auto result = std::to_chars (buffer, buffer + sizeof (buffer), value);
+    return juce::String (buffer, (size_t) (result.ptr - buffer));
+}
+
 std::optional<double> parseFiniteNumber (juce::StringRef text)
 {
     const auto trimmed = juce::String (text).trim();

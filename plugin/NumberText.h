@@ -14,6 +14,9 @@ juce::String formatFixed (double value, int decimals);
 /** The shortest text that reads back as the same double (a point, never a comma). */
 juce::String formatShortest (double value);
 
+/** The shortest text that reads back as the same float: 0.1f gives "0.1", not its double expansion. */
+juce::String formatShortest (float value);
+
 /**
     Reads a whole string as one finite number: optional blanks around it, an
     optional sign, digits with an optional point and exponent. Anything else,

@@ -11,7 +11,6 @@
 
 #include "plugin/NumberText.h"
 
-#include <charconv>
 #include <cmath>
 #include <optional>
 
@@ -45,21 +44,6 @@ namespace
 
     juce::String drawnShapeName (int lfo)   { return "lfo" + juce::String (lfo + 1); }
     juce::String steppedShapeName (int lfo) { return "lfo" + juce::String (lfo + 1) + "Steps"; }
-
-    /**
-        A parameter value as the shortest text that reads back as the same float.
-        The framework would print it through the process's global locale, which
-        in some hosts writes a decimal comma that no reader takes back.
-    */
-    juce::String formatParameterValue (float value)
-    {
-        if (! std::isfinite (value))
-            value = 0.0f;
-
-        char buffer[32];
-        const auto result = std::to_chars (buffer, buffer + sizeof (buffer), value);
-        return juce::String (buffer, (size_t) (result.ptr - buffer));
-    }
 
     /** A stored property as a finite number: texts are read strictly; anything else has none. */
     std::optional<double> readStoredNumber (const juce::var& value)
@@ -131,7 +115,7 @@ void TessavinAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
     for (auto child : state)
         if (child.hasType (paramType) && child.hasProperty (valueProperty))
-            child.setProperty (valueProperty, formatParameterValue ((float) child[valueProperty]), nullptr);
+            child.setProperty (valueProperty, formatShortest ((float) child[valueProperty]), nullptr);
 
     const std::pair<BandList, std::function<float (int)>> bandLists[] = {
         { BandList::levelsB,       [this] (int b) { return getLevelB (b); } },
