@@ -1,18 +1,225 @@
+#include "engine/Lfo.h"
+
 #include "plugin/TessavinAudioProcessor.h"
 
 #include <cmath>
 
+// The four LFOs: their shapes, rates and phases, and the per-block master-LFO
+// rows that every voice shares.
+
+namespace
+{
+    constexpr float twoPi = juce::MathConstants<float>::twoPi;
+
+    /** Shapes smooth their edges over this part of the cycle, so no LFO clicks. */
+    constexpr double edge = 0.03;
+
+    /** Phases this far from 0 have lost their fraction anyway; they count as 0. */
+    constexpr double largestPhase = 1.0e15;
+
+    double clampTo (double x, double lo, double hi) noexcept { return x < lo ? lo : (x > hi ? hi : x); }
+
+    float smoothStep (double x) noexcept
+    {
+        const auto f = (float) x;
+        return (3.0f - 2.0f * f) * f * f;
+    }
+
+    /** The cycle number and the position 0 ≤ c < 1 in it. */
+    struct CyclePoint
+    {
+        std::int64_t cycle = 0;
+        double c = 0.0;
+    };
+
+    CyclePoint splitPhase (double phase) noexcept
+    {
+        if (! (std::abs (phase) < largestPhase))
+            return {};
+
+        const double k = std::floor (phase);
+        const double c = phase - k;
+
+        // A tiny negative phase gives c = 1 after rounding: that is the next cycle's start.
+        if (c >= 1.0)
+            return { (std::int64_t) k + 1, 0.0 };
+
+        return { (std::int64_t) k, c };
+    }
+
+    int clampLfo (int lfo) noexcept { return juce::jlimit (0, 3, lfo); }
+
+    bool isLfo (int lfo) noexcept { return (unsigned int) lfo < 4u; }
+}
+
+//==============================================================================
+float hashedRandom (std::int64_t step, int seed) noexcept
+{
+    // Unsigned arithmetic wraps by definition, as the mixing needs.
+    std::uint64_t h = ((std::uint64_t) (std::int64_t) seed + 1u) * 0xD1B54A32D192ED03ull
+                      + (std::uint64_t) step * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 30;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 27;
+    h *= 0x94D049BB133111EBull;
+
+    // 24 bits fit a float's mantissa exactly, so every step of 2^-23 is reachable.
+    return (float) (h >> 40) * (1.0f / 8388608.0f) - 1.0f;
+}
+
+float getLfoShapeValue (int shapeCode, double phase, int seed) noexcept
+{
+    const auto [k, c] = splitPhase (phase);
+
+    switch (shapeCode)
+    {
+        case LfoShapes::triangle:
+            return 1.0f - 4.0f * std::abs ((float) c - 0.5f);
+
+        case LfoShapes::saw:
+            // Falls from 1 to −0.94, then returns to 1 smoothly in the last 3%.
+            if (c < 1.0 - edge)
+                return 1.0f - 2.0f * (float) c;
+            return 1.94f * smoothStep ((c - (1.0 - edge)) / edge) - 0.94f;
+
+        case LfoShapes::square:
+            if (c < 0.5 - edge)
+                return 1.0f;
+            if (c < 0.5)
+                return 1.0f - 2.0f * smoothStep ((c - (0.5 - edge)) / edge);
+            if (c < 1.0 - edge)
+                return -1.0f;
+            return 2.0f * smoothStep ((c - (1.0 - edge)) / edge) - 1.0f;
+
+        case LfoShapes::random:
+        {
+            // A Catmull-Rom spline through one random value per cycle: smooth,
+            // and it passes through the cycle's own value at its start.
+            const float p0 = hashedRandom (k - 1, seed);
+            const float p1 = hashedRandom (k, seed);
+            const float p2 = hashedRandom (k + 1, seed);
+            const float p3 = hashedRandom (k + 2, seed);
+            const auto t = (float) c;
+            const float value = 0.5f * (2.0f * p1 + (p2 - p0) * t + (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) * t * t
+                                         + (3.0f * p1 - p0 - 3.0f * p2 + p3) * t * t * t);
+            return juce::jlimit (-1.0f, 1.0f, value);
+        }
+
+        case LfoShapes::sampleAndHold:
+        {
+            // Holds one random value per cycle, gliding to it over the first 3%.
+            const float value = hashedRandom (k, seed);
+            if (c >= edge)
+                return value;
+            const float previous = hashedRandom (k - 1, seed);
+            return previous + (value - previous) * smoothStep (c / edge);
+        }
+
+        default:
+            return std::sin (twoPi * (float) c);
+    }
+}
+
+//==============================================================================
+float TessavinAudioProcessor::getLfoValue (int lfo, int shapeCode, double phase, int seed) const noexcept
+{
+    if (shapeCode < LfoShapes::drawn || shapeCode > LfoShapes::ramped)
+        return getLfoShapeValue (shapeCode, phase, seed);
+
+    const auto index = (size_t) clampLfo (lfo);
+    const double c = splitPhase (phase).c;
+
+    if (shapeCode == LfoShapes::drawn)
+    {
+        // The last point blends into the first, so the drawn cycle loops seamlessly.
+        const auto& p = lfoShapes.drawn[index];
+        const double d = c * LfoShapes::numDrawnPoints;
+        const int i = juce::jlimit (0, LfoShapes::numDrawnPoints - 1, (int) std::floor (d));
+        const float a = p[(size_t) i];
+        const float b = p[(size_t) ((i + 1) % LfoShapes::numDrawnPoints)];
+        return a + (b - a) * (float) clampTo (d - i, 0.0, 1.0);
+    }
+
+    const auto& q = lfoShapes.stepped[index];
+    const int n = getLfoStepCount ((int) index);
+    const double f = c * n;
+    const int i = juce::jlimit (0, n - 1, (int) std::floor (f));
+    const float a = q[(size_t) i];
+
+    if (shapeCode == LfoShapes::stepped)
+        return a;
+
+    const float b = q[(size_t) ((i + 1) % n)];
+    return a + (b - a) * (float) clampTo (f - i, 0.0, 1.0);
+}
+
 double TessavinAudioProcessor::getLfoRateHz (int lfo) const
 {
-    return (double) load (bound.lfo[(size_t) juce::jlimit (0, 3, lfo)].speed);
+    const auto& block = bound.lfo[(size_t) clampLfo (lfo)];
+
+    if (! loadBool (block.sync))
+        return (double) load (block.speed);
+
+    const double bpm = juce::jlimit (20.0, 999.0, hostBpm);
+    return bpm / 60.0 / getSyncDivisionQuarterNotes (loadInt (block.division, 0, TessavinIds::numSyncDivisions - 1));
 }
 
-// The LFO shapes arrive with the LFO work; until then every LFO rests at 0.
-float TessavinAudioProcessor::getLfoValue (int, int, double, int) const noexcept
+double TessavinAudioProcessor::pullTowardTempo (double phase, int lfo, double pullFactor) const noexcept
 {
-    return 0.0f;
+    const auto& block = bound.lfo[(size_t) clampLfo (lfo)];
+    const double cycle = getSyncDivisionQuarterNotes (loadInt (block.division, 0, TessavinIds::numSyncDivisions - 1));
+    const double d = hostPosition.quarterNotes / cycle - phase;
+
+    // At most half a cycle either way: the LFO never skips a cycle to catch up.
+    return phase + (d - std::round (d)) * pullFactor;
 }
 
+//==============================================================================
+void TessavinAudioProcessor::setDrawnShapePoint (int lfo, int point, float value) noexcept
+{
+    if (isLfo (lfo) && (unsigned int) point < (unsigned int) LfoShapes::numDrawnPoints)
+        lfoShapes.drawn[(size_t) lfo][(size_t) point] = juce::jlimit (-1.0f, 1.0f, std::isnan (value) ? 0.0f : value);
+}
+
+void TessavinAudioProcessor::setSteppedShapeStep (int lfo, int step, float value) noexcept
+{
+    if (isLfo (lfo) && (unsigned int) step < (unsigned int) LfoShapes::numSteps)
+        lfoShapes.stepped[(size_t) lfo][(size_t) step] = juce::jlimit (-1.0f, 1.0f, std::isnan (value) ? 0.0f : value);
+}
+
+int TessavinAudioProcessor::getLfoStepCount (int lfo) const noexcept
+{
+    return loadInt (bound.lfo[(size_t) clampLfo (lfo)].steps, LfoShapes::minSteps, LfoShapes::numSteps);
+}
+
+int TessavinAudioProcessor::getLfoShapeCode (int lfo) const noexcept
+{
+    return loadInt (bound.lfo[(size_t) clampLfo (lfo)].waveform, 0, TessavinIds::numLfoShapes - 1) + 1;
+}
+
+double TessavinAudioProcessor::getLfoPhase (int lfo) const noexcept
+{
+    if (lfo == 0)
+        return bandLfoPhases[0].load() + (double) bandLfoPosition[0].load();
+
+    if (lfo >= 1 && lfo <= 3)
+        return sharedLfoPhases[(size_t) lfo - 1].load();
+
+    return 0.0;
+}
+
+double TessavinAudioProcessor::getBandLfoPhase (int band) const noexcept
+{
+    return (unsigned int) band < (unsigned int) TessavinIds::numBands ? bandLfoPhases[(size_t) band].load() : 0.0;
+}
+
+void TessavinAudioProcessor::initBandLfoPhases() noexcept
+{
+    for (auto& phase : bandLfoPhases)
+        phase.store (0.0);
+}
+
+//==============================================================================
 float TessavinAudioProcessor::getBandLfoValue (int band, int sampleIndex) const noexcept
 {
     const auto b = (size_t) band;
@@ -47,7 +254,7 @@ float TessavinAudioProcessor::getMasterLfoBlockValue (int sampleIndex) const noe
 void TessavinAudioProcessor::prepareMasterLfoBlockData (int numSamples) noexcept
 {
     blockLength = numSamples;
-    masterLfoShape = loadInt (bound.lfo[0].waveform, 0, TessavinIds::numLfoShapes - 1) + 1;
+    masterLfoShape = getLfoShapeCode (0);
     masterLfoValue.exchange (getLfoValue (0, masterLfoShape, masterLfoPhase, 0));
     bandLfoCached.fill (false);
 
