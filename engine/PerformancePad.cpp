@@ -375,8 +375,9 @@ void TessavinAudioProcessor::updatePerformance (juce::MidiBuffer& midi, int numS
             pad.liveY.exchange (end);
     }
 
-    // 9.
-    pad.glideSamples = std::max (pad.glideSamples - (double) n, 0.0);
+    // 9. Less than a sample left means the glide has arrived (up to rounding of
+    // its length); holding on to it would make the next move jump.
+    pad.glideSamples = pad.glideSamples - (double) n >= 1.0 ? pad.glideSamples - (double) n : 0.0;
     pad.updateCounter.fetch_add (1);
 }
 
