@@ -37,14 +37,19 @@ namespace
         if (! (std::abs (phase) < largestPhase))
             return {};
 
-        const double k = std::floor (phase);
-        const double c = phase - k;
+        // The floor by truncation: exact below 2^53, and without a library call
+        // on the baseline instruction set, which matters per band and sample.
+        auto k = (std::int64_t) phase;
+        if ((double) k > phase)
+            --k;
+
+        const double c = phase - (double) k;
 
         // A tiny negative phase gives c = 1 after rounding: that is the next cycle's start.
         if (c >= 1.0)
-            return { (std::int64_t) k + 1, 0.0 };
+            return { k + 1, 0.0 };
 
-        return { (std::int64_t) k, c };
+        return { k, c };
     }
 
     int clampLfo (int lfo) noexcept { return juce::jlimit (0, 3, lfo); }
@@ -67,7 +72,43 @@ float hashedRandom (std::int64_t step, int seed) noexcept
     return (float) (h >> 40) * (1.0f / 8388608.0f) - 1.0f;
 }
 
+namespace
+{
+    /** Moves the cache to cycle k, hashing only what it does not hold yet. */
+    void refillCycle (std::int64_t k, int seed, LfoCycleCache& cache) noexcept
+    {
+        auto& p = cache.values;
+
+        if (cache.seed == seed && cache.cycle + 1 == k)
+        {
+            // The next cycle: three values move down, one is new.
+            p = { p[1], p[2], p[3], hashedRandom (k + 2, seed) };
+        }
+        else
+        {
+            p = { hashedRandom (k - 1, seed), hashedRandom (k, seed), hashedRandom (k + 1, seed), hashedRandom (k + 2, seed) };
+        }
+
+        cache.cycle = k;
+        cache.seed = seed;
+    }
+
+    /** The cache's four values for cycle k; a hit (the common case) costs two comparisons. */
+    inline const std::array<float, 4>& cycleValues (std::int64_t k, int seed, LfoCycleCache& cache) noexcept
+    {
+        if (cache.cycle != k || cache.seed != seed)
+            refillCycle (k, seed, cache);
+        return cache.values;
+    }
+}
+
 float getLfoShapeValue (int shapeCode, double phase, int seed) noexcept
+{
+    LfoCycleCache cache;
+    return getLfoShapeValue (shapeCode, phase, seed, cache);
+}
+
+float getLfoShapeValue (int shapeCode, double phase, int seed, LfoCycleCache& cache) noexcept
 {
     const auto [k, c] = splitPhase (phase);
 
@@ -95,10 +136,8 @@ float getLfoShapeValue (int shapeCode, double phase, int seed) noexcept
         {
             // A Catmull-Rom spline through one random value per cycle: smooth,
             // and it passes through the cycle's own value at its start.
-            const float p0 = hashedRandom (k - 1, seed);
-            const float p1 = hashedRandom (k, seed);
-            const float p2 = hashedRandom (k + 1, seed);
-            const float p3 = hashedRandom (k + 2, seed);
+            const auto& p = cycleValues (k, seed, cache);
+            const float p0 = p[0], p1 = p[1], p2 = p[2], p3 = p[3];
             const auto t = (float) c;
             const float value = 0.5f * (2.0f * p1 + (p2 - p0) * t + (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) * t * t
                                          + (3.0f * p1 - p0 - 3.0f * p2 + p3) * t * t * t);
@@ -108,10 +147,10 @@ float getLfoShapeValue (int shapeCode, double phase, int seed) noexcept
         case LfoShapes::sampleAndHold:
         {
             // Holds one random value per cycle, gliding to it over the first 3%.
-            const float value = hashedRandom (k, seed);
+            const auto& p = cycleValues (k, seed, cache);
+            const float previous = p[0], value = p[1];
             if (c >= edge)
                 return value;
-            const float previous = hashedRandom (k - 1, seed);
             return previous + (value - previous) * smoothStep (c / edge);
         }
 
@@ -123,8 +162,15 @@ float getLfoShapeValue (int shapeCode, double phase, int seed) noexcept
 //==============================================================================
 float TessavinAudioProcessor::getLfoValue (int lfo, int shapeCode, double phase, int seed) const noexcept
 {
+    LfoCycleCache cache;
+    return getLfoValue (lfo, shapeCode, phase, seed, cache);
+}
+
+float TessavinAudioProcessor::getLfoValue (int lfo, int shapeCode, double phase, int seed,
+                                           LfoCycleCache& cache) const noexcept
+{
     if (shapeCode < LfoShapes::drawn || shapeCode > LfoShapes::ramped)
-        return getLfoShapeValue (shapeCode, phase, seed);
+        return getLfoShapeValue (shapeCode, phase, seed, cache);
 
     const auto index = (size_t) clampLfo (lfo);
     const double c = splitPhase (phase).c;
@@ -134,7 +180,7 @@ float TessavinAudioProcessor::getLfoValue (int lfo, int shapeCode, double phase,
         // The last point blends into the first, so the drawn cycle loops seamlessly.
         const auto& p = lfoShapes.drawn[index];
         const double d = c * LfoShapes::numDrawnPoints;
-        const int i = juce::jlimit (0, LfoShapes::numDrawnPoints - 1, (int) std::floor (d));
+        const int i = juce::jlimit (0, LfoShapes::numDrawnPoints - 1, (int) d);   // d ≥ 0: truncation is the floor
         const float a = p[(size_t) i];
         const float b = p[(size_t) ((i + 1) % LfoShapes::numDrawnPoints)];
         return a + (b - a) * (float) clampTo (d - i, 0.0, 1.0);
@@ -143,7 +189,7 @@ float TessavinAudioProcessor::getLfoValue (int lfo, int shapeCode, double phase,
     const auto& q = lfoShapes.stepped[index];
     const int n = getLfoStepCount ((int) index);
     const double f = c * n;
-    const int i = juce::jlimit (0, n - 1, (int) std::floor (f));
+    const int i = juce::jlimit (0, n - 1, (int) f);
     const float a = q[(size_t) i];
 
     if (shapeCode == LfoShapes::stepped)
@@ -238,8 +284,11 @@ const float* TessavinAudioProcessor::getBandLfoRow (int band) noexcept
 
     if (! cached)
     {
+        const auto b = (size_t) band;
+        LfoCycleCache cycle;
+
         for (int i = 0; i < blockLength; ++i)
-            row[i] = getBandLfoValue (band, i);
+            row[i] = getLfoValue (0, masterLfoShape, bandLfoStart[b] + (double) i * bandLfoStep[b], band, cycle);
         cached = true;
     }
     return row;

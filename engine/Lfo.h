@@ -9,8 +9,10 @@
 // LFOs are repeatable from one render to the next, and the editor can draw
 // exactly what the voices play.
 
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 
 namespace LfoShapes
 {
@@ -29,8 +31,25 @@ namespace LfoShapes
 */
 float hashedRandom (std::int64_t step, int seed) noexcept;
 
+/**
+    The random values around the cycle a random shape was last evaluated in.
+    A memo, not state: the values are a pure function of the cycle and the seed,
+    so a cached evaluation equals an uncached one bit for bit. It only spares
+    the hashing while a run of phases stays in one cycle (one per LFO cycle,
+    where a plain evaluation hashes four times per sample).
+*/
+struct LfoCycleCache
+{
+    std::int64_t cycle = std::numeric_limits<std::int64_t>::min();
+    int seed = 0;
+    std::array<float, 4> values {};   ///< hashedRandom of cycle − 1 .. cycle + 2
+};
+
 /** The analytic shapes (codes 1 to 6; any other code gives the sine) at a phase in cycles. */
 float getLfoShapeValue (int shapeCode, double phase, int seed) noexcept;
+
+/** The same, reusing the random values of the cache's cycle when it matches. */
+float getLfoShapeValue (int shapeCode, double phase, int seed, LfoCycleCache& cache) noexcept;
 
 /**
     One point of a drawn or stepped LFO shape. The editor writes points while

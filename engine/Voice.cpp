@@ -655,7 +655,7 @@ void TessavinAudioProcessor::Voice::prepareBandLevels (const ModulationVector& m
                 seed = 1000 + 3 * band + k;
             }
 
-            bandLevel[b] += owner.getLfoValue (k + 1, lfo.shapeCode, phase, seed) * depth;
+            bandLevel[b] += owner.getLfoValue (k + 1, lfo.shapeCode, phase, seed, bandLfoCycles[(size_t) k][b]) * depth;
         }
     }
 }

@@ -271,6 +271,8 @@ public:
 
     /** An LFO's output (lfo 0 = master, 1..3 = LFOs 2..4) for a shape code 1..9, a phase in cycles and a seed. */
     float getLfoValue (int lfo, int shapeCode, double phase, int seed) const noexcept;
+    /** The same, sparing the random shapes' hashing while the cache's cycle matches (same result). */
+    float getLfoValue (int lfo, int shapeCode, double phase, int seed, LfoCycleCache& cache) const noexcept;
 
     /**
         This block's master-LFO values of one band (0..49), one per sample of the

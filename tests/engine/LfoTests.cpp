@@ -294,3 +294,48 @@ TEST (LfoPhases, EveryBandRunsAtItsRatioAndGlidesBackAfterARatioChange)
     const double later = p.getBandLfoPhase (3) - p.masterLfoPhase;
     EXPECT_NEAR (later - std::round (later), 0.2 * std::exp (-48480.0 / (48000.0 * 0.3)), 1.0e-6);
 }
+
+TEST (LfoShapes, ACycleCacheNeverChangesAValue)
+{
+    // Runs forward through cycles, jumps back, switches seeds: the memo must
+    // give exactly what a fresh evaluation gives.
+    juce::Random random (5);
+    for (const int code : { (int) LfoShapes::random, (int) LfoShapes::sampleAndHold })
+    {
+        LfoCycleCache cache;
+        double phase = -2.3;
+
+        for (int i = 0; i < 5000; ++i)
+        {
+            const int seed = i % 700 < 600 ? 1001 : 1002 + i % 3;
+            phase = i % 997 == 0 ? phase - 7.1 : phase + 0.013 * random.nextDouble();
+            ASSERT_EQ (getLfoShapeValue (code, phase, seed, cache), getLfoShapeValue (code, phase, seed))
+                << code << " at " << phase << ", seed " << seed;
+        }
+    }
+}
+
+TEST (LfoShapes, TheSharedBandRowsEqualDirectEvaluation)
+{
+    RenderFixture fixture (48000.0, 256);
+    auto& p = fixture.processor;
+
+    for (const int code : { 1, 5, 6, 7, 9 })
+    {
+        fixture.setParameter ("lfoWaveform", (float) (code - 1));
+        fixture.setParameter ("lfoSpeed", 7.0f);
+        p.setBandLfoSpeed (9, 0.7f);
+        p.setBandLfoPosition (9, 0.3f);
+        fixture.render (256 * 5);
+        p.prepareMasterLfoBlockData (256);
+
+        const float* row = p.getBandLfoRow (9);
+        ASSERT_NE (row, nullptr);
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ (row[i], p.getBandLfoValue (9, i)) << "shape " << code << ", sample " << i;
+    }
+
+    p.prepareMasterLfoBlockData (257);
+    EXPECT_EQ (p.getBandLfoRow (9), nullptr) << "a block longer than the cache is computed directly";
+    EXPECT_EQ (p.getBandLfoRow (50), nullptr);
+}
