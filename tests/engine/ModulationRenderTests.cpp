@@ -177,6 +177,55 @@ TEST (ModulationRender, RoutesToVolumeFollowTheGainLaws)
     }
 }
 
+TEST (ModulationRender, AnLfoMovesBandLevelsByEachBandsOwnDepth)
+{
+    OnePartial one;
+    one.set ("harmonic3", 100.0f);
+    one.holdLfo (2, 1.0f);
+    one.route ("lfo3", 1, modBandLevels, 0.5f);
+    auto& p = one.fixture.processor;
+    p.setBandLfoDepth (0, 1.0f);
+    p.setBandLfoDepth (2, -1.0f);
+    p.setBandLfoDepth (1, 1.0f);   // silent: band 2 has no level
+
+    const auto out = one.fixture.render (24000, noteA4());
+
+    // Two bands at level 1 share the normaliser 0.22 / 2; the route adds 0.5 × the band's depth.
+    EXPECT_NEAR (one.amplitudeAt (out, 0.3, 440.0, 9600), 0.11 * 1.5, 0.002);
+    EXPECT_NEAR (one.amplitudeAt (out, 0.3, 1320.0, 9600), 0.11 * 0.5, 0.002);
+    EXPECT_LT (one.amplitudeAt (out, 0.3, 880.0, 9600), 0.001);
+    EXPECT_NEAR (p.bandLfoMod[0].load(), 0.5f, 1.0e-6f) << "published before the band's depth";
+}
+
+TEST (ModulationRender, PerNoteLfosStartWithTheirNoteAndSharedOnesRunOnTheirOwn)
+{
+    // A 1 Hz two-step LFO (+1, then −1) on "Volume" at depth 1: open for half a
+    // cycle, closed for the other half. A second note starts 0.25 s in.
+    for (const bool perNote : { true, false })
+    {
+        SCOPED_TRACE (perNote ? "per note" : "shared");
+        OnePartial one;
+        one.set ("lfo2Steps", 2.0f);
+        one.set ("lfo2Mode", perNote ? 1.0f : 0.0f);
+        one.holdLfo (1, -1.0f);
+        one.fixture.processor.setSteppedShapeStep (1, 0, 1.0f);
+        one.route ("lfo2", 1, modVolume, 1.0f);
+
+        juce::MidiBuffer midi = noteA4();
+        midi.addEvent (juce::MidiMessage::noteOn (1, 76, 0.8f), 12000);
+        const auto out = one.fixture.render (57600, midi);
+        const double second = juce::MidiMessage::getMidiNoteInHertz (76);
+
+        EXPECT_NEAR (one.amplitudeAt (out, 0.25, 440.0, 4800), plainLevel, 0.002);
+        EXPECT_LT (one.amplitudeAt (out, 0.75, 440.0, 4800), 0.002);
+
+        // 0.6 s is 0.35 s into the second note: its own LFO is still open, the
+        // shared one has closed; 1.1 s is 0.85 s into it: the other way round.
+        EXPECT_NEAR (one.amplitudeAt (out, 0.6, second, 4800), perNote ? plainLevel : 0.0, 0.002);
+        EXPECT_NEAR (one.amplitudeAt (out, 1.1, second, 4800), perNote ? 0.0 : plainLevel, 0.002);
+    }
+}
+
 TEST (ModulationRender, APadMoveRampsOverTwentyMilliseconds)
 {
     // Two identical renders, one with performX pushed from the centre to the
