@@ -9,8 +9,6 @@
 
 namespace
 {
-    constexpr float twoPi = juce::MathConstants<float>::twoPi;
-
     /** Shapes smooth their edges over this part of the cycle, so no LFO clicks. */
     constexpr double edge = 0.03;
 
@@ -32,24 +30,63 @@ namespace
         double c = 0.0;
     };
 
+    /**
+        The floor of x for |x| < 2^51: adding and taking away 1.5 · 2^52 rounds to
+        the nearest whole number. Exact, without a library call on the baseline
+        instruction set and without branches, so loops over it vectorise.
+    */
+    inline double floorOf (double x) noexcept
+    {
+        constexpr double magic = 6755399441055744.0;
+        const double nearest = (x + magic) - magic;
+        return nearest > x ? nearest - 1.0 : nearest;
+    }
+
     CyclePoint splitPhase (double phase) noexcept
     {
         if (! (std::abs (phase) < largestPhase))
             return {};
 
-        // The floor by truncation: exact below 2^53, and without a library call
-        // on the baseline instruction set, which matters per band and sample.
-        auto k = (std::int64_t) phase;
-        if ((double) k > phase)
-            --k;
-
-        const double c = phase - (double) k;
+        const double k = floorOf (phase);
+        const double c = phase - k;
 
         // A tiny negative phase gives c = 1 after rounding: that is the next cycle's start.
         if (c >= 1.0)
-            return { k + 1, 0.0 };
+            return { (std::int64_t) k + 1, 0.0 };
 
-        return { k, c };
+        return { (std::int64_t) k, c };
+    }
+
+    /**
+        sin(2πc) for 0 ≤ c < 1 within about 1e-7, without a library call: the sine
+        LFO is the default shape of every band's master LFO, evaluated per band and
+        sample. The cycle is folded onto πt with |t| ≤ 0.5, where the Taylor series
+        to the 13th power is exact to float precision.
+    */
+    inline float sineOfCycle (double c) noexcept
+    {
+        float t = (float) (2.0 * (c >= 0.5 ? c - 1.0 : c));
+        t = t > 0.5f ? 1.0f - t : (t < -0.5f ? -1.0f - t : t);
+
+        const float x = juce::MathConstants<float>::pi * t;
+        const float x2 = x * x;
+        float p = 1.0f / 6227020800.0f;
+        p = p * x2 - 1.0f / 39916800.0f;
+        p = p * x2 + 1.0f / 362880.0f;
+        p = p * x2 - 1.0f / 5040.0f;
+        p = p * x2 + 1.0f / 120.0f;
+        p = p * x2 - 1.0f / 6.0f;
+        return x + x * x2 * p;
+    }
+
+    /** out[i] = the sine at start + i · step: the same values as one call per sample, four or more at a time. */
+    void fillSineRow (double start, double step, float* out, int count) noexcept
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const double phase = start + (double) i * step;
+            out[i] = sineOfCycle (phase - floorOf (phase));
+        }
     }
 
     int clampLfo (int lfo) noexcept { return juce::jlimit (0, 3, lfo); }
@@ -155,7 +192,7 @@ float getLfoShapeValue (int shapeCode, double phase, int seed, LfoCycleCache& ca
         }
 
         default:
-            return std::sin (twoPi * (float) c);
+            return sineOfCycle (c);
     }
 }
 
@@ -285,10 +322,19 @@ const float* TessavinAudioProcessor::getBandLfoRow (int band) noexcept
     if (! cached)
     {
         const auto b = (size_t) band;
-        LfoCycleCache cycle;
+        const double start = bandLfoStart[b], step = bandLfoStep[b];
+        const bool plainSine = masterLfoShape == LfoShapes::sine || masterLfoShape < 1 || masterLfoShape > LfoShapes::ramped;
 
-        for (int i = 0; i < blockLength; ++i)
-            row[i] = getLfoValue (0, masterLfoShape, bandLfoStart[b] + (double) i * bandLfoStep[b], band, cycle);
+        if (plainSine && std::abs (start) < largestPhase && std::abs (start + blockLength * step) < largestPhase)
+        {
+            fillSineRow (start, step, row, blockLength);
+        }
+        else
+        {
+            LfoCycleCache cycle;
+            for (int i = 0; i < blockLength; ++i)
+                row[i] = getLfoValue (0, masterLfoShape, start + (double) i * step, band, cycle);
+        }
         cached = true;
     }
     return row;

@@ -100,6 +100,17 @@ TEST (LfoShapes, AnalyticShapesAtTheirLandmarks)
     EXPECT_EQ (getLfoShapeValue (42, 0.3, 0), getLfoShapeValue (1, 0.3, 0));
 }
 
+TEST (LfoShapes, TheSineIsSineOfTheCycleToFloatPrecision)
+{
+    double worst = 0.0;
+    for (int i = -20000; i <= 20000; ++i)
+    {
+        const double phase = i / 10007.0;
+        worst = std::max (worst, std::abs ((double) getLfoShapeValue (1, phase, 0) - std::sin (juce::MathConstants<double>::twoPi * phase)));
+    }
+    EXPECT_LT (worst, 2.5e-7);
+}
+
 TEST (LfoShapes, SampleAndHoldGlidesFromThePreviousValueOverThreePercent)
 {
     const int sh = shapeCode ("S&H");
