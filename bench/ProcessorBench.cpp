@@ -79,6 +79,108 @@ namespace
     }
     BENCHMARK (processFullLoadBlock);
 
+    /**
+        Full load with every modulation source at work: 16 held notes with all 50
+        partials; the master LFO on a random shape moving every band at its own
+        position and rate; LFOs 2 to 4 on random, sample-and-hold and ramped shapes,
+        two of them per note, routed to "Band Levels", pitch, morph, pan, volume,
+        an LFO depth and the master LFO's speed; envelopes 3 and 4 routed; all five
+        pad routes with the pad orbiting; and a mod-wheel message in every block.
+    */
+    void processFullLoadBlockAllModulation (benchmark::State& state)
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        const int blockSize = (int) state.range (0);
+        TessavinAudioProcessor processor;
+
+        auto set = [&processor] (const juce::String& id, float value)
+        {
+            auto* parameter = processor.parameters.getParameter (id);
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        };
+        auto route = [&set] (const juce::String& source, const juce::String& suffix, int target, float depth)
+        {
+            set (source + "Target" + suffix, (float) target);
+            set (source + "Depth" + suffix, depth);
+        };
+
+        set ("bandCount", 50.0f);
+        set ("voiceCount", 5.0f); // "16"
+        set ("mono", 0.0f);
+        set ("sustain", 1.0f);
+        set ("quality", 0.0f);    // "Best": the spectral envelope every sample
+
+        set ("lfoWaveform", 4.0f); // "Random"
+        set ("lfoSync", 0.0f);
+        set ("lfoSpeed", 3.0f);
+        set ("lfoDepthA", 0.8f);
+        set ("lfoDepthB", -0.5f);
+        set ("lfoMorph", 0.3f);
+        for (int band = 0; band < TessavinIds::numBands; ++band)
+        {
+            processor.setBandLfoDepth (band, 0.5f);
+            processor.setBandLfoPosition (band, (float) band / 50.0f);
+            processor.setBandLfoSpeed (band, (float) (band % 5) * 0.4f - 0.8f);
+        }
+
+        set ("lfo2Waveform", 4.0f); // "Random", per note
+        set ("lfo2Mode", 1.0f);
+        set ("lfo2Speed", 4.0f);
+        route ("lfo2", "1", modBandLevels, 0.6f);
+        route ("lfo2", "2", modPitch, 0.05f);
+        route ("lfo2", "3", modMorph, 0.3f);
+        set ("lfo3Waveform", 5.0f); // "S&H", shared
+        set ("lfo3Mode", 0.0f);
+        set ("lfo3Speed", 6.0f);
+        route ("lfo3", "1", modBandLevels, 0.4f);
+        route ("lfo3", "2", modLfo2Depth, 0.3f);
+        route ("lfo3", "3", modTilt, 0.4f);
+        set ("lfo4Waveform", 8.0f); // "Ramped", per note
+        set ("lfo4Mode", 1.0f);
+        route ("lfo4", "1", modPan, 0.5f);
+        route ("lfo4", "2", modVolume, 0.3f);
+        route ("lfo4", "3", modMasterLfoSpeed, 0.2f);
+
+        route ("env3", "1", modSlope, 0.4f);
+        route ("env3", "2", modBandLevels, -0.3f);
+        route ("env3", "3", modDetune, 0.3f);
+        route ("env4", "1", modOddEven, -0.5f);
+        route ("env4", "2", modVolume, 0.4f);
+        route ("env4", "3", modDelayLevel, 0.2f);
+
+        route ("performX", "", modBands, 0.5f);
+        route ("performX", "2", modCharacter, 0.4f);
+        route ("performY", "", modBulkPosition, 0.6f);
+        route ("performY", "2", modStereo, 0.5f);
+        route ("performZ", "", modMorph, 0.7f);
+        set ("performZVelocity", 0.6f);
+        set ("modWheelTarget", 3.0f); // "Z"
+        set ("padMotion", 1.0f);      // "Orbit"
+
+        processor.prepareToPlay (48000.0, blockSize);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        midi.ensureSize (1024);
+
+        for (int i = 0; i < 16; ++i)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 28 + i, 0.5f + 0.03f * (float) i), 0);
+        processor.processBlock (buffer, midi);
+        processor.throwPad (1.0f, 0.6f);
+
+        int wheel = 0;
+        for (auto _ : state)
+        {
+            midi.clear();
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, wheel), 0);
+            wheel = (wheel + 1) % 128;
+            processor.processBlock (buffer, midi);
+            benchmark::ClobberMemory();
+        }
+        state.SetItemsProcessed (state.iterations() * blockSize);
+        state.counters["padMotion"] = processor.pad.motionMode;
+    }
+    BENCHMARK (processFullLoadBlockAllModulation)->Arg (64)->Arg (512);
+
     /** The keyboard arpeggiator alone at a busy setting: ten latched keys, a seventh chord over four octaves, thirty-seconds. */
     void runArpeggiatorBlock (benchmark::State& state)
     {

@@ -2,17 +2,130 @@
 
 #include "plugin/TessavinAudioProcessor.h"
 
-// Neutral until the modulation matrix is built: no route moves anything.
+#include <cmath>
 
-void applyModRoutes (ModulationVector&, float&, const ModRoutes&, float, bool) noexcept
+namespace
 {
+    float clampTo (float x, float lo, float hi) noexcept { return x < lo ? lo : (x > hi ? hi : x); }
+
+    bool isLfoDepthTarget (int target) noexcept { return target >= modLfo2Depth && target <= modLfo4Depth; }
+
+    /** Near a limit a bipolar pad route fades into turning around over this much headroom. */
+    constexpr float turnaroundHeadroom = 0.05f;
 }
 
-float LfoModState::getBandLevelsDepth (float) const noexcept
+//==============================================================================
+void applyModRoutes (ModulationVector& mod, float& gain, const ModRoutes& routes, float source, bool unipolar) noexcept
 {
-    return 0.0f;
+    for (size_t r = 0; r < routes.target.size(); ++r)
+    {
+        const int t = routes.target[r];
+        const float d = routes.depth[r];
+
+        // LFOs reach "Band Levels" per band, at each band's own phase (the voice does that).
+        if (t <= modNone || t >= TessavinIds::numModTargets || (! unipolar && t == modBandLevels))
+            continue;
+
+        if (t == modPitch)
+        {
+            mod[(size_t) t] += d * std::abs (d) * source;
+        }
+        else if (t == modVolume)
+        {
+            // A positive depth opens the level with the source, a negative one ducks it.
+            if (unipolar)
+                gain *= clampTo (1.0f - std::abs (d) * (d >= 0.0f ? 1.0f - source : source), 0.0f, 1.0f);
+            else
+                gain *= clampTo (1.0f - std::abs (d) * (1.0f - (d >= 0.0f ? source : -source)) * 0.5f, 0.0f, 1.0f);
+        }
+        else
+        {
+            mod[(size_t) t] += d * source;
+        }
+    }
 }
 
-void TessavinAudioProcessor::applyLfoModulation (ModulationVector&, float&, const float[3]) const noexcept
+float LfoModState::getBandLevelsDepth (float depthModulation) const noexcept
 {
+    float depth = 0.0f;
+
+    for (size_t r = 0; r < routes.target.size(); ++r)
+        if (routes.target[r] == modBandLevels)
+            depth += modulateSignedDepth (routes.depth[r], depthModulation);
+
+    return depth;
+}
+
+float curvedRouteValue (float position, float source, float depth, float low, float high, bool bipolar) noexcept
+{
+    const float below = std::max (position - low, 0.0f);
+    const float above = std::max (high - position, 0.0f);
+    const float travel = std::max (below, above) * std::abs (depth);
+
+    const float c = depth < 0.0f ? -source : source;
+    const float room = c >= 0.0f ? above : below;
+    const float other = c >= 0.0f ? below : above;
+
+    float move = std::min (travel, room) * c;
+
+    if (bipolar && other > room)
+    {
+        const float turn = clampTo (1.0f - room / turnaroundHeadroom, 0.0f, 1.0f);
+        move += (-c * std::min (travel, other) - move) * turn;
+    }
+
+    return position + move;
+}
+
+//==============================================================================
+void TessavinAudioProcessor::applyLfoModulation (ModulationVector& mod, float& gain, const float values[3]) const noexcept
+{
+    // The depth cross-routes first, so every LFO sees the final depth offsets.
+    for (size_t k = 0; k < lfoModStates.size(); ++k)
+    {
+        const auto& routes = lfoModStates[k].routes;
+
+        for (size_t r = 0; r < routes.target.size(); ++r)
+            if (isLfoDepthTarget (routes.target[r]))
+                mod[(size_t) routes.target[r]] += routes.depth[r] * values[k];
+    }
+
+    for (size_t k = 0; k < lfoModStates.size(); ++k)
+    {
+        const auto& state = lfoModStates[k];
+
+        if (! state.routes.active)
+            continue;
+
+        const float depthModulation = mod[(size_t) modLfo2Depth + k];
+        ModRoutes routes = state.routes;
+
+        for (size_t r = 0; r < routes.target.size(); ++r)
+        {
+            if (isLfoDepthTarget (routes.target[r]))
+                routes.target[r] = modNone;
+            else
+                routes.depth[r] = modulateSignedDepth (routes.depth[r], depthModulation);
+        }
+
+        applyModRoutes (mod, gain, routes, values[k], false);
+    }
+}
+
+ModulationVector TessavinAudioProcessor::getModulationSnapshot() const noexcept
+{
+    ModulationVector snapshot {};
+
+    for (size_t t = 0; t < snapshot.size(); ++t)
+        snapshot[t] = modValues[t].load();
+
+    return snapshot;
+}
+
+EnvelopeClock TessavinAudioProcessor::getEnvelopeClock() const noexcept
+{
+    // A note that ended publishes −1 as its start time but leaves its release
+    // time behind: nothing displayed means no release either.
+    const double note = noteSeconds.load();
+    return { note, note < 0.0 ? -1.0 : releaseSeconds.load() };
 }

@@ -195,14 +195,14 @@ void TessavinAudioProcessor::Voice::startNote (int midiNoteNumber, float velocit
     {
         note.glideTarget = target;
         note.velocity = velocity;
-        owner.zVelocitySource.exchange (velocity);
+        owner.lastNoteVelocity.exchange (velocity);
         return;
     }
 
     note.glideFrequency = target;
     note.glideTarget = target;
     note.velocity = velocity;
-    owner.zVelocitySource.exchange (velocity);
+    owner.lastNoteVelocity.exchange (velocity);
     hasRendered = false;
 
     const double sampleRate = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
@@ -234,7 +234,8 @@ void TessavinAudioProcessor::Voice::startNote (int midiNoteNumber, float velocit
     note.env4Level = 0.0f;
 
     // Wraps instead of overflowing after 2^31 notes.
-    noteSerial = (int) ((unsigned int) owner.latestNoteSerial.fetch_add (1) + 1u);
+    owner.latestNoteSerial = (int) ((unsigned int) owner.latestNoteSerial + 1u);
+    noteSerial = owner.latestNoteSerial;
 
     note.lfoPhases = {};
     for (auto& phases : note.bandLfoPhases)
@@ -301,7 +302,7 @@ void TessavinAudioProcessor::Voice::stopTailFade() noexcept
 
 bool TessavinAudioProcessor::Voice::isDisplayed() const noexcept
 {
-    return noteSerial == owner.latestNoteSerial.load();
+    return noteSerial == owner.latestNoteSerial;
 }
 
 void TessavinAudioProcessor::Voice::handOverToTail() noexcept
@@ -654,7 +655,7 @@ void TessavinAudioProcessor::Voice::prepareBandLevels (const ModulationVector& m
                 seed = 1000 + 3 * band + k;
             }
 
-            bandLevel[b] += owner.getLfoValue (k + 1, lfo.shapeCode, phase, seed) * depth;
+            bandLevel[b] += owner.getLfoValue (k + 1, lfo.shapeCode, phase, seed, bandLfoCycles[(size_t) k][b]) * depth;
         }
     }
 }
@@ -1122,10 +1123,10 @@ void TessavinAudioProcessor::Voice::publishDisplayValues()
 {
     const double sampleRate = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
 
-    owner.env3Level.store (note.env3Level, std::memory_order_relaxed);
-    owner.env4Level.store (note.env4Level, std::memory_order_relaxed);
-    owner.releaseClockSeconds.exchange (note.releaseClock >= 0.0 ? note.releaseClock / sampleRate : -1.0);
-    owner.noteClockSeconds.exchange (note.noteClock / sampleRate);
+    owner.env3Level = note.env3Level;
+    owner.env4Level = note.env4Level;
+    owner.releaseSeconds.exchange (note.releaseClock >= 0.0 ? note.releaseClock / sampleRate : -1.0);
+    owner.noteSeconds.exchange (note.noteClock / sampleRate);
     owner.spectralEnvLevel.exchange (spectralLevel);
 
     for (size_t i = 0; i < (size_t) TessavinIds::numModTargets; ++i)
@@ -1136,9 +1137,9 @@ void TessavinAudioProcessor::Voice::publishDisplayValues()
 
 void TessavinAudioProcessor::Voice::clearDisplayValues()
 {
-    owner.env3Level.store (0.0f, std::memory_order_relaxed);
-    owner.env4Level.store (0.0f, std::memory_order_relaxed);
-    owner.noteClockSeconds.exchange (-1.0);
+    owner.env3Level = 0.0f;
+    owner.env4Level = 0.0f;
+    owner.noteSeconds.exchange (-1.0);
     owner.spectralEnvLevel.exchange (0.0f);
 
     for (auto& value : owner.modValues)

@@ -314,6 +314,9 @@ private:
 
     int noteSerial = 0;
     ModulationVector lastMod {};   ///< the last sub-block's modulation, published when displayed
+
+    /** The random LFO shapes' values per LFO 2..4 and band, kept while a band stays in one LFO cycle. */
+    std::array<std::array<LfoCycleCache, PartialLayout::numPartials>, 3> bandLfoCycles {};
     float spectralLevel = 0.0f;    ///< the spectral envelope's last level
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Voice)

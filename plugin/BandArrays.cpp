@@ -91,18 +91,18 @@ namespace
         return values;
     }
 
-    template <size_t N>
-    juce::String joinFixed (const std::array<float, N>& values, int decimals)
+    template <typename Value, size_t N>
+    juce::String joinFixed (const std::array<Value, N>& values, int decimals)
     {
         juce::StringArray texts;
         texts.ensureStorageAllocated ((int) N);
-        for (auto v : values)
-            texts.add (formatFixed ((double) v, decimals));
+        for (const auto& v : values)
+            texts.add (formatFixed ((double) (float) v, decimals));
         return texts.joinIntoString (",");
     }
 
     template <size_t N>
-    void readShapeRow (std::array<float, N>& row, const juce::String& text)
+    void readShapeRow (std::array<LfoShapePoint, N>& row, const juce::String& text)
     {
         if (const auto values = readList (text, (int) N))
             for (size_t i = 0; i < N; ++i)

@@ -40,11 +40,6 @@ namespace
         return 1.0 - std::exp (-(double) numSamples / (sampleRate * phasePullSeconds));
     }
 
-    double syncCycleQuarters (const std::atomic<float>* division) noexcept
-    {
-        return getSyncDivisionQuarterNotes (loadInt (division, 0, TessavinIds::numSyncDivisions - 1));
-    }
-
     int shapeCodeOf (const std::atomic<float>* waveform) noexcept
     {
         return loadInt (waveform, 0, TessavinIds::numLfoShapes - 1) + 1;
@@ -174,8 +169,7 @@ namespace
             if (! loadBool (lfo.sync))
                 continue;
 
-            double phase = p.sharedLfoPhases[k].load();
-            phase += wrap (p.hostPosition.quarterNotes / syncCycleQuarters (lfo.division) - phase) * pull;
+            const double phase = p.pullTowardTempo (p.sharedLfoPhases[k].load(), (int) k + 1, pull);
             p.sharedLfoPhases[k].store (phase);
 
             if (jumped)
@@ -199,12 +193,12 @@ namespace
             state.routes.active = false;
 
             // An LFO with a target is active even at depth 0: its depth target may lift it.
+            auto& routes = state.routes;
             for (size_t r = 0; r < 3; ++r)
             {
-                auto& route = state.routes.routes[r];
-                route.target = loadInt (lfo.target[r], 0, TessavinIds::numModTargets - 1);
-                route.depth = load (lfo.depth[r]);
-                state.routes.active = state.routes.active || route.target != modNone;
+                routes.target[r] = loadInt (lfo.target[r], 0, TessavinIds::numModTargets - 1);
+                routes.depth[r] = load (lfo.depth[r]);
+                routes.active = routes.active || routes.target[r] != modNone;
             }
         }
 
@@ -218,10 +212,9 @@ namespace
 
             for (size_t r = 0; r < 3; ++r)
             {
-                auto& route = routes.routes[r];
-                route.target = loadInt (env.target[r], 0, TessavinIds::numModTargets - 1);
-                route.depth = load (env.depth[r]);
-                routes.active = routes.active || (route.target != modNone && route.depth != 0.0f);
+                routes.target[r] = loadInt (env.target[r], 0, TessavinIds::numModTargets - 1);
+                routes.depth[r] = load (env.depth[r]);
+                routes.active = routes.active || (routes.target[r] != modNone && routes.depth[r] != 0.0f);
             }
         }
     }
@@ -241,15 +234,14 @@ namespace
 
         // The pad moves the master LFO along its logarithmic rate range; the
         // other routes then scale that rate by up to two octaves either way.
-        const auto position = (double) juce::jlimit (0.0f, 1.0f, mod[modMasterLfoSpeed] + p.masterLfoBasePosition);
-        const double padRate = p.masterLfoRateMin * std::pow (p.masterLfoRateMax / p.masterLfoRateMin, position);
+        const double padRate = p.masterRateFromPosition (mod[modMasterLfoSpeed]);
         mod[modMasterLfoSpeed] = 0.0f;
 
         if (p.env3Routes.active)
-            applyModRoutes (mod, gain, p.env3Routes, p.env3Level.load(), true);
+            applyModRoutes (mod, gain, p.env3Routes, p.env3Level, true);
 
         if (p.env4Routes.active)
-            applyModRoutes (mod, gain, p.env4Routes, p.env4Level.load(), true);
+            applyModRoutes (mod, gain, p.env4Routes, p.env4Level, true);
 
         float values[3] {};
 
@@ -281,7 +273,7 @@ namespace
         if (! (syncedRate > 0.0) || std::abs (p.masterLfoRate / syncedRate - 1.0) >= unmodulatedRateTolerance)
             return;
 
-        p.masterLfoPhase += wrap (p.hostPosition.quarterNotes / syncCycleQuarters (lfo.division) - p.masterLfoPhase) * pull;
+        p.masterLfoPhase = p.pullTowardTempo (p.masterLfoPhase, 0, pull);
 
         if (jumped)
             for (size_t j = 0; j < numBands; ++j)
@@ -472,6 +464,6 @@ void TessavinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     advancePhases (*this, numSamples, sampleRate, frozen);
 
-    if (noteClockSeconds.load() < 0.0)
+    if (noteSeconds.load() < 0.0)
         publishBandDisplay (*this, mod);
 }

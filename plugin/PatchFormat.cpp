@@ -115,12 +115,7 @@ namespace
     {
         explicit PatchWriteFlags (TessavinAudioProcessor& p) : processor (p) { processor.patchWriteInProgress.exchange (true); }
 
-        ~PatchWriteFlags()
-        {
-            processor.padPatchReplaced.exchange (true);
-            processor.bassPatchReplaced.exchange (true);
-            processor.patchWriteInProgress.exchange (false);
-        }
+        ~PatchWriteFlags() { processor.markPatchReplaced(); }
 
         TessavinAudioProcessor& processor;
 

@@ -782,12 +782,7 @@ void randomizeProcessorPatch (TessavinAudioProcessor& processor, juce::Random& r
 
     // However the write ends, the pad motion and the Bass player must take their
     // references afresh and the write must be marked over, or they would stay frozen.
-    const juce::ScopeGuard writeFinished { [&processor]
-    {
-        processor.padPatchReplaced.exchange (true);
-        processor.bassPatchReplaced.exchange (true);
-        processor.patchWriteInProgress.exchange (false);
-    } };
+    const juce::ScopeGuard writeFinished { [&processor] { processor.markPatchReplaced(); } };
 
     processor.resetPatchParameters();
 

@@ -33,8 +33,7 @@ TessavinAudioProcessor::TessavinAudioProcessor()
         value.store (0.0f);
 
     resetBands();
-    for (auto& phase : bandLfoPhases)
-        phase.store (0.0);
+    initBandLfoPhases();
     for (auto& phase : sharedLfoPhases)
         phase.store (0.0);
     for (auto& value : bandLfoMod)
@@ -73,19 +72,20 @@ void TessavinAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
         smoother.reset (padRamp);
         smoother.setCurrentAndTargetValue (load (bound.axis[(size_t) axis].position));
     }
-    pad.blockStart = {};
-    pad.blockEnd = {};
-    pad.glideFrom = {};
-    pad.glideTo = {};
-    pad.glideElapsed = 0.0;
-    pad.motionPhase = 0.0;
-    pad.publishedX.store (load (bound.axis[0].position));
-    pad.publishedY.store (load (bound.axis[1].position));
+    pad.axisStart = {};
+    pad.axisEnd = {};
+    pad.glideSamples = 0.0;
+    pad.motionMode = 0;
+    pad.motionX = pad.motionY = pad.velocityX = pad.velocityY = 0.0f;
+    pad.orbitAngle = pad.orbitRadius = pad.orbitSpeed = 0.0f;
+    pad.originX = pad.originY = 0.0f;
+    pad.liveX.store (load (bound.axis[0].position));
+    pad.liveY.store (load (bound.axis[1].position));
 
     // The master-volume ramp starts at the current setting instead of rising from silence.
     masterGain = std::pow (10.0f, 0.05f * load (bound.masterVolume));
 
-    zVelocitySource.store (0.0f);
+    lastNoteVelocity.store (0.0f);
     zVelocitySmoother.reset (padRamp);
     zVelocitySmoother.setCurrentAndTargetValue (0.0f);
 

@@ -12,6 +12,7 @@
 #include "engine/AuditionPlayers.h"
 #include "engine/FxChain.h"
 #include "engine/KeyboardArpeggiator.h"
+#include "engine/Lfo.h"
 #include "engine/Modulation.h"
 #include "engine/OutputLimiter.h"
 #include "engine/SpectralShape.h"
@@ -250,9 +251,15 @@ public:
 
     /** Performance pad and mod wheel: this block's pad positions, route ranges and master LFO rate range. */
     void updatePerformance (juce::MidiBuffer& midi, int numSamples);
+    /** The pad's Orbit or Bounce motion for one block; updatePerformance runs it first. */
+    void updatePadMotion (int numSamples);
+    /** The master LFO rate for a position offset x on its logarithmic range (the pad's route moves x). */
+    double masterRateFromPosition (float x) const noexcept;
 
-    /** An LFO's rate in Hz: lfo 0 is the master LFO, 1 to 3 are LFOs 2 to 4. */
+    /** An LFO's rate in Hz: lfo 0 is the master LFO, 1 to 3 are LFOs 2 to 4; synced ones follow hostBpm (20..999). */
     double getLfoRateHz (int lfo) const;
+    /** A synced LFO's phase moved toward the host position by a pull factor 0..1 (1 snaps). */
+    double pullTowardTempo (double phase, int lfo, double pullFactor) const noexcept;
 
     // Sound engine: the rules and per-block values the voices read.
 
@@ -264,6 +271,8 @@ public:
 
     /** An LFO's output (lfo 0 = master, 1..3 = LFOs 2..4) for a shape code 1..9, a phase in cycles and a seed. */
     float getLfoValue (int lfo, int shapeCode, double phase, int seed) const noexcept;
+    /** The same, sparing the random shapes' hashing while the cache's cycle matches (same result). */
+    float getLfoValue (int lfo, int shapeCode, double phase, int seed, LfoCycleCache& cache) const noexcept;
 
     /**
         This block's master-LFO values of one band (0..49), one per sample of the
@@ -286,6 +295,40 @@ public:
 
     /** Prepares the per-block master-LFO data and band snapshots the voices read; call before rendering. */
     void prepareMasterLfoBlockData (int numSamples) noexcept;
+
+    //==============================================================================
+    // LFOs, modulation and the performance pad as the editor sees them (any thread).
+
+    /** Point 0..127 of an LFO's (0..3) drawn shape, clamped to −1..1; anything out of range is ignored. */
+    void setDrawnShapePoint (int lfo, int point, float value) noexcept;
+    /** Step 0..15 of an LFO's (0..3) stepped shape, clamped to −1..1; anything out of range is ignored. */
+    void setSteppedShapeStep (int lfo, int step, float value) noexcept;
+    /** The LFO's Steps parameter, 2..16. */
+    int getLfoStepCount (int lfo) const noexcept;
+    /** The LFO's waveform item + 1, 1..9. */
+    int getLfoShapeCode (int lfo) const noexcept;
+    /** The master LFO's phase of band 1 with its position (lfo 0), or the shared phase of LFO 2..4 (1..3); else 0. */
+    double getLfoPhase (int lfo) const noexcept;
+    /** The master LFO's phase of a band (0..49) without its position; 0 outside. */
+    double getBandLfoPhase (int band) const noexcept;
+    /** Every band's master-LFO phase back to 0. */
+    void initBandLfoPhases() noexcept;
+
+    /** A copy of the published modulation values. */
+    ModulationVector getModulationSnapshot() const noexcept;
+    /** The displayed note's clock; {−1, −1} when no note is displayed. */
+    EnvelopeClock getEnvelopeClock() const noexcept;
+
+    /** The pad glides to its next position over padGlide (the editor calls this before a jump). */
+    void startPadGlide() noexcept;
+    /** The pad glides back over padReturn; false (and no glide) when that is 0. */
+    bool startPadReturn() noexcept;
+    /** Starts the Orbit or Bounce motion with a throw velocity in pad units per second; false when padMotion is "Off". */
+    bool throwPad (float vx, float vy) noexcept;
+    /** Stops a running pad motion at the next block. */
+    void stopPadMotion() noexcept;
+    /** A patch write has finished: the pad and the Bass player take their references afresh. */
+    void markPatchReplaced() noexcept;
 
     //==============================================================================
     // Members shared with the engine, the editor and the tools. Their order is
@@ -367,19 +410,48 @@ public:
 
     ModRoutes env3Routes, env4Routes;
 
-    // Performance pad (audio thread, except the published position).
-    struct PadRouteRange { float base = 0.0f, low = -1.0f, high = 1.0f, offset = 0.0f, span = 0.0f; };
+    /**
+        Where a pad route's target stands and how far it may move, in the route's
+        own domain: a bound target's normalised value (on a logarithmic scale of
+        strength `curve` for the band count and bulk position), and its start
+        value `base` in plain normalised units.
+    */
+    struct PadRouteRange
+    {
+        float position = 0.0f;
+        float low = -1.0f;
+        float high = 1.0f;
+        float curve = 0.0f;
+        float base = 0.0f;
+    };
+
+    /** Performance pad (audio thread, except the editor's requests and the published position). */
     struct PadState
     {
+        // Axes X, Y, Z: smoothed positions, this block's values at its start and end, routes.
         std::array<juce::SmoothedValue<float>, 3> smoothedAxes;
-        std::array<float, 3> blockStart {}, blockEnd {};
-        std::array<float, 3> glideFrom {}, glideTo {};
-        double glideElapsed = 0.0, motionPhase = 0.0;
-        std::atomic<bool> throwRequested { false };
-        float throwX = 0.0f, throwY = 0.0f;
-        std::atomic<float> publishedX { 0.5f }, publishedY { 0.5f };
-        std::atomic<std::uint32_t> updateCounter { 0 };
+        std::array<float, 3> axisStart {}, axisEnd {};
+        std::array<ModRoutes, 3> axisRoutes {};                    ///< X and Y use two routes, Z one
         std::array<std::array<PadRouteRange, 2>, 3> routeRanges {};
+
+        // Linear glide toward the parameters.
+        std::atomic<float> pendingGlideSeconds { 0.0f };           ///< posted by the editor
+        double glideSamples = 0.0;                                 ///< left of the running glide
+
+        // Orbit and Bounce.
+        int motionMode = 0;                                        ///< 0 none, 1 Orbit, 2 Bounce
+        float motionX = 0.0f, motionY = 0.0f;                      ///< 0..1
+        float velocityX = 0.0f, velocityY = 0.0f;                  ///< pad units per second (Bounce)
+        float orbitAngle = 0.0f, orbitRadius = 0.0f, orbitSpeed = 0.0f;   ///< radians, pad units, radians/s
+        float originX = 0.0f, originY = 0.0f;                      ///< performX/Y the motion belongs to
+
+        // Requests from the editor.
+        std::atomic<float> throwVelocityX { 0.0f }, throwVelocityY { 0.0f };
+        std::atomic<bool> startMotionRequested { false }, stopMotionRequested { false };
+
+        // Published for the editor.
+        std::atomic<float> liveX { 0.5f }, liveY { 0.5f };
+        std::atomic<int> updateCounter { 0 };                      ///< advances once per block
     };
     PadState pad;
 
@@ -390,15 +462,15 @@ public:
     double masterLfoRateMin = 0.05, masterLfoRateMax = 10.0;
     int padBlockLength = 1;
 
-    // Z velocity.
-    std::atomic<float> zVelocitySource { 0.0f };
+    // Z velocity: the last note's velocity (published), smoothed for the global pass.
+    std::atomic<float> lastNoteVelocity { 0.0f };
     juce::SmoothedValue<float> zVelocitySmoother;
-    float zVelocityAmount = 0.0f;
+    float zVelocityAmount = 0.0f;   ///< this block's performZVelocity
 
-    // Published by the displayed voice.
-    std::atomic<int> latestNoteSerial { 0 };
-    std::atomic<float> env3Level { 0.0f }, env4Level { 0.0f };
-    std::atomic<double> noteClockSeconds { -1.0 }, releaseClockSeconds { -1.0 };
+    // The displayed voice: its serial and envelope levels (audio thread only) and its note clock.
+    int latestNoteSerial = 0;
+    float env3Level = 0.0f, env4Level = 0.0f;
+    std::atomic<double> noteSeconds { -1.0 }, releaseSeconds { -1.0 };
 
     double masterLfoRate = 1.0;
 
@@ -418,8 +490,8 @@ public:
     /** Drawn (128 points) and stepped (16 steps) shapes of the four LFOs, values −1..1. */
     struct LfoShapeTables
     {
-        std::array<std::array<float, 128>, 4> drawn {};
-        std::array<std::array<float, 16>, 4> stepped {};
+        std::array<std::array<LfoShapePoint, LfoShapes::numDrawnPoints>, 4> drawn {};
+        std::array<std::array<LfoShapePoint, LfoShapes::numSteps>, 4> stepped {};
     };
     LfoShapeTables lfoShapes;
 
@@ -441,5 +513,9 @@ public:
     std::atomic<bool> bassPatchReplaced { false };
 
 private:
+    void initOrbit() noexcept;
+    void stopMotionWithGlide() noexcept;
+    float maxRouteDepth (int lfo) const noexcept;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessavinAudioProcessor)
 };

@@ -205,8 +205,9 @@ struct RenderFixture
         A patch in which nothing moves or colours the sound, whatever the start
         preset holds: every band silent (set the ones a test needs afterwards),
         instant full envelopes, no velocity response, no master LFO, no routes,
-        no effects. A band at level 1 alone then sounds as a sine of amplitude
-        0.22 on both channels.
+        no effects; the LFOs are free-running 1 Hz sines in shared mode and the
+        pad rests at its defaults without motion. A band at level 1 alone then
+        sounds as a sine of amplitude 0.22 on both channels.
     */
     void usePlainPatch()
     {
@@ -245,9 +246,21 @@ struct RenderFixture
         for (const auto& [id, value] : values)
             setParameter (id, value);
 
+        for (int lfo = 0; lfo <= 3; ++lfo)
+            for (const auto& [suffix, value] : { std::pair<const char*, float> { "Waveform", 0.0f }, { "Sync", 0.0f },
+                                                 { "Speed", 1.0f }, { "Steps", 8.0f } })
+                setParameter (makeLfoParamId (lfo, suffix), value);
+
         for (int source = 1; source <= 3; ++source)
+        {
+            setParameter (makeLfoParamId (source, "Mode"), 0.0f);
             for (int route = 1; route <= 3; ++route)
                 setParameter (makeLfoParamId (source, "Target" + juce::String (route)), 0.0f);
+        }
+
+        for (const auto& [id, value] : { std::pair<const char*, float> { "padMotion", 0.0f }, { "performZVelocity", 0.0f },
+                                         { "performX", 0.5f }, { "performY", 0.5f }, { "performZ", 0.0f } })
+            setParameter (id, value);
         for (int source = 0; source < 2; ++source)
             for (int route = 1; route <= 3; ++route)
                 setParameter (makeEnvParamId (source, "Target" + juce::String (route)), 0.0f);

@@ -457,7 +457,7 @@ TEST (VoiceRender, NothingLingersAfterANoteEnds)
     fixture.setParameter ("voiceDrive", 0.5f);
 
     fixture.render (4096, RenderFixture::noteOn (48));
-    EXPECT_GE (fixture.processor.noteClockSeconds.load(), 0.0);
+    EXPECT_GE (fixture.processor.noteSeconds.load(), 0.0);
 
     const auto released = fixture.render (48000, RenderFixture::noteOff (48));
     ASSERT_TRUE (allFinite (released));
@@ -473,7 +473,7 @@ TEST (VoiceRender, NothingLingersAfterANoteEnds)
     }
 
     // The displayed note published its end.
-    EXPECT_EQ (fixture.processor.noteClockSeconds.load(), -1.0);
+    EXPECT_EQ (fixture.processor.noteSeconds.load(), -1.0);
     EXPECT_EQ (fixture.processor.spectralEnvLevel.load(), 0.0f);
     for (auto& value : fixture.processor.modValues)
         EXPECT_EQ (value.load(), 0.0f);
@@ -512,18 +512,18 @@ TEST (VoiceRender, TheDisplayedVoicePublishesItsClock)
 {
     PlainNote plain ({ 1 });
     auto& processor = plain.fixture.processor;
-    EXPECT_EQ (processor.noteClockSeconds.load(), -1.0);
+    EXPECT_EQ (processor.noteSeconds.load(), -1.0);
 
     plain.fixture.render (4800, RenderFixture::noteOn (60));
-    EXPECT_NEAR (processor.noteClockSeconds.load(), 0.1, 1e-9);
-    EXPECT_EQ (processor.releaseClockSeconds.load(), -1.0);
+    EXPECT_NEAR (processor.noteSeconds.load(), 0.1, 1e-9);
+    EXPECT_EQ (processor.releaseSeconds.load(), -1.0);
     EXPECT_FLOAT_EQ (processor.spectralEnvLevel.load(), 1.0f);
-    EXPECT_NEAR (processor.zVelocitySource.load(), 0.8f, 0.5f / 127.0f);   // MIDI carries 7 bits
+    EXPECT_NEAR (processor.lastNoteVelocity.load(), 0.8f, 0.5f / 127.0f);   // MIDI carries 7 bits
 
     plain.fixture.setParameter ("release", 1.0f);
     plain.fixture.render (2400, RenderFixture::noteOff (60, 0));
-    EXPECT_NEAR (processor.releaseClockSeconds.load(), 0.05, 1e-9);
-    EXPECT_NEAR (processor.noteClockSeconds.load(), 0.15, 1e-9);
+    EXPECT_NEAR (processor.releaseSeconds.load(), 0.05, 1e-9);
+    EXPECT_NEAR (processor.noteSeconds.load(), 0.15, 1e-9);
 }
 
 TEST (VoiceRender, OddBlockSizesAndRatesStayFiniteAndInTune)

@@ -499,7 +499,7 @@ TEST (BlockProcessing, PublishesDisplayValuesOnlyWhileNoVoiceDoes)
     // A sounding (and displayed) voice publishes its own values: the block leaves them alone.
     fixture.render (fixture.blockSize, RenderFixture::noteOn (60));
     processor.modValues[modMorph].store (0.7f);
-    processor.noteClockSeconds.store (0.5);
+    processor.noteSeconds.store (0.5);
     processor.bandLfoMod[3].store (0.5f);
     fixture.render (fixture.blockSize);
     EXPECT_FLOAT_EQ (processor.modValues[modMorph].load(), 0.7f);
@@ -509,7 +509,7 @@ TEST (BlockProcessing, PublishesDisplayValuesOnlyWhileNoVoiceDoes)
     fixture.render (fixture.blockSize, RenderFixture::noteOff (60));
     for (auto* voice : voices)
         voice->finishRelease();
-    processor.noteClockSeconds.store (-1.0);
+    processor.noteSeconds.store (-1.0);
     fixture.render (fixture.blockSize);
     EXPECT_FLOAT_EQ (processor.modValues[modMorph].load(), 0.0f);
     EXPECT_FLOAT_EQ (processor.bandLfoMod[3].load(), 0.0f);

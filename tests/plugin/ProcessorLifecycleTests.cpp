@@ -93,8 +93,8 @@ TEST (ProcessorLifecycle, PrepareDerivesEverySampleRateValue)
     EXPECT_TRUE (x.isSmoothing());
     x.getNextValue();
     EXPECT_FALSE (x.isSmoothing());
-    EXPECT_FLOAT_EQ (processor.pad.publishedX.load(), 0.5f);
-    EXPECT_FLOAT_EQ (processor.pad.publishedY.load(), 0.5f);
+    EXPECT_FLOAT_EQ (processor.pad.liveX.load(), 0.5f);
+    EXPECT_FLOAT_EQ (processor.pad.liveY.load(), 0.5f);
 }
 
 TEST (ProcessorLifecycle, TinyBlockSizesStillGetACacheOfOneSample)

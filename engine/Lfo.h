@@ -1,0 +1,73 @@
+#pragma once
+
+// LFO shapes as pure functions of a phase in cycles.
+//
+// Only the fractional part of the phase picks the point in the cycle; its
+// integer part numbers the cycle, which is what the random shapes draw their
+// values from. A phase that keeps growing therefore gives a new random value
+// every cycle, and the same phase and seed always give the same value: random
+// LFOs are repeatable from one render to the next, and the editor can draw
+// exactly what the voices play.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <limits>
+
+namespace LfoShapes
+{
+    constexpr int numDrawnPoints = 128;
+    constexpr int numSteps = 16;
+    constexpr int minSteps = 2;
+
+    /** Shape codes: the waveform item + 1. */
+    enum Code : int { sine = 1, triangle, saw, square, random, sampleAndHold, drawn, stepped, ramped };
+}
+
+/**
+    A value in [−1, 1) for a step number and a seed. The mixing steps are the
+    SplitMix64 finaliser without its last shift, fed with (seed + 1) and the step
+    through two odd constants; the top 24 bits become the value.
+*/
+float hashedRandom (std::int64_t step, int seed) noexcept;
+
+/**
+    The random values around the cycle a random shape was last evaluated in.
+    A memo, not state: the values are a pure function of the cycle and the seed,
+    so a cached evaluation equals an uncached one bit for bit. It only spares
+    the hashing while a run of phases stays in one cycle (one per LFO cycle,
+    where a plain evaluation hashes four times per sample).
+*/
+struct LfoCycleCache
+{
+    std::int64_t cycle = std::numeric_limits<std::int64_t>::min();
+    int seed = 0;
+    std::array<float, 4> values {};   ///< hashedRandom of cycle − 1 .. cycle + 2
+};
+
+/** The analytic shapes (codes 1 to 6; any other code gives the sine) at a phase in cycles. */
+float getLfoShapeValue (int shapeCode, double phase, int seed) noexcept;
+
+/** The same, reusing the random values of the cache's cycle when it matches. */
+float getLfoShapeValue (int shapeCode, double phase, int seed, LfoCycleCache& cache) noexcept;
+
+/**
+    One point of a drawn or stepped LFO shape. The editor writes points while
+    the audio thread reads them, one point at a time: a relaxed 32-bit atomic
+    is never torn and costs a plain load.
+*/
+class LfoShapePoint
+{
+public:
+    LfoShapePoint (float v = 0.0f) noexcept : value (v) {}
+    LfoShapePoint (const LfoShapePoint& other) noexcept : value (other.load()) {}
+    LfoShapePoint& operator= (const LfoShapePoint& other) noexcept { store (other.load()); return *this; }
+    LfoShapePoint& operator= (float v) noexcept { store (v); return *this; }
+
+    operator float() const noexcept { return load(); }
+    float load() const noexcept { return value.load (std::memory_order_relaxed); }
+    void store (float v) noexcept { value.store (v, std::memory_order_relaxed); }
+
+private:
+    std::atomic<float> value;
+};

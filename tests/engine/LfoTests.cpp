@@ -1,0 +1,352 @@
+#include "engine/Lfo.h"
+#include "tests/RenderFixture.h"
+
+#include <cstdint>
+#include <set>
+
+// The LFO shapes, the random generator behind them, the drawn and stepped
+// tables, the rates (free and tempo-synced) and the phase accessors.
+
+namespace
+{
+    /**
+        The generator's published formula, written out again here: (seed + 1)
+        and the step through two odd constants, then the SplitMix64 mixing steps
+        without the last shift; the top 24 bits scaled to [−1, 1).
+    */
+    std::uint32_t expectedWord (std::int64_t step, int seed)
+    {
+        std::uint64_t h = (std::uint64_t) ((std::int64_t) seed + 1) * 0xD1B54A32D192ED03ull
+                          + (std::uint64_t) step * 0x9E3779B97F4A7C15ull;
+        h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
+        h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
+        return (std::uint32_t) (h >> 40);
+    }
+
+    float wordToValue (std::uint32_t word) { return (float) ((double) word / 8388608.0 - 1.0); }
+
+    float cubicStep (double x) { return (float) ((3.0 - 2.0 * x) * x * x); }
+
+    int shapeCode (const char* name) { return getLfoShapeNames().indexOf (name) + 1; }
+
+    int divisionIndex (const char* name) { return getSyncDivisionNames().indexOf (name); }
+}
+
+//==============================================================================
+TEST (HashedRandom, MatchesThePublishedMixingFunction)
+{
+    // Words computed offline from the formula, then the same formula in the test for a wide sweep.
+    struct Known { std::int64_t step; int seed; std::uint32_t word; };
+    const Known known[] = {
+        { 0, 0, 8522164u }, { 1, 0, 2953000u }, { -1, 0, 13976259u }, { 5, 1000, 6474439u },
+        { 123456789, 2047, 2959585u }, { -7, -3, 1968631u }, { 1099511627776LL, 7, 11685692u },
+    };
+
+    for (const auto& k : known)
+    {
+        EXPECT_EQ (expectedWord (k.step, k.seed), k.word) << "the test's own formula";
+        EXPECT_EQ (hashedRandom (k.step, k.seed), wordToValue (k.word)) << "step " << k.step << ", seed " << k.seed;
+    }
+
+    for (int seed : { 0, 1, 999, 1000, 2047, -5, 1048575 + 2000, std::numeric_limits<int>::max() })
+        for (std::int64_t step = -300; step <= 300; step += 7)
+            ASSERT_EQ (hashedRandom (step, seed), wordToValue (expectedWord (step, seed))) << step << ", " << seed;
+}
+
+TEST (HashedRandom, IsPureInRangeAndSpreadsOverIt)
+{
+    float lowest = 1.0f, highest = -1.0f;
+    double sum = 0.0;
+    std::set<float> distinct;
+
+    for (std::int64_t step = 0; step < 20000; ++step)
+    {
+        const float v = hashedRandom (step, 1001);
+        ASSERT_EQ (v, hashedRandom (step, 1001));
+        ASSERT_GE (v, -1.0f);
+        ASSERT_LT (v, 1.0f);
+        lowest = std::min (lowest, v);
+        highest = std::max (highest, v);
+        sum += v;
+        distinct.insert (v);
+    }
+
+    EXPECT_LT (lowest, -0.999f);
+    EXPECT_GT (highest, 0.999f);
+    EXPECT_NEAR (sum / 20000.0, 0.0, 0.02);
+    EXPECT_GT (distinct.size(), 19900u);
+    EXPECT_NE (hashedRandom (3, 1000), hashedRandom (3, 1001)) << "seeds give independent sequences";
+}
+
+//==============================================================================
+TEST (LfoShapes, AnalyticShapesAtTheirLandmarks)
+{
+    struct Case { const char* shape; double phase; float expected; };
+    const Case cases[] = {
+        { "Sine", 0.25, 1.0f },       { "Sine", 0.75, -1.0f },       { "Sine", 3.5, 0.0f },
+        { "Triangle", 0.0, -1.0f },   { "Triangle", 0.5, 1.0f },     { "Triangle", 0.25, 0.0f },
+        { "Saw", 0.0, 1.0f },         { "Saw", 0.5, 0.0f },          { "Saw", 0.97, -0.94f },
+        { "Saw", 0.985, 0.03f },      { "Saw", 1.0 - 1.0e-12, 1.0f },
+        { "Square", 0.2, 1.0f },      { "Square", 0.485, 0.0f },     { "Square", 0.5, -1.0f },
+        { "Square", 0.9, -1.0f },     { "Square", 0.985, 0.0f },
+        // Negative phases take the floor: −0.75 is a quarter into its cycle.
+        { "Sine", -0.75, 1.0f },      { "Triangle", -0.5, 1.0f },    { "Saw", -1.0, 1.0f },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (getLfoShapeValue (shapeCode (c.shape), c.phase, 0), c.expected, 2.0e-6f) << c.shape << " at " << c.phase;
+
+    EXPECT_EQ (getLfoShapeValue (0, 0.3, 0), getLfoShapeValue (1, 0.3, 0)) << "unknown codes give the sine";
+    EXPECT_EQ (getLfoShapeValue (42, 0.3, 0), getLfoShapeValue (1, 0.3, 0));
+}
+
+TEST (LfoShapes, TheSineIsSineOfTheCycleToFloatPrecision)
+{
+    double worst = 0.0;
+    for (int i = -20000; i <= 20000; ++i)
+    {
+        const double phase = i / 10007.0;
+        worst = std::max (worst, std::abs ((double) getLfoShapeValue (1, phase, 0) - std::sin (juce::MathConstants<double>::twoPi * phase)));
+    }
+    EXPECT_LT (worst, 2.5e-7);
+}
+
+TEST (LfoShapes, SampleAndHoldGlidesFromThePreviousValueOverThreePercent)
+{
+    const int sh = shapeCode ("S&H");
+
+    for (const std::int64_t k : { 0LL, 5LL, -3LL })
+    {
+        const float previous = hashedRandom (k - 1, 17);
+        const float value = hashedRandom (k, 17);
+        const auto at = [&] (double c) { return getLfoShapeValue (sh, (double) k + c, 17); };
+
+        EXPECT_FLOAT_EQ (at (0.0), previous);
+        EXPECT_NEAR (at (0.015), previous + (value - previous) * cubicStep (0.5), 1.0e-6f);
+        EXPECT_FLOAT_EQ (at (0.03), value);
+        EXPECT_FLOAT_EQ (at (0.6), value);
+    }
+}
+
+TEST (LfoShapes, RandomIsASmoothSplineThroughOneValuePerCycle)
+{
+    const int random = shapeCode ("Random");
+
+    for (std::int64_t k = -4; k < 40; ++k)
+    {
+        const auto p = [&] (std::int64_t i) { return hashedRandom (i, 1002); };
+        ASSERT_FLOAT_EQ (getLfoShapeValue (random, (double) k, 1002), p (k));
+
+        // Half-way, the Catmull-Rom weights are −1/16, 9/16, 9/16, −1/16 (clamped to −1..1).
+        const float mid = juce::jlimit (-1.0f, 1.0f, (-p (k - 1) + 9.0f * p (k) + 9.0f * p (k + 1) - p (k + 2)) / 16.0f);
+        ASSERT_NEAR (getLfoShapeValue (random, (double) k + 0.5, 1002), mid, 1.0e-6f);
+
+        // Continuous across the cycle boundary.
+        ASSERT_NEAR (getLfoShapeValue (random, (double) k + 1.0 - 1.0e-9, 1002), p (k + 1), 1.0e-5f);
+    }
+
+    for (double phase = -3.0; phase < 30.0; phase += 0.0137)
+    {
+        const float v = getLfoShapeValue (random, phase, 3);
+        ASSERT_TRUE (v >= -1.0f && v <= 1.0f) << phase;
+    }
+}
+
+TEST (LfoShapes, NonFiniteOrHugePhasesGiveAFiniteValue)
+{
+    for (int code = 1; code <= 6; ++code)
+        for (const double phase : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 1.0e300, -1.0e18 })
+            EXPECT_TRUE (std::isfinite (getLfoShapeValue (code, phase, 0))) << code;
+}
+
+//==============================================================================
+TEST (LfoTables, DrawnSteppedAndRampedShapesReadTheLfosOwnTables)
+{
+    RenderFixture fixture;
+    auto& p = fixture.processor;
+
+    for (int i = 0; i < LfoShapes::numDrawnPoints; ++i)
+        p.setDrawnShapePoint (2, i, (float) i / 128.0f);
+    p.setDrawnShapePoint (2, 0, -0.5f);
+
+    const int drawn = shapeCode ("Drawn"), stepped = shapeCode ("Stepped"), ramped = shapeCode ("Ramped");
+
+    EXPECT_FLOAT_EQ (p.getLfoValue (2, drawn, 127.5 / 128.0, 0), 0.5f * (127.0f / 128.0f - 0.5f)) << "the last point blends into the first";
+    EXPECT_FLOAT_EQ (p.getLfoValue (2, drawn, 10.25 / 128.0, 0), 10.25f / 128.0f);
+    EXPECT_FLOAT_EQ (p.getLfoValue (2, drawn, 0.0, 0), -0.5f);
+    EXPECT_FLOAT_EQ (p.getLfoValue (1, drawn, 0.25, 0), 1.0f) << "every other LFO keeps its sine cycle";
+
+    // Five steps: 0.99 falls on step 4; the ramp blends step 4 toward step 0.
+    fixture.setParameter ("lfo3Steps", 5.0f);
+    const float steps[] = { 0.1f, 0.2f, 0.3f, 0.4f, 0.9f, -1.0f };
+    for (int i = 0; i < 6; ++i)
+        p.setSteppedShapeStep (2, i, steps[i]);
+
+    EXPECT_FLOAT_EQ (p.getLfoValue (2, stepped, 0.99, 0), 0.9f);
+    EXPECT_FLOAT_EQ (p.getLfoValue (2, stepped, 0.0, 0), 0.1f);
+    EXPECT_NEAR (p.getLfoValue (2, ramped, 0.99, 0), 0.9f + (0.1f - 0.9f) * 0.95f, 1.0e-5f);
+    EXPECT_NEAR (p.getLfoValue (2, ramped, 0.3, 0), 0.2f + (0.3f - 0.2f) * 0.5f, 1.0e-5f);
+    EXPECT_FLOAT_EQ (p.getLfoValue (2, stepped, -0.01, 0), 0.9f) << "a negative phase counts from the cycle's end";
+}
+
+TEST (LfoTables, StepCountIsClampedAndSettersIgnoreWhatIsOutOfRange)
+{
+    RenderFixture fixture;
+    auto& p = fixture.processor;
+
+    // The parameter itself cannot leave 2..16; a raw value outside still reads inside.
+    auto* steps = p.parameters.getRawParameterValue ("lfo2Steps");
+    steps->store (1.0f);
+    EXPECT_EQ (p.getLfoStepCount (1), 2);
+    steps->store (20.0f);
+    EXPECT_EQ (p.getLfoStepCount (1), 16);
+    steps->store (7.4f);
+    EXPECT_EQ (p.getLfoStepCount (1), 7);
+
+    const auto drawnBefore = p.drawnShapeToText (3);
+    const auto steppedBefore = p.steppedShapeToText (0);
+    p.setDrawnShapePoint (3, 128, 0.5f);
+    p.setDrawnShapePoint (3, -1, 0.5f);
+    p.setDrawnShapePoint (4, 5, 0.5f);
+    p.setSteppedShapeStep (0, 16, 0.5f);
+    p.setSteppedShapeStep (-1, 0, 0.5f);
+    EXPECT_EQ (p.drawnShapeToText (3), drawnBefore);
+    EXPECT_EQ (p.steppedShapeToText (0), steppedBefore);
+
+    p.setDrawnShapePoint (3, 5, 3.0f);
+    p.setSteppedShapeStep (1, 15, -7.0f);
+    p.setSteppedShapeStep (1, 14, std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ ((float) p.lfoShapes.drawn[3][5], 1.0f);
+    EXPECT_EQ ((float) p.lfoShapes.stepped[1][15], -1.0f);
+    EXPECT_EQ ((float) p.lfoShapes.stepped[1][14], 0.0f);
+
+    fixture.setParameter ("lfo4Waveform", 8.0f);
+    fixture.setParameter ("lfoWaveform", 0.0f);
+    EXPECT_EQ (p.getLfoShapeCode (3), 9);
+    EXPECT_EQ (p.getLfoShapeCode (0), 1);
+}
+
+//==============================================================================
+TEST (LfoRate, FreeInHertzOrSyncedToTheClampedHostTempo)
+{
+    struct Case { const char* division; double bpm; double expectedHz; };
+    const Case cases[] = {
+        { "1/4", 120.0, 2.0 },   { "4 bars", 120.0, 0.125 }, { "1/8T", 10.0, 1.0 },   // 10 bpm counts as 20
+        { "1/32", 2000.0, 999.0 / 60.0 * 8.0 },  { "1/4.", 90.0, 1.0 },  { "1/1", 60.0, 0.25 },
+    };
+
+    for (const auto& c : cases)
+    {
+        RenderFixture fixture;
+        FakePlayHead head;
+        head.bpm = c.bpm;
+        fixture.processor.setPlayHead (&head);
+        fixture.setParameter ("lfo3Sync", 1.0f);
+        fixture.setParameter ("lfo3Division", (float) divisionIndex (c.division));
+        fixture.render (fixture.blockSize);
+        EXPECT_NEAR (fixture.processor.getLfoRateHz (2), c.expectedHz, 1.0e-9) << c.division << " at " << c.bpm;
+        fixture.processor.setPlayHead (nullptr);
+    }
+
+    RenderFixture fixture;
+    fixture.setParameter ("lfo3Speed", 3.5f);
+    EXPECT_NEAR (fixture.processor.getLfoRateHz (2), 3.5, 1.0e-6);
+    fixture.setParameter ("lfo3Sync", 1.0f);
+    fixture.setParameter ("lfo3Division", (float) divisionIndex ("1/16"));
+    EXPECT_NEAR (fixture.processor.getLfoRateHz (2), 8.0, 1.0e-9) << "120 bpm without a host";
+}
+
+TEST (LfoPhases, AccessorsReportTheBandAndSharedPhases)
+{
+    RenderFixture fixture;
+    auto& p = fixture.processor;
+
+    EXPECT_EQ (p.getLfoPhase (0), 0.0);
+    p.setBandLfoPosition (0, 0.25f);
+    p.bandLfoPhases[0].store (3.5);
+    p.bandLfoPhases[49].store (1.25);
+    p.sharedLfoPhases[2].store (7.75);
+
+    EXPECT_DOUBLE_EQ (p.getLfoPhase (0), 3.75);
+    EXPECT_DOUBLE_EQ (p.getLfoPhase (3), 7.75);
+    EXPECT_EQ (p.getLfoPhase (4), 0.0);
+    EXPECT_EQ (p.getLfoPhase (-1), 0.0);
+    EXPECT_DOUBLE_EQ (p.getBandLfoPhase (0), 3.5);
+    EXPECT_DOUBLE_EQ (p.getBandLfoPhase (49), 1.25);
+    EXPECT_EQ (p.getBandLfoPhase (50), 0.0);
+
+    p.initBandLfoPhases();
+    EXPECT_EQ (p.getBandLfoPhase (0), 0.0);
+    EXPECT_EQ (p.getBandLfoPhase (49), 0.0);
+}
+
+TEST (LfoPhases, EveryBandRunsAtItsRatioAndGlidesBackAfterARatioChange)
+{
+    RenderFixture fixture (48000.0, 480);
+    auto& p = fixture.processor;
+    fixture.usePlainPatch();
+    fixture.setParameter ("lfoSync", 0.0f);
+    fixture.setParameter ("lfoSpeed", 2.0f);
+    p.setBandLfoSpeed (3, 1.0f);   // twice the master rate
+
+    fixture.render (48000);   // one second: the master LFO has turned twice
+    EXPECT_NEAR (p.masterLfoPhase, 2.0, 1.0e-6);
+    EXPECT_NEAR (p.getBandLfoPhase (3), 4.0, 1.0e-6);
+    EXPECT_NEAR (p.getBandLfoPhase (0), 2.0, 1.0e-6);
+
+    // Back to ratio 1: the band keeps running at 1× and is pulled toward its
+    // whole-cycle relation to the master (0.3 s time constant), not snapped.
+    p.setBandLfoSpeed (3, 0.0f);
+    p.bandLfoPhases[3].store (p.getBandLfoPhase (3) + 0.2);
+    fixture.render (480);
+    const double offset = p.getBandLfoPhase (3) - p.masterLfoPhase;
+    EXPECT_NEAR (offset - std::round (offset), 0.2 * std::exp (-0.01 / 0.3), 1.0e-6);
+    fixture.render (48000);
+    const double later = p.getBandLfoPhase (3) - p.masterLfoPhase;
+    EXPECT_NEAR (later - std::round (later), 0.2 * std::exp (-48480.0 / (48000.0 * 0.3)), 1.0e-6);
+}
+
+TEST (LfoShapes, ACycleCacheNeverChangesAValue)
+{
+    // Runs forward through cycles, jumps back, switches seeds: the memo must
+    // give exactly what a fresh evaluation gives.
+    juce::Random random (5);
+    for (const int code : { (int) LfoShapes::random, (int) LfoShapes::sampleAndHold })
+    {
+        LfoCycleCache cache;
+        double phase = -2.3;
+
+        for (int i = 0; i < 5000; ++i)
+        {
+            const int seed = i % 700 < 600 ? 1001 : 1002 + i % 3;
+            phase = i % 997 == 0 ? phase - 7.1 : phase + 0.013 * random.nextDouble();
+            ASSERT_EQ (getLfoShapeValue (code, phase, seed, cache), getLfoShapeValue (code, phase, seed))
+                << code << " at " << phase << ", seed " << seed;
+        }
+    }
+}
+
+TEST (LfoShapes, TheSharedBandRowsEqualDirectEvaluation)
+{
+    RenderFixture fixture (48000.0, 256);
+    auto& p = fixture.processor;
+
+    for (const int code : { 1, 5, 6, 7, 9 })
+    {
+        fixture.setParameter ("lfoWaveform", (float) (code - 1));
+        fixture.setParameter ("lfoSpeed", 7.0f);
+        p.setBandLfoSpeed (9, 0.7f);
+        p.setBandLfoPosition (9, 0.3f);
+        fixture.render (256 * 5);
+        p.prepareMasterLfoBlockData (256);
+
+        const float* row = p.getBandLfoRow (9);
+        ASSERT_NE (row, nullptr);
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ (row[i], p.getBandLfoValue (9, i)) << "shape " << code << ", sample " << i;
+    }
+
+    p.prepareMasterLfoBlockData (257);
+    EXPECT_EQ (p.getBandLfoRow (9), nullptr) << "a block longer than the cache is computed directly";
+    EXPECT_EQ (p.getBandLfoRow (50), nullptr);
+}
