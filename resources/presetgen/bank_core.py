@@ -26,7 +26,7 @@ def start_and_empty():
     p.spectrum(a, lowpass(b, 20, 2.0))
     p.shape(bands=22, slope=10, bulk=0.0, position=7, width=3.0)
     p.voice(detune=3.0, chorus=6.5, stereoSpread=0.6, character=0.08)
-    p.amp(1.1, 2.5, 0.85, 3.0, velocity=0.5)
+    p.amp(0.5, 2.5, 0.85, 3.0, velocity=0.5)
     p.spectral(2.8, 4.0, 0.55, 3.0, bands=10.0, slope=4.0)
     p.master_lfo("Sine", speed=0.09, depth_a=0.8, depth_b=0.6,
                  depths=masked(ramp(0.08, 0.7, 0.8), a),

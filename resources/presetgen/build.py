@@ -20,6 +20,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import bank_core        # noqa: E402
 import bank_more        # noqa: E402
 import bank_pluck_texture  # noqa: E402
+import levels           # noqa: E402
+from parameters import snap  # noqa: E402
 
 CATEGORY_COUNTS = [
     ("Start", 1), ("Empty", 1), ("Bass", 25), ("Pad", 16), ("Bell", 6), ("Brass", 3), ("Drone", 3),
@@ -47,7 +49,43 @@ def all_presets():
 
     order = [category for category, _ in CATEGORY_COUNTS]
     presets.sort(key=lambda p: (order.index(p.category), p.name.lower()))
+
+    for p in presets:
+        p.recipe_volume = p.values.get("masterVolume", 0.0)
+        p.set(masterVolume=clamp_volume(p.recipe_volume + levels.TRIMS.get(p.full_name, 0.0)))
     return presets
+
+
+def clamp_volume(db):
+    return snap("masterVolume", max(-24.0, min(6.0, db)))
+
+
+def calibrate(presets, measurements):
+    """New trims from printed measurements ("LEVEL<tab>name<tab>loudness" lines) of the current bank."""
+    measured = {}
+    with open(measurements, encoding="utf-8") as lines:
+        for line in lines:
+            fields = line.rstrip("\n").split("\t")
+            if len(fields) == 3 and fields[0] == "LEVEL":
+                measured[fields[1]] = float(fields[2])
+
+    trims = {}
+    for p in presets:
+        trim = levels.TRIMS.get(p.full_name, 0.0)
+        if p.full_name in measured:
+            total = clamp_volume(p.recipe_volume + trim + levels.TARGET_LUFS - measured[p.full_name])
+            trim = round(total - p.recipe_volume, 1)
+        trims[p.full_name] = trim
+
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "levels.py")
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    head = text[:text.index("TRIMS = {")]
+    body = "".join('    "%s": %.1f,\n' % (name, trims[name]) for name in sorted(trims))
+    with open(path, "w", encoding="utf-8", newline="\n") as f:
+        f.write(head + "TRIMS = {\n" + body + "}\n")
+    levels.TRIMS = trims
+    print("%d trims measured, written to %s" % (len(measured), path))
 
 
 def check(presets):
@@ -78,7 +116,12 @@ def check(presets):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--output", help="where to write the bank (default: resources/SystemPresets.json)")
+    parser.add_argument("--calibrate", metavar="MEASUREMENTS",
+                        help="update levels.py from the bank render test's printed levels, then build")
     args = parser.parse_args()
+
+    if args.calibrate:
+        calibrate(all_presets(), args.calibrate)
 
     presets = all_presets()
     check(presets)

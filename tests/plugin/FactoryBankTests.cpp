@@ -13,6 +13,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <tuple>
 
 namespace
 {
@@ -517,18 +518,34 @@ TEST (FactoryBankSound, EveryPresetSoundsCleanAndBalanced)
     for (const auto& m : results)
         EXPECT_NEAR (m.loudness, median, band) << m.name << " against the median of " << median << " LUFS";
 
+    // Different sounds: their third-octave levels differ by more than 1 dB on average.
     for (size_t i = 0; i < results.size(); ++i)
         for (size_t j = i + 1; j < results.size(); ++j)
         {
             if (! results[i].spectrum.empty() && ! results[j].spectrum.empty())
             {
-                EXPECT_GT (distance (results[i].spectrum, results[j].spectrum), 0.25)
+                EXPECT_GT (distance (results[i].spectrum, results[j].spectrum), 1.0)
                     << results[i].name << " and " << results[j].name << " render the same spectrum";
             }
         }
 
+    // For resources/presetgen/build.py --calibrate, which sets each sound's output trim from these.
     if (std::getenv ("TESSAVIN_PRINT_BANK") != nullptr)
+    {
+        for (const auto& m : results)
+            std::printf ("LEVEL\t%s\t%.2f\n", m.name.toRawUTF8(), m.loudness);
         for (const auto& m : results)
             std::printf ("%-40s peak %.3f  loudness %6.1f LUFS (%+5.1f)\n", m.name.toRawUTF8(), (double) m.peak,
                          m.loudness, m.loudness - median);
+
+        std::vector<std::tuple<double, size_t, size_t>> pairs;
+        for (size_t i = 0; i < results.size(); ++i)
+            for (size_t j = i + 1; j < results.size(); ++j)
+                if (! results[i].spectrum.empty() && ! results[j].spectrum.empty())
+                    pairs.emplace_back (distance (results[i].spectrum, results[j].spectrum), i, j);
+        std::sort (pairs.begin(), pairs.end());
+        for (size_t k = 0; k < std::min<size_t> (10, pairs.size()); ++k)
+            std::printf ("closest spectra: %.2f dB  %s / %s\n", std::get<0> (pairs[k]),
+                         results[std::get<1> (pairs[k])].name.toRawUTF8(), results[std::get<2> (pairs[k])].name.toRawUTF8());
+    }
 }
