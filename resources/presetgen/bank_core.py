@@ -240,10 +240,10 @@ def basses():
     # a slow meander from a dark saw into a bright hollow square and back.
     p = Preset("Bass", "Oxbow", "Meandering bass: the master LFO morphs slowly from a dark saw to a hollow square. "
                "X speeds the meander, Y morphs, Z deepens it.")
-    p.spectrum(saw(1.5), odd(0.8, top=21))
+    p.spectrum(saw(1.5), odd(0.8, top=21), morph=0.5)
     p.shape(bands=22, slope=8)
     p.amp(0.004, 0.7, 0.8, 0.2)
-    p.master_lfo("Sine", speed=0.15, depth_a=0.0, depth_b=0.0, morph=0.8)
+    p.master_lfo("Sine", speed=0.15, depth_a=0.0, depth_b=0.0, morph=0.6)
     p.pad(x=("Master LFO Speed", 0.5), y=("Morph", 0.5), z=("Master LFO Depth", 0.4))
     b.append(p)
 
@@ -449,7 +449,7 @@ def pads():
             (1.0, partials({16: 0.2, 17: 0.35, 18: 0.4, 19: 0.3, 20: 0.15})))
     p = Preset("Pad", "Geryon", "Three-bodied pad: low, middle and high band clusters like three choirs; "
                "LFO 2 wanders between two arrangements. X morphs, Y tilts, Z stereo.", "7244dd8c")
-    p.spectrum(a, b)
+    p.spectrum(a, b, morph=0.5)
     p.shape(bands=30, slope=4)
     p.voice(chorus=6.0, stereoSpread=0.6)
     p.amp(0.7, 1.8, 0.85, 2.0)
@@ -479,11 +479,11 @@ def pads():
     # between a soft triangle and a gentle saw, and nothing else moves.
     p = Preset("Pad", "Halcyon", "Calm, still pad: a very slow morph between a soft triangle and a gentle saw. "
                "X morph speed, Y morph, Z reverb.")
-    p.spectrum(odd(2.0, even=0.1), saw(1.2, top=24))
+    p.spectrum(odd(2.0, even=0.1), saw(1.2, top=24), morph=0.5)
     p.shape(bands=24, slope=12)
     p.voice(chorus=4.0, stereoSpread=0.5)
     p.amp(1.2, 2.0, 0.9, 2.5)
-    p.master_lfo("Sine", speed=0.07, depth_a=0.0, depth_b=0.0, morph=0.6)
+    p.master_lfo("Sine", speed=0.07, depth_a=0.0, depth_b=0.0, morph=0.5)
     p.reverb(0.3, "Hall", size=0.7, decay=0.6)
     p.pad(x=("Master LFO Speed", 0.5), y=("Morph", 0.5), z=("Reverb Level", 0.5))
     p_.append(p)

@@ -46,10 +46,10 @@ def bells():
     p = Preset("Bell", "Temple", "Low temple bell: stretched partials that roll over each other for seconds. "
                "X detune, Y cutoff, Z roll depth.")
     p.spectrum(a)
-    p.shape(bands=18, slope=8)
+    p.shape(bands=8, slope=6)
     p.voice(octave=-1, detune=14.0, stereoSpread=0.5)
     p.amp(0.002, 4.5, 0.0, 4.5)
-    p.spectral(0.001, 2.5, 0.0, 2.0, bands=-12.0)
+    p.spectral(0.001, 2.5, 0.0, 2.0, bands=12.0)
     p.master_lfo("Sine", speed=0.5, depth_a=0.5, depths=masked(ramp(0.1, 0.6), a), positions=scattered(52, 0, 1),
                  speeds=scattered(53, -0.7, 0.7))
     p.reverb(0.35, "Hall", size=0.85, decay=0.75, predelay=15)
@@ -170,7 +170,7 @@ def drones():
     a = lowpass(saw(0.9), 20, 1.5)
     p = Preset("Drone", "Monolith", "Huge dark drone an octave down; every band wanders at its own slow rate. "
                "X wander speed, Y cutoff, Z wander depth.")
-    p.spectrum(a, odd(1.0))
+    p.spectrum(a, odd(1.0), morph=0.3)
     p.shape(bands=28, slope=12)
     p.voice(octave=-1, chorus=4.0, stereoSpread=0.7)
     p.amp(3.0, 2.0, 1.0, 5.0)
@@ -216,14 +216,14 @@ def keys():
     # Felt Piano: a soft upright with felt on the hammers: bright for an
     # instant, then mellowing; slightly stretched partials.
     p = Preset("Keys", "Felt Piano", "Soft felted upright: a brief brightness that mellows, slightly stretched. "
-               "X cutoff, Y detune, Z room.")
+               "X cutoff, Y detune, Z and velocity brighten.")
     p.spectrum(saw(1.5))
     p.shape(bands=6, slope=4)
     p.voice(detune=1.5, stereoSpread=0.3)
     p.amp(0.002, 3.0, 0.0, 0.4, velocity=0.9)
     p.spectral(0.001, 1.2, 0.1, 0.4, bands=24.0)
     p.reverb(0.2, "Room", size=0.5, decay=0.45)
-    p.pad(x=("Cutoff", 0.5), y=("Detune", 0.5), z=("Reverb Level", 0.5), z_velocity=0.5)
+    p.pad(x=("Cutoff", 0.5), y=("Detune", 0.5), z=("Bands", 0.4), z_velocity=0.5)
     k.append(p)
 
     # Tines: an electric piano: a bell-like tine partial at band 7 that
@@ -278,7 +278,7 @@ def leads():
     # Comet: a lead with a long portamento tail and a bright spectral flash
     # at every note, trailing ping-pong echoes.
     p = Preset("Lead", "Comet", "Gliding lead: a bright flash at every note and trailing ping-pong echoes. "
-               "X glide, Y cutoff, Z echo feedback.")
+               "X bends, Y cutoff, Z echo feedback.")
     p.spectrum(mix((1.0, saw(1.0)), (0.5, odd(1.0))))
     p.shape(bands=10, slope=6)
     p.voice(mono=True, glide=0.22, chorus=4.0)
@@ -286,7 +286,7 @@ def leads():
     p.spectral(0.005, 0.35, 0.3, 0.3, bands=20.0)
     p.delay(0.22, "1/8.", feedback=0.45, tone=0.6, mode="Ping Pong")
     p.reverb(0.15, "Hall", size=0.6, decay=0.5)
-    p.pad(x=("Pitch", 0.1), y=("Cutoff", 0.5), z=("Delay Feedback", 0.5))
+    p.pad(x=("Pitch", 0.5), y=("Cutoff", 0.5), z=("Delay Feedback", 0.5))
     l_.append(p)
 
     # Firefly: a small square lead whose formant flickers at random, like a
@@ -458,7 +458,7 @@ def organs():
     p = Preset("Organ", "Chapel", "Small chapel organ: flute stops with a chiff at each pipe's start. "
                "X adds the 2', Y tilts, Z room.")
     p.spectrum(drawbars({1: 8, 2: 6, 4: 5, 3: 2}))
-    p.shape(bands=6, slope=2, bulk=0.0, position=8, width=3.0)
+    p.shape(bands=6, slope=2, bulk=0.0, position=4, width=1.5)
     p.amp(0.03, 0.2, 1.0, 0.2)
     p.spectral(0.001, 0.08, 0.0, 0.05, height=0.35)
     p.reverb(0.2, "Room", size=0.55, decay=0.55)
@@ -471,7 +471,7 @@ def organs():
     p = Preset("Organ", "Drawbars", "Tonewheel organ with percussion, spinning speaker and light overdrive. "
                "X rotor speed, Y drive, Z percussion.")
     p.spectrum(drawbars({1: 8, 2: 8, 3: 8}))
-    p.shape(bands=8, slope=1, bulk=0.0, position=6, width=0.8)
+    p.shape(bands=8, slope=1, bulk=0.0, position=6, width=0.8, free=True)
     p.voice(octave=-1)
     p.amp(0.005, 0.2, 1.0, 0.08)
     p.spectral(0.001, 0.3, 0.0, 0.05, height=0.45)

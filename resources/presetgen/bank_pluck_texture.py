@@ -15,9 +15,9 @@ def plucks():
     p = Preset("Pluck", "Banjolin", "Bright nasal pluck with a fast decay, like a small-bodied banjo. "
                "X formant, Y resonance, Z room.")
     p.spectrum(plucked(0.08, 0.8))
-    p.shape(bands=30, slope=8, bulk=0.4, position=10, width=2.5)
+    p.shape(bands=10, slope=6, bulk=0.4, position=10, width=2.5)
     p.amp(0.001, 0.7, 0.0, 0.15)
-    p.spectral(0.001, 0.3, 0.0, 0.1, bands=-20.0)
+    p.spectral(0.001, 0.3, 0.0, 0.1, bands=24.0)
     p.reverb(0.12, "Room", size=0.35, decay=0.35)
     p.pad(x=("Bulk Position", 0.5), y=("Resonance", 0.4), z=("Reverb Level", 0.5))
     p_.append(p)
@@ -70,10 +70,10 @@ def plucks():
     p = Preset("Pluck", "Kalimba", "Thumb piano: a warm tine with a bright click that dies at once. "
                "X detune, Y click formant, Z room.")
     p.spectrum(partials({1: 1.0, 6: 0.35, 2: 0.05, 11: 0.1}))
-    p.shape(bands=6, slope=1, bulk=0.0, position=6, width=1.0)
+    p.shape(bands=3, slope=1, bulk=0.0, position=6, width=1.0)
     p.voice(detune=6.0)
     p.amp(0.001, 1.3, 0.0, 0.4)
-    p.spectral(0.001, 0.06, 0.0, 0.05, bands=-5.0, height=0.5)
+    p.spectral(0.001, 0.08, 0.0, 0.05, bands=10.0, height=0.4)
     p.reverb(0.15, "Room", size=0.4, decay=0.4)
     p.pad(x=("Detune", 0.5), y=("Bulk Position", 0.4), z=("Reverb Level", 0.5))
     p_.append(p)
@@ -81,14 +81,14 @@ def plucks():
     # Koto: a plucked zither: nasal, with the pitch bending in just after the
     # pluck and a formant that closes.
     p = Preset("Pluck", "Koto", "Plucked zither: nasal, the pitch settling just after the pluck. "
-               "X formant, Y bend depth, Z room.")
+               "X formant, Y bends, Z room.")
     p.spectrum(plucked(0.2, 1.0))
     p.shape(bands=20, slope=6, bulk=0.35, position=7, width=2.0)
     p.amp(0.001, 1.6, 0.0, 0.6)
-    p.spectral(0.001, 0.4, 0.1, 0.3, position=-3.0, bands=6.0)
-    p.env(3, 0.001, 0.08, 0.0, 0.1, routes=[("Pitch", 0.12)])
+    p.spectral(0.001, 0.4, 0.1, 0.3, position=5.0, bands=6.0)
+    p.env(3, 0.001, 0.08, 0.0, 0.1, routes=[("Pitch", 0.25)])
     p.reverb(0.18, "Room", size=0.5, decay=0.5)
-    p.pad(x=("Bulk Position", 0.5), y=("Pitch", 0.05), z=("Reverb Level", 0.5))
+    p.pad(x=("Bulk Position", 0.5), y=("Pitch", 0.3), z=("Reverb Level", 0.5))
     p_.append(p)
 
     # Music Box: a comb of tuned steel teeth, an octave up, a touch of
@@ -137,7 +137,7 @@ def plucks():
     p.spectrum(partials({1: 1.0, 2: 0.15, 3: 0.05}))
     p.shape(bands=3, slope=1)
     p.amp(0.001, 0.45, 0.0, 0.3)
-    p.env(3, 0.001, 0.05, 0.0, 0.05, routes=[("Pitch", 0.35)])
+    p.env(3, 0.001, 0.05, 0.0, 0.05, routes=[("Pitch", 0.5)])
     p.delay(0.3, "1/8.", feedback=0.45, tone=0.5, mode="Ping Pong")
     p.reverb(0.22, "Hall", size=0.6, decay=0.55)
     p.pad(x=("Spectral Env", 0.3), y=("Delay Time", 0.4), z=("Delay Feedback", 0.5))
@@ -153,8 +153,7 @@ def plucks():
     p.shape(bands=36, slope=10, bulk=0.4, position=4, width=1.5, free=True)
     p.voice(detune=7.0)
     p.amp(0.001, 3.0, 0.0, 1.0)
-    p.env(3, 0.002, 1.8, 0.0, 0.5, routes=[("Bulk Position", -0.3)])
-    p.spectral(0.001, 1.5, 0.0, 0.5, position=24.0)
+    p.spectral(1.2, 1.5, 0.3, 0.5, position=20.0)
     p.reverb(0.2, "Room", size=0.5, decay=0.5)
     p.pad(x=("Spectral Env", 0.5), y=("Bulk Width", 0.5), z=("Chorus", 0.5))
     p_.append(p)
@@ -180,10 +179,10 @@ def plucks():
     p = Preset("Pluck", "Stardust", "Sparkling high plucks: every band twinkles at its own rate into a shimmer cloud. "
                "X twinkle, Y tilt, Z shimmer.")
     p.spectrum(a)
-    p.shape(bands=40, slope=14)
+    p.shape(bands=16, slope=10)
     p.voice(octave=1, stereoSpread=0.8)
     p.amp(0.001, 1.2, 0.0, 1.0)
-    p.spectral(0.001, 0.5, 0.0, 0.3, bands=-20.0)
+    p.spectral(0.001, 0.5, 0.0, 0.3, bands=24.0)
     p.master_lfo("Sine", speed=4.0, depth_a=0.8, depths=masked(constant(0.7), a), positions=scattered(101, 0, 1),
                  speeds=scattered(102, -1.0, 1.0))
     p.reverb(0.35, "Shimmer", size=0.7, decay=0.65, shimmer=0.5)
@@ -352,7 +351,7 @@ def textures():
     a = saw(0.8, top=40)
     p = Preset("Texture", "Starling Murmur", "A flock turning in the sky: waves of brightness roll through the bands "
                "and change direction. X speed, Y morph, Z depth.")
-    p.spectrum(a, odd(0.8, top=40))
+    p.spectrum(a, odd(0.8, top=40), morph=0.5)
     p.shape(bands=40, slope=12)
     p.voice(stereoSpread=0.9, chorus=4.0)
     p.amp(0.8, 2.0, 0.9, 2.5)
