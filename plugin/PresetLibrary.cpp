@@ -220,8 +220,9 @@ juce::Array<PresetEntry> PresetLibrary::userListBeforeChange (const UserFileRead
     switch (before.state)
     {
         case UserFileRead::State::missing:
-            // Removed since it was read (or never there): what is on disk is nothing.
-            return {};
+            // Never there, or gone since it was read (a sync tool, a cleanup):
+            // the presets this instance knows are written back rather than dropped.
+            return user;
 
         case UserFileRead::State::unreadable:
             // Keep what this instance knows; the file itself goes to the backup.

@@ -81,7 +81,7 @@ private:
 
     UserFileRead readUserFile();
 
-    /** The user list a change starts from: the file's presets, or the list in memory when the file is unchanged or unreadable. */
+    /** The user list a change starts from: the file's presets, or the list in memory when the file is unchanged, missing or unreadable. */
     juce::Array<PresetEntry> userListBeforeChange (const UserFileRead& before) const;
 
     /** Writes a list as the user file, first keeping an unreadable file as the backup; true when the new file is in place. */

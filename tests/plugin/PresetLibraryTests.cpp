@@ -533,6 +533,17 @@ TEST_F (UserPresets, TwoInstancesKeepEachOthersPresets)
     EXPECT_EQ (names, juce::StringArray ({ "Renamed by the first", "Third" }));
 }
 
+TEST_F (UserPresets, AFileRemovedWhileRunningGetsItsPresetsBack)
+{
+    writeUserFile (twoPresets);
+    processor = makeProcessor();
+    ASSERT_TRUE (userFile().deleteFile());
+
+    ASSERT_FALSE (library().saveNew ("Third").isEmpty());
+    processor = makeProcessor();
+    EXPECT_EQ (userNames(), juce::StringArray ({ "First", "Second", "Third" }));
+}
+
 TEST_F (UserPresets, AFileWithoutIdsKeepsTheIdsGivenAtLoad)
 {
     writeUserFile (R"({"presets": [{"name": "No id"}]})");
