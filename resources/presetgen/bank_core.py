@@ -2,9 +2,9 @@
 
 import math
 
-from design import (Preset, alternating, by_band, constant, drawbars, drawn, formant, harmonic, highpass,
-                    lowpass, masked, mix, odd, only_up_to, partials, plucked, pulse, ramp, roughen, saw,
-                    scale, scattered, stepped, tilt, travelling)
+from design import (Preset, alternating, by_band, constant, drawn, formant, harmonic, highpass, lowpass,
+                    masked, mix, odd, partials, plucked, ramp, roughen, saw, scale, scattered, stepped, tilt,
+                    travelling)
 
 
 def start_and_empty():

@@ -1,10 +1,7 @@
 """Bell, Brass, Drone, Keys, Lead and Organ recipes."""
 
-import math
-
-from design import (Preset, alternating, by_band, constant, drawbars, drawn, formant, harmonic, highpass,
-                    lowpass, masked, mix, odd, only_up_to, partials, plucked, pulse, ramp, roughen, saw,
-                    scale, scattered, stepped, tilt, travelling)
+from design import (Preset, by_band, constant, drawbars, drawn, formant, harmonic, highpass, lowpass, masked,
+                    mix, odd, partials, pulse, ramp, roughen, saw, scattered, stepped, tilt, travelling)
 
 
 def bells():
