@@ -7,6 +7,8 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <stdexcept>
+#include <string>
 #include <sys/resource.h>
 
 /**
@@ -22,9 +24,14 @@ public:
         if (const char* current = std::getenv ("HOME"))
             previousHome = current;
 
-        home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("tessavin-user", {}, false);
-        home.createDirectory();
+        // mkdtemp makes the folder in one step, so tests running in parallel
+        // processes never share one.
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getChildFile ("tessavin-user-XXXXXX").getFullPathName().toStdString();
+        if (mkdtemp (pattern.data()) == nullptr)
+            throw std::runtime_error ("cannot make a temporary user folder");
+        home = juce::File (pattern);
+
         setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     }
 
