@@ -30,14 +30,15 @@ namespace
         return juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
     }
 
-    /** True when the text is a preset document: a root array, or a root object with a "presets" array. */
-    bool isPresetDocument (const juce::String& text)
+    /** The preset array of a preset document (a root array, or a root object's "presets" array); void for any other text. */
+    juce::var presetArrayOf (const juce::String& text)
     {
         juce::var root;
         if (juce::JSON::parse (text, root).failed())
-            return false;
+            return {};
 
-        return root.isArray() || root[presetsProperty].isArray();
+        const auto array = root.isArray() ? root : root[presetsProperty];
+        return array.isArray() ? array : juce::var();
     }
 
     juce::String asText (const juce::var& value)
@@ -63,7 +64,6 @@ void PresetLibrary::reload()
 
     auto read = readUserFile();
     user = read.entries;
-    userFileUnreadable = read.state == UserFileRead::State::unreadable;
     userFileKnown = read.state != UserFileRead::State::missing;
     lastUserFileBytes = read.bytes;
 
@@ -189,6 +189,13 @@ juce::File PresetLibrary::getUserPresetsBackupFile()
 //==============================================================================
 PresetLibrary::UserFileRead PresetLibrary::readUserFile()
 {
+    auto read = readUserFileContents();
+    userFileUnreadable = read.state == UserFileRead::State::unreadable;
+    return read;
+}
+
+PresetLibrary::UserFileRead PresetLibrary::readUserFileContents()
+{
     UserFileRead read;
     const auto file = getUserPresetsFile();
 
@@ -203,40 +210,32 @@ PresetLibrary::UserFileRead PresetLibrary::readUserFile()
         return read;
     }
 
-    const auto text = bytesAsText (read.bytes);
-    if (! isPresetDocument (text))
+    const auto presets = presetArrayOf (bytesAsText (read.bytes));
+    if (! presets.isArray())
     {
         read.state = UserFileRead::State::unreadable;
         return read;
     }
 
     read.state = UserFileRead::State::loaded;
-    parsePresetArray (*this, parsePresetRoot (text), false, read.entries);
+    parsePresetArray (*this, presets, false, read.entries);
     return read;
 }
 
 juce::Array<PresetEntry> PresetLibrary::userListBeforeChange (const UserFileRead& before) const
 {
-    switch (before.state)
-    {
-        case UserFileRead::State::missing:
-            // Never there, or gone since it was read (a sync tool, a cleanup):
-            // the presets this instance knows are written back rather than dropped.
-            return user;
-
-        case UserFileRead::State::unreadable:
-            // Keep what this instance knows; the file itself goes to the backup.
-            return user;
-
-        case UserFileRead::State::loaded:
-            break;
-    }
+    // A file that is gone (never there, or removed by a sync tool or a cleanup)
+    // or cannot be read: the presets this instance knows are written rather
+    // than dropped; an unreadable file itself goes to the backup first.
+    if (before.state != UserFileRead::State::loaded)
+        return user;
 
     // Unchanged since this library read or wrote it: keep the entries in memory,
     // so that ids made for entries without one stay the same.
     if (userFileKnown && before.bytes == lastUserFileBytes)
         return user;
 
+    // Changed by another instance: the change applies to what it wrote.
     return before.entries;
 }
 
@@ -248,7 +247,7 @@ bool PresetLibrary::writeUserPresets (const juce::Array<PresetEntry>& list, cons
         return false;
 
     // A file that could not be read may hold presets this version cannot parse,
-    // or a musician's hand edit with one comma too many: keep its bytes before
+    // or a musician's hand edit with a comma missing: keep its bytes before
     // anything replaces it. A blank file holds nothing worth an older backup.
     if (before.state == UserFileRead::State::unreadable)
     {

@@ -52,7 +52,7 @@ public:
     /** Deletes every user preset with this id; false when there is none or the file could not be written (then nothing changes). */
     bool removeById (const juce::String& id);
 
-    /** True when the user file exists but could not be read as presets at the last reload. */
+    /** True when the user file exists but could not be read as presets when it was last read. */
     bool userFileFailedToLoad() const noexcept { return userFileUnreadable; }
 
     /** The per-user folder that holds the user presets and the settings file. */
@@ -79,7 +79,9 @@ private:
         juce::Array<PresetEntry> entries;    ///< its presets when loaded
     };
 
+    /** Reads the user file and notes whether it could be read as presets. */
     UserFileRead readUserFile();
+    UserFileRead readUserFileContents();
 
     /** The user list a change starts from: the file's presets, or the list in memory when the file is unchanged, missing or unreadable. */
     juce::Array<PresetEntry> userListBeforeChange (const UserFileRead& before) const;
