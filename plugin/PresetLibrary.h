@@ -10,32 +10,50 @@ struct PresetEntry
     bool isFactory = false;
     juce::String id;
     juce::String name;
-    juce::var patch;
+    juce::var patch;   ///< the preset object as read or captured: "id", "name", "description", "version" and the sections
 };
 
 /**
-    The presets the instrument offers: the embedded factory bank followed by
-    the user's own presets from "UserPresets.json".
+    The presets the instrument offers: the factory bank embedded in the module
+    ("SystemPresets.json") followed by the user's own presets from
+    "UserPresets.json" in the per-user application-data folder.
 
-    For now both lists stay empty and nothing applies; the bank, the user file
-    and the patch apply arrive with the preset work.
+    The user file is the only place a musician's sounds live, so every change
+    is written as a whole new file that replaces the old one in one step, and
+    nothing is changed in memory unless the file was written. Just before each
+    change the file is read again and the change is made to what it holds, so
+    two instances in one project add to each other's presets instead of
+    erasing them. A file that cannot be read as presets is never written over
+    without first keeping its bytes as "UserPresets.json.bak".
+
+    Message thread only. Readers walk `all` and use `factoryCount` directly.
 */
 class PresetLibrary
 {
 public:
+    /** Loads the factory bank and the user file. */
     explicit PresetLibrary (TessavinAudioProcessor& owner);
 
     /** Rebuilds both lists from the embedded bank and the user file. */
     void reload();
 
-    /** Applies the preset at a position of the combined list; false when there is none. */
+    /** Applies the preset at a position of `all`; false (nothing applied) when there is none. */
     bool applyByIndex (int index);
 
-    /** Applies the preset with this id; false when there is none. */
+    /** Applies the first preset of `all` with this id (exact match); false when the id is empty or unknown. */
     bool applyById (const juce::String& id);
 
-    const juce::Array<PresetEntry>& getAll() const noexcept { return all; }
-    int getFactoryCount() const noexcept { return factoryCount; }
+    /** Saves the current sound under a trimmed name; the new id, or empty when the name is blank or the file could not be written. */
+    juce::String saveNew (const juce::String& name);
+
+    /** Replaces a user preset's name and sound; false for a factory or unknown id, a blank name, or a failed write (then nothing changes). */
+    bool overwrite (const juce::String& id, const juce::String& name);
+
+    /** Deletes every user preset with this id; false when there is none or the file could not be written (then nothing changes). */
+    bool removeById (const juce::String& id);
+
+    /** True when the user file exists but could not be read as presets when it was last read. */
+    bool userFileFailedToLoad() const noexcept { return userFileUnreadable; }
 
     /** The per-user folder that holds the user presets and the settings file. */
     static juce::File getAppDataFolder();
@@ -43,10 +61,65 @@ public:
     /** "UserPresets.json" in the application-data folder. */
     static juce::File getUserPresetsFile();
 
+    /** "UserPresets.json.bak": where a user file that could not be read is kept before it is written over. */
+    static juce::File getUserPresetsBackupFile();
+
+    juce::Array<PresetEntry> all;   ///< factory then user entries, rebuilt after every change
+    int factoryCount = 0;           ///< the first factoryCount entries of `all` are the factory bank
+
 private:
+    /** What the user file held when it was last read. */
+    struct UserFileRead
+    {
+        enum class State { missing, loaded, unreadable };
+
+        State state = State::missing;
+        juce::MemoryBlock bytes;             ///< the file's bytes, for the backup
+        bool complete = true;                ///< false when the file exists but its bytes could not be read
+        juce::Array<PresetEntry> entries;    ///< its presets when loaded
+    };
+
+    /** Reads the user file and notes whether it could be read as presets. */
+    UserFileRead readUserFile();
+    UserFileRead readUserFileContents();
+
+    /** The user list a change starts from: the file's presets, or the list in memory when the file is unchanged, missing or unreadable. */
+    juce::Array<PresetEntry> userListBeforeChange (const UserFileRead& before) const;
+
+    /** Writes a list as the user file, first keeping an unreadable file as the backup; true when the new file is in place. */
+    bool writeUserPresets (const juce::Array<PresetEntry>& list, const UserFileRead& before);
+
+    /** Takes a list as the user presets after a successful write. */
+    void commitUserList (const juce::Array<PresetEntry>& list);
+
+    void rebuildList();
+
     TessavinAudioProcessor& processor;
-    juce::Array<PresetEntry> factory, user, all;
-    int factoryCount = 0;
+    juce::Array<PresetEntry> factory, user;
+
+    juce::MemoryBlock lastUserFileBytes;   ///< the user file as this library last read or wrote it
+    bool userFileKnown = false;            ///< lastUserFileBytes holds a file (it existed)
+    bool userFileUnreadable = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetLibrary)
 };
+
+/** The preset array of a preset document: the "presets" of a root object (void when it has none), a root array itself, else an empty array. */
+juce::var parsePresetRoot (const juce::String& text);
+
+/** Appends the named preset objects of an array to a list, giving an id to those without one. */
+void parsePresetArray (PresetLibrary& library, const juce::var& array, bool isFactory, juce::Array<PresetEntry>& list);
+
+/** The user-file text of a list: {"presets": [...]} with "id", "name", "description" first in each preset, CR LF line ends. */
+juce::String presetsToJson (const juce::Array<PresetEntry>& list);
+
+/** A new preset id: eight lower-case hexadecimal digits of a random 32-bit number. */
+juce::String makePresetId();
+
+/**
+    Replaces a file's contents in one step: the bytes go to a temporary file
+    beside it, which is flushed to disk and then moved over the old file, so a
+    failure at any point leaves the old file as it was. Creates missing
+    parent folders. True when the new file is in place.
+*/
+bool replaceFileAtomically (const juce::File& file, const void* data, size_t numBytes);

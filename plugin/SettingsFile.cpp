@@ -31,8 +31,12 @@ int getStoredTheme()
     // empty value) falls back to the default rather than to theme 0.
     const auto digits = text.startsWithChar ('-') ? text.substring (1) : text;
 
-    if (digits.isEmpty() || digits.length() > 9 || ! digits.containsOnly ("0123456789"))
+    if (digits.isEmpty() || ! digits.containsOnly ("0123456789"))
         return defaultTheme;
+
+    // A number too long for an int is still out of range on its own side.
+    if (digits.length() > 9)
+        return text.startsWithChar ('-') ? 0 : 3;
 
     return juce::jlimit (0, 3, text.getIntValue());
 }

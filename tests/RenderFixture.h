@@ -178,12 +178,17 @@ struct NoteLedger
     std::map<std::pair<int, int>, int> counts;
 };
 
-/** A processor prepared for offline rendering at a fixed rate and block size. */
+/**
+    A processor prepared for offline rendering at a fixed rate and block size.
+    It starts from the parameter defaults rather than the start-up sound, so a
+    test sets only what it is about.
+*/
 struct RenderFixture
 {
     explicit RenderFixture (double rate = 48000.0, int block = 512)
         : sampleRate (rate), blockSize (block)
     {
+        processor.resetPatchParameters();
         processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
         processor.prepareToPlay (sampleRate, blockSize);
     }

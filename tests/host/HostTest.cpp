@@ -104,6 +104,9 @@ TEST_F (LoadedPlugin, ShowsEveryParameterInOrderWithItsDefault)
     const auto& expectedParameters = expected.getParameters();
     ASSERT_EQ (expectedParameters.size(), TessavinIds::numParameters);
 
+    const juce::StringArray playerSettings { "voiceCount", "quality", "masterOctave", "pitchBendRange", "modWheelTarget",
+                                             "padGlide", "padReturn", "padMotion", "performX", "performY", "performZ" };
+
     juce::Array<juce::AudioProcessorParameter*> seen;
     for (auto* parameter : instance->getParameters())
         if (! isWrapperParameter (parameter->getName (128)))
@@ -119,8 +122,14 @@ TEST_F (LoadedPlugin, ShowsEveryParameterInOrderWithItsDefault)
         SCOPED_TRACE ("position " + juce::String (i + 1).toStdString() + " " + ours->paramID.toStdString());
         EXPECT_EQ (hostSide->getName (128), ours->getName (128));
         EXPECT_NEAR (hostSide->getDefaultValue(), ours->getDefaultValue(), 1.0e-6);
-        EXPECT_NEAR (hostSide->getValue(), ours->getDefaultValue(), 1.0e-6);
         EXPECT_TRUE (hostSide->isAutomatable());
+
+        // The start-up sound sets the sound's parameters; the player's settings
+        // and the pad position keep their defaults.
+        if (playerSettings.contains (ours->paramID))
+            EXPECT_NEAR (hostSide->getValue(), ours->getDefaultValue(), 1.0e-6);
+        else
+            EXPECT_TRUE (hostSide->getValue() >= 0.0f && hostSide->getValue() <= 1.0f);
     }
 }
 

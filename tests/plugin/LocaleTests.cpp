@@ -4,35 +4,7 @@
 #include "plugin/NumberText.h"
 #include "plugin/TessavinAudioProcessor.h"
 #include "tests/TestProcessorStub.h"
-
-#include <clocale>
-#include <locale>
-
-namespace
-{
-    // Switches the process to a comma-decimal locale, the way a host running
-    // in German or French may, and back afterwards.
-    class CommaDecimalLocale : public ::testing::Test
-    {
-    protected:
-        void SetUp() override
-        {
-            previous = std::setlocale (LC_ALL, nullptr);
-            try { previousGlobal = std::locale::global (std::locale ("de_DE.UTF-8")); }
-            catch (const std::runtime_error&) { GTEST_SKIP() << "de_DE.UTF-8 is not installed"; }
-            std::setlocale (LC_ALL, "de_DE.UTF-8");
-        }
-
-        void TearDown() override
-        {
-            std::setlocale (LC_ALL, previous.c_str());
-            std::locale::global (previousGlobal);
-        }
-
-        std::string previous;
-        std::locale previousGlobal { std::locale::classic() };
-    };
-}
+#include "tests/plugin/CommaDecimalLocale.h"
 
 TEST_F (CommaDecimalLocale, NumberTextKeepsItsPoint)
 {
@@ -60,6 +32,7 @@ TEST_F (CommaDecimalLocale, ShapeDescriptionsKeepTheirPoint)
 TEST_F (CommaDecimalLocale, SavedStateAndPatchesKeepTheirPoint)
 {
     TessavinAudioProcessor source;
+    source.resetPatchParameters();   // from the defaults, not the start-up sound
     auto* sustain = source.parameters.getParameter ("sustain");
     sustain->setValueNotifyingHost (sustain->convertTo0to1 (0.25f));
     source.setBandLfoDepth (0, -0.25f);

@@ -178,6 +178,7 @@ TEST_F (Patch, CaptureAfterTheResetHoldsEverySectionAtItsDefault)
 
 TEST_F (Patch, CapturesNumbersToFourDecimals)
 {
+    processor.resetPatchParameters();
     setPlain (processor, "sustain", 0.906f);
     setPlain (processor, "glide", 0.0f);
     processor.setBandLfoDepth (0, -0.123456f);

@@ -98,6 +98,7 @@ TEST_F (PluginState, RoundTripRestoresEverythingAndGivesTheSameBytes)
 
 TEST_F (PluginState, BlobIsTheFrameworksXmlEnvelope)
 {
+    source.resetPatchParameters();   // the default band lists, not the start-up sound's
     source.currentPresetId = "0123abcd";
     const auto blob = save (source);
     ASSERT_GT (blob.getSize(), 9u);
@@ -214,6 +215,7 @@ TEST_F (PluginState, MalformedListsFallBackToTheirDefaults)
     load (target, blobOf (*xml));
 
     TessavinAudioProcessor fresh;
+    fresh.resetBands();
     for (int b = 0; b < 50; ++b)
     {
         // Spectrum B is the copy of the restored Spectrum A.

@@ -172,7 +172,8 @@ TEST (SettingsFile, ThemeFallsBackAndClamps)
     }
 
     struct Case { const char* stored; int expected; };
-    const Case cases[] = { { "9", 3 }, { "-1", 0 }, { "2", 2 }, { "0", 0 }, { "dark", 3 }, { "", 3 }, { "-", 3 }, { "1.5", 3 } };
+    const Case cases[] = { { "9", 3 }, { "-1", 0 }, { "2", 2 }, { "0", 0 }, { "dark", 3 }, { "", 3 }, { "-", 3 }, { "1.5", 3 },
+                           { "99999999999", 3 }, { "-99999999999", 0 } };
     for (const auto& c : cases)
     {
         writeStoredTheme (c.stored);
