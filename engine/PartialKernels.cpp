@@ -1,5 +1,7 @@
 #include "engine/PartialKernels.h"
 
+#include "engine/FastTanh.h"
+
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -82,7 +84,7 @@ namespace PartialKernels
         const int index = (int) options.character * 8 + (options.chorus ? 4 : 0) + (options.lfoPerSample ? 2 : 0)
                           + (options.shapeMoves ? 1 : 0);
         tableFor (chosen.load (std::memory_order_relaxed))[(size_t) index] (bank, partials, samples, options.crossfade,
-                                                                           count, from, to, sums);
+                                                                           options.formant, count, from, to, sums);
     }
 
     InstructionSet getInstructionSet() noexcept
@@ -107,6 +109,16 @@ namespace PartialKernels
             avx2Build::renormaliseBank (sine, cosine, count);
         else
             baselineBuild::renormaliseBank (sine, cosine, count);
+    }
+
+    void shapeOutput (const double* sums, const float* normaliser, const float* driveGain, const float* driveScale,
+                      float headroom, float* shaped, int length) noexcept
+    {
+        if (chosen.load (std::memory_order_relaxed) == InstructionSet::avx2)
+            avx2Build::shapeOutputSamples (sums, normaliser, driveGain, driveScale, headroom, shaped, length);
+        else
+            baselineBuild::shapeOutputSamples (sums, normaliser, driveGain, driveScale, headroom, shaped,
+                                              length);
     }
 
     void computeCharacterCubic (const double* w2, const double* w3, double w, double norm, double gain, int count,

@@ -133,14 +133,15 @@ namespace PartialKernels
         alignas (32) double threeW[maxSamples] {};
         alignas (32) double minusTwoW[maxSamples] {};
         alignas (32) double minusFourW[maxSamples] {};
-        // Spectral shape while it moves: band count, max(1, slope), formant scale
-        // (16^height − 1, or 0 without a formant), formant centre (position − 1),
-        // width, and whether a free formant makes every audible partial sound.
+        // Spectral shape while it moves: band count, 1 / max(1, slope), formant
+        // scale (16^height − 1, or 0 without a formant), formant centre
+        // (position − 1), 1 / width, and whether a free formant makes every
+        // audible partial sound.
         alignas (32) float count[maxSamples] {};
-        alignas (32) float slopeDivisor[maxSamples] {};
+        alignas (32) float inverseSlope[maxSamples] {};
         alignas (32) float boostScale[maxSamples] {};
         alignas (32) float centre[maxSamples] {};
-        alignas (32) float width[maxSamples] {};
+        alignas (32) float inverseWidth[maxSamples] {};
         bool formantSounds[maxSamples] {};
     };
 
@@ -152,6 +153,7 @@ namespace PartialKernels
         bool lfoPerSample = false;   ///< the master LFO moves the targets every sample
         bool shapeMoves = false;     ///< the spectral shape moves every sample
         bool crossfade = false;      ///< the spread gains crossfade over the sub-block
+        bool formant = true;         ///< a formant boost may be above 0 (false: every boost is 0)
     };
 
     /** Left and right sums per sample of a call. */
@@ -174,6 +176,15 @@ namespace PartialKernels
     */
     void renderPartials (const Bank& bank, const Partials& partials, const Samples& samples, const Options& options,
                          int count, int from, int to, Sums& sums) noexcept;
+
+    /**
+        The voice's output before its gain and pan: normaliser × sum per sample,
+        through the voice drive's soft clip tanh(gain·x / headroom)·scale where
+        the drive scale is not 0 (scale = headroom / tanh(gain), 0 while the
+        drive is off).
+    */
+    void shapeOutput (const double* sums, const float* normaliser, const float* driveGain, const float* driveScale,
+                      float headroom, float* shaped, int length) noexcept;
 
     /** Brings partials [0, count) back to unit magnitude (one Newton step toward 1/|z|); any count. */
     void renormalise (double* sine, double* cosine, int count) noexcept;

@@ -55,8 +55,8 @@ struct GroupWeights
 */
 template <bool lfoPerSample, bool shapeMoves>
 [[gnu::always_inline]] inline void weighGroup (const PartialKernels::Bank& bank, const PartialKernels::Partials& in,
-                                               const PartialKernels::Samples& at, bool crossfade, int g, int from,
-                                               int to, GroupWeights& weights) noexcept
+                                               const PartialKernels::Samples& at, bool crossfade, bool formant, int g,
+                                               int from, int to, GroupWeights& weights) noexcept
 {
     constexpr bool targetsPerSample = lfoPerSample || shapeMoves;
 
@@ -101,40 +101,43 @@ template <bool lfoPerSample, bool shapeMoves>
             lfoB = loadF (in.heldB + g);
         }
 
-        F gain, boost, active;
+        F gain, boost {}, active;
         if constexpr (shapeMoves)
         {
             // spectralBandGain of each band under this sample's shape.
             const F distance = splatF (at.count[k]) - index;
             const F hard = clampF (distance, zero, one);
-            const F x = clampF (distance / at.slopeDivisor[k], zero, one);
+            const F x = clampF (distance * at.inverseSlope[k], zero, one);
             const F soft = (3.0f - 2.0f * x) * x * x;
             const F shaped = hard < soft ? hard : soft;
 
-            F formant = zero;
-            if (at.boostScale[k] != 0.0f)
-            {
-                const F d = (index - at.centre[k]) / at.width[k];
-                formant = at.boostScale[k] * exponentialOfNonPositiveF (-(d * d));
-            }
-
             gain = base + (shaped - base) * depth;
-            boost = formant * depth;
+            boost = zero;
+            if (formant && at.boostScale[k] != 0.0f)
+            {
+                const F d = (index - at.centre[k]) * at.inverseWidth[k];
+                boost = at.boostScale[k] * exponentialOfNonPositiveF (-(d * d)) * depth;
+            }
             active = loadF (at.formantSounds[k] ? in.activeAudible + g : in.activeLevel + g);
         }
         else
         {
             gain = loadF (in.gain + g);
-            boost = loadF (in.boost + g);
+            if (formant)
+                boost = loadF (in.boost + g);
             active = loadF (in.active + g);
         }
 
         const F partA = lfoA * levelsA;
         const F level = partA + (lfoB * levelsB - partA) * morph;
-        F boostLevel = bulkFree ? boost * ((lfoA + (lfoB - lfoA) * morph) * loadF (in.factor + g))
-                                : boost * level;
-        boostLevel = ((level == zero) & (boostLevel < 0.0001f)) ? zero : boostLevel;
-        const F value = level * gain + boostLevel;
+        F value = level * gain;
+        if (formant)
+        {
+            F boostLevel = bulkFree ? boost * ((lfoA + (lfoB - lfoA) * morph) * loadF (in.factor + g))
+                                    : boost * level;
+            boostLevel = ((level == zero) & (boostLevel < 0.0001f)) ? zero : boostLevel;
+            value = level * gain + boostLevel;
+        }
         return active != zero ? value : zero;
     };
 
@@ -284,7 +287,7 @@ template <PartialKernels::Character character, bool chorus>
 /** The whole pass for one variant: every group, then the per-sample sums. */
 template <PartialKernels::Character character, bool chorus, bool lfoPerSample, bool shapeMoves>
 void renderPass (const PartialKernels::Bank& bank, const PartialKernels::Partials& in,
-                 const PartialKernels::Samples& at, bool crossfade, int count, int from, int to,
+                 const PartialKernels::Samples& at, bool crossfade, bool formant, int count, int from, int to,
                  PartialKernels::Sums& sums) noexcept
 {
     for (int k = from; k < to; ++k)
@@ -298,7 +301,7 @@ void renderPass (const PartialKernels::Bank& bank, const PartialKernels::Partial
     GroupWeights weights;
     for (int g = 0; g < count; g += 2 * lanes)
     {
-        weighGroup<lfoPerSample, shapeMoves> (bank, in, at, crossfade, g, from, to, weights);
+        weighGroup<lfoPerSample, shapeMoves> (bank, in, at, crossfade, formant, g, from, to, weights);
         soundVector<character, chorus> (bank, in, at, weights, g, 0, from, to, sums);
         if (g + lanes < count)
             soundVector<character, chorus> (bank, in, at, weights, g + lanes, 1, from, to, sums);
@@ -321,7 +324,8 @@ void renderPass (const PartialKernels::Bank& bank, const PartialKernels::Partial
 }
 
 using PassFunction = void (*) (const PartialKernels::Bank&, const PartialKernels::Partials&,
-                               const PartialKernels::Samples&, bool, int, int, int, PartialKernels::Sums&) noexcept;
+                               const PartialKernels::Samples&, bool, bool, int, int, int,
+                               PartialKernels::Sums&) noexcept;
 
 /** The variant at a table index: character × 8 + chorus × 4 + lfoPerSample × 2 + shapeMoves. */
 template <int index>
@@ -348,5 +352,21 @@ inline void renormaliseBank (double* __restrict sine, double* __restrict cosine,
         const double g = 1.5 - (s * s + c * c) * 0.5;
         sine[p] = s * g;
         cosine[p] = c * g;
+    }
+}
+
+/** shapeOutput, vectorised by the compiler for this instruction set. */
+inline void shapeOutputSamples (const double* __restrict sums, const float* __restrict normaliser,
+                                const float* __restrict driveGain, const float* __restrict driveScale,
+                                float headroom, float* __restrict shaped, int length) noexcept
+{
+    for (int k = 0; k < length; ++k)
+        shaped[k] = (float) ((double) normaliser[k] * sums[k]);
+
+    for (int k = 0; k < length; ++k)
+    {
+        const float x = shaped[k];
+        const float driven = branchFreeTanh (driveGain[k] * x / headroom) * driveScale[k];
+        shaped[k] = driveScale[k] != 0.0f ? driven : x;
     }
 }

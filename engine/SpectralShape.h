@@ -15,6 +15,8 @@
 #include "engine/FastExp.h"
 #include "engine/Modulation.h"
 
+#include <cmath>
+
 
 /** The five values of a spectral shape, in bands (height 0..1). */
 struct SpectralShape
@@ -57,6 +59,9 @@ struct SpectralEnvelopeAmounts
     float width = 0.0f;
     float height = 0.0f;
 };
+
+/** The formant's boost scale 16^height − 1 (15 at full height), as 2^(4·height) − 1. */
+inline float formantBoostScale (float height) noexcept { return std::exp2 (4.0f * height) - 1.0f; }
 
 /** Cubic smooth step (3 − 2x)·x² for x in 0..1. */
 inline float smoothStep (float x) noexcept { return (3.0f - 2.0f * x) * x * x; }

@@ -493,7 +493,7 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
     const float freeHeight = clampTo (std::max (v.envelopeAmounts.height, 0.0f) + v.shape.bulkHeight, 0.0f, 1.0f);
     if (v.bulkFree && freeHeight > 0.0f)
     {
-        const float scale = std::pow (16.0f, freeHeight) - 1.0f;
+        const float scale = formantBoostScale (freeHeight);
         for (int p = 0; p < v.partialCount; ++p)
         {
             const float d = ((float) p - (v.shape.bulkPosition - 1.0f)) / v.shape.bulkWidth;
@@ -746,7 +746,7 @@ void TessavinAudioProcessor::Voice::updateSpectralShape (const SpectralShape& sh
     {
         cachedShape = shape;
         cachedBaseBandCount = params.bandCount;
-        boostScale = shape.bulkHeight > 0.0f ? std::pow (16.0f, shape.bulkHeight) - 1.0f : 0.0f;
+        boostScale = shape.bulkHeight > 0.0f ? formantBoostScale (shape.bulkHeight) : 0.0f;
         gainsComputed = 0;
         shapeValid = true;
     }
@@ -888,16 +888,22 @@ int TessavinAudioProcessor::Voice::renderSubBlock (juce::AudioBuffer<float>& buf
     // spectral gains and the character cubic for the partial pass.
     const auto plan = prepareSamples (length, saveCpu);
 
+    bool formant;
     if (plan.shapeMoves)
-        prepareMovingShape (plan.length);
+    {
+        formant = prepareMovingShape (plan.length);
+    }
     else
+    {
         updateSpectralShape (scratch.shapes[0], paddedCount (firstLimit));
+        formant = currentShape.bulkHeight > 0.0f;
+    }
 
     if (plan.character == PartialKernels::Character::steady)
         updateCharacterCubics (plan.w, scratch.samples.norm[0], turningPadded);
 
     const bool stereo = buffer.getNumChannels() > 1;
-    renderPartials (plan, turningPadded, stereo);
+    renderPartials (plan, turningPadded, stereo, formant);
 
     // One past the last partial still sounding.
     int lastActive = turningPadded;
@@ -921,6 +927,7 @@ TessavinAudioProcessor::Voice::SubBlockPlan TessavinAudioProcessor::Voice::prepa
     auto& at = scratch.samples;
     SubBlockPlan plan;
     plan.length = length;
+    plan.requested = length;
 
     const auto& v = params;
     const float coefficient = note.coefficient;
@@ -946,10 +953,7 @@ TessavinAudioProcessor::Voice::SubBlockPlan TessavinAudioProcessor::Voice::prepa
             firstW = w;
         characterMoves = characterMoves || w != firstW;
         at.norm[i] = characterNorm;
-        at.normW[i] = characterNorm * 1.0 * w;
-        at.threeW[i] = 3.0 * w;
-        at.minusTwoW[i] = -2.0 * w;
-        at.minusFourW[i] = -4.0 * w;
+        scratch.characterW[i] = w;
 
         const float ampLevel = note.envelopes[0].getNextSample();
         spectralLevel = note.envelopes[1].getNextSample();
@@ -980,7 +984,6 @@ TessavinAudioProcessor::Voice::SubBlockPlan TessavinAudioProcessor::Voice::prepa
         // Partial amplitudes jump to their targets until primed (from 0, where a
         // coefficient of 1 lands exactly on the target).
         at.coefficient[i] = note.primed ? coefficient : 1.0f;
-        at.fade[i] = (float) (k + 1) / (float) length;
 
         // Output stage.
         const float drive = note.drive.getNextValue();
@@ -1028,19 +1031,34 @@ TessavinAudioProcessor::Voice::SubBlockPlan TessavinAudioProcessor::Voice::prepa
     }
 
     if (characterMoves)
+    {
+        // The cubic's terms per sample, as computeCharacterCubic makes them.
         plan.character = PartialKernels::Character::moving;
+        for (int k = 0; k < plan.length; ++k)
+        {
+            const auto i = (size_t) k;
+            const double w = scratch.characterW[i];
+            at.normW[i] = at.norm[i] * 1.0 * w;
+            at.threeW[i] = 3.0 * w;
+            at.minusTwoW[i] = -2.0 * w;
+            at.minusFourW[i] = -4.0 * w;
+        }
+    }
     else if (firstW != 0.0)
+    {
         plan.character = PartialKernels::Character::steady;
+    }
 
     plan.w = firstW;
     return plan;
 }
 
-void TessavinAudioProcessor::Voice::prepareMovingShape (int length) noexcept
+bool TessavinAudioProcessor::Voice::prepareMovingShape (int length) noexcept
 {
     // The per-sample inputs of spectralBandGain: the partial pass works out the
     // gains of every band for every sample itself.
     auto& at = scratch.samples;
+    bool formant = false;
     for (int k = 0; k < length; ++k)
     {
         const auto i = (size_t) k;
@@ -1049,20 +1067,23 @@ void TessavinAudioProcessor::Voice::prepareMovingShape (int length) noexcept
         if (shape.bulkHeight != movingHeight)
         {
             movingHeight = shape.bulkHeight;
-            movingBoostScale = shape.bulkHeight > 0.0f ? std::pow (16.0f, shape.bulkHeight) - 1.0f : 0.0f;
+            movingBoostScale = shape.bulkHeight > 0.0f ? formantBoostScale (shape.bulkHeight) : 0.0f;
         }
 
         at.count[i] = shape.bandCount;
-        at.slopeDivisor[i] = std::max (1.0f, shape.slope);
+        at.inverseSlope[i] = 1.0f / std::max (1.0f, shape.slope);
         at.boostScale[i] = shape.bulkHeight > 0.0f ? movingBoostScale : 0.0f;
         at.centre[i] = shape.bulkPosition - 1.0f;
-        at.width[i] = shape.bulkWidth;
+        at.inverseWidth[i] = 1.0f / shape.bulkWidth;
+        formant = formant || at.boostScale[i] != 0.0f;
         at.formantSounds[i] = params.bulkFree && shape.bulkHeight > 0.0f;
     }
     currentShape = scratch.shapes[(size_t) length - 1];
+    return formant;
 }
 
-void TessavinAudioProcessor::Voice::renderPartials (const SubBlockPlan& plan, int turningPadded, bool stereo) noexcept
+void TessavinAudioProcessor::Voice::renderPartials (const SubBlockPlan& plan, int turningPadded, bool stereo,
+                                                    bool formant) noexcept
 {
     const auto& v = params;
 
@@ -1113,11 +1134,17 @@ void TessavinAudioProcessor::Voice::renderPartials (const SubBlockPlan& plan, in
     in.baseBandCount = v.bandCount;
     in.bulkFree = v.bulkFree;
 
+    // A spread crossfade runs over the whole sub-block as it was asked for.
+    if (crossfade)
+        for (int k = 0; k < plan.length; ++k)
+            scratch.samples.fade[(size_t) k] = (float) (k + 1) / (float) plan.requested;
+
     PartialKernels::Options options;
     options.character = plan.character;
     options.lfoPerSample = scratch.lfoPerSample;
     options.shapeMoves = plan.shapeMoves;
     options.crossfade = crossfade;
+    options.formant = formant;
 
     // The chorus bank sounds and turns for a leading stretch of the sub-block
     // (all of it while the chorus is on; until its fade-out ends otherwise).
@@ -1129,33 +1156,19 @@ void TessavinAudioProcessor::Voice::renderPartials (const SubBlockPlan& plan, in
                                     scratch.sums);
 }
 
-void TessavinAudioProcessor::Voice::shapeSums (const double* sums, float* shaped, int length) const noexcept
-{
-    // normaliser × sum through the voice drive (a drive scale of 0 leaves it
-    // unshaped), as plain loops over the sub-block that run on vectors.
-    for (int k = 0; k < length; ++k)
-        shaped[k] = (float) ((double) scratch.normaliser[(size_t) k] * sums[k]);
-
-    const float* driveK = scratch.driveK.data();
-    const float* driveScale = scratch.driveScale.data();
-    for (int k = 0; k < length; ++k)
-    {
-        const float x = shaped[k];
-        const float driven = branchFreeTanh (driveK[k] * x / outputHeadroom) * driveScale[k];
-        shaped[k] = driveScale[k] != 0.0f ? driven : x;
-    }
-}
-
 void TessavinAudioProcessor::Voice::writeOutput (juce::AudioBuffer<float>& buffer, int hostStart, int length) noexcept
 {
     const bool stereo = buffer.getNumChannels() > 1;
     float* left = buffer.getWritePointer (0);
     float* right = stereo ? buffer.getWritePointer (1) : nullptr;
 
+    // normaliser × sum through the voice drive.
     alignas (32) std::array<float, subBlockLength> shapedLeft, shapedRight;
-    shapeSums (scratch.sums.left, shapedLeft.data(), length);
+    PartialKernels::shapeOutput (scratch.sums.left, scratch.normaliser.data(), scratch.driveK.data(),
+                                 scratch.driveScale.data(), outputHeadroom, shapedLeft.data(), length);
     if (stereo)
-        shapeSums (scratch.sums.right, shapedRight.data(), length);
+        PartialKernels::shapeOutput (scratch.sums.right, scratch.normaliser.data(), scratch.driveK.data(),
+                                     scratch.driveScale.data(), outputHeadroom, shapedRight.data(), length);
 
     for (int k = 0; k < length; ++k)
     {

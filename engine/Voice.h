@@ -242,7 +242,8 @@ private:
         PartialKernels::Samples samples;
         PartialKernels::Sums sums;
 
-        // Per sample: the spectral shape, and the output stage.
+        // Per sample: the character amount, the spectral shape and the output stage.
+        std::array<double, PartialLayout::subBlockLength> characterW {};
         std::array<SpectralShape, PartialLayout::subBlockLength> shapes {};
         std::array<float, PartialLayout::subBlockLength> normaliser {}, amp {}, panLeft {}, panRight {};
         std::array<float, PartialLayout::subBlockLength> driveK {};
@@ -252,6 +253,7 @@ private:
     /** What the per-sample preparation of a sub-block found. */
     struct SubBlockPlan
     {
+        int requested = 0;       ///< samples asked for
         int length = 0;          ///< samples to render: fewer than asked when the note ends
         int chorusLength = 0;    ///< the chorus bank sounds for samples [0, chorusLength)
         bool ended = false;      ///< the amplitude envelope ended at the last sample
@@ -275,9 +277,8 @@ private:
     void prepareBandLevels (const ModulationVector& mod, int hostStart, int samplesRendered);
     void prepareMasterLfo (int hostStart, int length, int partialLimit);
     SubBlockPlan prepareSamples (int length, bool saveCpu) noexcept;
-    void prepareMovingShape (int length) noexcept;
-    void renderPartials (const SubBlockPlan& plan, int turningPadded, bool stereo) noexcept;
-    void shapeSums (const double* sums, float* shaped, int length) const noexcept;
+    bool prepareMovingShape (int length) noexcept;
+    void renderPartials (const SubBlockPlan& plan, int turningPadded, bool stereo, bool formant) noexcept;
     void writeOutput (juce::AudioBuffer<float>& buffer, int hostStart, int length) noexcept;
     void updateSpectralShape (const SpectralShape& shape, int partialLimit);
     void finishCall (int samplesRendered, bool ended);

@@ -1,6 +1,7 @@
 // The partial pass against plain per-partial arithmetic, in both of its
 // builds, and the two builds against each other on whole rendered notes.
 
+#include "engine/FastTanh.h"
 #include "engine/PartialKernels.h"
 #include "tests/RenderFixture.h"
 
@@ -129,10 +130,10 @@ namespace
                 shape = { 30.0f - 0.7f * (float) k, 6.0f + 0.3f * (float) k, k % 5 == 4 ? 0.0f : 0.4f + 0.01f * (float) k,
                           12.0f + 0.5f * (float) k, 2.0f + 0.1f * (float) k };
                 at.count[i] = shape.bandCount;
-                at.slopeDivisor[i] = std::max (1.0f, shape.slope);
-                at.boostScale[i] = shape.bulkHeight > 0.0f ? std::pow (16.0f, shape.bulkHeight) - 1.0f : 0.0f;
+                at.inverseSlope[i] = 1.0f / std::max (1.0f, shape.slope);
+                at.boostScale[i] = shape.bulkHeight > 0.0f ? formantBoostScale (shape.bulkHeight) : 0.0f;
                 at.centre[i] = shape.bulkPosition - 1.0f;
-                at.width[i] = shape.bulkWidth;
+                at.inverseWidth[i] = 1.0f / shape.bulkWidth;
                 at.formantSounds[i] = bulkFree && shape.bulkHeight > 0.0f;
             }
 
@@ -572,4 +573,49 @@ TEST (PartialKernels, BothBuildsRenderTheSameNotes)
         for (int i = 0; i < baseline.getNumSamples(); ++i)
             largest = std::max (largest, std::abs (baseline.getSample (c, i) - wide.getSample (c, i)));
     EXPECT_LT (largest, 2.0e-6f);
+}
+
+TEST (PartialKernels, OutputFollowsTheVoiceDriveInEveryBuild)
+{
+    constexpr int length = 29;
+    std::mt19937 random (17);
+    std::uniform_real_distribution<double> sum (-3.0, 3.0);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+
+    alignas (32) std::array<double, PartialKernels::maxSamples> sums {};
+    alignas (32) std::array<float, PartialKernels::maxSamples> normaliser {}, gain {}, scale {}, drive {};
+    for (size_t k = 0; k < (size_t) length; ++k)
+    {
+        sums[k] = sum (random);
+        normaliser[k] = 0.05f + 0.1f * unit (random);
+        drive[k] = k % 4 == 0 ? 0.0005f : unit (random);   // every fourth sample below the drive's threshold
+        gain[k] = 12.0f * drive[k] * drive[k];
+        scale[k] = drive[k] > 0.001f ? 0.22f / std::tanh (gain[k]) : 0.0f;
+    }
+
+    for (const auto set : supportedSets())
+    {
+        SCOPED_TRACE (nameOf (set));
+        const ScopedInstructionSet chosen (set);
+        alignas (32) std::array<float, PartialKernels::maxSamples> shaped {};
+        PartialKernels::shapeOutput (sums.data(), normaliser.data(), gain.data(), scale.data(), 0.22f, shaped.data(), length);
+
+        for (size_t k = 0; k < (size_t) length; ++k)
+        {
+            const float x = (float) ((double) normaliser[k] * sums[k]);
+            if (drive[k] <= 0.001f)
+                EXPECT_EQ (shaped[k], x) << k;
+            else
+                EXPECT_NEAR (shaped[k], std::tanh (gain[k] * x / 0.22f) * scale[k], 2.0e-7f * std::max (1.0f, scale[k])) << k;
+        }
+    }
+}
+
+TEST (PartialKernels, BranchFreeTanhIsFloatAccurate)
+{
+    for (float x = -12.0f; x <= 12.0f; x += 0.00731f)
+        EXPECT_NEAR (branchFreeTanh (x), std::tanh (x), 1.5e-7f) << x;
+    for (const float x : { 0.0f, 1.0e-30f, -1.0e-8f, 0.0624f, 0.0625f, 40.0f, -1.0e30f })
+        EXPECT_NEAR (branchFreeTanh (x), std::tanh (x), 1.5e-7f) << x;
+    EXPECT_EQ (branchFreeTanh (0.0f), 0.0f);
 }
