@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/FastExp.h"
+
 #include <cmath>
 
 /**
@@ -23,4 +25,21 @@ inline float fastTanh (float x) noexcept
 
     const float result = magnitude > 9.0f ? 1.0f : 1.0f - 2.0f / (std::exp (2.0f * magnitude) + 1.0f);
     return std::copysign (result, x);
+}
+
+/**
+    tanh to the same accuracy as fastTanh (absolute error about 1e-7), written
+    without branches or library calls so that a loop over it runs on vectors:
+    the odd Taylor series below |x| = 0.0625, (1 − e^−2|x|) / (1 + e^−2|x|)
+    with the sign of x above.
+*/
+inline float branchFreeTanh (float x) noexcept
+{
+    const float x2 = x * x;
+    const float series = x * (1.0f + x2 * (-1.0f / 3.0f + x2 * (2.0f / 15.0f + x2 * (-17.0f / 315.0f))));
+
+    const float magnitude = std::abs (x);
+    const float e = exponentialOfNonPositive (-2.0f * magnitude);
+    const float ratio = std::copysign ((1.0f - e) / (1.0f + e), x);
+    return magnitude < 0.0625f ? series : ratio;
 }

@@ -1,340 +1,124 @@
 #include "engine/PartialKernels.h"
 
+#include "engine/FastTanh.h"
+
+#include <array>
+#include <atomic>
 #include <cmath>
+#include <utility>
+
+#if ! (defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)))
+ #error "The partial pass is written for GCC on x86 (SSE2, and AVX2 with FMA chosen at run time)."
+#endif
+
+#include <immintrin.h>
 
 namespace PartialKernels
 {
     namespace
     {
-        // The summing loop needs explicit vectors: without reordering permission
-        // the compiler will not split a floating-point sum into lanes itself.
-#if defined(__GNUC__)
-        typedef double Double2 __attribute__ ((vector_size (16), aligned (16), may_alias));
-        typedef double Double4 __attribute__ ((vector_size (32), aligned (32), may_alias));
-        using BaselineVector = Double2;
-#else
-        using BaselineVector = double;
-#endif
+        // The vector types are GCC's own rather than the intrinsics' (which may
+        // alias anything): stores into the sums then cannot change the input
+        // pointers, so the loop keeps them in registers.
 
-        // Loads and stores as plain casts (no helper functions taking vectors, whose
-        // calling convention would differ between the baseline and AVX builds).
-#define TESSAVIN_VLOAD(pointer) (*reinterpret_cast<const V*> (pointer))
-#define TESSAVIN_VREF(pointer) (*reinterpret_cast<V*> (pointer))
-
-        template <typename V>
-        constexpr int lanesOf = (int) (sizeof (V) / sizeof (double));
-
-        template <typename V>
-        [[gnu::always_inline]] inline double sumLanes (const V& v) noexcept
+        // The baseline: SSE2, which every x86-64 processor has.
+        namespace baselineBuild
         {
-            if constexpr (lanesOf<V> == 1)
+            typedef double D __attribute__ ((vector_size (16)));
+            typedef float F __attribute__ ((vector_size (16)));
+            typedef int I __attribute__ ((vector_size (16)));
+            constexpr int lanes = 2;
+
+            [[gnu::always_inline]] inline void widen (F f, D& low, D& high) noexcept
             {
-                return v;
+                low = _mm_cvtps_pd (f);
+                high = _mm_cvtps_pd (_mm_movehl_ps (f, f));
             }
-            else
+
+#include "engine/PartialKernelsBody.inl"
+        }
+
+        // AVX2 with FMA: the same source, compiled for the wider vectors.
+#pragma GCC push_options
+#pragma GCC target ("arch=x86-64-v3")
+        namespace avx2Build
+        {
+            typedef double D __attribute__ ((vector_size (32)));
+            typedef float F __attribute__ ((vector_size (32)));
+            typedef int I __attribute__ ((vector_size (32)));
+            constexpr int lanes = 4;
+
+            [[gnu::always_inline]] inline void widen (F f, D& low, D& high) noexcept
             {
-                double sum = 0.0;
-                for (int i = 0; i < lanesOf<V>; ++i)
-                    sum += v[i];
-                return sum;
+                low = _mm256_cvtps_pd (_mm256_castps256_ps128 (f));
+                high = _mm256_cvtps_pd (_mm256_extractf128_ps (f, 1));
             }
+
+#include "engine/PartialKernelsBody.inl"
         }
+#pragma GCC pop_options
 
-        template <typename V, bool shaped, bool chorus, bool stereo>
-        [[gnu::always_inline]] inline Sum renderBody (const Frame& f, int count) noexcept
-        {
-            constexpr int lanes = lanesOf<V>;
+        using PassTable = std::array<baselineBuild::PassFunction, 24>;
 
-            // Local copies of the pointers: stores through them cannot alias the frame,
-            // so everything stays in registers.
-            double* __restrict sine = f.sine;
-            double* __restrict cosine = f.cosine;
-            const double* __restrict stepSine = f.stepSine;
-            const double* __restrict stepCosine = f.stepCosine;
-            double* __restrict chorusSine = f.chorusSine;
-            double* __restrict chorusCosine = f.chorusCosine;
-            const double* __restrict chorusStepSine = f.chorusStepSine;
-            const double* __restrict chorusStepCosine = f.chorusStepCosine;
-            const double* __restrict weightLeft = f.weightLeft;
-            const double* __restrict weightRight = f.weightRight;
-            const double* __restrict m0 = f.mainShape.c0;
-            const double* __restrict m1 = f.mainShape.c1;
-            const double* __restrict m2 = f.mainShape.c2;
-            const double* __restrict m3 = f.mainShape.c3;
-
-            // Two sums per channel hide the addition latency.
-            V left0 {}, left1 {}, right0 {}, right1 {};
-            const V dry = V {} + f.dry;
-            const V wet = V {} + f.wet;
-
-            // One vector of partials: its share of the sample, then one turn.
-            const auto step = [&] (int p, V& left, V& right) __attribute__ ((always_inline))
-            {
-                const V s = TESSAVIN_VLOAD (sine + p);
-                const V c = TESSAVIN_VLOAD (cosine + p);
-                V x;
-
-                // Both banks share one cubic per partial.
-                V c0, c1, c2, c3;
-                if constexpr (shaped)
-                {
-                    c0 = TESSAVIN_VLOAD (m0 + p);
-                    c1 = TESSAVIN_VLOAD (m1 + p);
-                    c2 = TESSAVIN_VLOAD (m2 + p);
-                    c3 = TESSAVIN_VLOAD (m3 + p);
-                    x = ((c3 * s + c2) * s + c1) * s + c0;
-                }
-                else
-                {
-                    x = s;
-                }
-
-                if constexpr (chorus)
-                {
-                    const V cs = TESSAVIN_VLOAD (chorusSine + p);
-                    const V cc = TESSAVIN_VLOAD (chorusCosine + p);
-
-                    if constexpr (shaped)
-                        x = x * dry + (((c3 * cs + c2) * cs + c1) * cs + c0) * wet;
-                    else
-                        x = x * dry + cs * wet;
-
-                    const V css = TESSAVIN_VLOAD (chorusStepSine + p);
-                    const V csc = TESSAVIN_VLOAD (chorusStepCosine + p);
-                    TESSAVIN_VREF (chorusSine + p) = cc * css + cs * csc;
-                    TESSAVIN_VREF (chorusCosine + p) = cc * csc - cs * css;
-                }
-
-                left = left + TESSAVIN_VLOAD (weightLeft + p) * x;
-                if constexpr (stereo)
-                    right = right + TESSAVIN_VLOAD (weightRight + p) * x;
-
-                const V ss = TESSAVIN_VLOAD (stepSine + p);
-                const V sc = TESSAVIN_VLOAD (stepCosine + p);
-                TESSAVIN_VREF (sine + p) = c * ss + s * sc;
-                TESSAVIN_VREF (cosine + p) = c * sc - s * ss;
-            };
-
-            int p = 0;
-            for (; p + 2 * lanes <= count; p += 2 * lanes)
-            {
-                step (p, left0, right0);
-                step (p + lanes, left1, right1);
-            }
-            for (; p < count; p += lanes)
-                step (p, left0, right0);
-
-            const V left = left0 + left1;
-            const V right = right0 + right1;
-            return { sumLanes (left), stereo ? sumLanes (right) : 0.0 };
-        }
-
-#undef TESSAVIN_VLOAD
-#undef TESSAVIN_VREF
-
-        using RenderFunction = Sum (*) (const Frame&, int);
-
-        template <bool shaped, bool chorus, bool stereo>
-        Sum renderBaseline (const Frame& f, int count) noexcept
-        {
-            return renderBody<BaselineVector, shaped, chorus, stereo> (f, count);
-        }
-
-        struct RenderTable
-        {
-            RenderFunction functions[8];
-        };
-
-        constexpr RenderTable baselineTable { {
-            renderBaseline<false, false, false>, renderBaseline<false, false, true>,
-            renderBaseline<false, true, false>,  renderBaseline<false, true, true>,
-            renderBaseline<true, false, false>,  renderBaseline<true, false, true>,
-            renderBaseline<true, true, false>,   renderBaseline<true, true, true>,
-        } };
-
-#if defined(__GNUC__) && defined(__x86_64__)
-        template <bool shaped, bool chorus, bool stereo>
-        [[gnu::target ("arch=x86-64-v3")]] Sum renderAvx2 (const Frame& f, int count) noexcept
-        {
-            return renderBody<Double4, shaped, chorus, stereo> (f, count);
-        }
-
-        constexpr RenderTable avx2Table { {
-            renderAvx2<false, false, false>, renderAvx2<false, false, true>,
-            renderAvx2<false, true, false>,  renderAvx2<false, true, true>,
-            renderAvx2<true, false, false>,  renderAvx2<true, false, true>,
-            renderAvx2<true, true, false>,   renderAvx2<true, true, true>,
-        } };
-
-        const RenderTable& chooseRenderTable() noexcept
+        bool processorHasAvx2() noexcept
         {
             __builtin_cpu_init();
-            return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma") ? avx2Table : baselineTable;
+            return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
         }
-#else
-        const RenderTable& chooseRenderTable() noexcept { return baselineTable; }
-#endif
 
-        // Chosen once while the library loads, before any audio runs.
-        const RenderTable& renderTable = chooseRenderTable();
+        const PassTable& tableFor (InstructionSet set) noexcept
+        {
+            return set == InstructionSet::avx2 ? avx2Build::passTable : baselineBuild::passTable;
+        }
+
+        // Chosen once while the library loads, before any audio runs; tests may switch it.
+        std::atomic<InstructionSet> chosen { processorHasAvx2() ? InstructionSet::avx2 : InstructionSet::baseline };
     }
 
-    Sum renderSample (const Frame& frame, int count) noexcept
+    void renderPartials (const Bank& bank, const Partials& partials, const Samples& samples, const Options& options,
+                         int count, int from, int to, Sums& sums) noexcept
     {
-        const int index = (frame.shaped ? 4 : 0) + (frame.chorus ? 2 : 0) + (frame.stereo ? 1 : 0);
-        return renderTable.functions[index] (frame, count);
+        if (from >= to)
+            return;
+
+        const int index = (int) options.character * 8 + (options.chorus ? 4 : 0) + (options.lfoPerSample ? 2 : 0)
+                          + (options.shapeMoves ? 1 : 0);
+        tableFor (chosen.load (std::memory_order_relaxed))[(size_t) index] (bank, partials, samples, options.crossfade,
+                                                                           options.formant, count, from, to, sums);
     }
 
-    TESSAVIN_VECTOR_CLONES
-    void turn (double* __restrict sine, double* __restrict cosine, const double* __restrict stepSine,
-               const double* __restrict stepCosine, int from, int to) noexcept
+    InstructionSet getInstructionSet() noexcept
     {
-        for (int p = from; p < to; ++p)
-        {
-            const double s = sine[p], c = cosine[p];
-            sine[p] = c * stepSine[p] + s * stepCosine[p];
-            cosine[p] = c * stepCosine[p] - s * stepSine[p];
-        }
+        return chosen.load();
     }
 
-    TESSAVIN_VECTOR_CLONES
-    void renormalise (double* __restrict sine, double* __restrict cosine, int count) noexcept
+    bool isSupported (InstructionSet set) noexcept
     {
-        for (int p = 0; p < count; ++p)
-        {
-            const double s = sine[p], c = cosine[p];
-            const double g = 1.5 - (s * s + c * c) * 0.5;
-            sine[p] = s * g;
-            cosine[p] = c * g;
-        }
+        return set == InstructionSet::baseline || processorHasAvx2();
     }
 
-    namespace
+    void setInstructionSet (InstructionSet set) noexcept
     {
-        [[gnu::always_inline]] inline float smoothAmplitude (float a, float t, float coefficient, bool primed) noexcept
-        {
-            // Everything is computed unconditionally and then selected: the compiler
-            // may not speculate floating-point work itself, and a branch would keep
-            // the loop from vectorising.
-            const float smoothed = a + (t - a) * coefficient;
-            const float next = primed ? smoothed : t;
-            const bool silent = (t == 0.0f) & (std::abs (next) < 1.0e-6f);
-            return silent ? 0.0f : next;
-        }
+        if (isSupported (set))
+            chosen.store (set);
     }
 
-    TESSAVIN_VECTOR_CLONES
-    bool smoothAmplitudes (float* __restrict amplitude, const float* __restrict target,
-                           const float* __restrict spreadLeft, const float* __restrict spreadRight,
-                           const float* __restrict fromLeft, const float* __restrict stepLeft,
-                           const float* __restrict fromRight, const float* __restrict stepRight,
-                           float fade, double* __restrict weightLeft, double* __restrict weightRight,
-                           int count, float coefficient, bool primed, bool stereo) noexcept
+    void renormalise (double* sine, double* cosine, int count) noexcept
     {
-        // One loop per case, so each runs without a branch and vectorises.
-        // The product of two floats is exact in double.
-        int changed = 0;
-
-        if (! stereo)
-        {
-            for (int p = 0; p < count; ++p)
-            {
-                const float before = amplitude[p];
-                const float a = smoothAmplitude (before, target[p], coefficient, primed);
-                changed |= (int) (a != before);
-                amplitude[p] = a;
-                weightLeft[p] = (double) a;
-            }
-        }
-        else if (fromLeft != nullptr)
-        {
-            for (int p = 0; p < count; ++p)
-            {
-                const float before = amplitude[p];
-                const float a = smoothAmplitude (before, target[p], coefficient, primed);
-                changed |= (int) (a != before);
-                amplitude[p] = a;
-                weightLeft[p] = (double) a * (double) (fromLeft[p] + stepLeft[p] * fade);
-                weightRight[p] = (double) a * (double) (fromRight[p] + stepRight[p] * fade);
-            }
-        }
+        if (chosen.load (std::memory_order_relaxed) == InstructionSet::avx2)
+            avx2Build::renormaliseBank (sine, cosine, count);
         else
-        {
-            for (int p = 0; p < count; ++p)
-            {
-                const float before = amplitude[p];
-                const float a = smoothAmplitude (before, target[p], coefficient, primed);
-                changed |= (int) (a != before);
-                amplitude[p] = a;
-                weightLeft[p] = (double) a * (double) spreadLeft[p];
-                weightRight[p] = (double) a * (double) spreadRight[p];
-            }
-        }
-
-        return changed != 0;
+            baselineBuild::renormaliseBank (sine, cosine, count);
     }
 
-    namespace
+    void shapeOutput (const double* sums, const float* normaliser, const float* driveGain, const float* driveScale,
+                      float headroom, float* shaped, int length) noexcept
     {
-        template <bool lfoPerSample, bool bulkFree>
-        [[gnu::always_inline]] inline void targetsBody (const float* __restrict levelsA, const float* __restrict levelsB,
-                                                         const float* __restrict factor, const float* __restrict gain,
-                                                         const float* __restrict boost, const float* __restrict active,
-                                                         const float* __restrict lfo, const float* __restrict bandLevel,
-                                                         const float* __restrict bandDepth, const float* __restrict heldA,
-                                                         const float* __restrict heldB, float* __restrict target,
-                                                         int count, float morph, float depthA, float depthB) noexcept
-        {
-            for (int p = 0; p < count; ++p)
-            {
-                float lfoA, lfoB;
-                if constexpr (lfoPerSample)
-                {
-                    const float a = (lfo[p] * depthA + bandLevel[p]) * bandDepth[p] + 1.0f;
-                    const float b = (lfo[p] * depthB + bandLevel[p]) * bandDepth[p] + 1.0f;
-                    lfoA = a > 0.0f ? a : 0.0f;
-                    lfoB = b > 0.0f ? b : 0.0f;
-                }
-                else
-                {
-                    lfoA = heldA[p];
-                    lfoB = heldB[p];
-                }
-
-                const float partA = lfoA * levelsA[p];
-                const float level = partA + (lfoB * levelsB[p] - partA) * morph;
-                float boostLevel;
-                if constexpr (bulkFree)
-                    boostLevel = boost[p] * ((lfoA + (lfoB - lfoA) * morph) * factor[p]);
-                else
-                    boostLevel = boost[p] * level;
-                boostLevel = ((level == 0.0f) & (boostLevel < 0.0001f)) ? 0.0f : boostLevel;
-                const float amplitude = level * gain[p] + boostLevel;
-                target[p] = active[p] != 0.0f ? amplitude : 0.0f;
-            }
-        }
-    }
-
-    TESSAVIN_VECTOR_CLONES
-    void computeTargets (const TargetInputs& in, float* target, int count) noexcept
-    {
-#define TESSAVIN_TARGET_ARGUMENTS in.levelsA, in.levelsB, in.factor, in.gain, in.boost, in.active, in.lfo, in.bandLevel, \
-                                  in.bandDepth, in.heldA, in.heldB, target, count, in.morph, in.depthA, in.depthB
-        if (in.lfoPerSample)
-        {
-            if (in.bulkFree)
-                targetsBody<true, true> (TESSAVIN_TARGET_ARGUMENTS);
-            else
-                targetsBody<true, false> (TESSAVIN_TARGET_ARGUMENTS);
-        }
+        if (chosen.load (std::memory_order_relaxed) == InstructionSet::avx2)
+            avx2Build::shapeOutputSamples (sums, normaliser, driveGain, driveScale, headroom, shaped, length);
         else
-        {
-            if (in.bulkFree)
-                targetsBody<false, true> (TESSAVIN_TARGET_ARGUMENTS);
-            else
-                targetsBody<false, false> (TESSAVIN_TARGET_ARGUMENTS);
-        }
-#undef TESSAVIN_TARGET_ARGUMENTS
+            baselineBuild::shapeOutputSamples (sums, normaliser, driveGain, driveScale, headroom, shaped,
+                                              length);
     }
 
     void computeCharacterCubic (const double* w2, const double* w3, double w, double norm, double gain, int count,

@@ -1,31 +1,45 @@
 #pragma once
 
-// The per-sample loops over a voice's partial bank: about nine tenths of the
-// instrument's work, so they are written for vector units.
+// The partial pass: everything a voice does per partial and per sample, in one
+// loop. It is most of the instrument's work, so it is written for vector units.
 //
 // A partial is a quadrature oscillator: a (sine, cosine) pair turned by one
-// complex multiplication per sample. All arrays are structure-of-arrays,
-// aligned and padded (PartialLayout::stride), and the summing loop runs over a
-// count that is a whole number of vectors; padding lanes carry zero weights
-// and identity steps, so they add nothing and do not turn.
+// complex multiplication per sample. Per sample each partial also gets its
+// target amplitude (the morphed spectra moved by the master LFO and the "Band
+// Levels" modulation, times the spectral gain, plus the formant), its smoothed
+// amplitude, its character shaping and chorus, and its weighted share of the
+// stereo sum.
+//
+// The loop runs partial-major: a group of partials (two vectors of doubles)
+// keeps its oscillators and amplitudes in registers for a whole sub-block of up
+// to 32 samples and adds its share into per-sample accumulators. So the state
+// is loaded and stored once per sub-block instead of once per sample, and the
+// per-partial constants of the sub-block stay close. Everything that does not
+// depend on the partial (envelopes, smoothers, the spectral shape) is worked
+// out per sample beforehand and read from small arrays.
+//
+// All arrays are structure-of-arrays, aligned to 32 bytes and padded
+// (PartialLayout::stride). Lanes above the partials that turn carry identity
+// steps and zero amplitudes and targets, so they neither turn nor add anything.
 //
 // Character shaping adds a second harmonic as a cosine and a third as a sine:
 //     y = (x + ((3 − 4x²)·x·w3 + (1 − 2x²)·w2)·w)·norm
-// which is the cubic norm·(w·w2 + (1 + 3w·w3)·x − 2w·w2·x² − 4w·w3·x³). Its four
-// coefficients per partial change only while the character moves, so the
-// sample loop evaluates one Horner cubic per bank (both banks share the
-// coefficients) instead of the nested form.
+// which is the cubic norm·(w·w2 + (1 + 3w·w3)·x − 2w·w2·x² − 4w·w3·x³). While
+// the character holds, its four coefficients per partial are made once
+// (computeCharacterCubic) and both banks share them; while it moves, the loop
+// makes them per sample.
 //
-// On x86-64 each loop exists twice, for the baseline (SSE2) and for AVX2 with
+// On x86-64 the pass exists twice, for the baseline (SSE2) and for AVX2 with
 // FMA, chosen once at start-up by what the processor supports. The two differ
 // only in rounding (fused multiply-adds).
-
-#include "engine/VectorClones.h"
 
 namespace PartialKernels
 {
     /** The widest vector the loops use, in doubles; padded counts are multiples of it. */
     constexpr int maxLanes = 4;
+
+    /** The most samples one call of the partial pass covers. */
+    constexpr int maxSamples = 32;
 
     /** Rounds a partial count up to a whole number of the widest vectors. */
     constexpr int padded (int count) noexcept { return (count + maxLanes - 1) / maxLanes * maxLanes; }
@@ -39,92 +53,141 @@ namespace PartialKernels
         const double* c3 = nullptr;
     };
 
-    /** What one sample of the banks reads and writes. All arrays aligned to 32 bytes. */
-    struct Frame
+    /** A voice's oscillator banks and partial amplitudes: read at the start of a call, written at its end. */
+    struct Bank
     {
-        // Main bank and its per-sample rotation.
         double* sine = nullptr;
         double* cosine = nullptr;
-        const double* stepSine = nullptr;
-        const double* stepCosine = nullptr;
-
-        // Chorus bank, used when `chorus` is set.
         double* chorusSine = nullptr;
         double* chorusCosine = nullptr;
+        float* amplitude = nullptr;
+    };
+
+    /** How the character shapes the oscillators over a call. */
+    enum class Character
+    {
+        none,     ///< w is 0 throughout: the plain sine
+        steady,   ///< one cubic for the whole call (Partials::cubic)
+        moving    ///< w moves: the cubic is made per sample from the harmonic weights
+    };
+
+    /** Per-partial inputs that hold for a sub-block. Arrays padded; the ones a case does not use may be null. */
+    struct Partials
+    {
+        // Rotation per sample of both banks: identity (0, 1) above the partials that turn.
+        const double* stepSine = nullptr;
+        const double* stepCosine = nullptr;
         const double* chorusStepSine = nullptr;
         const double* chorusStepCosine = nullptr;
 
-        // Character: the cubic both banks go through when `shaped` is set; the
-        // chorus mixes the banks as dry·x + wet·y.
-        Cubic mainShape;
-        double dry = 1.0;
-        double wet = 0.0;
+        // Character: the cubic (steady) or the harmonic weights it is made from (moving).
+        Cubic cubic;
+        const double* secondWeight = nullptr;
+        const double* thirdWeight = nullptr;
 
-        // Per-partial output weights (amplitude × spread gain); right unused in mono.
-        const double* weightLeft = nullptr;
-        const double* weightRight = nullptr;
-
-        bool shaped = false;
-        bool chorus = false;
-        bool stereo = true;
-    };
-
-    /** Left and right (or mono in left) sums of one sample. */
-    struct Sum
-    {
-        double left = 0.0;
-        double right = 0.0;
-    };
-
-    /** Sums the weighted partials [0, count) of one sample, then turns their oscillators one step; count is padded. */
-    Sum renderSample (const Frame& frame, int count) noexcept;
-
-    /** Turns partials [from, to) one step without summing them; from and to are padded counts. */
-    void turn (double* sine, double* cosine, const double* stepSine, const double* stepCosine, int from, int to) noexcept;
-
-    /** Brings partials [0, count) back to unit magnitude (one Newton step toward 1/|z|); any count. */
-    void renormalise (double* sine, double* cosine, int count) noexcept;
-
-    /**
-        Smooths amplitudes [0, count) toward their targets by a one-pole
-        coefficient (or sets them when not primed), snaps a partial heading for
-        silence to 0 below 1e-6, and writes each partial's output weights:
-        amplitude × spread gain, the gain crossfading from `from` by `step` × fade
-        when those are given; mono writes the amplitude alone to weightLeft.
-        Returns whether any amplitude changed: once none does and the targets
-        hold, the amplitudes and weights stay as they are.
-    */
-    bool smoothAmplitudes (float* amplitude, const float* target, const float* spreadLeft, const float* spreadRight,
-                           const float* fromLeft, const float* stepLeft, const float* fromRight, const float* stepRight,
-                           float fade, double* weightLeft, double* weightRight, int count, float coefficient,
-                           bool primed, bool stereo) noexcept;
-
-    /** What the target amplitude of each partial depends on, per partial unless noted. */
-    struct TargetInputs
-    {
+        // Target amplitude.
         const float* levelsA = nullptr;     ///< Spectrum A level × partial factor
         const float* levelsB = nullptr;     ///< Spectrum B level × partial factor
         const float* factor = nullptr;      ///< odd/even and tilt factor
-        const float* gain = nullptr;        ///< spectral gain
-        const float* boost = nullptr;       ///< formant boost
-        const float* active = nullptr;      ///< 1 where the partial may sound, else 0
-        const float* lfo = nullptr;         ///< this sample's master LFO value per band (per-sample form)
-        const float* bandLevel = nullptr;   ///< "Band Levels" modulation (per-sample form)
-        const float* bandDepth = nullptr;   ///< master LFO depth of each band (per-sample form)
-        const float* heldA = nullptr;       ///< LFO factors that hold for the sub-block (held form)
+        const float* gain = nullptr;        ///< spectral gain (shape steady)
+        const float* boost = nullptr;       ///< formant boost (shape steady)
+        const float* depth = nullptr;       ///< spectral-envelope depth of each band (shape moving)
+        const float* active = nullptr;      ///< 1 where the partial may sound, else 0 (shape steady)
+        const float* activeLevel = nullptr; ///< shape moving: 1 where it may sound by its level...
+        const float* activeAudible = nullptr; ///< ...or, while a free formant stands, by being audible
+        const float* heldA = nullptr;       ///< LFO factors that hold for the sub-block (no master LFO)
         const float* heldB = nullptr;
+        const float* bandLevel = nullptr;   ///< "Band Levels" modulation (master LFO per sample)
+        const float* bandDepth = nullptr;   ///< master LFO depth of each band (master LFO per sample)
+        const float* lfoRows = nullptr;     ///< master LFO value per band, one row of `lfoRowStride` floats per sample
+        int lfoRowStride = 0;
+
+        // Output weights: amplitude × spread gain; during a spread crossfade
+        // the gain runs from `spreadFrom` by `spreadStep` × the sample's fade.
+        const float* spreadLeft = nullptr;
+        const float* spreadRight = nullptr;
+        const float* spreadFromLeft = nullptr;
+        const float* spreadStepLeft = nullptr;
+        const float* spreadFromRight = nullptr;
+        const float* spreadStepRight = nullptr;
+
         float morph = 0.0f;
         float depthA = 0.0f, depthB = 0.0f; ///< master LFO depths on Spectrum A and B
+        float baseBandCount = 1.0f;         ///< band count before the envelope (shape moving)
         bool bulkFree = false;              ///< the formant follows the LFO-moved spectra, not the level
-        bool lfoPerSample = false;          ///< the master LFO moves the levels every sample
+    };
+
+    /** Per-sample inputs of a sub-block, indexed by the sample. */
+    struct Samples
+    {
+        // Amplitude smoothing: the one-pole coefficient, 1 before the voice is primed.
+        alignas (32) float coefficient[maxSamples] {};
+        // Spread crossfade position, (k + 1) / sub-block length.
+        alignas (32) float fade[maxSamples] {};
+        // Chorus: dry·main + wet·chorus.
+        alignas (32) double dry[maxSamples] {};
+        alignas (32) double wet[maxSamples] {};
+        // Character while it moves: norm, norm·w, 3w, −2w, −4w.
+        alignas (32) double norm[maxSamples] {};
+        alignas (32) double normW[maxSamples] {};
+        alignas (32) double threeW[maxSamples] {};
+        alignas (32) double minusTwoW[maxSamples] {};
+        alignas (32) double minusFourW[maxSamples] {};
+        // Spectral shape while it moves: band count, 1 / max(1, slope), formant
+        // scale (16^height − 1, or 0 without a formant), formant centre
+        // (position − 1), 1 / width, and whether a free formant makes every
+        // audible partial sound.
+        alignas (32) float count[maxSamples] {};
+        alignas (32) float inverseSlope[maxSamples] {};
+        alignas (32) float boostScale[maxSamples] {};
+        alignas (32) float centre[maxSamples] {};
+        alignas (32) float inverseWidth[maxSamples] {};
+        bool formantSounds[maxSamples] {};
+    };
+
+    /** The variant of the pass for a call. */
+    struct Options
+    {
+        Character character = Character::none;
+        bool chorus = false;         ///< the chorus bank sounds and turns
+        bool lfoPerSample = false;   ///< the master LFO moves the targets every sample
+        bool shapeMoves = false;     ///< the spectral shape moves every sample
+        bool crossfade = false;      ///< the spread gains crossfade over the sub-block
+        bool formant = true;         ///< a formant boost may be above 0 (false: every boost is 0)
+    };
+
+    /** Left and right sums per sample of a call. */
+    struct Sums
+    {
+        alignas (32) double left[maxSamples] {};
+        alignas (32) double right[maxSamples] {};
+
+        // Working space: two partial sums per side and sample, one vector each.
+        alignas (32) double lanes[maxSamples][4][maxLanes] {};
     };
 
     /**
-        Target amplitudes of partials [0, count): the morph of both spectra, each
-        moved by the master LFO and the "Band Levels" modulation, times the spectral
-        gain, plus the formant boost; 0 where the partial may not sound.
+        Renders samples [from, to) of a sub-block (to ≤ maxSamples) for the
+        partials [0, count), count a padded count: each partial's target,
+        smoothed amplitude, shaped oscillator value and weighted share, summed
+        into sums.left[k] and sums.right[k]; the oscillators turn one step per
+        sample (the chorus bank only with options.chorus). Amplitudes heading
+        for silence snap to 0 below 1e-6.
     */
-    void computeTargets (const TargetInputs& inputs, float* target, int count) noexcept;
+    void renderPartials (const Bank& bank, const Partials& partials, const Samples& samples, const Options& options,
+                         int count, int from, int to, Sums& sums) noexcept;
+
+    /**
+        The voice's output before its gain and pan: normaliser × sum per sample,
+        through the voice drive's soft clip tanh(gain·x / headroom)·scale where
+        the drive scale is not 0 (scale = headroom / tanh(gain), 0 while the
+        drive is off).
+    */
+    void shapeOutput (const double* sums, const float* normaliser, const float* driveGain, const float* driveScale,
+                      float headroom, float* shaped, int length) noexcept;
+
+    /** Brings partials [0, count) back to unit magnitude (one Newton step toward 1/|z|); any count. */
+    void renormalise (double* sine, double* cosine, int count) noexcept;
 
     /**
         The character cubic of partials [0, count) for weights w2 and w3, amount w,
@@ -139,4 +202,20 @@ namespace PartialKernels
         const double x2 = x * x;
         return (x + ((3.0 - 4.0 * x2) * x * w3 + (1.0 - 2.0 * x2) * w2) * w) * norm;
     }
+
+    /** The builds of the partial pass. */
+    enum class InstructionSet
+    {
+        baseline,   ///< SSE2, every x86-64 processor
+        avx2        ///< AVX2 with FMA
+    };
+
+    /** The build in use: the widest the processor supports, unless a test chose another. */
+    InstructionSet getInstructionSet() noexcept;
+
+    /** True when this processor can run the build. */
+    bool isSupported (InstructionSet set) noexcept;
+
+    /** Switches the build (for tests that compare them); an unsupported one leaves the choice alone. Not while audio runs. */
+    void setInstructionSet (InstructionSet set) noexcept;
 }

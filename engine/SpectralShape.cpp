@@ -1,6 +1,5 @@
 #include "engine/SpectralShape.h"
 
-#include "engine/VectorClones.h"
 #include "plugin/TessavinAudioProcessor.h"
 
 #include <algorithm>
@@ -24,11 +23,6 @@ namespace
     float clampWidth (float width) noexcept
     {
         return std::min (width < minWidth ? minWidth : width, maxWidth);
-    }
-
-    float formantBoostScale (float height) noexcept
-    {
-        return std::pow (16.0f, height) - 1.0f;
     }
 }
 
@@ -126,7 +120,6 @@ BandGain spectralBandLevel (int band, float baseBandCount, float depth, const Sp
     return { result.gain + result.boost, result.boost };
 }
 
-TESSAVIN_VECTOR_CLONES
 void computeBandGains (const SpectralShape& shape, float baseBandCount, const float* depths, const float* gaussians,
                        float boostScale, int from, int to, float* gains, float* boosts) noexcept
 {
@@ -152,7 +145,6 @@ void computeBandGains (const SpectralShape& shape, float baseBandCount, const fl
     }
 }
 
-TESSAVIN_VECTOR_CLONES
 void computeBulkGaussians (float position, float width, int from, int to, float* gaussians) noexcept
 {
     const float centre = position - 1.0f;

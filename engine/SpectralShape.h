@@ -12,10 +12,11 @@
 // every rule here is a pure function of its arguments: equal inputs give equal
 // results on both sides.
 
+#include "engine/FastExp.h"
 #include "engine/Modulation.h"
 
-#include <cstdint>
-#include <cstring>
+#include <cmath>
+
 
 /** The five values of a spectral shape, in bands (height 0..1). */
 struct SpectralShape
@@ -58,6 +59,9 @@ struct SpectralEnvelopeAmounts
     float width = 0.0f;
     float height = 0.0f;
 };
+
+/** The formant's boost scale 16^height − 1 (15 at full height), as 2^(4·height) − 1. */
+inline float formantBoostScale (float height) noexcept { return std::exp2 (4.0f * height) - 1.0f; }
 
 /** Cubic smooth step (3 − 2x)·x² for x in 0..1. */
 inline float smoothStep (float x) noexcept { return (3.0f - 2.0f * x) * x * x; }
@@ -112,34 +116,6 @@ void computeBandGains (const SpectralShape& shape, float baseBandCount, const fl
     within a few units in the last place of bulkGaussian.
 */
 void computeBulkGaussians (float position, float width, int from, int to, float* gaussians) noexcept;
-
-/**
-    e^x for x ≤ 0 within about one unit in the last place, 0 below −87
-    (where e^x is below the smallest normal float anyway). Branch-free and
-    without a library call, so loops over it vectorise.
-*/
-inline float exponentialOfNonPositive (float x) noexcept
-{
-    // e^x = 2^n · e^r with n the nearest whole number to x / ln 2, so |r| ≤ ln 2 / 2,
-    // where a degree-6 polynomial is accurate to single precision.
-    const float clamped = x < -87.0f ? -87.0f : (x > 0.0f ? 0.0f : x);
-    const float n = (clamped * 1.44269504088896341f + 12582912.0f) - 12582912.0f; // round to nearest
-    float r = clamped - n * 0.693359375f;
-    r = r + n * 2.12194440e-4f;   // ln 2 split in two parts keeps r exact
-
-    float p = 1.9875691500e-4f;
-    p = p * r + 1.3981999507e-3f;
-    p = p * r + 8.3334519073e-3f;
-    p = p * r + 4.1665795894e-2f;
-    p = p * r + 1.6666665459e-1f;
-    p = p * r + 5.0000001201e-1f;
-    p = p * r * r + r + 1.0f;
-
-    const std::int32_t exponentBits = ((std::int32_t) n + 127) << 23;
-    float scale;
-    std::memcpy (&scale, &exponentBits, sizeof (scale));
-    return x < -87.0f ? 0.0f : p * scale;
-}
 
 /** The morph after modulation and the master LFO's morph offset, 0..1. */
 float applyMorphModulation (float morph, const ModulationVector& mod, float lfoOffset) noexcept;

@@ -1,5 +1,6 @@
 #include "engine/Voice.h"
 
+#include "engine/FastTanh.h"
 #include "engine/ModulationMatrix.h"
 #include "engine/PartialKernels.h"
 
@@ -150,7 +151,7 @@ float shapeVoiceDrive (float x, float drive) noexcept
     if (drive <= 0.001f)
         return x;
     const float k = 12.0f * drive * drive;
-    return std::tanh (k * x / outputHeadroom) * outputHeadroom / std::tanh (k);
+    return branchFreeTanh (k * x / outputHeadroom) * (outputHeadroom / std::tanh (k));
 }
 
 bool VoiceParamSnapshot::operator== (const VoiceParamSnapshot& other) const noexcept
@@ -172,11 +173,43 @@ bool VoiceParamSnapshot::operator== (const VoiceParamSnapshot& other) const noex
 }
 
 //==============================================================================
+static_assert (TessavinAudioProcessor::bandLfoFrameStride == stride, "the frame's rows are read as partial arrays");
+
+const float* TessavinAudioProcessor::getBandLfoFrame (int bandLimit) noexcept
+{
+    if (blockLength <= 0 || (size_t) blockLength > bandLfoFrame.size())
+        return nullptr;
+
+    // A column is copied from its band's row once per block: the row cache is
+    // cleared (bandLfoCached) by every block's preparation, this frame's flags by
+    // block processing.
+    const int limit = std::min (bandLimit, (int) TessavinIds::numBands);
+    for (int band = 0; band < limit; ++band)
+    {
+        const auto b = (size_t) band;
+        if (blockBandLfoDepth[b] == 0.0f || (bandLfoFrameFilled[b] && bandLfoCached[b]))
+            continue;
+
+        const float* row = getBandLfoRow (band);
+        if (row == nullptr)
+            return nullptr;
+
+        for (int i = 0; i < blockLength; ++i)
+            bandLfoFrame[(size_t) i].bands[b] = row[i];
+        bandLfoFrameFilled[b] = true;
+    }
+    return bandLfoFrame[0].bands.data();
+}
+
+//==============================================================================
 TessavinAudioProcessor::Voice::Voice (TessavinAudioProcessor& ownerProcessor, bool isTailVoice)
     : owner (ownerProcessor), isTail (isTailVoice)
 {
     if (! isTail)
         tail = std::make_unique<Voice> (owner, true);
+
+    // A one-channel output takes every partial at full weight on its one side.
+    scratch.monoLeft.fill (1.0f);
 }
 
 TessavinAudioProcessor::Voice::~Voice() = default;
@@ -220,7 +253,6 @@ void TessavinAudioProcessor::Voice::startNote (int midiNoteNumber, float velocit
     note.primed = false;
     note.lastActive = 0;
     note.amplitude.fill (0.0f);
-    amplitudesSettled = false;
     note.coefficient = (float) (1.0 - std::exp (-1.0 / (sampleRate * amplitudeSmoothingSeconds)));
     note.chorusSine = chorusStartPhases.sine;
     note.chorusCosine = chorusStartPhases.cosine;
@@ -314,7 +346,6 @@ void TessavinAudioProcessor::Voice::handOverToTail() noexcept
     tail->fadeCarry = tail->fadeRemaining > 0 ? tail->lastOutput : std::array<float, 2> {};
     tail->note = note;
     tail->paramsValid = false;
-    tail->amplitudesSettled = false;
     tail->fadeLength = std::max (1, (int) std::lround (getSampleRate() * tailFadeSeconds));
     tail->fadeRemaining = tail->fadeLength;
 }
@@ -463,7 +494,7 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
     const float freeHeight = clampTo (std::max (v.envelopeAmounts.height, 0.0f) + v.shape.bulkHeight, 0.0f, 1.0f);
     if (v.bulkFree && freeHeight > 0.0f)
     {
-        const float scale = std::pow (16.0f, freeHeight) - 1.0f;
+        const float scale = formantBoostScale (freeHeight);
         for (int p = 0; p < v.partialCount; ++p)
         {
             const float d = ((float) p - (v.shape.bulkPosition - 1.0f)) / v.shape.bulkWidth;
@@ -578,18 +609,6 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
     }
 }
 
-void TessavinAudioProcessor::Voice::rotateOscillators (int from, int to, bool chorusBank) noexcept
-{
-    if (from >= to)
-        return;
-
-    PartialKernels::turn (note.sine.data(), note.cosine.data(), scratch.turnSine.data(), scratch.turnCosine.data(),
-                          from, to);
-    if (chorusBank)
-        PartialKernels::turn (note.chorusSine.data(), note.chorusCosine.data(), scratch.chorusTurnSine.data(),
-                              scratch.chorusTurnCosine.data(), from, to);
-}
-
 void TessavinAudioProcessor::Voice::prepareRotation (int turning) noexcept
 {
     for (int p = 0; p < stride; ++p)
@@ -682,10 +701,17 @@ void TessavinAudioProcessor::Voice::prepareMasterLfo (int hostStart, int length,
         return;
     }
 
-    // This sub-block's values per sample and band, from the shared per-block
-    // cache when the stretch lies inside the block, otherwise computed directly.
-    // A band the master LFO does not move reads 0.
-    const bool fromRows = hostStart >= 0 && hostStart + length <= owner.blockLength;
+    // This sub-block's values per sample and band: rows of the block's frame,
+    // shared by every voice, when the stretch lies inside the block.
+    const bool inBlock = hostStart >= 0 && hostStart + length <= owner.blockLength;
+    if (const float* frame = inBlock ? owner.getBandLfoFrame (partialLimit) : nullptr)
+    {
+        scratch.lfoRows = frame + (size_t) hostStart * (size_t) stride;
+        return;
+    }
+
+    // Otherwise computed here; a band the master LFO does not move reads 0.
+    scratch.lfoRows = scratch.lfoTile[0].data();
     for (int p = 0; p < numPartials; ++p)
     {
         const auto i = (size_t) p;
@@ -701,22 +727,13 @@ void TessavinAudioProcessor::Voice::prepareMasterLfo (int hostStart, int length,
         }
 
         scratch.lfoColumnZero[i] = false;
-        if (const float* row = fromRows ? owner.getBandLfoRow (p) : nullptr)
-        {
-            for (int k = 0; k < length; ++k)
-                scratch.lfoTile[(size_t) k][i] = row[hostStart + k];
-        }
-        else
-        {
-            for (int k = 0; k < length; ++k)
-                scratch.lfoTile[(size_t) k][i] = owner.getBandLfoValue (p, hostStart + k);
-        }
+        for (int k = 0; k < length; ++k)
+            scratch.lfoTile[(size_t) k][i] = owner.getBandLfoValue (p, hostStart + k);
     }
 }
 
-void TessavinAudioProcessor::Voice::updateSpectralShape (float level, int partialLimit)
+void TessavinAudioProcessor::Voice::updateSpectralShape (const SpectralShape& shape, int partialLimit)
 {
-    const auto shape = applySpectralEnvelope (params.shape, level, params.envelopeAmounts);
     currentShape = shape;
 
     if (shape.bulkPosition != gaussianPosition || shape.bulkWidth != gaussianWidth)
@@ -730,7 +747,7 @@ void TessavinAudioProcessor::Voice::updateSpectralShape (float level, int partia
     {
         cachedShape = shape;
         cachedBaseBandCount = params.bandCount;
-        boostScale = shape.bulkHeight > 0.0f ? std::pow (16.0f, shape.bulkHeight) - 1.0f : 0.0f;
+        boostScale = shape.bulkHeight > 0.0f ? formantBoostScale (shape.bulkHeight) : 0.0f;
         gainsComputed = 0;
         shapeValid = true;
     }
@@ -746,31 +763,7 @@ void TessavinAudioProcessor::Voice::updateSpectralShape (float level, int partia
         computeBandGains (shape, cachedBaseBandCount, spectralDepths.data(), gaussians.data(), boostScale,
                           gainsComputed, partialLimit, gains.data(), boosts.data());
         gainsComputed = partialLimit;
-        targetsValid = false;
     }
-}
-
-void TessavinAudioProcessor::Voice::computeTargets (int count, bool lfoPerSample, int lfoRow)
-{
-    PartialKernels::TargetInputs in;
-    in.levelsA = params.levelsA.data();
-    in.levelsB = params.levelsB.data();
-    in.factor = params.partialFactor.data();
-    in.gain = gains.data();
-    in.boost = boosts.data();
-    in.active = params.bulkFree && currentShape.bulkHeight > 0.0f ? scratch.activeAudible.data()
-                                                                  : scratch.activeLevel.data();
-    in.lfo = scratch.lfoTile[(size_t) lfoRow].data();
-    in.bandLevel = scratch.bandLevelMod.data();
-    in.bandDepth = scratch.bandLfoDepth.data();
-    in.heldA = scratch.lfoA.data();
-    in.heldB = scratch.lfoB.data();
-    in.morph = params.morph;
-    in.depthA = params.depthA;
-    in.depthB = params.depthB;
-    in.bulkFree = params.bulkFree;
-    in.lfoPerSample = lfoPerSample;
-    PartialKernels::computeTargets (in, scratch.target.data(), count);
 }
 
 //==============================================================================
@@ -890,33 +883,64 @@ int TessavinAudioProcessor::Voice::renderSubBlock (juce::AudioBuffer<float>& buf
     prepareBandLevels (mod, hostStart, samplesRendered);
 
     const int firstLimit = std::max (params.audibleCount, note.lastActive);
-    const int firstPadded = paddedCount (firstLimit);
     prepareMasterLfo (hostStart, length, firstLimit);
-    targetsValid = false;
+
+    // Everything per sample that does not depend on a partial, then the
+    // spectral gains and the character cubic for the partial pass.
+    const auto plan = prepareSamples (length, saveCpu);
+
+    bool formant;
+    if (plan.shapeMoves)
+    {
+        formant = prepareMovingShape (plan.length);
+    }
+    else
+    {
+        updateSpectralShape (scratch.shapes[0], paddedCount (firstLimit));
+        formant = currentShape.bulkHeight > 0.0f;
+    }
+
+    if (plan.character == PartialKernels::Character::steady)
+        updateCharacterCubics (plan.w, scratch.samples.norm[0], turningPadded);
 
     const bool stereo = buffer.getNumChannels() > 1;
-    float* left = buffer.getWritePointer (0);
-    float* right = stereo ? buffer.getWritePointer (1) : nullptr;
-    const float coefficient = note.coefficient;
+    renderPartials (plan, turningPadded, stereo, formant);
 
-    PartialKernels::Frame frame;
-    frame.sine = note.sine.data();
-    frame.cosine = note.cosine.data();
-    frame.stepSine = scratch.turnSine.data();
-    frame.stepCosine = scratch.turnCosine.data();
-    frame.chorusSine = note.chorusSine.data();
-    frame.chorusCosine = note.chorusCosine.data();
-    frame.chorusStepSine = scratch.chorusTurnSine.data();
-    frame.chorusStepCosine = scratch.chorusTurnCosine.data();
-    frame.mainShape = { scratch.mainCubic[0].data(), scratch.mainCubic[1].data(),
-                        scratch.mainCubic[2].data(), scratch.mainCubic[3].data() };
-    frame.weightLeft = scratch.weightLeft.data();
-    frame.weightRight = scratch.weightRight.data();
-    frame.stereo = stereo;
+    // One past the last partial still sounding.
+    int lastActive = turningPadded;
+    while (lastActive > 0 && note.amplitude[(size_t) lastActive - 1] == 0.0f)
+        --lastActive;
+    note.lastActive = lastActive;
+
+    writeOutput (buffer, hostStart, plan.length);
+
+    if (plan.ended)
+    {
+        clearCurrentNote();
+        ended = true;
+    }
+    return plan.length;
+}
+
+TessavinAudioProcessor::Voice::SubBlockPlan TessavinAudioProcessor::Voice::prepareSamples (int length,
+                                                                                          bool saveCpu) noexcept
+{
+    auto& at = scratch.samples;
+    SubBlockPlan plan;
+    plan.length = length;
+    plan.requested = length;
+
+    const auto& v = params;
+    const float coefficient = note.coefficient;
+    const bool shapeFollowsLevel = ! saveCpu && v.envelopeMovesShape;
+    const float mixTarget = v.chorusOn ? 1.0f : 0.0f;
+    double firstW = 0.0;
+    bool characterMoves = false;
+    SpectralShape shape;
 
     for (int k = 0; k < length; ++k)
     {
-        const int hostIndex = hostStart + k;
+        const auto i = (size_t) k;
 
         // Character: w weights the added harmonics, norm keeps the level.
         const float c = note.character.getNextValue();
@@ -926,6 +950,11 @@ int TessavinAudioProcessor::Voice::renderSubBlock (juce::AudioBuffer<float>& buf
             characterValue = (double) c;
             characterNorm = 1.0 / std::sqrt (1.0 + 0.34 * w * w);
         }
+        if (k == 0)
+            firstW = w;
+        characterMoves = characterMoves || w != firstW;
+        at.norm[i] = characterNorm;
+        scratch.characterW[i] = w;
 
         const float ampLevel = note.envelopes[0].getNextSample();
         spectralLevel = note.envelopes[1].getNextSample();
@@ -935,81 +964,27 @@ int TessavinAudioProcessor::Voice::renderSubBlock (juce::AudioBuffer<float>& buf
         // The shape follows the spectral envelope every sample ("Best") or at the
         // sub-block's first sample ("Save CPU"); within a sub-block nothing else
         // moves it, so an unchanged level leaves it as it is.
-        if (k == 0 || (! saveCpu && params.envelopeMovesShape && spectralLevel != shapeLevel))
+        if (k == 0 || (shapeFollowsLevel && spectralLevel != shapeLevel))
         {
-            updateSpectralShape (spectralLevel, firstPadded);
+            shape = applySpectralEnvelope (v.shape, spectralLevel, v.envelopeAmounts);
             shapeLevel = spectralLevel;
+            plan.shapeMoves = plan.shapeMoves || (k > 0 && shape != scratch.shapes[0]);
         }
+        scratch.shapes[i] = shape;
 
-        const float mixTarget = params.chorusOn ? 1.0f : 0.0f;
+        // Chorus mix; the chorus bank sounds while the chorus is on or still fading out.
         note.chorusMix = note.primed ? note.chorusMix + (mixTarget - note.chorusMix) * coefficient : mixTarget;
         if (mixTarget == 0.0f && note.chorusMix < 0.0001f)
             note.chorusMix = 0.0f;
-
-        // Partials.
-        const int limit = paddedCount (std::max (params.audibleCount, note.lastActive));
-
-        bool targetsChanged = false;
-        if (scratch.lfoPerSample)
-        {
-            computeTargets (limit, true, k);
-            targetsChanged = true;
-        }
-        else if (! targetsValid)
-        {
-            computeTargets (firstPadded, false, 0);
-            targetsValid = true;
-            targetsChanged = true;
-        }
-
-        // Once every amplitude has settled on its target (smoothing no longer moves
-        // it) and the targets hold, the amplitudes and weights are left as they are.
-        const bool crossfading = stereo && scratch.spreadCrossfade;
-        if (! (amplitudesSettled && ! targetsChanged && ! crossfading && limit == settledLimit))
-        {
-            const float fade = (float) (k + 1) / (float) length;
-            const auto& v = params;
-            auto* weightLeft = scratch.weightLeft.data();
-            auto* weightRight = scratch.weightRight.data();
-            bool changed;
-
-            if (crossfading)
-                changed = PartialKernels::smoothAmplitudes (note.amplitude.data(), scratch.target.data(),
-                                                            v.spreadLeft.data(), v.spreadRight.data(),
-                                                            scratch.spreadFromLeft.data(), scratch.spreadStepLeft.data(),
-                                                            scratch.spreadFromRight.data(), scratch.spreadStepRight.data(),
-                                                            fade, weightLeft, weightRight, limit, coefficient,
-                                                            note.primed, true);
-            else
-                changed = PartialKernels::smoothAmplitudes (note.amplitude.data(), scratch.target.data(),
-                                                            v.spreadLeft.data(), v.spreadRight.data(), nullptr, nullptr,
-                                                            nullptr, nullptr, 0.0f, weightLeft, weightRight, limit,
-                                                            coefficient, note.primed, stereo);
-
-            int lastActive = limit;
-            while (lastActive > 0 && note.amplitude[(size_t) lastActive - 1] == 0.0f)
-                --lastActive;
-            note.lastActive = lastActive;
-
-            amplitudesSettled = ! changed && ! crossfading && note.primed;
-            settledLimit = paddedCount (std::max (params.audibleCount, note.lastActive));
-        }
-
-        const auto& v = params;
-
-        // Sum the partials and turn the oscillators one step; the chorus bank turns
-        // while the chorus is on or still fading out.
+        if (v.chorusOn || note.chorusMix > 0.0f)
+            plan.chorusLength = k + 1;
         const double mix = (double) note.chorusMix;
-        frame.chorus = v.chorusOn || note.chorusMix > 0.0f;
-        frame.shaped = w != 0.0;
-        if (frame.shaped)
-            updateCharacterCubics (w, characterNorm, limit);
-        frame.wet = std::sqrt (2.0) * 0.5 * mix;
-        frame.dry = 1.0 - mix * (1.0 - 1.0 / std::sqrt (2.0));
+        at.wet[i] = std::sqrt (2.0) * 0.5 * mix;
+        at.dry[i] = 1.0 - mix * (1.0 - 1.0 / std::sqrt (2.0));
 
-        const auto sum = PartialKernels::renderSample (frame, limit);
-        rotateOscillators (limit, turningPadded, frame.chorus);
-        const double sumLeft = sum.left, sumRight = sum.right;
+        // Partial amplitudes jump to their targets until primed (from 0, where a
+        // coefficient of 1 lands exactly on the target).
+        at.coefficient[i] = note.primed ? coefficient : 1.0f;
 
         // Output stage.
         const float drive = note.drive.getNextValue();
@@ -1019,6 +994,8 @@ int TessavinAudioProcessor::Voice::renderSubBlock (juce::AudioBuffer<float>& buf
             driveK = 12.0f * drive * drive;
             driveScale = drive > 0.001f ? outputHeadroom / std::tanh (driveK) : 0.0f;
         }
+        scratch.driveK[i] = driveK;
+        scratch.driveScale[i] = driveScale;
 
         if (note.primed)
         {
@@ -1040,21 +1017,173 @@ int TessavinAudioProcessor::Voice::renderSubBlock (juce::AudioBuffer<float>& buf
         }
         note.primed = true;
 
-        const float amp = (1.0f + (note.smoothedVelocity - 1.0f) * note.velocitySensitivity) * ampLevel * note.volumeGain;
-        const auto shapeDrive = [this] (float x)
-        {
-            return driveValue > 0.001f ? std::tanh (driveK * x / outputHeadroom) * driveScale : x;
-        };
+        scratch.normaliser[i] = note.normaliser;
+        scratch.amp[i] = (1.0f + (note.smoothedVelocity - 1.0f) * note.velocitySensitivity) * ampLevel * note.volumeGain;
+        scratch.panLeft[i] = note.panLeft;
+        scratch.panRight[i] = note.panRight;
 
+        // The note ends with its amplitude envelope; this is its last sample.
+        if (! isTail && ! note.envelopes[0].isActive())
+        {
+            plan.length = k + 1;
+            plan.ended = true;
+            break;
+        }
+    }
+
+    if (characterMoves)
+    {
+        // The cubic's terms per sample, as computeCharacterCubic makes them.
+        plan.character = PartialKernels::Character::moving;
+        for (int k = 0; k < plan.length; ++k)
+        {
+            const auto i = (size_t) k;
+            const double w = scratch.characterW[i];
+            at.normW[i] = at.norm[i] * 1.0 * w;
+            at.threeW[i] = 3.0 * w;
+            at.minusTwoW[i] = -2.0 * w;
+            at.minusFourW[i] = -4.0 * w;
+        }
+    }
+    else if (firstW != 0.0)
+    {
+        plan.character = PartialKernels::Character::steady;
+    }
+
+    plan.w = firstW;
+    return plan;
+}
+
+bool TessavinAudioProcessor::Voice::prepareMovingShape (int length) noexcept
+{
+    // The per-sample inputs of spectralBandGain: the partial pass works out the
+    // gains of every band for every sample itself.
+    auto& at = scratch.samples;
+    bool formant = false;
+    for (int k = 0; k < length; ++k)
+    {
+        const auto i = (size_t) k;
+        const auto& shape = scratch.shapes[i];
+
+        if (shape.bulkHeight != movingHeight)
+        {
+            movingHeight = shape.bulkHeight;
+            movingBoostScale = shape.bulkHeight > 0.0f ? formantBoostScale (shape.bulkHeight) : 0.0f;
+        }
+
+        at.count[i] = shape.bandCount;
+        at.inverseSlope[i] = 1.0f / std::max (1.0f, shape.slope);
+        at.boostScale[i] = shape.bulkHeight > 0.0f ? movingBoostScale : 0.0f;
+        at.centre[i] = shape.bulkPosition - 1.0f;
+        at.inverseWidth[i] = 1.0f / shape.bulkWidth;
+        formant = formant || at.boostScale[i] != 0.0f;
+        at.formantSounds[i] = params.bulkFree && shape.bulkHeight > 0.0f;
+    }
+    currentShape = scratch.shapes[(size_t) length - 1];
+    return formant;
+}
+
+void TessavinAudioProcessor::Voice::renderPartials (const SubBlockPlan& plan, int turningPadded, bool stereo,
+                                                    bool formant) noexcept
+{
+    const auto& v = params;
+
+    PartialKernels::Bank bank;
+    bank.sine = note.sine.data();
+    bank.cosine = note.cosine.data();
+    bank.chorusSine = note.chorusSine.data();
+    bank.chorusCosine = note.chorusCosine.data();
+    bank.amplitude = note.amplitude.data();
+
+    PartialKernels::Partials in;
+    in.stepSine = scratch.turnSine.data();
+    in.stepCosine = scratch.turnCosine.data();
+    in.chorusStepSine = scratch.chorusTurnSine.data();
+    in.chorusStepCosine = scratch.chorusTurnCosine.data();
+    in.cubic = { scratch.mainCubic[0].data(), scratch.mainCubic[1].data(), scratch.mainCubic[2].data(),
+                 scratch.mainCubic[3].data() };
+    in.secondWeight = v.secondWeight.data();
+    in.thirdWeight = v.thirdWeight.data();
+
+    in.levelsA = v.levelsA.data();
+    in.levelsB = v.levelsB.data();
+    in.factor = v.partialFactor.data();
+    in.gain = gains.data();
+    in.boost = boosts.data();
+    in.depth = spectralDepths.data();
+    in.active = v.bulkFree && currentShape.bulkHeight > 0.0f ? scratch.activeAudible.data() : scratch.activeLevel.data();
+    in.activeLevel = scratch.activeLevel.data();
+    in.activeAudible = scratch.activeAudible.data();
+    in.heldA = scratch.lfoA.data();
+    in.heldB = scratch.lfoB.data();
+    in.bandLevel = scratch.bandLevelMod.data();
+    in.bandDepth = scratch.bandLfoDepth.data();
+    in.lfoRows = scratch.lfoRows;
+    in.lfoRowStride = stride;
+
+    const bool crossfade = stereo && scratch.spreadCrossfade;
+    in.spreadLeft = stereo ? v.spreadLeft.data() : scratch.monoLeft.data();
+    in.spreadRight = stereo ? v.spreadRight.data() : scratch.monoRight.data();
+    in.spreadFromLeft = scratch.spreadFromLeft.data();
+    in.spreadStepLeft = scratch.spreadStepLeft.data();
+    in.spreadFromRight = scratch.spreadFromRight.data();
+    in.spreadStepRight = scratch.spreadStepRight.data();
+
+    in.morph = v.morph;
+    in.depthA = v.depthA;
+    in.depthB = v.depthB;
+    in.baseBandCount = v.bandCount;
+    in.bulkFree = v.bulkFree;
+
+    // A spread crossfade runs over the whole sub-block as it was asked for.
+    if (crossfade)
+        for (int k = 0; k < plan.length; ++k)
+            scratch.samples.fade[(size_t) k] = (float) (k + 1) / (float) plan.requested;
+
+    PartialKernels::Options options;
+    options.character = plan.character;
+    options.lfoPerSample = scratch.lfoPerSample;
+    options.shapeMoves = plan.shapeMoves;
+    options.crossfade = crossfade;
+    options.formant = formant;
+
+    // The chorus bank sounds and turns for a leading stretch of the sub-block
+    // (all of it while the chorus is on; until its fade-out ends otherwise).
+    const int chorusLength = std::min (plan.chorusLength, plan.length);
+    options.chorus = true;
+    PartialKernels::renderPartials (bank, in, scratch.samples, options, turningPadded, 0, chorusLength, scratch.sums);
+    options.chorus = false;
+    PartialKernels::renderPartials (bank, in, scratch.samples, options, turningPadded, chorusLength, plan.length,
+                                    scratch.sums);
+}
+
+void TessavinAudioProcessor::Voice::writeOutput (juce::AudioBuffer<float>& buffer, int hostStart, int length) noexcept
+{
+    const bool stereo = buffer.getNumChannels() > 1;
+    float* left = buffer.getWritePointer (0);
+    float* right = stereo ? buffer.getWritePointer (1) : nullptr;
+
+    // normaliser × sum through the voice drive.
+    alignas (32) std::array<float, subBlockLength> shapedLeft, shapedRight;
+    PartialKernels::shapeOutput (scratch.sums.left, scratch.normaliser.data(), scratch.driveK.data(),
+                                 scratch.driveScale.data(), outputHeadroom, shapedLeft.data(), length);
+    if (stereo)
+        PartialKernels::shapeOutput (scratch.sums.right, scratch.normaliser.data(), scratch.driveK.data(),
+                                     scratch.driveScale.data(), outputHeadroom, shapedRight.data(), length);
+
+    for (int k = 0; k < length; ++k)
+    {
+        const auto i = (size_t) k;
+        const float amp = scratch.amp[i];
         float outLeft, outRight = 0.0f;
         if (stereo)
         {
-            outLeft = shapeDrive ((float) ((double) note.normaliser * sumLeft)) * amp * note.panLeft;
-            outRight = shapeDrive ((float) ((double) note.normaliser * sumRight)) * amp * note.panRight;
+            outLeft = shapedLeft[i] * amp * scratch.panLeft[i];
+            outRight = shapedRight[i] * amp * scratch.panRight[i];
         }
         else
         {
-            outLeft = shapeDrive ((float) ((double) note.normaliser * sumLeft)) * amp;
+            outLeft = shapedLeft[i] * amp;
         }
 
         if (isTail)
@@ -1062,26 +1191,18 @@ int TessavinAudioProcessor::Voice::renderSubBlock (juce::AudioBuffer<float>& buf
             const float fadeGain = (float) fadeRemaining / (float) fadeLength;
             outLeft = (fadeCarry[0] + outLeft) * fadeGain;
             outRight = (fadeCarry[1] + outRight) * fadeGain;
+            --fadeRemaining;
         }
 
-        left[hostIndex] += outLeft;
+        left[hostStart + k] += outLeft;
         if (stereo)
-            right[hostIndex] += outRight;
+            right[hostStart + k] += outRight;
 
         lastOutput = { outLeft, outRight };
-        hasRendered = true;
-        if (isTail)
-            --fadeRemaining;
-
-        if (! isTail && ! note.envelopes[0].isActive())
-        {
-            clearCurrentNote();
-            ended = true;
-            return k + 1;
-        }
     }
 
-    return length;
+    if (length > 0)
+        hasRendered = true;
 }
 
 void TessavinAudioProcessor::Voice::finishCall (int samplesRendered, bool ended)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/PartialKernels.h"
 #include "engine/SpectralShape.h"
 #include "plugin/TessavinAudioProcessor.h"
 
@@ -127,10 +128,14 @@ struct VoiceParams
     shape, the per-band master LFO and the modulation matrix; each partial's
     amplitude is smoothed over 2 ms so nothing clicks.
 
-    The per-partial state is kept as parallel arrays (structure of arrays) and
-    the per-sample partial loops have no per-partial branches, so the compiler
-    runs them on vectors. Everything a sub-block can reuse (parameters, spectral
-    gains, coefficients) is cached and recomputed only when its inputs change.
+    A sub-block is rendered in three steps: everything per sample that does not
+    depend on a partial (envelopes, smoothers, the spectral shape, the output
+    stage) into small arrays; one partial pass over the banks (PartialKernels),
+    which keeps each group of partials in registers for the whole sub-block;
+    and the output stage with the voice drive. The per-partial state is kept as
+    parallel arrays (structure of arrays). Everything a sub-block can reuse
+    (parameters, spectral gains, coefficients) is cached and recomputed only
+    when its inputs change.
 
     Every voice owns a tail voice, which plays a 3 ms fade of a note that was
     cut off (a stolen voice), so stealing never clicks.
@@ -203,7 +208,7 @@ private:
         int lastActive = 0;   ///< one past the highest partial still sounding
     };
 
-    /** Per-sub-block inputs of the partial loops that do not belong to the note. */
+    /** Per-sub-block inputs of the partial pass that do not belong to the note. */
     struct SubBlockScratch
     {
         // Rotation steps of this sub-block: the params' steps below the turning
@@ -217,22 +222,44 @@ private:
         alignas (64) std::array<PartialArray<double>, 4> mainCubic {};
 
         alignas (64) PartialArray<float> bandLevelMod {};   ///< "Band Levels" modulation of each band
-        alignas (64) PartialArray<float> target {};          ///< target amplitude of each partial
         alignas (64) PartialArray<float> lfoA {}, lfoB {};   ///< master LFO factors when they hold for the sub-block
-        alignas (64) PartialArray<double> weightLeft {};     ///< amplitude × spread gain, per sample
-        alignas (64) PartialArray<double> weightRight {};
         alignas (64) PartialArray<float> activeLevel {};     ///< 1 where a partial sounds by its level
         alignas (64) PartialArray<float> activeAudible {};   ///< 1 below the audible count (a free formant)
         alignas (64) PartialArray<float> spreadFromLeft {};  ///< spread gains a crossfade starts from
         alignas (64) PartialArray<float> spreadFromRight {};
         alignas (64) PartialArray<float> spreadStepLeft {};  ///< new minus old spread gains
         alignas (64) PartialArray<float> spreadStepRight {};
+        alignas (64) PartialArray<float> monoLeft {}, monoRight {};   ///< spread gains of a one-channel output
         alignas (64) PartialArray<float> bandLfoDepth {};    ///< the block's per-band master LFO depths
-        /** The master LFO's value per sample of the sub-block (row) and band (column). */
+        /** The master LFO's value per sample of the sub-block (row) and band (column), when the block's frame cannot serve. */
         alignas (64) std::array<PartialArray<float>, PartialLayout::subBlockLength> lfoTile {};
         std::array<bool, PartialLayout::numPartials> lfoColumnZero {};   ///< the band's column holds only 0
+        const float* lfoRows = nullptr;   ///< this sub-block's master LFO rows: the block's frame or lfoTile
         bool spreadCrossfade = false;
         bool lfoPerSample = false;
+
+        // Per sample: what the partial pass reads, and what it returns.
+        PartialKernels::Samples samples;
+        PartialKernels::Sums sums;
+
+        // Per sample: the character amount, the spectral shape and the output stage.
+        std::array<double, PartialLayout::subBlockLength> characterW {};
+        std::array<SpectralShape, PartialLayout::subBlockLength> shapes {};
+        std::array<float, PartialLayout::subBlockLength> normaliser {}, amp {}, panLeft {}, panRight {};
+        std::array<float, PartialLayout::subBlockLength> driveK {};
+        std::array<float, PartialLayout::subBlockLength> driveScale {};   ///< 0 while the drive is off
+    };
+
+    /** What the per-sample preparation of a sub-block found. */
+    struct SubBlockPlan
+    {
+        int requested = 0;       ///< samples asked for
+        int length = 0;          ///< samples to render: fewer than asked when the note ends
+        int chorusLength = 0;    ///< the chorus bank sounds for samples [0, chorusLength)
+        bool ended = false;      ///< the amplitude envelope ended at the last sample
+        bool shapeMoves = false; ///< the spectral shape changes within the sub-block
+        PartialKernels::Character character = PartialKernels::Character::none;
+        double w = 0.0;          ///< the character amount at the first sample
     };
 
     //==============================================================================
@@ -240,7 +267,6 @@ private:
     void computeVoiceParams (const VoiceParamSnapshot& q, const ModulationVector& mod, float volumeGain,
                              float morphOffset);
     void refreshEnvelopes (bool force) noexcept;
-    void rotateOscillators (int from, int to, bool chorusBank) noexcept;
     void prepareRotation (int turning) noexcept;
     void updateCharacterCubics (double w, double norm, int count) noexcept;
     void handOverToTail() noexcept;
@@ -250,8 +276,11 @@ private:
                         bool saveCpu, bool& ended);
     void prepareBandLevels (const ModulationVector& mod, int hostStart, int samplesRendered);
     void prepareMasterLfo (int hostStart, int length, int partialLimit);
-    void updateSpectralShape (float spectralLevel, int partialLimit);
-    void computeTargets (int partialLimit, bool lfoPerSample, int lfoRow);
+    SubBlockPlan prepareSamples (int length, bool saveCpu) noexcept;
+    bool prepareMovingShape (int length) noexcept;
+    void renderPartials (const SubBlockPlan& plan, int turningPadded, bool stereo, bool formant) noexcept;
+    void writeOutput (juce::AudioBuffer<float>& buffer, int hostStart, int length) noexcept;
+    void updateSpectralShape (const SpectralShape& shape, int partialLimit);
     void finishCall (int samplesRendered, bool ended);
     void publishDisplayValues();
     void clearDisplayValues();
@@ -300,9 +329,7 @@ private:
     int gainsComputed = 0;       ///< gains and boosts hold for partials below this
     int gaussiansComputed = 0;   ///< gaussians hold for partials below this
     float gaussianPosition = -1.0f, gaussianWidth = -1.0f;
-    bool targetsValid = false;
-    bool amplitudesSettled = false;   ///< no amplitude moved in the last smoothing; weights hold
-    int settledLimit = 0;
+    float movingHeight = -1.0f, movingBoostScale = 0.0f;   ///< the last formant scale of a moving shape
 
     // Inputs of the character cubic in the scratch arrays.
     double cubicW = -1.0, cubicNorm = 0.0;

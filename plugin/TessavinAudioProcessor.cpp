@@ -63,6 +63,8 @@ void TessavinAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
 
     bandLfoCache.setSize (TessavinIds::numBands, n);
     bandLfoCached.fill (false);
+    bandLfoFrame.assign ((size_t) n, {});
+    bandLfoFrameFilled.fill (false);
 
     // Pad axes start where their parameters are, so nothing jumps on the first block.
     const int padRamp = (int) std::floor (sampleRate * 0.02);

@@ -284,6 +284,15 @@ public:
     /** The master LFO's value of one band at a sample of this block, computed directly. */
     float getBandLfoValue (int band, int sampleIndex) const noexcept;
 
+    /**
+        This block's master-LFO values sample by sample: one row of bandLfoFrameStride
+        floats per sample of the block, a column per band. The columns of the bands
+        below bandLimit that the master LFO moves are filled from the rows of
+        getBandLfoRow on first use in the block; the others hold stale but finite
+        values. Null when the block is longer than the frame holds.
+    */
+    const float* getBandLfoFrame (int bandLimit) noexcept;
+
     /** The master LFO's own value (no band offset, seed 0) at a sample of this block. */
     float getMasterLfoBlockValue (int sampleIndex) const noexcept;
 
@@ -479,6 +488,12 @@ public:
     std::array<bool, TessavinIds::numBands> bandLfoCached {};
     std::array<double, TessavinIds::numBands> bandLfoStart {};
     std::array<double, TessavinIds::numBands> bandLfoStep {};
+
+    // The same values sample-major, in the voices' padded partial layout.
+    static constexpr int bandLfoFrameStride = 56;
+    struct alignas (32) BandLfoFrameRow { std::array<float, bandLfoFrameStride> bands {}; };
+    std::vector<BandLfoFrameRow> bandLfoFrame;
+    std::array<bool, TessavinIds::numBands> bandLfoFrameFilled {};
 
     // Block snapshots of the band arrays, second group.
     std::array<float, TessavinIds::numBands> blockBandLfoDepth {};

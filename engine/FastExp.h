@@ -1,0 +1,35 @@
+#pragma once
+
+// Exponentials for the vector loops: inline arithmetic without a library call
+// or a branch, so a loop that uses them runs on vectors.
+
+#include <cstdint>
+#include <cstring>
+
+/**
+    e^x for x ≤ 0 within about one unit in the last place, 0 below −87
+    (where e^x is below the smallest normal float anyway). Branch-free and
+    without a library call, so loops over it vectorise.
+*/
+inline float exponentialOfNonPositive (float x) noexcept
+{
+    // e^x = 2^n · e^r with n the nearest whole number to x / ln 2, so |r| ≤ ln 2 / 2,
+    // where a degree-6 polynomial is accurate to single precision.
+    const float clamped = x < -87.0f ? -87.0f : (x > 0.0f ? 0.0f : x);
+    const float n = (clamped * 1.44269504088896341f + 12582912.0f) - 12582912.0f; // round to nearest
+    float r = clamped - n * 0.693359375f;
+    r = r + n * 2.12194440e-4f;   // ln 2 split in two parts keeps r exact
+
+    float p = 1.9875691500e-4f;
+    p = p * r + 1.3981999507e-3f;
+    p = p * r + 8.3334519073e-3f;
+    p = p * r + 4.1665795894e-2f;
+    p = p * r + 1.6666665459e-1f;
+    p = p * r + 5.0000001201e-1f;
+    p = p * r * r + r + 1.0f;
+
+    const std::int32_t exponentBits = ((std::int32_t) n + 127) << 23;
+    float scale;
+    std::memcpy (&scale, &exponentBits, sizeof (scale));
+    return x < -87.0f ? 0.0f : p * scale;
+}

@@ -1,0 +1,372 @@
+// The partial pass, written once and compiled once per instruction set:
+// PartialKernels.cpp includes this file inside a namespace that defines
+//   D        a vector of doubles,
+//   F        a vector of twice as many floats,
+//   I        a vector of ints as wide as F,
+//   lanes    the doubles in D,
+//   widen    F → its lower and upper half as two D.
+// Arithmetic is written with the vector operators, so the compiler fuses
+// multiply-adds where the instruction set has them, exactly as it would for
+// scalar code.
+
+[[gnu::always_inline]] inline D loadD (const double* p) noexcept { return *reinterpret_cast<const D*> (p); }
+[[gnu::always_inline]] inline F loadF (const float* p) noexcept { return *reinterpret_cast<const F*> (p); }
+[[gnu::always_inline]] inline void storeD (double* p, D v) noexcept { *reinterpret_cast<D*> (p) = v; }
+[[gnu::always_inline]] inline void storeF (float* p, F v) noexcept { *reinterpret_cast<F*> (p) = v; }
+[[gnu::always_inline]] inline D splatD (double x) noexcept { return D {} + x; }
+[[gnu::always_inline]] inline F splatF (float x) noexcept { return F {} + x; }
+
+/** x clamped to lo..hi as the scalar rules write it: lo below, hi above. */
+[[gnu::always_inline]] inline F clampF (F x, F lo, F hi) noexcept { return x < lo ? lo : (x > hi ? hi : x); }
+
+[[gnu::always_inline]] inline F absF (F x) noexcept { return (F) ((I) x & 0x7fffffff); }
+
+/** exponentialOfNonPositive (SpectralShape.h) per lane. */
+[[gnu::always_inline]] inline F exponentialOfNonPositiveF (F x) noexcept
+{
+    const F lowest = splatF (-87.0f), zero {};
+    const F clamped = x < lowest ? lowest : (x > zero ? zero : x);
+    const F n = (clamped * 1.44269504088896341f + 12582912.0f) - 12582912.0f;
+    F r = clamped - n * 0.693359375f;
+    r = r + n * 2.12194440e-4f;
+
+    F p = splatF (1.9875691500e-4f);
+    p = p * r + 1.3981999507e-3f;
+    p = p * r + 8.3334519073e-3f;
+    p = p * r + 4.1665795894e-2f;
+    p = p * r + 1.6666665459e-1f;
+    p = p * r + 5.0000001201e-1f;
+    p = p * r * r + r + 1.0f;
+
+    const I exponentBits = (__builtin_convertvector (n, I) + 127) << 23;
+    return x < lowest ? zero : p * (F) exponentBits;
+}
+
+/** The output weights of a group for each sample: amplitude × spread gain per vector and side. */
+struct GroupWeights
+{
+    D left[PartialKernels::maxSamples][2];
+    D right[PartialKernels::maxSamples][2];
+};
+
+/**
+    The amplitudes of a group of partials (one vector of floats) over samples
+    [from, to): each partial's target, its smoothed amplitude, and its weights.
+*/
+template <bool lfoPerSample, bool shapeMoves>
+[[gnu::always_inline]] inline void weighGroup (const PartialKernels::Bank& bank, const PartialKernels::Partials& in,
+                                               const PartialKernels::Samples& at, bool crossfade, bool formant, int g,
+                                               int from, int to, GroupWeights& weights) noexcept
+{
+    constexpr bool targetsPerSample = lfoPerSample || shapeMoves;
+
+    F amplitude = loadF (bank.amplitude + g);
+
+    // Target amplitude: the morph of both spectra, each moved by the master LFO
+    // and the "Band Levels" modulation, times the spectral gain, plus the
+    // formant boost; 0 where the partial may not sound.
+    const F zero {}, one = splatF (1.0f);
+    const F levelsA = loadF (in.levelsA + g), levelsB = loadF (in.levelsB + g);
+    const F morph = splatF (in.morph);
+    const bool bulkFree = in.bulkFree;
+    const float* const lfoColumn = in.lfoRows + g;
+    const int lfoRowStride = in.lfoRowStride;
+
+    // The band's share under the count without the envelope and its index,
+    // for the shape that moves every sample.
+    F index {}, base {}, depth {};
+    if constexpr (shapeMoves)
+    {
+        for (int lane = 0; lane < 2 * lanes; ++lane)
+            index[lane] = (float) (g + lane);
+        base = clampF (splatF (in.baseBandCount) - index, zero, one);
+        depth = loadF (in.depth + g);
+    }
+
+    const auto targetAt = [&] (int k) __attribute__ ((always_inline))
+    {
+        F lfoA, lfoB;
+        if constexpr (lfoPerSample)
+        {
+            const F lfo = loadF (lfoColumn + k * lfoRowStride);
+            const F bandLevel = loadF (in.bandLevel + g), bandDepth = loadF (in.bandDepth + g);
+            const F a = (lfo * in.depthA + bandLevel) * bandDepth + 1.0f;
+            const F b = (lfo * in.depthB + bandLevel) * bandDepth + 1.0f;
+            lfoA = a > zero ? a : zero;
+            lfoB = b > zero ? b : zero;
+        }
+        else
+        {
+            lfoA = loadF (in.heldA + g);
+            lfoB = loadF (in.heldB + g);
+        }
+
+        F gain, boost {}, active;
+        if constexpr (shapeMoves)
+        {
+            // spectralBandGain of each band under this sample's shape.
+            const F distance = splatF (at.count[k]) - index;
+            const F hard = clampF (distance, zero, one);
+            const F x = clampF (distance * at.inverseSlope[k], zero, one);
+            const F soft = (3.0f - 2.0f * x) * x * x;
+            const F shaped = hard < soft ? hard : soft;
+
+            gain = base + (shaped - base) * depth;
+            boost = zero;
+            if (formant && at.boostScale[k] != 0.0f)
+            {
+                const F d = (index - at.centre[k]) * at.inverseWidth[k];
+                boost = at.boostScale[k] * exponentialOfNonPositiveF (-(d * d)) * depth;
+            }
+            active = loadF (at.formantSounds[k] ? in.activeAudible + g : in.activeLevel + g);
+        }
+        else
+        {
+            gain = loadF (in.gain + g);
+            if (formant)
+                boost = loadF (in.boost + g);
+            active = loadF (in.active + g);
+        }
+
+        const F partA = lfoA * levelsA;
+        const F level = partA + (lfoB * levelsB - partA) * morph;
+        F value = level * gain;
+        if (formant)
+        {
+            F boostLevel = bulkFree ? boost * ((lfoA + (lfoB - lfoA) * morph) * loadF (in.factor + g))
+                                    : boost * level;
+            boostLevel = ((level == zero) & (boostLevel < 0.0001f)) ? zero : boostLevel;
+            value = level * gain + boostLevel;
+        }
+        return active != zero ? value : zero;
+    };
+
+    F target {};
+    if constexpr (! targetsPerSample)
+        target = targetAt (from);
+
+    D spreadLeft0, spreadLeft1, spreadRight0, spreadRight1;
+    widen (loadF (in.spreadLeft + g), spreadLeft0, spreadLeft1);
+    widen (loadF (in.spreadRight + g), spreadRight0, spreadRight1);
+
+    for (int k = from; k < to; ++k)
+    {
+        if constexpr (targetsPerSample)
+            target = targetAt (k);
+
+        // Smoothed toward the target; one heading for silence snaps to 0 below 1e-6.
+        const F next = amplitude + (target - amplitude) * at.coefficient[k];
+        const auto silent = (target == zero) & (absF (next) < 1.0e-6f);
+        amplitude = silent ? zero : next;
+
+        // Amplitude × spread gain: the product of two floats, exact in double.
+        D amplitude0, amplitude1;
+        widen (amplitude, amplitude0, amplitude1);
+
+        if (crossfade)
+        {
+            const float fade = at.fade[k];
+            D left0, left1, right0, right1;
+            widen (loadF (in.spreadFromLeft + g) + loadF (in.spreadStepLeft + g) * fade, left0, left1);
+            widen (loadF (in.spreadFromRight + g) + loadF (in.spreadStepRight + g) * fade, right0, right1);
+            weights.left[k][0] = amplitude0 * left0;
+            weights.left[k][1] = amplitude1 * left1;
+            weights.right[k][0] = amplitude0 * right0;
+            weights.right[k][1] = amplitude1 * right1;
+        }
+        else
+        {
+            weights.left[k][0] = amplitude0 * spreadLeft0;
+            weights.left[k][1] = amplitude1 * spreadLeft1;
+            weights.right[k][0] = amplitude0 * spreadRight0;
+            weights.right[k][1] = amplitude1 * spreadRight1;
+        }
+    }
+
+    storeF (bank.amplitude + g, amplitude);
+}
+
+/**
+    One vector of partials (at `offset`, weights in `vector`) over samples
+    [from, to): the character shaping of both banks, the chorus mix, the
+    weighted share added into sum `slot`, then one turn of the oscillators.
+*/
+template <PartialKernels::Character character, bool chorus>
+[[gnu::always_inline]] inline void soundVector (const PartialKernels::Bank& bank, const PartialKernels::Partials& in,
+                                                const PartialKernels::Samples& at, const GroupWeights& weights,
+                                                int offset, int vector, int from, int to,
+                                                PartialKernels::Sums& sums) noexcept
+{
+    using PartialKernels::Character;
+
+    // The oscillators stay in registers for the whole call.
+    D sine = loadD (bank.sine + offset), cosine = loadD (bank.cosine + offset);
+    D chorusSine {}, chorusCosine {};
+    if constexpr (chorus)
+    {
+        chorusSine = loadD (bank.chorusSine + offset);
+        chorusCosine = loadD (bank.chorusCosine + offset);
+    }
+
+    const D stepSine = loadD (in.stepSine + offset), stepCosine = loadD (in.stepCosine + offset);
+    D chorusStepSine {}, chorusStepCosine {};
+    if constexpr (chorus)
+    {
+        chorusStepSine = loadD (in.chorusStepSine + offset);
+        chorusStepCosine = loadD (in.chorusStepCosine + offset);
+    }
+
+    D k0 {}, k1 {}, k2 {}, k3 {}, w2 {}, w3 {};
+    if constexpr (character == Character::steady)
+    {
+        k0 = loadD (in.cubic.c0 + offset);
+        k1 = loadD (in.cubic.c1 + offset);
+        k2 = loadD (in.cubic.c2 + offset);
+        k3 = loadD (in.cubic.c3 + offset);
+    }
+    else if constexpr (character == Character::moving)
+    {
+        w2 = loadD (in.secondWeight + offset);
+        w3 = loadD (in.thirdWeight + offset);
+    }
+
+    for (int k = from; k < to; ++k)
+    {
+        if constexpr (character == Character::moving)
+        {
+            const D norm = splatD (at.norm[k]);
+            k0 = at.normW[k] * w2;
+            k1 = norm * (1.0 + at.threeW[k] * w3);
+            k2 = norm * (at.minusTwoW[k] * w2);
+            k3 = norm * (at.minusFourW[k] * w3);
+        }
+
+        // Both banks through the cubic side by side.
+        D x = sine, y = chorusSine;
+        if constexpr (character != Character::none)
+        {
+            x = k3 * x + k2;
+            if constexpr (chorus)
+                y = k3 * y + k2;
+            x = x * sine + k1;
+            if constexpr (chorus)
+                y = y * chorusSine + k1;
+            x = x * sine + k0;
+            if constexpr (chorus)
+                y = y * chorusSine + k0;
+        }
+
+        if constexpr (chorus)
+        {
+            x = x * at.dry[k] + y * at.wet[k];
+
+            const D turned = chorusCosine * chorusStepSine + chorusSine * chorusStepCosine;
+            chorusCosine = chorusCosine * chorusStepCosine - chorusSine * chorusStepSine;
+            chorusSine = turned;
+        }
+
+        double* left = sums.lanes[k][vector];
+        double* right = sums.lanes[k][2 + vector];
+        storeD (left, loadD (left) + weights.left[k][vector] * x);
+        storeD (right, loadD (right) + weights.right[k][vector] * x);
+
+        const D turned = cosine * stepSine + sine * stepCosine;
+        cosine = cosine * stepCosine - sine * stepSine;
+        sine = turned;
+    }
+
+    storeD (bank.sine + offset, sine);
+    storeD (bank.cosine + offset, cosine);
+    if constexpr (chorus)
+    {
+        storeD (bank.chorusSine + offset, chorusSine);
+        storeD (bank.chorusCosine + offset, chorusCosine);
+    }
+}
+
+/** The whole pass for one variant: every group, then the per-sample sums. */
+template <PartialKernels::Character character, bool chorus, bool lfoPerSample, bool shapeMoves>
+void renderPass (const PartialKernels::Bank& bank, const PartialKernels::Partials& in,
+                 const PartialKernels::Samples& at, bool crossfade, bool formant, int count, int from, int to,
+                 PartialKernels::Sums& sums) noexcept
+{
+    for (int k = from; k < to; ++k)
+        for (auto& slot : sums.lanes[k])
+            storeD (slot, D {});
+
+    // Groups of two vectors; with four-lane vectors a count may end half-way
+    // through one, and that last half group has one vector only.
+    // A group is one vector of floats: its amplitudes first, then its two
+    // vectors of doubles, the second only where the count reaches it.
+    GroupWeights weights;
+    for (int g = 0; g < count; g += 2 * lanes)
+    {
+        weighGroup<lfoPerSample, shapeMoves> (bank, in, at, crossfade, formant, g, from, to, weights);
+        soundVector<character, chorus> (bank, in, at, weights, g, 0, from, to, sums);
+        if (g + lanes < count)
+            soundVector<character, chorus> (bank, in, at, weights, g + lanes, 1, from, to, sums);
+    }
+
+    // Each side's two partial sums, then their lanes in order.
+    for (int k = from; k < to; ++k)
+    {
+        const D left = loadD (sums.lanes[k][0]) + loadD (sums.lanes[k][1]);
+        const D right = loadD (sums.lanes[k][2]) + loadD (sums.lanes[k][3]);
+        double sumLeft = 0.0, sumRight = 0.0;
+        for (int lane = 0; lane < lanes; ++lane)
+        {
+            sumLeft += left[lane];
+            sumRight += right[lane];
+        }
+        sums.left[k] = sumLeft;
+        sums.right[k] = sumRight;
+    }
+}
+
+using PassFunction = void (*) (const PartialKernels::Bank&, const PartialKernels::Partials&,
+                               const PartialKernels::Samples&, bool, bool, int, int, int,
+                               PartialKernels::Sums&) noexcept;
+
+/** The variant at a table index: character × 8 + chorus × 4 + lfoPerSample × 2 + shapeMoves. */
+template <int index>
+constexpr PassFunction passAt() noexcept
+{
+    return renderPass<(PartialKernels::Character) (index / 8), ((index / 4) & 1) != 0, ((index / 2) & 1) != 0,
+                      (index & 1) != 0>;
+}
+
+template <std::size_t... index>
+constexpr std::array<PassFunction, sizeof... (index)> makePassTable (std::index_sequence<index...>) noexcept
+{
+    return { passAt<(int) index>()... };
+}
+
+constexpr auto passTable = makePassTable (std::make_index_sequence<24>());
+
+/** renormalise, vectorised by the compiler for this instruction set. */
+inline void renormaliseBank (double* __restrict sine, double* __restrict cosine, int count) noexcept
+{
+    for (int p = 0; p < count; ++p)
+    {
+        const double s = sine[p], c = cosine[p];
+        const double g = 1.5 - (s * s + c * c) * 0.5;
+        sine[p] = s * g;
+        cosine[p] = c * g;
+    }
+}
+
+/** shapeOutput, vectorised by the compiler for this instruction set. */
+inline void shapeOutputSamples (const double* __restrict sums, const float* __restrict normaliser,
+                                const float* __restrict driveGain, const float* __restrict driveScale,
+                                float headroom, float* __restrict shaped, int length) noexcept
+{
+    for (int k = 0; k < length; ++k)
+        shaped[k] = (float) ((double) normaliser[k] * sums[k]);
+
+    for (int k = 0; k < length; ++k)
+    {
+        const float x = shaped[k];
+        const float driven = branchFreeTanh (driveGain[k] * x / headroom) * driveScale[k];
+        shaped[k] = driveScale[k] != 0.0f ? driven : x;
+    }
+}

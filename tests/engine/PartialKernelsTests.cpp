@@ -1,0 +1,621 @@
+// The partial pass against plain per-partial arithmetic, in both of its
+// builds, and the two builds against each other on whole rendered notes.
+
+#include "engine/FastTanh.h"
+#include "engine/PartialKernels.h"
+#include "tests/RenderFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace
+{
+    using PartialKernels::Character;
+    using PartialKernels::InstructionSet;
+
+    constexpr int stride = PartialLayout::stride;
+    constexpr int samples = 24;
+
+    /** Every build this processor can run. */
+    std::vector<InstructionSet> supportedSets()
+    {
+        std::vector<InstructionSet> sets { InstructionSet::baseline };
+        if (PartialKernels::isSupported (InstructionSet::avx2))
+            sets.push_back (InstructionSet::avx2);
+        return sets;
+    }
+
+    /** Chooses a build for the lifetime of the object, then restores the one in use before. */
+    struct ScopedInstructionSet
+    {
+        explicit ScopedInstructionSet (InstructionSet set) { PartialKernels::setInstructionSet (set); }
+        ~ScopedInstructionSet() { PartialKernels::setInstructionSet (previous); }
+        const InstructionSet previous = PartialKernels::getInstructionSet();
+    };
+
+    const char* nameOf (InstructionSet set) { return set == InstructionSet::avx2 ? "avx2" : "baseline"; }
+
+    /** A sub-block's worth of inputs with random values, and the plain arithmetic they stand for. */
+    struct Pass
+    {
+        alignas (64) PartialArray<double> sine {}, cosine {}, chorusSine {}, chorusCosine {};
+        alignas (64) PartialArray<double> stepSine {}, stepCosine {}, chorusStepSine {}, chorusStepCosine {};
+        alignas (64) PartialArray<double> w2 {}, w3 {};
+        alignas (64) std::array<PartialArray<double>, 4> cubic {};
+        alignas (64) PartialArray<float> amplitude {}, levelsA {}, levelsB {}, factor {}, gain {}, boost {}, depth {};
+        alignas (64) PartialArray<float> active {}, activeLevel {}, activeAudible {}, heldA {}, heldB {};
+        alignas (64) PartialArray<float> bandLevel {}, bandDepth {}, spreadLeft {}, spreadRight {};
+        alignas (64) PartialArray<float> fromLeft {}, stepLeft {}, fromRight {}, stepRight {};
+        alignas (64) std::array<PartialArray<float>, PartialKernels::maxSamples> lfo {};
+        PartialKernels::Samples at;
+        PartialKernels::Sums sums;
+        std::array<SpectralShape, PartialKernels::maxSamples> shapes {};
+        std::array<double, PartialKernels::maxSamples> w {};
+        float morph = 0.35f, depthA = 0.8f, depthB = -0.6f, baseBandCount = 33.4f;
+        bool bulkFree = false;
+        int count = 52;   // 50 partials and two lanes of padding
+
+        explicit Pass (unsigned seed)
+        {
+            std::mt19937 random (seed);
+            std::uniform_real_distribution<double> angle (0.0, 6.2831853), step (0.001, 3.0), harmonic (0.0, 0.5);
+            std::uniform_real_distribution<float> unit (0.0f, 1.0f), signedUnit (-1.0f, 1.0f);
+
+            for (size_t p = 0; p < 50; ++p)
+            {
+                const double a = angle (random), c = angle (random), s = step (random), t = step (random);
+                sine[p] = std::sin (a);
+                cosine[p] = std::cos (a);
+                chorusSine[p] = std::sin (c);
+                chorusCosine[p] = std::cos (c);
+                stepSine[p] = std::sin (s);
+                stepCosine[p] = std::cos (s);
+                chorusStepSine[p] = std::sin (t);
+                chorusStepCosine[p] = std::cos (t);
+                w2[p] = harmonic (random);
+                w3[p] = harmonic (random) * 0.6;
+
+                amplitude[p] = p % 7 == 3 ? 5e-7f : unit (random);
+                levelsA[p] = p % 5 == 2 ? 0.0f : unit (random);
+                levelsB[p] = p % 5 == 2 ? 0.0f : unit (random);
+                factor[p] = unit (random);
+                gain[p] = unit (random);
+                boost[p] = p % 3 == 0 ? 2.0f * unit (random) : 0.0f;
+                depth[p] = p % 4 == 1 ? 0.0f : unit (random);
+                active[p] = p % 9 == 4 ? 0.0f : 1.0f;
+                activeLevel[p] = p % 6 == 5 ? 0.0f : 1.0f;
+                activeAudible[p] = p < 46 ? 1.0f : 0.0f;
+                heldA[p] = 2.0f * unit (random);
+                heldB[p] = 2.0f * unit (random);
+                bandLevel[p] = 0.3f * signedUnit (random);
+                bandDepth[p] = signedUnit (random);
+                spreadLeft[p] = 1.4f * unit (random);
+                spreadRight[p] = 1.4f * unit (random);
+                fromLeft[p] = 1.4f * unit (random);
+                stepLeft[p] = 0.5f * signedUnit (random);
+                fromRight[p] = 1.4f * unit (random);
+                stepRight[p] = 0.5f * signedUnit (random);
+                for (auto& row : lfo)
+                    row[p] = signedUnit (random);
+            }
+
+            // Padding lanes: identity steps, nothing to sound.
+            for (size_t p = 50; p < (size_t) stride; ++p)
+            {
+                stepCosine[p] = 1.0;
+                chorusStepCosine[p] = 1.0;
+            }
+
+            for (int k = 0; k < PartialKernels::maxSamples; ++k)
+            {
+                const auto i = (size_t) k;
+                const double mix = 0.2 + 0.02 * k;
+                at.coefficient[i] = k == 0 ? 0.3f : 0.05f;
+                at.fade[i] = (float) (k + 1) / (float) samples;
+                at.wet[i] = std::sqrt (2.0) * 0.5 * mix;
+                at.dry[i] = 1.0 - mix * (1.0 - 1.0 / std::sqrt (2.0));
+
+                w[i] = 0.6 - 0.01 * k;
+                const double norm = 1.0 / std::sqrt (1.0 + 0.34 * w[i] * w[i]);
+                at.norm[i] = norm;
+                at.normW[i] = norm * w[i];
+                at.threeW[i] = 3.0 * w[i];
+                at.minusTwoW[i] = -2.0 * w[i];
+                at.minusFourW[i] = -4.0 * w[i];
+
+                auto& shape = shapes[i];
+                shape = { 30.0f - 0.7f * (float) k, 6.0f + 0.3f * (float) k, k % 5 == 4 ? 0.0f : 0.4f + 0.01f * (float) k,
+                          12.0f + 0.5f * (float) k, 2.0f + 0.1f * (float) k };
+                at.count[i] = shape.bandCount;
+                at.inverseSlope[i] = 1.0f / std::max (1.0f, shape.slope);
+                at.boostScale[i] = shape.bulkHeight > 0.0f ? formantBoostScale (shape.bulkHeight) : 0.0f;
+                at.centre[i] = shape.bulkPosition - 1.0f;
+                at.inverseWidth[i] = 1.0f / shape.bulkWidth;
+                at.formantSounds[i] = bulkFree && shape.bulkHeight > 0.0f;
+            }
+
+            PartialKernels::computeCharacterCubic (w2.data(), w3.data(), w[0], at.norm[0], 1.0, stride,
+                                                   cubic[0].data(), cubic[1].data(), cubic[2].data(), cubic[3].data());
+        }
+
+        void setBulkFree (bool free)
+        {
+            bulkFree = free;
+            for (size_t i = 0; i < shapes.size(); ++i)
+                at.formantSounds[i] = free && shapes[i].bulkHeight > 0.0f;
+        }
+
+        PartialKernels::Partials partials() const
+        {
+            PartialKernels::Partials in;
+            in.stepSine = stepSine.data();
+            in.stepCosine = stepCosine.data();
+            in.chorusStepSine = chorusStepSine.data();
+            in.chorusStepCosine = chorusStepCosine.data();
+            in.cubic = { cubic[0].data(), cubic[1].data(), cubic[2].data(), cubic[3].data() };
+            in.secondWeight = w2.data();
+            in.thirdWeight = w3.data();
+            in.levelsA = levelsA.data();
+            in.levelsB = levelsB.data();
+            in.factor = factor.data();
+            in.gain = gain.data();
+            in.boost = boost.data();
+            in.depth = depth.data();
+            in.active = active.data();
+            in.activeLevel = activeLevel.data();
+            in.activeAudible = activeAudible.data();
+            in.heldA = heldA.data();
+            in.heldB = heldB.data();
+            in.bandLevel = bandLevel.data();
+            in.bandDepth = bandDepth.data();
+            in.lfoRows = lfo[0].data();
+            in.lfoRowStride = stride;
+            in.spreadLeft = spreadLeft.data();
+            in.spreadRight = spreadRight.data();
+            in.spreadFromLeft = fromLeft.data();
+            in.spreadStepLeft = stepLeft.data();
+            in.spreadFromRight = fromRight.data();
+            in.spreadStepRight = stepRight.data();
+            in.morph = morph;
+            in.depthA = depthA;
+            in.depthB = depthB;
+            in.baseBandCount = baseBandCount;
+            in.bulkFree = bulkFree;
+            return in;
+        }
+
+        void run (const PartialKernels::Options& options, int from, int to)
+        {
+            PartialKernels::Bank bank { sine.data(), cosine.data(), chorusSine.data(), chorusCosine.data(),
+                                        amplitude.data() };
+            PartialKernels::renderPartials (bank, partials(), at, options, count, from, to, sums);
+        }
+
+        /** The same samples partial by partial, written from the rules themselves. */
+        struct Reference
+        {
+            std::vector<double> left, right;
+            PartialArray<double> sine {}, cosine {}, chorusSine {}, chorusCosine {};
+            PartialArray<float> amplitude {};
+        };
+
+        Reference reference (const PartialKernels::Options& options, int from, int to) const
+        {
+            Reference r;
+            r.sine = sine;
+            r.cosine = cosine;
+            r.chorusSine = chorusSine;
+            r.chorusCosine = chorusCosine;
+            r.amplitude = amplitude;
+
+            for (int k = from; k < to; ++k)
+            {
+                const auto i = (size_t) k;
+                double left = 0.0, right = 0.0;
+
+                for (size_t p = 0; p < 50; ++p)
+                {
+                    float lfoA = heldA[p], lfoB = heldB[p];
+                    if (options.lfoPerSample)
+                    {
+                        lfoA = std::max (0.0f, (lfo[i][p] * depthA + bandLevel[p]) * bandDepth[p] + 1.0f);
+                        lfoB = std::max (0.0f, (lfo[i][p] * depthB + bandLevel[p]) * bandDepth[p] + 1.0f);
+                    }
+
+                    float g = gain[p], b = boost[p], on = active[p];
+                    if (options.shapeMoves)
+                    {
+                        const auto band = spectralBandGain ((int) p + 1, baseBandCount, depth[p], shapes[i], -1.0f, -1.0f);
+                        g = band.gain;
+                        b = band.boost;
+                        on = at.formantSounds[i] ? activeAudible[p] : activeLevel[p];
+                    }
+
+                    const float level = lfoA * levelsA[p] + (lfoB * levelsB[p] - lfoA * levelsA[p]) * morph;
+                    float boostLevel = b * (bulkFree ? (lfoA + (lfoB - lfoA) * morph) * factor[p] : level);
+                    if (level == 0.0f && boostLevel < 0.0001f)
+                        boostLevel = 0.0f;
+                    const float target = on != 0.0f ? level * g + boostLevel : 0.0f;
+
+                    float a = r.amplitude[p] + (target - r.amplitude[p]) * at.coefficient[i];
+                    if (target == 0.0f && std::abs (a) < 1.0e-6f)
+                        a = 0.0f;
+                    r.amplitude[p] = a;
+
+                    const auto shape = [&] (double s)
+                    {
+                        if (options.character == Character::none)
+                            return s;
+                        const double amount = options.character == Character::moving ? w[i] : w[0];
+                        const double norm = options.character == Character::moving ? at.norm[i] : at.norm[0];
+                        return PartialKernels::shapeCharacter (s, w2[p], w3[p], amount, norm);
+                    };
+
+                    double x = shape (r.sine[p]);
+                    if (options.chorus)
+                    {
+                        x = at.dry[i] * x + at.wet[i] * shape (r.chorusSine[p]);
+                        const double cs = r.chorusSine[p], cc = r.chorusCosine[p];
+                        r.chorusSine[p] = cc * chorusStepSine[p] + cs * chorusStepCosine[p];
+                        r.chorusCosine[p] = cc * chorusStepCosine[p] - cs * chorusStepSine[p];
+                    }
+
+                    float spreadL = spreadLeft[p], spreadR = spreadRight[p];
+                    if (options.crossfade)
+                    {
+                        spreadL = fromLeft[p] + stepLeft[p] * at.fade[i];
+                        spreadR = fromRight[p] + stepRight[p] * at.fade[i];
+                    }
+                    left += (double) a * spreadL * x;
+                    right += (double) a * spreadR * x;
+
+                    const double s = r.sine[p], c = r.cosine[p];
+                    r.sine[p] = c * stepSine[p] + s * stepCosine[p];
+                    r.cosine[p] = c * stepCosine[p] - s * stepSine[p];
+                }
+
+                r.left.push_back (left);
+                r.right.push_back (right);
+            }
+            return r;
+        }
+    };
+
+    struct PassCase
+    {
+        const char* name;
+        PartialKernels::Options options;
+        bool bulkFree = false;
+    };
+
+    const PassCase passCases[] = {
+        { "plain", { Character::none, false, false, false, false } },
+        { "chorus", { Character::none, true, false, false, false } },
+        { "steady character", { Character::steady, false, false, false, false } },
+        { "steady character, chorus", { Character::steady, true, false, false, false } },
+        { "moving character, chorus", { Character::moving, true, false, false, false } },
+        { "master LFO per sample", { Character::steady, true, true, false, false } },
+        { "moving shape", { Character::none, false, false, true, false } },
+        { "moving shape, free formant", { Character::steady, true, false, true, false }, true },
+        { "everything, spread crossfade", { Character::moving, true, true, true, true } },
+        { "free formant, crossfade", { Character::steady, false, true, false, true }, true },
+    };
+}
+
+TEST (PartialKernels, PassFollowsThePlainArithmeticInEveryBuild)
+{
+    for (const auto set : supportedSets())
+    {
+        const ScopedInstructionSet chosen (set);
+
+        for (const auto& c : passCases)
+        {
+            SCOPED_TRACE (testing::Message() << nameOf (set) << ": " << c.name);
+            Pass pass (11);
+            pass.setBulkFree (c.bulkFree);
+            const auto expected = pass.reference (c.options, 0, samples);
+            pass.run (c.options, 0, samples);
+
+            for (int k = 0; k < samples; ++k)
+            {
+                const auto i = (size_t) k;
+                // Within float rounding: the builds fuse multiply-adds, the
+                // moving shape's formant uses the vector exponential.
+                const double tolerance = 2.0e-6;
+                EXPECT_NEAR (pass.sums.left[i], expected.left[i], tolerance * std::max (1.0, std::abs (expected.left[i]))) << k;
+                EXPECT_NEAR (pass.sums.right[i], expected.right[i], tolerance * std::max (1.0, std::abs (expected.right[i]))) << k;
+            }
+
+            for (size_t p = 0; p < 50; ++p)
+            {
+                EXPECT_NEAR (pass.amplitude[p], expected.amplitude[p], 2.0e-6f * std::max (1.0f, expected.amplitude[p])) << p;
+                EXPECT_NEAR (pass.sine[p], expected.sine[p], 1.0e-13) << p;
+                EXPECT_NEAR (pass.cosine[p], expected.cosine[p], 1.0e-13) << p;
+                EXPECT_NEAR (pass.chorusSine[p], expected.chorusSine[p], 1.0e-13) << p;
+            }
+        }
+    }
+}
+
+TEST (PartialKernels, PaddingAndUnturnedPartialsStayAsTheyAre)
+{
+    for (const auto set : supportedSets())
+    {
+        SCOPED_TRACE (nameOf (set));
+        const ScopedInstructionSet chosen (set);
+
+        // Partials from 20 on do not turn and may not sound; their amplitudes are 0.
+        Pass pass (5);
+        for (size_t p = 20; p < (size_t) stride; ++p)
+        {
+            pass.stepSine[p] = pass.chorusStepSine[p] = 0.0;
+            pass.stepCosine[p] = pass.chorusStepCosine[p] = 1.0;
+            pass.amplitude[p] = 0.0f;
+            pass.active[p] = 0.0f;
+        }
+        const auto before = pass.sine;
+        const auto chorusBefore = pass.chorusSine;
+
+        pass.run ({ Character::steady, true, false, false, false }, 0, samples);
+
+        for (size_t p = 20; p < 50; ++p)
+        {
+            EXPECT_EQ (pass.sine[p], before[p]) << p;
+            EXPECT_EQ (pass.chorusSine[p], chorusBefore[p]) << p;
+            EXPECT_EQ (pass.amplitude[p], 0.0f) << p;
+        }
+        EXPECT_NE (pass.sine[3], before[3]);
+
+        // Without the chorus its bank stands still.
+        Pass still (5);
+        const auto stillChorus = still.chorusSine;
+        still.run ({ Character::none, false, false, false, false }, 0, samples);
+        EXPECT_EQ (still.chorusSine, stillChorus);
+    }
+}
+
+TEST (PartialKernels, AmplitudesSmoothJumpWhenNotPrimedAndSnapToSilence)
+{
+    Pass pass (9);
+    pass.active.fill (1.0f);
+    pass.levelsA.fill (0.0f);
+    pass.levelsB.fill (0.0f);
+    pass.levelsA[0] = pass.levelsB[0] = 1.0f;    // target 0.5 (gain 0.5, held factors 1)
+    pass.levelsA[1] = pass.levelsB[1] = 0.25f;   // target 0.125
+    pass.gain.fill (0.5f);
+    pass.boost.fill (0.0f);
+    pass.heldA.fill (1.0f);
+    pass.heldB.fill (1.0f);
+    pass.amplitude.fill (0.0f);
+    pass.amplitude[1] = 0.5f;
+    pass.amplitude[2] = 5.0e-7f;   // heading for silence below 1e-6: snaps to 0
+    pass.amplitude[3] = 2.0e-6f;   // still above: decays
+    const PartialKernels::Options plain { Character::none, false, false, false, false };
+
+    Pass smoothed = pass;
+    smoothed.at.coefficient[0] = 0.1f;
+    smoothed.run (plain, 0, 1);
+    EXPECT_FLOAT_EQ (smoothed.amplitude[0], 0.05f);
+    EXPECT_FLOAT_EQ (smoothed.amplitude[1], 0.5f + (0.125f - 0.5f) * 0.1f);
+    EXPECT_EQ (smoothed.amplitude[2], 0.0f);
+    EXPECT_FLOAT_EQ (smoothed.amplitude[3], 1.8e-6f);
+
+    // Not primed: a coefficient of 1 lands exactly on the target from 0...
+    Pass jumped = pass;
+    jumped.at.coefficient[0] = 1.0f;
+    jumped.run (plain, 0, 1);
+    EXPECT_EQ (jumped.amplitude[0], 0.5f);
+
+    // ...and an amplitude on its target stays there.
+    jumped.at.coefficient[1] = 0.1f;
+    jumped.run (plain, 1, 2);
+    EXPECT_EQ (jumped.amplitude[0], 0.5f);
+}
+
+TEST (PartialKernels, TargetsFollowMorphLfoAndFormant)
+{
+    Pass pass (4);
+    pass.morph = 0.5f;
+    pass.levelsA.fill (0.0f);
+    pass.levelsB.fill (0.0f);
+    pass.boost.fill (0.0f);
+    pass.gain.fill (1.0f);
+    pass.active.fill (1.0f);
+    pass.heldA.fill (1.0f);
+    pass.heldB.fill (1.0f);
+    pass.amplitude.fill (0.0f);
+    pass.at.coefficient[0] = 1.0f;   // the amplitudes land on their targets
+
+    pass.levelsA[0] = 1.0f;  pass.levelsB[0] = 0.5f;
+    pass.levelsA[1] = 0.4f;  pass.levelsB[1] = 0.4f;  pass.active[1] = 0.0f;   // may not sound
+    pass.boost[2] = 2.0f;    pass.factor[2] = 0.5f;                            // a formant without a level
+    pass.levelsA[3] = 0.2f;  pass.levelsB[3] = 0.2f;  pass.boost[3] = 3.0f;
+
+    Pass held = pass;
+    held.run ({ Character::none, false, false, false, false }, 0, 1);
+    EXPECT_FLOAT_EQ (held.amplitude[0], 0.75f);
+    EXPECT_EQ (held.amplitude[1], 0.0f);
+    EXPECT_EQ (held.amplitude[2], 0.0f);            // tied to a level of 0
+    EXPECT_FLOAT_EQ (held.amplitude[3], 0.2f + 0.6f);
+
+    // The master LFO at +0.5 with depth A 1 and depth B −1 on band 1.
+    Pass moved = pass;
+    moved.depthA = 1.0f;
+    moved.depthB = -1.0f;
+    moved.lfo[0][0] = 0.5f;
+    moved.bandDepth[0] = 1.0f;
+    moved.bandLevel[0] = 0.0f;
+    moved.run ({ Character::none, false, true, false, false }, 0, 1);
+    EXPECT_FLOAT_EQ (moved.amplitude[0], 1.5f * 1.0f + (0.5f * 0.5f - 1.5f) * 0.5f);
+
+    // A free formant sounds without a level.
+    Pass free = pass;
+    free.bulkFree = true;
+    free.run ({ Character::none, false, false, false, false }, 0, 1);
+    EXPECT_FLOAT_EQ (free.amplitude[2], 2.0f * 0.5f);
+}
+
+TEST (PartialKernels, BuildsAgreeWithinRounding)
+{
+    if (! PartialKernels::isSupported (InstructionSet::avx2))
+        GTEST_SKIP() << "this processor runs the baseline build only";
+
+    for (const auto& c : passCases)
+    {
+        SCOPED_TRACE (c.name);
+        Pass baseline (23), wide (23);
+        baseline.setBulkFree (c.bulkFree);
+        wide.setBulkFree (c.bulkFree);
+        {
+            const ScopedInstructionSet chosen (InstructionSet::baseline);
+            baseline.run (c.options, 0, samples);
+        }
+        {
+            const ScopedInstructionSet chosen (InstructionSet::avx2);
+            wide.run (c.options, 0, samples);
+        }
+
+        for (size_t k = 0; k < (size_t) samples; ++k)
+        {
+            EXPECT_NEAR (baseline.sums.left[k], wide.sums.left[k], 1.0e-6 * std::max (1.0, std::abs (baseline.sums.left[k])));
+            EXPECT_NEAR (baseline.sums.right[k], wide.sums.right[k], 1.0e-6 * std::max (1.0, std::abs (baseline.sums.right[k])));
+        }
+        for (size_t p = 0; p < 50; ++p)
+        {
+            EXPECT_NEAR (baseline.amplitude[p], wide.amplitude[p], 1.0e-6f) << p;
+            EXPECT_NEAR (baseline.sine[p], wide.sine[p], 1.0e-13) << p;
+        }
+    }
+}
+
+TEST (PartialKernels, RenormaliseRestoresUnitMagnitudeOfExactlyTheCount)
+{
+    for (const auto set : supportedSets())
+    {
+        SCOPED_TRACE (nameOf (set));
+        const ScopedInstructionSet chosen (set);
+
+        alignas (64) PartialArray<double> sine {}, cosine {};
+        sine.fill (0.6 * 1.001);
+        cosine.fill (0.8 * 1.001);
+        PartialKernels::renormalise (sine.data(), cosine.data(), 23);
+
+        for (size_t p = 0; p < 23; ++p)
+            EXPECT_NEAR (sine[p] * sine[p] + cosine[p] * cosine[p], 1.0, 1e-5) << p;
+        EXPECT_EQ (sine[23], 0.6 * 1.001);
+    }
+}
+
+//==============================================================================
+namespace
+{
+    /** A busy sound: every part of the partial pass at work, no effects after it. */
+    juce::AudioBuffer<float> renderBusyNotes (InstructionSet set)
+    {
+        const ScopedInstructionSet chosen (set);
+        RenderFixture fixture (48000.0, 256);
+        fixture.usePlainPatch();
+
+        for (int band = 1; band <= 50; ++band)
+        {
+            fixture.setParameter (makeHarmonicParamId (band), 100.0f / (float) band);
+            fixture.processor.levelsB[(size_t) band - 1].store (0.3f);
+            fixture.processor.bandSpectralDepth[(size_t) band - 1].store (1.0f);
+            fixture.processor.bandLfoDepth[(size_t) band - 1].store (0.5f);
+        }
+
+        const std::pair<const char*, float> values[] = {
+            { "morph", 0.4f }, { "character", 0.7f }, { "chorus", 12.0f }, { "detune", 4.0f },
+            { "stereoSpread", 0.8f }, { "voiceDrive", 0.4f }, { "bulkMode", 1.0f }, { "spectralBulk", 0.3f },
+            { "spectralEnvAmount", 1.0f }, { "filterAttack", 0.2f }, { "filterDecay", 0.3f }, { "filterSustain", 0.3f },
+            { "spectralBandsAmount", -20.0f }, { "spectralSlopeAmount", 8.0f }, { "spectralBulkPositionAmount", 15.0f },
+            { "spectralBulkWidthAmount", 3.0f }, { "spectralBulkHeightAmount", 0.5f },
+            { "lfoDepthA", 1.0f }, { "lfoDepthB", -0.5f }, { "release", 0.05f },
+        };
+        for (const auto& [id, value] : values)
+            fixture.setParameter (id, value);
+
+        juce::MidiBuffer events;
+        for (int i = 0; i < 6; ++i)
+            events.addEvent (juce::MidiMessage::noteOn (1, 40 + 5 * i, 0.9f), 37 * i);
+        events.addEvent (juce::MidiMessage::noteOff (1, 45), 9000);
+
+        auto out = fixture.render (6000, events);
+        fixture.setParameter ("character", 0.1f);    // the character moves
+        fixture.setParameter ("stereoSpread", 0.2f); // the spread crossfades
+        fixture.setParameter ("chorus", 0.0f);       // the chorus fades out
+        const auto later = fixture.render (8000, events);
+
+        juce::AudioBuffer<float> all (2, out.getNumSamples() + later.getNumSamples());
+        for (int c = 0; c < 2; ++c)
+        {
+            all.copyFrom (c, 0, out, c, 0, out.getNumSamples());
+            all.copyFrom (c, out.getNumSamples(), later, c, 0, later.getNumSamples());
+        }
+        return all;
+    }
+}
+
+TEST (PartialKernels, BothBuildsRenderTheSameNotes)
+{
+    if (! PartialKernels::isSupported (InstructionSet::avx2))
+        GTEST_SKIP() << "this processor runs the baseline build only";
+
+    const auto baseline = renderBusyNotes (InstructionSet::baseline);
+    const auto wide = renderBusyNotes (InstructionSet::avx2);
+
+    ASSERT_GT (baseline.getMagnitude (0, baseline.getNumSamples()), 0.05f);
+    float largest = 0.0f;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < baseline.getNumSamples(); ++i)
+            largest = std::max (largest, std::abs (baseline.getSample (c, i) - wide.getSample (c, i)));
+    EXPECT_LT (largest, 2.0e-6f);
+}
+
+TEST (PartialKernels, OutputFollowsTheVoiceDriveInEveryBuild)
+{
+    constexpr int length = 29;
+    std::mt19937 random (17);
+    std::uniform_real_distribution<double> sum (-3.0, 3.0);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+
+    alignas (32) std::array<double, PartialKernels::maxSamples> sums {};
+    alignas (32) std::array<float, PartialKernels::maxSamples> normaliser {}, gain {}, scale {}, drive {};
+    for (size_t k = 0; k < (size_t) length; ++k)
+    {
+        sums[k] = sum (random);
+        normaliser[k] = 0.05f + 0.1f * unit (random);
+        drive[k] = k % 4 == 0 ? 0.0005f : unit (random);   // every fourth sample below the drive's threshold
+        gain[k] = 12.0f * drive[k] * drive[k];
+        scale[k] = drive[k] > 0.001f ? 0.22f / std::tanh (gain[k]) : 0.0f;
+    }
+
+    for (const auto set : supportedSets())
+    {
+        SCOPED_TRACE (nameOf (set));
+        const ScopedInstructionSet chosen (set);
+        alignas (32) std::array<float, PartialKernels::maxSamples> shaped {};
+        PartialKernels::shapeOutput (sums.data(), normaliser.data(), gain.data(), scale.data(), 0.22f, shaped.data(), length);
+
+        for (size_t k = 0; k < (size_t) length; ++k)
+        {
+            const float x = (float) ((double) normaliser[k] * sums[k]);
+            if (drive[k] <= 0.001f)
+                EXPECT_EQ (shaped[k], x) << k;
+            else
+                EXPECT_NEAR (shaped[k], std::tanh (gain[k] * x / 0.22f) * scale[k], 2.0e-7f * std::max (1.0f, scale[k])) << k;
+        }
+    }
+}
+
+TEST (PartialKernels, BranchFreeTanhIsFloatAccurate)
+{
+    for (float x = -12.0f; x <= 12.0f; x += 0.00731f)
+        EXPECT_NEAR (branchFreeTanh (x), std::tanh (x), 1.5e-7f) << x;
+    for (const float x : { 0.0f, 1.0e-30f, -1.0e-8f, 0.0624f, 0.0625f, 40.0f, -1.0e30f })
+        EXPECT_NEAR (branchFreeTanh (x), std::tanh (x), 1.5e-7f) << x;
+    EXPECT_EQ (branchFreeTanh (0.0f), 0.0f);
+}
