@@ -8,6 +8,8 @@
 //   realTimeFactor           the whole processBlock
 //   referenceRealTimeFactor  the bare oscillator kernel, interleaved block by block
 //   ratio                    the two divided
+//   median...                the same from the median block of each: on a shared
+//                            machine the figures least moved by other processes
 //
 // "Full load": 16 voices (a held chord), 50 partials, 48 kHz, blocks of 512,
 // stereo, quality "Best", chorus on, character 0.5, voice drive 0.3, stereo
@@ -32,6 +34,7 @@
 
 #include "plugin/TessavinAudioProcessor.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -324,6 +327,16 @@ namespace
         }
     }
 
+    /** The middle value (the upper one of an even count); 0 for none. Reorders the values. */
+    double median (std::vector<double>& values)
+    {
+        if (values.empty())
+            return 0.0;
+        const auto middle = values.begin() + (std::ptrdiff_t) (values.size() / 2);
+        std::nth_element (values.begin(), middle, values.end());
+        return *middle;
+    }
+
     int activeVoices (TessavinAudioProcessor& processor)
     {
         int active = 0;
@@ -351,6 +364,9 @@ namespace
         constexpr int restartBlocks = 700;   // 7.5 s
         int block = 0;
         double processSeconds = 0.0, referenceSeconds = 0.0;
+        std::vector<double> processBlocks, referenceBlocks;
+        processBlocks.reserve (1 << 16);
+        referenceBlocks.reserve (1 << 16);
 
         for (auto _ : state)
         {
@@ -376,10 +392,21 @@ namespace
             benchmark::DoNotOptimize (referenceBuffer.getReadPointer (0));
             processSeconds += secondsBetween (start, middle);
             referenceSeconds += secondsBetween (middle, end);
+            if (processBlocks.size() < processBlocks.capacity())
+            {
+                processBlocks.push_back (secondsBetween (start, middle));
+                referenceBlocks.push_back (secondsBetween (middle, end));
+            }
             state.SetIterationTime (secondsBetween (start, middle));
         }
 
         setRealTimeCounters (state, processSeconds, referenceSeconds, block);
+        const double blockSeconds = blockSize / sampleRate;
+        const double processMedian = median (processBlocks), referenceMedian = median (referenceBlocks);
+        state.counters["medianRealTimeFactor"] = processMedian / blockSeconds;
+        state.counters["medianReferenceRealTimeFactor"] = referenceMedian / blockSeconds;
+        if (referenceMedian > 0.0)
+            state.counters["medianRatio"] = processMedian / referenceMedian;
         state.counters["activeVoices"] = activeVoices (*processor);
     }
 
