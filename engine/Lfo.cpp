@@ -1,26 +1,96 @@
 #include "engine/Lfo.h"
 
+#include "engine/PartialKernels.h"
 #include "plugin/TessavinAudioProcessor.h"
 
 #include <cmath>
+#include <immintrin.h>
 
 // The four LFOs: their shapes, rates and phases, and the per-block master-LFO
 // rows that every voice shares.
 
 namespace
 {
-    /** Shapes smooth their edges over this part of the cycle, so no LFO clicks. */
-    constexpr double edge = 0.03;
+    // The plain shapes and their loops, once per instruction set. The vector
+    // types are GCC's own, as in the partial pass.
 
-    /** Phases this far from 0 have lost their fraction anyway; they count as 0. */
-    constexpr double largestPhase = 1.0e15;
+    // The baseline: SSE2, which every x86-64 processor has.
+    namespace baselineBuild
+    {
+        typedef double D __attribute__ ((vector_size (16)));
+        typedef float F __attribute__ ((vector_size (16)));
+        typedef long long DM __attribute__ ((vector_size (16)));
+        typedef int FM __attribute__ ((vector_size (16)));
+        constexpr int lanes = 2;
+
+        /** The floor as floorOf takes it: round to the nearest whole number through 1.5 · 2^52, then step down. */
+        [[gnu::always_inline]] inline D floorD (D x) noexcept
+        {
+            const D magic = D {} + 6755399441055744.0;
+            const D nearest = (x + magic) - magic;
+            return nearest - (D) ((DM) (nearest > x) & (DM) (D {} + 1.0));
+        }
+
+        [[gnu::always_inline]] inline F toFloats (D low, D high) noexcept
+        {
+            return _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high));
+        }
+
+        [[gnu::always_inline]] inline FM narrow (DM low, DM high) noexcept
+        {
+            return (FM) _mm_shuffle_ps ((__m128) low, (__m128) high, _MM_SHUFFLE (2, 0, 2, 0));
+        }
+
+#include "engine/LfoShapesBody.inl"
+    }
+
+    // AVX2, chosen at run time like the partial pass; without FMA, so every
+    // product is rounded on its own as in the baseline.
+#pragma GCC push_options
+#pragma GCC target ("avx2")
+    namespace avx2Build
+    {
+        typedef double D __attribute__ ((vector_size (32)));
+        typedef float F __attribute__ ((vector_size (32)));
+        typedef long long DM __attribute__ ((vector_size (32)));
+        typedef int FM __attribute__ ((vector_size (32)));
+        constexpr int lanes = 4;
+
+        /** The exact floor in one instruction; adding +0 turns a −0 into the +0 that floorOf gives. */
+        [[gnu::always_inline]] inline D floorD (D x) noexcept
+        {
+            return (D) _mm256_round_pd ((__m256d) x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC) + 0.0;
+        }
+
+        [[gnu::always_inline]] inline F toFloats (D low, D high) noexcept
+        {
+            return (F) _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm256_cvtpd_ps ((__m256d) low)),
+                                             _mm256_cvtpd_ps ((__m256d) high), 1);
+        }
+
+        [[gnu::always_inline]] inline FM narrow (DM low, DM high) noexcept
+        {
+            // Lanes (low 0 1, high 0 1 | low 2 3, high 2 3), then the four pairs in order.
+            const __m256 pairs = _mm256_shuffle_ps ((__m256) low, (__m256) high, _MM_SHUFFLE (2, 0, 2, 0));
+            return (FM) _mm256_permute4x64_pd ((__m256d) pairs, _MM_SHUFFLE (3, 1, 2, 0));
+        }
+
+#include "engine/LfoShapesBody.inl"
+    }
+#pragma GCC pop_options
+
+    using baselineBuild::cyclePosition;
+    using baselineBuild::edge;
+    using baselineBuild::floorOf;
+    using baselineBuild::largestPhase;
+    using baselineBuild::smoothStep;
 
     double clampTo (double x, double lo, double hi) noexcept { return x < lo ? lo : (x > hi ? hi : x); }
 
-    float smoothStep (double x) noexcept
+    /** The loops run in the build the partial pass uses (tests switch it to compare the two). */
+    bool useAvx2() noexcept
     {
-        const auto f = (float) x;
-        return (3.0f - 2.0f * f) * f * f;
+        return PartialKernels::getInstructionSet() == PartialKernels::InstructionSet::avx2;
     }
 
     /** The cycle number and the position 0 ≤ c < 1 in it. */
@@ -29,18 +99,6 @@ namespace
         std::int64_t cycle = 0;
         double c = 0.0;
     };
-
-    /**
-        The floor of x for |x| < 2^51: adding and taking away 1.5 · 2^52 rounds to
-        the nearest whole number. Exact, without a library call on the baseline
-        instruction set and without branches, so loops over it vectorise.
-    */
-    inline double floorOf (double x) noexcept
-    {
-        constexpr double magic = 6755399441055744.0;
-        const double nearest = (x + magic) - magic;
-        return nearest > x ? nearest - 1.0 : nearest;
-    }
 
     CyclePoint splitPhase (double phase) noexcept
     {
@@ -55,38 +113,6 @@ namespace
             return { (std::int64_t) k + 1, 0.0 };
 
         return { (std::int64_t) k, c };
-    }
-
-    /**
-        sin(2πc) for 0 ≤ c < 1 within about 1e-7, without a library call: the sine
-        LFO is the default shape of every band's master LFO, evaluated per band and
-        sample. The cycle is folded onto πt with |t| ≤ 0.5, where the Taylor series
-        to the 13th power is exact to float precision.
-    */
-    inline float sineOfCycle (double c) noexcept
-    {
-        float t = (float) (2.0 * (c >= 0.5 ? c - 1.0 : c));
-        t = t > 0.5f ? 1.0f - t : (t < -0.5f ? -1.0f - t : t);
-
-        const float x = juce::MathConstants<float>::pi * t;
-        const float x2 = x * x;
-        float p = 1.0f / 6227020800.0f;
-        p = p * x2 - 1.0f / 39916800.0f;
-        p = p * x2 + 1.0f / 362880.0f;
-        p = p * x2 - 1.0f / 5040.0f;
-        p = p * x2 + 1.0f / 120.0f;
-        p = p * x2 - 1.0f / 6.0f;
-        return x + x * x2 * p;
-    }
-
-    /** out[i] = the sine at start + i · step: the same values as one call per sample, four or more at a time. */
-    void fillSineRow (double start, double step, float* out, int count) noexcept
-    {
-        for (int i = 0; i < count; ++i)
-        {
-            const double phase = start + (double) i * step;
-            out[i] = sineOfCycle (phase - floorOf (phase));
-        }
     }
 
     int clampLfo (int lfo) noexcept { return juce::jlimit (0, 3, lfo); }
@@ -137,6 +163,30 @@ namespace
             refillCycle (k, seed, cache);
         return cache.values;
     }
+
+    /** A drawn shape at 0 ≤ c < 1: the last point blends into the first, so the drawn cycle loops seamlessly. */
+    inline float drawnValue (const std::array<LfoShapePoint, LfoShapes::numDrawnPoints>& p, double c) noexcept
+    {
+        const double d = c * LfoShapes::numDrawnPoints;
+        const int i = juce::jlimit (0, LfoShapes::numDrawnPoints - 1, (int) d);   // d ≥ 0: truncation is the floor
+        const float a = p[(size_t) i];
+        const float b = p[(size_t) ((i + 1) % LfoShapes::numDrawnPoints)];
+        return a + (b - a) * (float) clampTo (d - i, 0.0, 1.0);
+    }
+
+    /** The first n steps of a stepped shape at 0 ≤ c < 1, held or ramped toward the next step. */
+    inline float steppedValue (const std::array<LfoShapePoint, LfoShapes::numSteps>& q, int n, double c, bool ramped) noexcept
+    {
+        const double f = c * n;
+        const int i = juce::jlimit (0, n - 1, (int) f);
+        const float a = q[(size_t) i];
+
+        if (! ramped)
+            return a;
+
+        const float b = q[(size_t) ((i + 1) % n)];
+        return a + (b - a) * (float) clampTo (f - i, 0.0, 1.0);
+    }
 }
 
 float getLfoShapeValue (int shapeCode, double phase, int seed) noexcept
@@ -151,23 +201,9 @@ float getLfoShapeValue (int shapeCode, double phase, int seed, LfoCycleCache& ca
 
     switch (shapeCode)
     {
-        case LfoShapes::triangle:
-            return 1.0f - 4.0f * std::abs ((float) c - 0.5f);
-
-        case LfoShapes::saw:
-            // Falls from 1 to −0.94, then returns to 1 smoothly in the last 3%.
-            if (c < 1.0 - edge)
-                return 1.0f - 2.0f * (float) c;
-            return 1.94f * smoothStep ((c - (1.0 - edge)) / edge) - 0.94f;
-
-        case LfoShapes::square:
-            if (c < 0.5 - edge)
-                return 1.0f;
-            if (c < 0.5)
-                return 1.0f - 2.0f * smoothStep ((c - (0.5 - edge)) / edge);
-            if (c < 1.0 - edge)
-                return -1.0f;
-            return 2.0f * smoothStep ((c - (1.0 - edge)) / edge) - 1.0f;
+        case LfoShapes::triangle: return baselineBuild::triangleOfCycle (c);
+        case LfoShapes::saw:      return baselineBuild::sawOfCycle (c);
+        case LfoShapes::square:   return baselineBuild::squareOfCycle (c);
 
         case LfoShapes::random:
         {
@@ -192,8 +228,45 @@ float getLfoShapeValue (int shapeCode, double phase, int seed, LfoCycleCache& ca
         }
 
         default:
-            return sineOfCycle (c);
+            return baselineBuild::sineOfCycle (c);
     }
+}
+
+bool isPlainLfoShape (int shapeCode) noexcept
+{
+    return shapeCode < LfoShapes::random || shapeCode > LfoShapes::ramped;
+}
+
+void getLfoShapeValues (int shapeCode, const double* phases, int firstSeed, int seedStep, LfoCycleCache* caches,
+                        float* out, int count) noexcept
+{
+    if (shapeCode == LfoShapes::random || shapeCode == LfoShapes::sampleAndHold)
+    {
+        // Each element keeps its own cycle: the hashing stays once per cycle and element.
+        for (int i = 0; i < count; ++i)
+        {
+            // Unsigned arithmetic wraps by definition; for any seed in range it is the plain sum.
+            const auto seed = (int) ((unsigned) firstSeed + (unsigned) i * (unsigned) seedStep);
+            out[i] = caches != nullptr ? getLfoShapeValue (shapeCode, phases[i], seed, caches[i])
+                                       : getLfoShapeValue (shapeCode, phases[i], seed);
+        }
+        return;
+    }
+
+    // Every other code is a plain shape (the table codes give the sine here, as one call does).
+    if (useAvx2())
+        avx2Build::plainAtPhases (shapeCode, phases, out, count);
+    else
+        baselineBuild::plainAtPhases (shapeCode, phases, out, count);
+}
+
+void fillPlainLfoFrame (int shapeCode, const double* start, const double* step, int first, int last, int length,
+                        float* frame, int rowStride) noexcept
+{
+    if (useAvx2())
+        avx2Build::plainIntoFrame (shapeCode, start, step, first, last, length, frame, rowStride);
+    else
+        baselineBuild::plainIntoFrame (shapeCode, start, step, first, last, length, frame, rowStride);
 }
 
 //==============================================================================
@@ -210,30 +283,39 @@ float TessavinAudioProcessor::getLfoValue (int lfo, int shapeCode, double phase,
         return getLfoShapeValue (shapeCode, phase, seed, cache);
 
     const auto index = (size_t) clampLfo (lfo);
-    const double c = splitPhase (phase).c;
+    const double c = cyclePosition (phase);
+
+    if (shapeCode == LfoShapes::drawn)
+        return drawnValue (lfoShapes.drawn[index], c);
+
+    return steppedValue (lfoShapes.stepped[index], getLfoStepCount ((int) index), c, shapeCode == LfoShapes::ramped);
+}
+
+void TessavinAudioProcessor::getLfoValues (int lfo, int shapeCode, const double* phases, int firstSeed, int seedStep,
+                                           LfoCycleCache* caches, float* out, int count) const noexcept
+{
+    if (shapeCode < LfoShapes::drawn || shapeCode > LfoShapes::ramped)
+    {
+        getLfoShapeValues (shapeCode, phases, firstSeed, seedStep, caches, out, count);
+        return;
+    }
+
+    // The table and the step count are looked up once; the points are read one at a time, as the editor writes them.
+    const auto index = (size_t) clampLfo (lfo);
 
     if (shapeCode == LfoShapes::drawn)
     {
-        // The last point blends into the first, so the drawn cycle loops seamlessly.
         const auto& p = lfoShapes.drawn[index];
-        const double d = c * LfoShapes::numDrawnPoints;
-        const int i = juce::jlimit (0, LfoShapes::numDrawnPoints - 1, (int) d);   // d ≥ 0: truncation is the floor
-        const float a = p[(size_t) i];
-        const float b = p[(size_t) ((i + 1) % LfoShapes::numDrawnPoints)];
-        return a + (b - a) * (float) clampTo (d - i, 0.0, 1.0);
+        for (int i = 0; i < count; ++i)
+            out[i] = drawnValue (p, cyclePosition (phases[i]));
+        return;
     }
 
     const auto& q = lfoShapes.stepped[index];
     const int n = getLfoStepCount ((int) index);
-    const double f = c * n;
-    const int i = juce::jlimit (0, n - 1, (int) f);
-    const float a = q[(size_t) i];
-
-    if (shapeCode == LfoShapes::stepped)
-        return a;
-
-    const float b = q[(size_t) ((i + 1) % n)];
-    return a + (b - a) * (float) clampTo (f - i, 0.0, 1.0);
+    const bool ramped = shapeCode == LfoShapes::ramped;
+    for (int i = 0; i < count; ++i)
+        out[i] = steppedValue (q, n, cyclePosition (phases[i]), ramped);
 }
 
 double TessavinAudioProcessor::getLfoRateHz (int lfo) const
@@ -323,11 +405,12 @@ const float* TessavinAudioProcessor::getBandLfoRow (int band) noexcept
     {
         const auto b = (size_t) band;
         const double start = bandLfoStart[b], step = bandLfoStep[b];
-        const bool plainSine = masterLfoShape == LfoShapes::sine || masterLfoShape < 1 || masterLfoShape > LfoShapes::ramped;
-
-        if (plainSine && std::abs (start) < largestPhase && std::abs (start + blockLength * step) < largestPhase)
+        if (isPlainLfoShape (masterLfoShape))
         {
-            fillSineRow (start, step, row, blockLength);
+            if (useAvx2())
+                avx2Build::plainAlongRow (masterLfoShape, start, step, row, blockLength);
+            else
+                baselineBuild::plainAlongRow (masterLfoShape, start, step, row, blockLength);
         }
         else
         {
@@ -352,6 +435,7 @@ void TessavinAudioProcessor::prepareMasterLfoBlockData (int numSamples) noexcept
     masterLfoShape = getLfoShapeCode (0);
     masterLfoValue.exchange (getLfoValue (0, masterLfoShape, masterLfoPhase, 0));
     bandLfoCached.fill (false);
+    bandLfoFrameFilled.fill (false);
 
     const double increment = masterLfoRate / (currentSampleRate > 0.0 ? currentSampleRate : 44100.0);
 

@@ -51,6 +51,26 @@ float getLfoShapeValue (int shapeCode, double phase, int seed) noexcept;
 /** The same, reusing the random values of the cache's cycle when it matches. */
 float getLfoShapeValue (int shapeCode, double phase, int seed, LfoCycleCache& cache) noexcept;
 
+/** True for the shapes drawn without random values or tables: sine, triangle, saw, square and unknown codes (the sine). */
+bool isPlainLfoShape (int shapeCode) noexcept;
+
+/**
+    getLfoShapeValue at many phases at once, bit for bit: out[i] is the value at
+    phases[i] with the seed firstSeed + i · seedStep and, when caches is not
+    null, the cycle cache caches[i]. The plain shapes run as one vector loop.
+*/
+void getLfoShapeValues (int shapeCode, const double* phases, int firstSeed, int seedStep, LfoCycleCache* caches,
+                        float* out, int count) noexcept;
+
+/**
+    Sample-major rows of a plain shape, bit for bit as getLfoShapeValue gives them:
+    frame[i · rowStride + b] is the value at start[b] + i · step[b], for the
+    columns first ≤ b < last and the rows 0 ≤ i < length. One vector loop across
+    the columns per row.
+*/
+void fillPlainLfoFrame (int shapeCode, const double* start, const double* step, int first, int last, int length,
+                        float* frame, int rowStride) noexcept;
+
 /**
     One point of a drawn or stepped LFO shape. The editor writes points while
     the audio thread reads them, one point at a time: a relaxed 32-bit atomic

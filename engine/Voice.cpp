@@ -180,25 +180,71 @@ const float* TessavinAudioProcessor::getBandLfoFrame (int bandLimit) noexcept
     if (blockLength <= 0 || (size_t) blockLength > bandLfoFrame.size())
         return nullptr;
 
-    // A column is copied from its band's row once per block: the row cache is
-    // cleared (bandLfoCached) by every block's preparation, this frame's flags by
-    // block processing.
+    // Each column is filled once per block (every block's preparation clears
+    // the flags): the span of bands still missing is computed in one go.
     const int limit = std::min (bandLimit, (int) TessavinIds::numBands);
+    int first = limit, last = 0;
     for (int band = 0; band < limit; ++band)
     {
         const auto b = (size_t) band;
-        if (blockBandLfoDepth[b] == 0.0f || (bandLfoFrameFilled[b] && bandLfoCached[b]))
-            continue;
-
-        const float* row = getBandLfoRow (band);
-        if (row == nullptr)
-            return nullptr;
-
-        for (int i = 0; i < blockLength; ++i)
-            bandLfoFrame[(size_t) i].bands[b] = row[i];
-        bandLfoFrameFilled[b] = true;
+        if (blockBandLfoDepth[b] != 0.0f && ! bandLfoFrameFilled[b])
+        {
+            first = std::min (first, band);
+            last = band + 1;
+        }
     }
-    return bandLfoFrame[0].bands.data();
+
+    if (first >= last)
+        return bandLfoFrame[0].bands.data();
+
+    float* frame = bandLfoFrame[0].bands.data();
+    const bool plain = isPlainLfoShape (masterLfoShape);
+
+    // The plain shapes straight into the frame, sample by sample across the
+    // bands, in whole vectors of eight: the columns this adds hold current
+    // values, or the padding's values at phase 0.
+    if (plain)
+    {
+        constexpr int lanes = 8;
+        static_assert (bandLfoFrameStride % lanes == 0, "whole vectors fill the padded rows");
+        first -= first % lanes;
+        const int paddedLast = std::min (last + (lanes - last % lanes) % lanes, (int) bandLfoFrameStride);
+
+        alignas (64) std::array<double, bandLfoFrameStride> start {}, step {};
+        std::copy (bandLfoStart.begin(), bandLfoStart.end(), start.begin());
+        std::copy (bandLfoStep.begin(), bandLfoStep.end(), step.begin());
+
+        fillPlainLfoFrame (masterLfoShape, start.data(), step.data(), first, paddedLast, blockLength, frame,
+                           bandLfoFrameStride);
+        last = std::min (paddedLast, (int) TessavinIds::numBands);
+    }
+
+    // A row this block already holds stands for its band (it is what the
+    // voices read before any frame existed); the random and table shapes come
+    // through the rows, which keep one cycle cache per band.
+    for (int band = first; band < last; ++band)
+    {
+        const auto b = (size_t) band;
+        const float* row = nullptr;
+
+        if (! plain && blockBandLfoDepth[b] != 0.0f && ! bandLfoFrameFilled[b])
+        {
+            row = getBandLfoRow (band);
+            if (row == nullptr)
+                return nullptr;
+        }
+        else if (plain && bandLfoCached[b])
+        {
+            row = getBandLfoRow (band);
+        }
+
+        if (row != nullptr)
+            for (int i = 0; i < blockLength; ++i)
+                bandLfoFrame[(size_t) i].bands[b] = row[i];
+
+        bandLfoFrameFilled[b] = bandLfoFrameFilled[b] || plain || row != nullptr;
+    }
+    return frame;
 }
 
 //==============================================================================
@@ -642,8 +688,15 @@ void TessavinAudioProcessor::Voice::prepareBandLevels (const ModulationVector& m
     // The pad's and envelopes' "Band Levels" value is the same for every band;
     // LFOs 2 to 4 add their own per band, each at the band's phase and rate.
     auto& bandLevel = scratch.bandLevelMod;
-    for (int p = 0; p < stride; ++p)
-        bandLevel[(size_t) p] = p < numPartials ? mod[modBandLevels] : 0.0f;
+    std::fill (bandLevel.begin(), bandLevel.begin() + numPartials, mod[modBandLevels]);
+    std::fill (bandLevel.begin() + numPartials, bandLevel.end(), 0.0f);
+
+    // All bands' phases in one loop, their values in one batch; a band without
+    // master-LFO depth keeps its level (its value is computed but not added).
+    alignas (64) std::array<double, numPartials> phases;
+    alignas (64) std::array<float, numPartials> values;
+    const auto& ratio = owner.blockBandLfoSpeedRatio;
+    const auto& position = owner.blockBandLfoPosition;
 
     for (int k = 0; k < 3; ++k)
     {
@@ -652,29 +705,21 @@ void TessavinAudioProcessor::Voice::prepareBandLevels (const ModulationVector& m
         if (depth == 0.0f)
             continue;
 
-        for (int band = 0; band < numPartials; ++band)
+        const double advance = (double) (lfo.perNote ? samplesRendered : hostStart) * lfo.phaseIncrement;
+        const auto& start = lfo.perNote ? note.bandLfoPhases[(size_t) k] : owner.bandSharedLfoPhases[(size_t) k];
+        const int firstSeed = (lfo.perNote ? note.seed : 1000) + k;
+
+        for (size_t b = 0; b < (size_t) numPartials; ++b)
+            phases[b] = (double) ratio[b] * advance + start[b] + (double) position[b];
+
+        owner.getLfoValues (k + 1, lfo.shapeCode, phases.data(), firstSeed, 3, bandLfoCycles[(size_t) k].data(),
+                            values.data(), numPartials);
+
+        for (size_t b = 0; b < (size_t) numPartials; ++b)
         {
-            const auto b = (size_t) band;
-            if (scratch.bandLfoDepth[b] == 0.0f)
-                continue;
-
-            const double ratio = owner.blockBandLfoSpeedRatio[b];
-            const double position = owner.blockBandLfoPosition[b];
-            double phase;
-            int seed;
-
-            if (lfo.perNote)
-            {
-                phase = ratio * ((double) samplesRendered * lfo.phaseIncrement) + note.bandLfoPhases[(size_t) k][b] + position;
-                seed = note.seed + 3 * band + k;
-            }
-            else
-            {
-                phase = ratio * ((double) hostStart * lfo.phaseIncrement) + owner.bandSharedLfoPhases[(size_t) k][b] + position;
-                seed = 1000 + 3 * band + k;
-            }
-
-            bandLevel[b] += owner.getLfoValue (k + 1, lfo.shapeCode, phase, seed, bandLfoCycles[(size_t) k][b]) * depth;
+            const float held = bandLevel[b];
+            const float moved = held + values[b] * depth;
+            bandLevel[b] = scratch.bandLfoDepth[b] == 0.0f ? held : moved;
         }
     }
 }

@@ -369,22 +369,29 @@ namespace
             depths[k] = state.perNote ? 0.0f : state.getBandLevelsDepth (mod[(size_t) modLfo2Depth + k]);
         }
 
-        for (size_t j = 0; j < numBands; ++j)
+        // Each LFO across all bands in one batch, summed in the LFOs' order.
+        std::array<float, numBands> sums {};
+        std::array<double, numBands> phases;
+        std::array<float, numBands> values;
+
+        for (size_t k = 0; k < 3; ++k)
         {
-            float sum = 0.0f;
+            if (depths[k] == 0.0f)
+                continue;
 
-            for (size_t k = 0; k < 3; ++k)
-            {
-                if (depths[k] == 0.0f)
-                    continue;
+            const auto& state = p.lfoModStates[k];
+            for (size_t j = 0; j < numBands; ++j)
+                phases[j] = (double) p.blockBandLfoPosition[j] + p.bandSharedLfoPhases[k][j];
 
-                const auto& state = p.lfoModStates[k];
-                const double phase = (double) p.blockBandLfoPosition[j] + p.bandSharedLfoPhases[k][j];
-                sum += p.getLfoValue ((int) k + 1, state.shapeCode, phase, 3 * (int) j + 1000 + (int) k) * depths[k];
-            }
+            p.getLfoValues ((int) k + 1, state.shapeCode, phases.data(), 1000 + (int) k, 3, nullptr, values.data(),
+                            (int) numBands);
 
-            p.bandLfoMod[j].store (sum);
+            for (size_t j = 0; j < numBands; ++j)
+                sums[j] += values[j] * depths[k];
         }
+
+        for (size_t j = 0; j < numBands; ++j)
+            p.bandLfoMod[j].store (sums[j]);
     }
 }
 

@@ -273,6 +273,9 @@ public:
     float getLfoValue (int lfo, int shapeCode, double phase, int seed) const noexcept;
     /** The same, sparing the random shapes' hashing while the cache's cycle matches (same result). */
     float getLfoValue (int lfo, int shapeCode, double phase, int seed, LfoCycleCache& cache) const noexcept;
+    /** getLfoValue at many phases, bit for bit: seeds firstSeed + i · seedStep, caches one per element or null. */
+    void getLfoValues (int lfo, int shapeCode, const double* phases, int firstSeed, int seedStep, LfoCycleCache* caches,
+                       float* out, int count) const noexcept;
 
     /**
         This block's master-LFO values of one band (0..49), one per sample of the

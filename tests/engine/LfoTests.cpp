@@ -1,8 +1,12 @@
 #include "engine/Lfo.h"
+#include "engine/PartialKernels.h"
 #include "tests/RenderFixture.h"
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <set>
+#include <vector>
 
 // The LFO shapes, the random generator behind them, the drawn and stepped
 // tables, the rates (free and tempo-synced) and the phase accessors.
@@ -30,6 +34,60 @@ namespace
     int shapeCode (const char* name) { return getLfoShapeNames().indexOf (name) + 1; }
 
     int divisionIndex (const char* name) { return getSyncDivisionNames().indexOf (name); }
+
+    using PartialKernels::InstructionSet;
+
+    /** Every build of the vector loops this processor can run. */
+    std::vector<InstructionSet> supportedSets()
+    {
+        std::vector<InstructionSet> sets { InstructionSet::baseline };
+        if (PartialKernels::isSupported (InstructionSet::avx2))
+            sets.push_back (InstructionSet::avx2);
+        return sets;
+    }
+
+    /** Chooses a build for the lifetime of the object, then restores the one in use before. */
+    struct ScopedInstructionSet
+    {
+        explicit ScopedInstructionSet (InstructionSet set) { PartialKernels::setInstructionSet (set); }
+        ~ScopedInstructionSet() { PartialKernels::setInstructionSet (previous); }
+        const InstructionSet previous = PartialKernels::getInstructionSet();
+    };
+
+    const char* nameOf (InstructionSet set) { return set == InstructionSet::avx2 ? "avx2" : "baseline"; }
+
+    /** Equal to the bit: tells −0 from +0, which a float comparison does not. */
+    bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0; }
+
+    /**
+        Phases where a shape or the cycle split could go wrong: both zeros, tiny
+        negatives that round up to the next cycle, each side of every edge (0.47,
+        0.5, 0.97), negatives, the end of the representable fraction, huge,
+        infinite and NaN phases; then ordinary and large ones.
+    */
+    std::vector<double> awkwardPhases()
+    {
+        const double inf = std::numeric_limits<double>::infinity();
+        std::vector<double> phases { 0.0, -0.0, 1.0e-300, -1.0e-300, -1.0e-17, 1.0 - 1.0e-16, 0.25, -0.25, -3.7,
+                                     0.03, 12345.678, 1.0e14 + 0.3, 9.99e14, 1.0e15, -1.0e15, 1.2e15 + 0.25,
+                                     -1.2e15 - 0.25, 2251799813685247.5, -2251799813685247.5, 4503599627370496.0, 1.0e300, -1.0e300, inf, -inf,
+                                     std::numeric_limits<double>::quiet_NaN(), -2.5, 7.999999999 };
+
+        for (const double edge : { 0.5 - 0.03, 0.5, 1.0 - 0.03, 1.0 })
+            for (const double cycle : { 0.0, 5.0, -4.0 })
+            {
+                const double at = cycle + edge;
+                phases.insert (phases.end(), { at, std::nextafter (at, -inf), std::nextafter (at, inf) });
+            }
+
+        phases.push_back (std::nextafter (1.0e15, 0.0));
+        phases.push_back (-std::nextafter (1.0e15, 0.0));
+
+        juce::Random random (11);
+        for (int i = 0; i < 600; ++i)
+            phases.push_back ((random.nextDouble() - 0.5) * (i < 400 ? 2000.0 : 2.0e12));
+        return phases;
+    }
 }
 
 //==============================================================================
@@ -349,4 +407,170 @@ TEST (LfoShapes, TheSharedBandRowsEqualDirectEvaluation)
     p.prepareMasterLfoBlockData (257);
     EXPECT_EQ (p.getBandLfoRow (9), nullptr) << "a block longer than the cache is computed directly";
     EXPECT_EQ (p.getBandLfoRow (50), nullptr);
+}
+
+//==============================================================================
+TEST (LfoBatch, EveryShapeGivesTheScalarValuesBitForBitOnEveryBuild)
+{
+    // Every code (the table codes and unknown ones give the sine here), every
+    // count from 1 (the loops' tails) and every build: the same bits as one call per phase.
+    const auto phases = awkwardPhases();
+    const int total = (int) phases.size();
+    std::vector<float> out ((size_t) total);
+
+    for (const auto set : supportedSets())
+    {
+        const ScopedInstructionSet chosen (set);
+        for (int code = -1; code <= 10; ++code)
+        {
+            for (int count = 1; count <= 19; ++count)
+            {
+                getLfoShapeValues (code, phases.data() + 7, 900, 3, nullptr, out.data(), count);
+                for (int i = 0; i < count; ++i)
+                    ASSERT_TRUE (sameBits (out[(size_t) i], getLfoShapeValue (code, phases[(size_t) (7 + i)], 900 + 3 * i)))
+                        << nameOf (set) << ", shape " << code << ", count " << count << ", element " << i;
+            }
+
+            getLfoShapeValues (code, phases.data(), 900, 3, nullptr, out.data(), total);
+            for (int i = 0; i < total; ++i)
+            {
+                const float expected = getLfoShapeValue (code, phases[(size_t) i], 900 + 3 * i);
+                ASSERT_TRUE (sameBits (out[(size_t) i], expected))
+                    << nameOf (set) << ", shape " << code << " at " << phases[(size_t) i] << ": " << out[(size_t) i]
+                    << " against " << expected;
+                ASSERT_TRUE (std::isfinite (out[(size_t) i]));
+            }
+        }
+    }
+}
+
+TEST (LfoBatch, RandomShapesKeepOneCycleCachePerElement)
+{
+    // Fifty bands moving at their own rates through many cycles, a batch per
+    // step with each band's cache: the values of fresh single calls throughout.
+    constexpr int bands = 50;
+    std::array<LfoCycleCache, bands> caches {};
+    std::array<double, bands> phases {};
+    std::array<float, bands> out {};
+
+    for (const int code : { (int) LfoShapes::random, (int) LfoShapes::sampleAndHold })
+        for (int step = 0; step < 400; ++step)
+        {
+            for (int b = 0; b < bands; ++b)
+                phases[(size_t) b] = -3.0 + step * (0.01 + 0.007 * b) + (step % 97 == 0 ? -5.0 : 0.0);
+
+            getLfoShapeValues (code, phases.data(), 1000 + 1, 3, caches.data(), out.data(), bands);
+            for (int b = 0; b < bands; ++b)
+                ASSERT_TRUE (sameBits (out[(size_t) b], getLfoShapeValue (code, phases[(size_t) b], 1001 + 3 * b)))
+                    << "shape " << code << ", step " << step << ", band " << b;
+        }
+}
+
+TEST (LfoBatch, TheProcessorsBatchReadsTheSameTablesAsOneCall)
+{
+    RenderFixture fixture;
+    auto& p = fixture.processor;
+    fixture.setParameter ("lfo3Steps", 5.0f);
+    for (int i = 0; i < LfoShapes::numDrawnPoints; ++i)
+        p.setDrawnShapePoint (2, i, std::sin ((float) i * 0.37f));
+    for (int i = 0; i < LfoShapes::numSteps; ++i)
+        p.setSteppedShapeStep (2, i, (float) i / 8.0f - 1.0f);
+
+    const auto phases = awkwardPhases();
+    const int total = (int) phases.size();
+    std::vector<float> out ((size_t) total);
+    std::vector<LfoCycleCache> caches ((size_t) total);
+
+    for (const auto set : supportedSets())
+    {
+        const ScopedInstructionSet chosen (set);
+        for (int code = 1; code <= 9; ++code)
+            for (const int lfo : { 0, 2 })
+            {
+                p.getLfoValues (lfo, code, phases.data(), 5, 3, code % 2 == 0 ? caches.data() : nullptr, out.data(), total);
+                for (int i = 0; i < total; ++i)
+                    ASSERT_TRUE (sameBits (out[(size_t) i], p.getLfoValue (lfo, code, phases[(size_t) i], 5 + 3 * i)))
+                        << nameOf (set) << ", shape " << code << ", LFO " << lfo << " at " << phases[(size_t) i];
+            }
+    }
+}
+
+TEST (LfoBatch, AFrameHoldsOneCallPerColumnAndRowAndNothingElse)
+{
+    // Columns 3 to 44 of 48, rows of 52: whole vectors, tails on both sides,
+    // and every phase kind through the starts; columns outside stay untouched.
+    constexpr int stride = 52, length = 37, first = 3, last = 45;
+    const auto phases = awkwardPhases();
+    std::array<double, stride> start {}, step {};
+    for (int b = 0; b < stride; ++b)
+    {
+        start[(size_t) b] = phases[(size_t) (b * 3) % phases.size()];
+        step[(size_t) b] = b % 5 == 0 ? 0.0 : 1.0e-3 * (b + 1) * (b % 2 == 0 ? 1.0 : -1.0);
+    }
+
+    std::vector<float> frame ((size_t) (stride * length));
+    for (const auto set : supportedSets())
+    {
+        const ScopedInstructionSet chosen (set);
+        for (const int code : { 0, 1, 2, 3, 4 })
+        {
+            std::fill (frame.begin(), frame.end(), 7.0f);
+            fillPlainLfoFrame (code, start.data(), step.data(), first, last, length, frame.data(), stride);
+
+            for (int i = 0; i < length; ++i)
+                for (int b = 0; b < stride; ++b)
+                {
+                    const float value = frame[(size_t) (i * stride + b)];
+                    if (b < first || b >= last)
+                        ASSERT_EQ (value, 7.0f) << "column " << b << " is not the frame's to fill";
+                    else
+                        ASSERT_TRUE (sameBits (value, getLfoShapeValue (code, start[(size_t) b] + (double) i * step[(size_t) b], 0)))
+                            << nameOf (set) << ", shape " << code << ", row " << i << ", column " << b;
+                }
+        }
+    }
+}
+
+TEST (LfoBatch, TheBlocksFrameHoldsEveryMovedBandsValues)
+{
+    // Voices ask with growing band limits; the frame must hold the direct
+    // value of every band with a depth, every shape, on every build.
+    RenderFixture fixture (48000.0, 256);
+    auto& p = fixture.processor;
+    for (int b = 0; b < TessavinIds::numBands; ++b)
+    {
+        p.setBandLfoSpeed (b, -2.0f + 0.08f * (float) b);
+        p.setBandLfoPosition (b, 0.017f * (float) b);
+        p.bandLfoDepth[(size_t) b].store (b % 9 == 4 ? 0.0f : 1.0f);
+    }
+
+    for (const auto set : supportedSets())
+    {
+        const ScopedInstructionSet chosen (set);
+        for (int code = 1; code <= 9; ++code)
+        {
+            fixture.setParameter ("lfoWaveform", (float) (code - 1));
+            fixture.setParameter ("lfoSpeed", 7.0f);
+            fixture.render (256 * 3 + 11);
+            p.prepareMasterLfoBlockData (256);
+
+            for (const int limit : { 13, 50 })
+            {
+                const float* frame = p.getBandLfoFrame (limit);
+                ASSERT_NE (frame, nullptr);
+                constexpr int stride = TessavinAudioProcessor::bandLfoFrameStride;
+                for (int i = 0; i < 256; ++i)
+                    for (int b = 0; b < stride; ++b)
+                    {
+                        const float value = frame[(size_t) (i * stride + b)];
+                        ASSERT_TRUE (std::isfinite (value));
+                        if (b < limit && p.blockBandLfoDepth[(size_t) b] != 0.0f)
+                        {
+                            ASSERT_TRUE (sameBits (value, p.getBandLfoValue (b, i)))
+                                << nameOf (set) << ", shape " << code << ", limit " << limit << ", sample " << i << ", band " << b;
+                        }
+                    }
+            }
+        }
+    }
 }

@@ -1,0 +1,287 @@
+// The plain LFO shapes (sine, triangle, saw, square) and the loops that
+// evaluate many phases at once, written once and compiled once per
+// instruction set: Lfo.cpp includes this file inside a namespace that defines
+//   D          a vector of doubles (lanes of them),
+//   F          a vector of twice as many floats,
+//   DM, FM     the masks their comparisons give,
+//   floorD     the floor per lane, exact for |x| < 2^51 and never −0,
+//   toFloats   two D → one F, lane by lane,
+//   narrow     two D masks → one F mask, lane by lane.
+//
+// The vector forms run the scalar forms' float and double operations in the
+// same order, lane by lane, and neither build fuses multiply-adds (the wider
+// one is AVX2 without FMA): a loop gives the scalar values bit for bit. The
+// scalar forms here are the ones getLfoShapeValue uses.
+
+/** Shapes smooth their edges over this part of the cycle, so no LFO clicks. */
+constexpr double edge = 0.03;
+
+/** Phases this far from 0 have lost their fraction anyway; they count as 0. */
+constexpr double largestPhase = 1.0e15;
+
+/** The phases one pass of a loop takes: one F of values. */
+constexpr int width = 2 * lanes;
+
+//==============================================================================
+// Scalar forms.
+
+/**
+    The floor of x for |x| < 2^51: adding and taking away 1.5 · 2^52 rounds to
+    the nearest whole number. Exact, without a library call on the baseline
+    instruction set and without branches.
+*/
+[[gnu::always_inline]] inline double floorOf (double x) noexcept
+{
+    constexpr double magic = 6755399441055744.0;
+    const double nearest = (x + magic) - magic;
+    return nearest > x ? nearest - 1.0 : nearest;
+}
+
+/**
+    The position 0 ≤ c < 1 of a phase in its cycle; 0 for phases beyond
+    largestPhase and for NaN. A tiny negative phase gives c = 1 after rounding:
+    that is the next cycle's start, 0.
+*/
+[[gnu::always_inline]] inline double cyclePosition (double phase) noexcept
+{
+    if (! (std::abs (phase) < largestPhase))
+        return 0.0;
+
+    const double c = phase - floorOf (phase);
+    return c >= 1.0 ? 0.0 : c;
+}
+
+[[gnu::always_inline]] inline float smoothStep (double x) noexcept
+{
+    const auto f = (float) x;
+    return (3.0f - 2.0f * f) * f * f;
+}
+
+/** The odd Taylor series of sin(πt) to the 13th power, for |t| ≤ 0.5. */
+template <typename T>
+[[gnu::always_inline]] inline T sineSeries (T t) noexcept
+{
+    const T x = juce::MathConstants<float>::pi * t;
+    const T x2 = x * x;
+    T p = x2 * (1.0f / 6227020800.0f) - 1.0f / 39916800.0f;
+    p = p * x2 + 1.0f / 362880.0f;
+    p = p * x2 - 1.0f / 5040.0f;
+    p = p * x2 + 1.0f / 120.0f;
+    p = p * x2 - 1.0f / 6.0f;
+    return x + x * x2 * p;
+}
+
+/**
+    sin(2πc) for 0 ≤ c < 1 within about 1e-7, without a library call: the sine
+    is the default shape of every band's master LFO, evaluated per band and
+    sample. The cycle is folded onto πt with |t| ≤ 0.5, where the Taylor series
+    to the 13th power is exact to float precision.
+*/
+[[gnu::always_inline]] inline float sineOfCycle (double c) noexcept
+{
+    const auto u = (float) (2.0 * (c >= 0.5 ? c - 1.0 : c));
+    const float t = u > 0.5f ? 1.0f - u : (u < -0.5f ? -1.0f - u : u);
+    return sineSeries (t);
+}
+
+[[gnu::always_inline]] inline float triangleOfCycle (double c) noexcept
+{
+    return 1.0f - 4.0f * std::abs ((float) c - 0.5f);
+}
+
+/** Falls from 1 to −0.94, then returns to 1 smoothly in the last 3%. */
+[[gnu::always_inline]] inline float sawOfCycle (double c) noexcept
+{
+    if (c < 1.0 - edge)
+        return 1.0f - 2.0f * (float) c;
+    return 1.94f * smoothStep ((c - (1.0 - edge)) / edge) - 0.94f;
+}
+
+/** 1 for the first half, −1 for the second, each edge smoothed over 3% of the cycle. */
+[[gnu::always_inline]] inline float squareOfCycle (double c) noexcept
+{
+    if (c < 0.5 - edge)
+        return 1.0f;
+    if (c < 0.5)
+        return 1.0f - 2.0f * smoothStep ((c - (0.5 - edge)) / edge);
+    if (c < 1.0 - edge)
+        return -1.0f;
+    return 2.0f * smoothStep ((c - (1.0 - edge)) / edge) - 1.0f;
+}
+
+//==============================================================================
+// Vector forms: the same operations per lane, choosing by masks.
+
+[[gnu::always_inline]] inline D splatD (double x) noexcept { return D {} + x; }
+[[gnu::always_inline]] inline F splatF (float x) noexcept { return F {} + x; }
+
+[[gnu::always_inline]] inline D loadD (const double* p) noexcept
+{
+    D v;
+    __builtin_memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+[[gnu::always_inline]] inline void storeF (float* p, F v) noexcept { __builtin_memcpy (p, &v, sizeof (v)); }
+
+/** m ? x : 0 per lane. */
+[[gnu::always_inline]] inline D keepD (DM m, D x) noexcept { return (D) (m & (DM) x); }
+
+/** cyclePosition per lane. */
+[[gnu::always_inline]] inline D cyclePositions (D phase) noexcept
+{
+    const D magnitude = (D) ((DM) phase & 0x7fffffffffffffffLL);
+    const D c = keepD ((DM) (magnitude < largestPhase), phase - floorD (phase));
+    return keepD ((DM) (c < 1.0), c);
+}
+
+[[gnu::always_inline]] inline F smoothSteps (F f) noexcept { return (3.0f - 2.0f * f) * f * f; }
+
+/** c − 1 where c ≥ 0.5, doubled; c − 0 is c exactly, so this is the scalar form's choice. */
+[[gnu::always_inline]] inline D twiceCentred (D c) noexcept
+{
+    return 2.0 * (c - keepD ((DM) (c >= 0.5), splatD (1.0)));
+}
+
+[[gnu::always_inline]] inline F sinesOfCycles (D low, D high) noexcept
+{
+    const F u = toFloats (twiceCentred (low), twiceCentred (high));
+    const F t = (FM) (u > 0.5f) ? 1.0f - u : ((FM) (u < -0.5f) ? -1.0f - u : u);
+    return sineSeries (t);
+}
+
+[[gnu::always_inline]] inline F trianglesOfCycles (D low, D high) noexcept
+{
+    const F d = toFloats (low, high) - 0.5f;
+    const F magnitude = (F) ((FM) d & 0x7fffffff);
+    return 1.0f - 4.0f * magnitude;
+}
+
+[[gnu::always_inline]] inline F sawsOfCycles (D low, D high) noexcept
+{
+    const F falling = 1.0f - 2.0f * toFloats (low, high);
+    const F rising = 1.94f * smoothSteps (toFloats ((low - (1.0 - edge)) / edge, (high - (1.0 - edge)) / edge)) - 0.94f;
+    return narrow ((DM) (low < 1.0 - edge), (DM) (high < 1.0 - edge)) ? falling : rising;
+}
+
+[[gnu::always_inline]] inline F squaresOfCycles (D low, D high) noexcept
+{
+    const F down = 1.0f - 2.0f * smoothSteps (toFloats ((low - (0.5 - edge)) / edge, (high - (0.5 - edge)) / edge));
+    const F up = 2.0f * smoothSteps (toFloats ((low - (1.0 - edge)) / edge, (high - (1.0 - edge)) / edge)) - 1.0f;
+    const FM beforeFall = narrow ((DM) (low < 0.5 - edge), (DM) (high < 0.5 - edge));
+    const FM beforeHalf = narrow ((DM) (low < 0.5), (DM) (high < 0.5));
+    const FM beforeRise = narrow ((DM) (low < 1.0 - edge), (DM) (high < 1.0 - edge));
+    return beforeFall ? splatF (1.0f) : (beforeHalf ? down : (beforeRise ? splatF (-1.0f) : up));
+}
+
+struct SineShape
+{
+    static float one (double c) noexcept { return sineOfCycle (c); }
+    [[gnu::always_inline]] static F many (D low, D high) noexcept { return sinesOfCycles (low, high); }
+};
+
+struct TriangleShape
+{
+    static float one (double c) noexcept { return triangleOfCycle (c); }
+    [[gnu::always_inline]] static F many (D low, D high) noexcept { return trianglesOfCycles (low, high); }
+};
+
+struct SawShape
+{
+    static float one (double c) noexcept { return sawOfCycle (c); }
+    [[gnu::always_inline]] static F many (D low, D high) noexcept { return sawsOfCycles (low, high); }
+};
+
+struct SquareShape
+{
+    static float one (double c) noexcept { return squareOfCycle (c); }
+    [[gnu::always_inline]] static F many (D low, D high) noexcept { return squaresOfCycles (low, high); }
+};
+
+//==============================================================================
+// The loops: whole vectors, then the rest one at a time.
+
+template <typename Shape>
+[[gnu::always_inline]] inline void shapeAtPhases (const double* phases, float* out, int count) noexcept
+{
+    int i = 0;
+    for (; i + width <= count; i += width)
+        storeF (out + i, Shape::many (cyclePositions (loadD (phases + i)), cyclePositions (loadD (phases + i + lanes))));
+    for (; i < count; ++i)
+        out[i] = Shape::one (cyclePosition (phases[i]));
+}
+
+template <typename Shape>
+[[gnu::always_inline]] inline void shapeAlongRow (double start, double step, float* out, int count) noexcept
+{
+    D index {};
+    for (int k = 0; k < lanes; ++k)
+        index[k] = (double) k;
+
+    int i = 0;
+    for (; i + width <= count; i += width)
+    {
+        const D low = index + (double) i, high = index + (double) (i + lanes);
+        storeF (out + i, Shape::many (cyclePositions (start + low * step), cyclePositions (start + high * step)));
+    }
+    for (; i < count; ++i)
+        out[i] = Shape::one (cyclePosition (start + (double) i * step));
+}
+
+template <typename Shape>
+[[gnu::always_inline]] inline void shapeIntoFrame (const double* start, const double* step, int first, int last,
+                                                   int length, float* frame, int rowStride) noexcept
+{
+    for (int i = 0; i < length; ++i)
+    {
+        const auto index = (double) i;
+        float* row = frame + (size_t) i * (size_t) rowStride;
+
+        int b = first;
+        for (; b + width <= last; b += width)
+        {
+            const D low = loadD (start + b) + index * loadD (step + b);
+            const D high = loadD (start + b + lanes) + index * loadD (step + b + lanes);
+            storeF (row + b, Shape::many (cyclePositions (low), cyclePositions (high)));
+        }
+        for (; b < last; ++b)
+            row[b] = Shape::one (cyclePosition (start[b] + index * step[b]));
+    }
+}
+
+/** out[i] = the plain shape at phases[i]. */
+void plainAtPhases (int shapeCode, const double* phases, float* out, int count) noexcept
+{
+    switch (shapeCode)
+    {
+        case LfoShapes::triangle: shapeAtPhases<TriangleShape> (phases, out, count); break;
+        case LfoShapes::saw:      shapeAtPhases<SawShape> (phases, out, count); break;
+        case LfoShapes::square:   shapeAtPhases<SquareShape> (phases, out, count); break;
+        default:                  shapeAtPhases<SineShape> (phases, out, count); break;
+    }
+}
+
+/** out[i] = the plain shape at start + i · step. */
+void plainAlongRow (int shapeCode, double start, double step, float* out, int count) noexcept
+{
+    switch (shapeCode)
+    {
+        case LfoShapes::triangle: shapeAlongRow<TriangleShape> (start, step, out, count); break;
+        case LfoShapes::saw:      shapeAlongRow<SawShape> (start, step, out, count); break;
+        case LfoShapes::square:   shapeAlongRow<SquareShape> (start, step, out, count); break;
+        default:                  shapeAlongRow<SineShape> (start, step, out, count); break;
+    }
+}
+
+/** frame[i · rowStride + b] = the plain shape at start[b] + i · step[b], for first ≤ b < last and i < length. */
+void plainIntoFrame (int shapeCode, const double* start, const double* step, int first, int last, int length,
+                     float* frame, int rowStride) noexcept
+{
+    switch (shapeCode)
+    {
+        case LfoShapes::triangle: shapeIntoFrame<TriangleShape> (start, step, first, last, length, frame, rowStride); break;
+        case LfoShapes::saw:      shapeIntoFrame<SawShape> (start, step, first, last, length, frame, rowStride); break;
+        case LfoShapes::square:   shapeIntoFrame<SquareShape> (start, step, first, last, length, frame, rowStride); break;
+        default:                  shapeIntoFrame<SineShape> (start, step, first, last, length, frame, rowStride); break;
+    }
+}
