@@ -1,5 +1,6 @@
 #include "engine/Voice.h"
 
+#include "engine/FastExp.h"
 #include "engine/FastTanh.h"
 #include "engine/ModulationMatrix.h"
 #include "engine/PartialKernels.h"
@@ -76,23 +77,60 @@ namespace
     /**
         Fills steps[k] = (sin, cos) of (first + k·increment) for k = 0.. by complex
         multiplication, so a whole bank's coefficients cost two sine evaluations.
-        In double precision the error after 25 steps stays near 1e-15.
+        In double precision the error after 25 steps stays near 1e-15. Two
+        series (the main and the chorus bank) run side by side: their recurrences
+        are independent, so the processor overlaps them.
     */
-    void fillRotationSeries (double first, double increment, int start, int stride2, int count,
-                             double* sine, double* cosine) noexcept
+    void fillRotationSeries (double first, double increment, double chorusFirst, double chorusIncrement, int start,
+                             double* sine, double* cosine, double* chorusSine, double* chorusCosine) noexcept
     {
         double s = std::sin (first), c = std::cos (first);
         const double ds = std::sin (increment), dc = std::cos (increment);
+        double cs = std::sin (chorusFirst), cc = std::cos (chorusFirst);
+        const double cds = std::sin (chorusIncrement), cdc = std::cos (chorusIncrement);
 
-        for (int p = start; p < count; p += stride2)
+        for (int p = start; p < numPartials; p += 2)
         {
             sine[p] = s;
             cosine[p] = c;
+            chorusSine[p] = cs;
+            chorusCosine[p] = cc;
             const double next = s * dc + c * ds;
             c = c * dc - s * ds;
             s = next;
+            const double chorusNext = cs * cdc + cc * cds;
+            cc = cc * cdc - cs * cds;
+            cs = chorusNext;
         }
     }
+
+    /** Per-partial constants of the parameter loops, as tables so those loops have no per-partial branch. */
+    struct PartialTables
+    {
+        PartialTables()
+        {
+            for (int p = 0; p < stride; ++p)
+            {
+                const auto i = (size_t) p;
+                const int n = p + 1;
+                number[i] = (double) n;
+                log2Number[i] = std::log2 ((float) n);
+                even[i] = n % 2 == 0 ? 1.0f : 0.0f;
+                oddAboveOne[i] = n % 2 != 0 && n > 1 ? 1.0f : 0.0f;
+                evenNumber[i] = n % 2 == 0 ? 1.0 : 0.0;
+                index[i] = (float) p;
+            }
+        }
+
+        alignas (64) PartialArray<double> number {};        ///< n
+        alignas (64) PartialArray<double> evenNumber {};    ///< 1 where n is even
+        alignas (64) PartialArray<float> log2Number {};     ///< log2 n
+        alignas (64) PartialArray<float> even {};           ///< 1 where n is even
+        alignas (64) PartialArray<float> oddAboveOne {};    ///< 1 where n is odd and above 1
+        alignas (64) PartialArray<float> index {};          ///< n − 1
+    };
+
+    const PartialTables partialTables;
 }
 
 //==============================================================================
@@ -114,6 +152,37 @@ float computePartialFactor (int partialNumber, float oddEven, float tilt) noexce
         factor *= dB <= -100.0f ? 0.0f : std::pow (10.0f, dB / 20.0f);
     }
     return factor;
+}
+
+void computePartialFactors (float oddEven, float tilt, int count, float* factors) noexcept
+{
+    const float oe = clampTo (oddEven, -1.0f, 1.0f);
+    const float t = clampTo (tilt, -1.0f, 1.0f);
+    const float evenFactor = oe > 0.0f ? 1.0f - oe : 1.0f;
+    const float oddFactor = oe < 0.0f ? 1.0f + oe : 1.0f;
+    const auto& tables = partialTables;
+
+    if (t == 0.0f)
+    {
+        for (int p = 0; p < count; ++p)
+            factors[p] = tables.even[(size_t) p] != 0.0f ? evenFactor
+                                                         : (tables.oddAboveOne[(size_t) p] != 0.0f ? oddFactor : 1.0f);
+        return;
+    }
+
+    // The same decibels as computePartialFactor, bit for bit; 10^(dB/20) by a
+    // double-precision series instead of powf, so the loop runs on vectors.
+    const float tiltDecibels = t * 12.0f;
+    const float log2Fifty = std::log2 (50.0f);
+    constexpr double ln10 = 2.302585092994045684;
+    for (int p = 0; p < count; ++p)
+    {
+        const auto i = (size_t) p;
+        const float factor = tables.even[i] != 0.0f ? evenFactor : (tables.oddAboveOne[i] != 0.0f ? oddFactor : 1.0f);
+        const float dB = tiltDecibels * tables.log2Number[i] / log2Fifty;
+        const float gain = (float) exponentialNearZero ((double) (dB / 20.0f) * ln10);
+        factors[p] = factor * (dB <= -100.0f ? 0.0f : gain);
+    }
 }
 
 int audiblePartialCount (double sampleRate, double topFrequency, int partialCount) noexcept
@@ -461,35 +530,57 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
     v.morph = applyMorphModulation (q.morph, mod, morphOffset);
     v.bulkFree = q.bulkModeFree;
 
-    // Levels with the odd/even and tilt factors.
+    // Levels with the odd/even and tilt factors; the partials above the count stay silent.
     const float oddEven = mod[modOddEven];
     const float tilt = mod[modTilt];
-    const bool plainFactors = oddEven == 0.0f && tilt == 0.0f;
-    for (int p = 0; p < stride; ++p)
+    if (oddEven == 0.0f && tilt == 0.0f)
+        std::fill (v.partialFactor.begin(), v.partialFactor.begin() + numPartials, 1.0f);
+    else
+        computePartialFactors (oddEven, tilt, numPartials, v.partialFactor.data());
+
+    const int count = v.partialCount;
+    const float morph = v.morph;
+    for (int p = 0; p < numPartials; ++p)
     {
         const auto i = (size_t) p;
-        if (p < v.partialCount)
-        {
-            const float factor = plainFactors ? 1.0f : computePartialFactor (p + 1, oddEven, tilt);
-            v.partialFactor[i] = factor;
-            v.levelsA[i] = factor * q.levelsA[i];
-            v.levelsB[i] = factor * q.levelsB[i];
-            v.levels[i] = v.levelsA[i] + (v.levelsB[i] - v.levelsA[i]) * v.morph;
-        }
-        else
-        {
-            v.partialFactor[i] = 0.0f;
-            v.levelsA[i] = v.levelsB[i] = v.levels[i] = 0.0f;
-        }
+        const bool sounds = p < count;
+        const float factor = v.partialFactor[i];
+        const float a = factor * q.levelsA[i];
+        const float b = factor * q.levelsB[i];
+        v.partialFactor[i] = sounds ? factor : 0.0f;
+        v.levelsA[i] = sounds ? a : 0.0f;
+        v.levelsB[i] = sounds ? b : 0.0f;
+        v.levels[i] = sounds ? a + (b - a) * morph : 0.0f;
     }
+    for (size_t i = (size_t) numPartials; i < (size_t) stride; ++i)
+        v.partialFactor[i] = v.levelsA[i] = v.levelsB[i] = v.levels[i] = 0.0f;
 
     // Normaliser: the raw level under the band count, plus a free formant's boost.
-    float sum = 0.0f;
-    for (int p = 0; p < v.partialCount; ++p)
+    // The raw sum is kept while the spectra, the morph and the count hold; it is
+    // added in partial order, so it stays the same sum to the last bit.
+    const bool sameSpectra = wasValid
+        && std::memcmp (q.levelsA.data(), cachedSnapshot.levelsA.data(), sizeof (q.levelsA)) == 0
+        && std::memcmp (q.levelsB.data(), cachedSnapshot.levelsB.data(), sizeof (q.levelsB)) == 0;
+    if (! (sameSpectra && morph == levelSumMorph && v.bandCount == levelSumBandCount && count == levelSumCount))
     {
-        const auto i = (size_t) p;
-        sum += clampTo (v.bandCount - (float) p, 0.0f, 1.0f) * (q.levelsA[i] + (q.levelsB[i] - q.levelsA[i]) * v.morph);
+        alignas (64) PartialArray<float> weighted;
+        for (int p = 0; p < numPartials; ++p)
+        {
+            const auto i = (size_t) p;
+            weighted[i] = clampTo (v.bandCount - partialTables.index[i], 0.0f, 1.0f)
+                        * (q.levelsA[i] + (q.levelsB[i] - q.levelsA[i]) * morph);
+        }
+
+        float rawSum = 0.0f;
+        for (int p = 0; p < count; ++p)
+            rawSum += weighted[(size_t) p];
+
+        levelSum = rawSum;
+        levelSumMorph = morph;
+        levelSumBandCount = v.bandCount;
+        levelSumCount = count;
     }
+    float sum = levelSum;
 
     const float freeHeight = clampTo (std::max (v.envelopeAmounts.height, 0.0f) + v.shape.bulkHeight, 0.0f, 1.0f);
     if (v.bulkFree && freeHeight > 0.0f)
@@ -509,9 +600,19 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
     const float spread = clampTo (q.stereoSpread + mod[modStereo], 0.0f, 1.0f);
 
     v.pitch = std::pow (2.0, (double) q.octaveShift + (double) mod[modPitch]) * note.bendRatio * note.glideFrequency;
-    v.detuneRatio = std::pow (2.0, (double) detuneCents / 1200.0);
+    if (detuneCents != ratioDetuneCents)
+    {
+        ratioDetuneCents = detuneCents;
+        detuneRatioValue = std::pow (2.0, (double) detuneCents / 1200.0);
+    }
+    if (chorusCents != ratioChorusCents)
+    {
+        ratioChorusCents = chorusCents;
+        chorusRatioValue = std::pow (2.0, (double) chorusCents / 1200.0);
+    }
+    v.detuneRatio = detuneRatioValue;
     v.chorusOn = chorusCents > 0.01f;
-    v.chorusRatio = std::pow (2.0, (double) chorusCents / 1200.0);
+    v.chorusRatio = chorusRatioValue;
 
     v.audibleCount = audiblePartialCount (sampleRate, v.detuneRatio * v.pitch * v.chorusRatio, v.partialCount);
 
@@ -522,7 +623,6 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
         || sampleRate != coefficientSampleRate)
     {
         coefficientPitch = v.pitch;
-        cubicsValid = false;
         coefficientDetuneRatio = v.detuneRatio;
         coefficientChorusRatio = v.chorusRatio;
         coefficientChorusOn = v.chorusOn;
@@ -542,25 +642,33 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
         v.chorusStepCosine[0] = std::cos (a * chorusScale);
 
         // Even partials n = 2, 4, ... (indices 1, 3, ...): angle n·a/D, steps of 2a/D.
-        fillRotationSeries (2.0 * a / D * mainScale, 2.0 * a / D * mainScale, 1, 2, numPartials,
-                            v.stepSine.data(), v.stepCosine.data());
-        fillRotationSeries (2.0 * a / D * chorusScale, 2.0 * a / D * chorusScale, 1, 2, numPartials,
+        fillRotationSeries (2.0 * a / D * mainScale, 2.0 * a / D * mainScale, 2.0 * a / D * chorusScale,
+                            2.0 * a / D * chorusScale, 1, v.stepSine.data(), v.stepCosine.data(),
                             v.chorusStepSine.data(), v.chorusStepCosine.data());
 
         // Odd partials n = 3, 5, ... (indices 2, 4, ...): angle n·a·D, steps of 2a·D.
-        fillRotationSeries (3.0 * a * D * mainScale, 2.0 * a * D * mainScale, 2, 2, numPartials,
-                            v.stepSine.data(), v.stepCosine.data());
-        fillRotationSeries (3.0 * a * D * chorusScale, 2.0 * a * D * chorusScale, 2, 2, numPartials,
+        fillRotationSeries (3.0 * a * D * mainScale, 2.0 * a * D * mainScale, 3.0 * a * D * chorusScale,
+                            2.0 * a * D * chorusScale, 2, v.stepSine.data(), v.stepCosine.data(),
                             v.chorusStepSine.data(), v.chorusStepCosine.data());
 
+        // The character's harmonic weights; the cubic made from them is kept
+        // while they hold (below the fade near Nyquist they do not move).
+        const double inverseD = 1.0 / D;
+        const double chorusRatio = v.chorusRatio;
+        bool weightsMoved = false;
         for (int p = 0; p < numPartials; ++p)
         {
-            const double n = (double) (p + 1);
-            const double dt = p == 0 ? 1.0 : ((p & 1) != 0 ? 1.0 / D : D);
-            const double angle = a * n * dt * v.chorusRatio;
-            v.secondWeight[(size_t) p] = 0.5 * juce::jlimit (0.0, 1.0, (1.0 - 2.0 * angle / pi) / 0.2);
-            v.thirdWeight[(size_t) p] = 0.3 * juce::jlimit (0.0, 1.0, (1.0 - 3.0 * angle / pi) / 0.2);
+            const auto i = (size_t) p;
+            const double dt = p == 0 ? 1.0 : (partialTables.evenNumber[i] != 0.0 ? inverseD : D);
+            const double angle = a * partialTables.number[i] * dt * chorusRatio;
+            const double second = 0.5 * juce::jlimit (0.0, 1.0, (1.0 - 2.0 * angle / pi) / 0.2);
+            const double third = 0.3 * juce::jlimit (0.0, 1.0, (1.0 - 3.0 * angle / pi) / 0.2);
+            weightsMoved = weightsMoved || second != v.secondWeight[i] || third != v.thirdWeight[i];
+            v.secondWeight[i] = second;
+            v.thirdWeight[i] = third;
         }
+        if (weightsMoved)
+            cubicsValid = false;
     }
 
     // Stereo spread, crossfaded over this sub-block when it moved.
@@ -592,9 +700,14 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
         spreadValue = spread;
     }
 
-    const auto pan = computePanGains (q.ampPan + mod[modPan]);
-    v.panLeft = pan.left;
-    v.panRight = pan.right;
+    const float panInput = q.ampPan + mod[modPan];
+    if (! (panInput == panGainsInput))
+    {
+        const auto pan = computePanGains (panInput);
+        panGainsInput = panInput;
+        v.panLeft = pan.left;
+        v.panRight = pan.right;
+    }
     v.gain = q.ampVolume * q.ampVolume * volumeGain;
     v.velocitySensitivity = q.ampVelocity;
     v.depthB = modulateSignedDepth (q.lfoDepthB, mod[modMasterLfoDepth]);
