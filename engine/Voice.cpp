@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 using namespace PartialLayout;
@@ -115,19 +116,23 @@ namespace
                 const int n = p + 1;
                 number[i] = (double) n;
                 log2Number[i] = std::log2 ((float) n);
-                even[i] = n % 2 == 0 ? 1.0f : 0.0f;
-                oddAboveOne[i] = n % 2 != 0 && n > 1 ? 1.0f : 0.0f;
-                evenNumber[i] = n % 2 == 0 ? 1.0 : 0.0;
+                even[i] = n % 2 == 0 ? 1 : 0;
+                oddAboveOne[i] = n % 2 != 0 && n > 1 ? 1 : 0;
+                evenNumber[i] = n % 2 == 0 ? 1 : 0;
+                first[i] = n == 1 ? 1 : 0;
                 index[i] = (float) p;
             }
         }
 
-        alignas (64) PartialArray<double> number {};        ///< n
-        alignas (64) PartialArray<double> evenNumber {};    ///< 1 where n is even
-        alignas (64) PartialArray<float> log2Number {};     ///< log2 n
-        alignas (64) PartialArray<float> even {};           ///< 1 where n is even
-        alignas (64) PartialArray<float> oddAboveOne {};    ///< 1 where n is odd and above 1
-        alignas (64) PartialArray<float> index {};          ///< n − 1
+        // Masks are whole numbers of the width of the values they select (an
+        // integer test, unlike a float one, may run for every lane).
+        alignas (64) PartialArray<double> number {};                ///< n
+        alignas (64) PartialArray<double> evenNumber {};            ///< 1 where n is even
+        alignas (64) PartialArray<double> first {};                 ///< 1 for n = 1
+        alignas (64) PartialArray<float> log2Number {};             ///< log2 n
+        alignas (64) PartialArray<std::int32_t> even {};            ///< 1 where n is even
+        alignas (64) PartialArray<std::int32_t> oddAboveOne {};     ///< 1 where n is odd and above 1
+        alignas (64) PartialArray<float> index {};                  ///< n − 1
     };
 
     const PartialTables partialTables;
@@ -165,8 +170,11 @@ void computePartialFactors (float oddEven, float tilt, int count, float* factors
     if (t == 0.0f)
     {
         for (int p = 0; p < count; ++p)
-            factors[p] = tables.even[(size_t) p] != 0.0f ? evenFactor
-                                                         : (tables.oddAboveOne[(size_t) p] != 0.0f ? oddFactor : 1.0f);
+        {
+            const auto i = (size_t) p;
+            const float odd = tables.oddAboveOne[i] != 0 ? oddFactor : 1.0f;
+            factors[p] = tables.even[i] != 0 ? evenFactor : odd;
+        }
         return;
     }
 
@@ -178,7 +186,8 @@ void computePartialFactors (float oddEven, float tilt, int count, float* factors
     for (int p = 0; p < count; ++p)
     {
         const auto i = (size_t) p;
-        const float factor = tables.even[i] != 0.0f ? evenFactor : (tables.oddAboveOne[i] != 0.0f ? oddFactor : 1.0f);
+        const float odd = tables.oddAboveOne[i] != 0 ? oddFactor : 1.0f;
+        const float factor = tables.even[i] != 0 ? evenFactor : odd;
         const float dB = tiltDecibels * tables.log2Number[i] / log2Fifty;
         const float gain = (float) exponentialNearZero ((double) (dB / 20.0f) * ln10);
         factors[p] = factor * (dB <= -100.0f ? 0.0f : gain);
@@ -533,27 +542,31 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
     // Levels with the odd/even and tilt factors; the partials above the count stay silent.
     const float oddEven = mod[modOddEven];
     const float tilt = mod[modTilt];
+    alignas (64) PartialArray<float> factors;
     if (oddEven == 0.0f && tilt == 0.0f)
-        std::fill (v.partialFactor.begin(), v.partialFactor.begin() + numPartials, 1.0f);
+        std::fill (factors.begin(), factors.begin() + numPartials, 1.0f);
     else
-        computePartialFactors (oddEven, tilt, numPartials, v.partialFactor.data());
+        computePartialFactors (oddEven, tilt, numPartials, factors.data());
 
+    // Two plain loops (those below the count, the silent rest), so each runs on vectors.
     const int count = v.partialCount;
     const float morph = v.morph;
-    for (int p = 0; p < numPartials; ++p)
+    for (int p = 0; p < count; ++p)
     {
         const auto i = (size_t) p;
-        const bool sounds = p < count;
-        const float factor = v.partialFactor[i];
+        const float factor = factors[i];
         const float a = factor * q.levelsA[i];
         const float b = factor * q.levelsB[i];
-        v.partialFactor[i] = sounds ? factor : 0.0f;
-        v.levelsA[i] = sounds ? a : 0.0f;
-        v.levelsB[i] = sounds ? b : 0.0f;
-        v.levels[i] = sounds ? a + (b - a) * morph : 0.0f;
+        v.partialFactor[i] = factor;
+        v.levelsA[i] = a;
+        v.levelsB[i] = b;
+        v.levels[i] = a + (b - a) * morph;
     }
-    for (size_t i = (size_t) numPartials; i < (size_t) stride; ++i)
+    for (int p = count; p < stride; ++p)
+    {
+        const auto i = (size_t) p;
         v.partialFactor[i] = v.levelsA[i] = v.levelsB[i] = v.levels[i] = 0.0f;
+    }
 
     // Normaliser: the raw level under the band count, plus a free formant's boost.
     // The raw sum is kept while the spectra, the morph and the count hold; it is
@@ -655,20 +668,23 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
         // while they hold (below the fade near Nyquist they do not move).
         const double inverseD = 1.0 / D;
         const double chorusRatio = v.chorusRatio;
-        bool weightsMoved = false;
+        alignas (64) PartialArray<double> second {}, third {};
         for (int p = 0; p < numPartials; ++p)
         {
             const auto i = (size_t) p;
-            const double dt = p == 0 ? 1.0 : (partialTables.evenNumber[i] != 0.0 ? inverseD : D);
+            const double odd = partialTables.first[i] != 0.0 ? 1.0 : D;
+            const double dt = partialTables.evenNumber[i] != 0.0 ? inverseD : odd;
             const double angle = a * partialTables.number[i] * dt * chorusRatio;
-            const double second = 0.5 * juce::jlimit (0.0, 1.0, (1.0 - 2.0 * angle / pi) / 0.2);
-            const double third = 0.3 * juce::jlimit (0.0, 1.0, (1.0 - 3.0 * angle / pi) / 0.2);
-            weightsMoved = weightsMoved || second != v.secondWeight[i] || third != v.thirdWeight[i];
-            v.secondWeight[i] = second;
-            v.thirdWeight[i] = third;
+            second[i] = 0.5 * juce::jlimit (0.0, 1.0, (1.0 - 2.0 * angle / pi) / 0.2);
+            third[i] = 0.3 * juce::jlimit (0.0, 1.0, (1.0 - 3.0 * angle / pi) / 0.2);
         }
-        if (weightsMoved)
+        if (std::memcmp (second.data(), v.secondWeight.data(), sizeof (second)) != 0
+            || std::memcmp (third.data(), v.thirdWeight.data(), sizeof (third)) != 0)
+        {
+            v.secondWeight = second;
+            v.thirdWeight = third;
             cubicsValid = false;
+        }
     }
 
     // Stereo spread, crossfaded over this sub-block when it moved.
@@ -714,24 +730,35 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
     v.depthA = modulateSignedDepth (q.lfoDepthA, mod[modMasterLfoDepth]);
 
     // Which partials may sound: by their level, or (a free formant) by being audible.
-    for (int p = 0; p < stride; ++p)
+    const int audible = v.audibleCount;
+    for (int p = 0; p < audible; ++p)
     {
-        const bool audible = p < v.audibleCount;
-        scratch.activeAudible[(size_t) p] = audible ? 1.0f : 0.0f;
-        scratch.activeLevel[(size_t) p] = audible && v.levels[(size_t) p] != 0.0f ? 1.0f : 0.0f;
+        scratch.activeAudible[(size_t) p] = 1.0f;
+        scratch.activeLevel[(size_t) p] = v.levels[(size_t) p] != 0.0f ? 1.0f : 0.0f;
     }
+    for (int p = audible; p < stride; ++p)
+        scratch.activeAudible[(size_t) p] = scratch.activeLevel[(size_t) p] = 0.0f;
 }
 
 void TessavinAudioProcessor::Voice::prepareRotation (int turning) noexcept
 {
-    for (int p = 0; p < stride; ++p)
+    // The steps below the turning count, identity above it: two plain loops.
+    const int turns = std::min (turning, (int) stride);
+    for (int p = 0; p < turns; ++p)
     {
         const auto i = (size_t) p;
-        const bool turns = p < turning;
-        scratch.turnSine[i] = turns ? params.stepSine[i] : 0.0;
-        scratch.turnCosine[i] = turns ? params.stepCosine[i] : 1.0;
-        scratch.chorusTurnSine[i] = turns ? params.chorusStepSine[i] : 0.0;
-        scratch.chorusTurnCosine[i] = turns ? params.chorusStepCosine[i] : 1.0;
+        scratch.turnSine[i] = params.stepSine[i];
+        scratch.turnCosine[i] = params.stepCosine[i];
+        scratch.chorusTurnSine[i] = params.chorusStepSine[i];
+        scratch.chorusTurnCosine[i] = params.chorusStepCosine[i];
+    }
+    for (int p = std::max (turns, 0); p < stride; ++p)
+    {
+        const auto i = (size_t) p;
+        scratch.turnSine[i] = 0.0;
+        scratch.turnCosine[i] = 1.0;
+        scratch.chorusTurnSine[i] = 0.0;
+        scratch.chorusTurnCosine[i] = 1.0;
     }
 }
 
@@ -1035,9 +1062,36 @@ int TessavinAudioProcessor::Voice::renderSubBlock (juce::AudioBuffer<float>& buf
     return plan.length;
 }
 
+namespace
+{
+    /**
+        Steps an envelope over samples [0, length) into levels[]. Two equal levels
+        in a row mean it holds (sustain, idle, or a step too small to move it) and
+        gives that level until a note-on, note-off or new parameters, none of which
+        come within a sub-block: the rest is filled without stepping it.
+    */
+    void runEnvelope (juce::ADSR& envelope, float* levels, int length) noexcept
+    {
+        for (int k = 0; k < length; ++k)
+        {
+            const float level = envelope.getNextSample();
+            levels[k] = level;
+            if (k > 0 && level == levels[k - 1])
+            {
+                std::fill (levels + k + 1, levels + length, level);
+                return;
+            }
+        }
+    }
+}
+
 TessavinAudioProcessor::Voice::SubBlockPlan TessavinAudioProcessor::Voice::prepareSamples (int length,
                                                                                           bool saveCpu) noexcept
 {
+    // Each quantity runs over the sub-block in a loop of its own; one that has
+    // settled (an envelope holding, a smoother at its target) fills the rest of
+    // its arrays with its value instead of stepping it sample by sample. The
+    // values are those of stepping every sample.
     auto& at = scratch.samples;
     SubBlockPlan plan;
     plan.length = length;
@@ -1045,103 +1099,234 @@ TessavinAudioProcessor::Voice::SubBlockPlan TessavinAudioProcessor::Voice::prepa
 
     const auto& v = params;
     const float coefficient = note.coefficient;
-    const bool shapeFollowsLevel = ! saveCpu && v.envelopeMovesShape;
-    const float mixTarget = v.chorusOn ? 1.0f : 0.0f;
-    double firstW = 0.0;
-    bool characterMoves = false;
-    SpectralShape shape;
+    const bool primedBefore = note.primed;
 
-    for (int k = 0; k < length; ++k)
+    // Envelopes. The note ends with its amplitude envelope: its last sample is
+    // the one where the envelope stops.
+    alignas (32) std::array<float, subBlockLength> ampLevels, spectralLevels, envelopeLevels;
     {
-        const auto i = (size_t) k;
+        auto& envelope = note.envelopes[0];
+        for (int k = 0; k < length; ++k)
+        {
+            const float level = envelope.getNextSample();
+            ampLevels[(size_t) k] = level;
+            if (! isTail && ! envelope.isActive())
+            {
+                plan.length = k + 1;
+                plan.ended = true;
+                break;
+            }
+            if (k > 0 && level == ampLevels[(size_t) k - 1])
+            {
+                std::fill (ampLevels.begin() + k + 1, ampLevels.begin() + length, level);
+                break;
+            }
+        }
+    }
+    const int n = plan.length;
+    const auto last = (size_t) n - 1;
 
-        // Character: w weights the added harmonics, norm keeps the level.
-        const float c = note.character.getNextValue();
+    runEnvelope (note.envelopes[1], spectralLevels.data(), n);
+    spectralLevel = spectralLevels[last];
+    runEnvelope (note.envelopes[2], envelopeLevels.data(), n);
+    note.env3Level = envelopeLevels[last];
+    runEnvelope (note.envelopes[3], envelopeLevels.data(), n);
+    note.env4Level = envelopeLevels[last];
+
+    // Character: w weights the added harmonics, norm keeps the level.
+    auto characterAt = [this] (float c)
+    {
         const double w = (0.65 * (double) c + 0.35) * (double) c;
         if ((double) c != characterValue)
         {
             characterValue = (double) c;
             characterNorm = 1.0 / std::sqrt (1.0 + 0.34 * w * w);
         }
-        if (k == 0)
-            firstW = w;
-        characterMoves = characterMoves || w != firstW;
-        at.norm[i] = characterNorm;
-        scratch.characterW[i] = w;
+        return w;
+    };
 
-        const float ampLevel = note.envelopes[0].getNextSample();
-        spectralLevel = note.envelopes[1].getNextSample();
-        note.env3Level = note.envelopes[2].getNextSample();
-        note.env4Level = note.envelopes[3].getNextSample();
-
-        // The shape follows the spectral envelope every sample ("Best") or at the
-        // sub-block's first sample ("Save CPU"); within a sub-block nothing else
-        // moves it, so an unchanged level leaves it as it is.
-        if (k == 0 || (shapeFollowsLevel && spectralLevel != shapeLevel))
+    double firstW = 0.0;
+    bool characterMoves = false;
+    if (! note.character.isSmoothing())
+    {
+        firstW = characterAt (note.character.getNextValue());
+        std::fill (at.norm, at.norm + n, characterNorm);
+        std::fill (scratch.characterW.begin(), scratch.characterW.begin() + n, firstW);
+    }
+    else
+    {
+        for (int k = 0; k < n; ++k)
         {
-            shape = applySpectralEnvelope (v.shape, spectralLevel, v.envelopeAmounts);
-            shapeLevel = spectralLevel;
-            plan.shapeMoves = plan.shapeMoves || (k > 0 && shape != scratch.shapes[0]);
+            const double w = characterAt (note.character.getNextValue());
+            if (k == 0)
+                firstW = w;
+            characterMoves = characterMoves || w != firstW;
+            at.norm[k] = characterNorm;
+            scratch.characterW[(size_t) k] = w;
         }
-        scratch.shapes[i] = shape;
+    }
 
-        // Chorus mix; the chorus bank sounds while the chorus is on or still fading out.
-        note.chorusMix = note.primed ? note.chorusMix + (mixTarget - note.chorusMix) * coefficient : mixTarget;
-        if (mixTarget == 0.0f && note.chorusMix < 0.0001f)
-            note.chorusMix = 0.0f;
-        if (v.chorusOn || note.chorusMix > 0.0f)
-            plan.chorusLength = k + 1;
-        const double mix = (double) note.chorusMix;
-        at.wet[i] = std::sqrt (2.0) * 0.5 * mix;
-        at.dry[i] = 1.0 - mix * (1.0 - 1.0 / std::sqrt (2.0));
+    // The shape follows the spectral envelope every sample ("Best") or at the
+    // sub-block's first sample ("Save CPU"); within a sub-block nothing else
+    // moves it, so an unchanged level leaves it as it is. Only a shape that
+    // follows the level is read past the first sample.
+    SpectralShape shape = applySpectralEnvelope (v.shape, spectralLevels[0], v.envelopeAmounts);
+    shapeLevel = spectralLevels[0];
+    scratch.shapes[0] = shape;
+    if (! saveCpu && v.envelopeMovesShape)
+    {
+        for (int k = 1; k < n; ++k)
+        {
+            const float level = spectralLevels[(size_t) k];
+            if (level != shapeLevel)
+            {
+                shape = applySpectralEnvelope (v.shape, level, v.envelopeAmounts);
+                shapeLevel = level;
+                plan.shapeMoves = plan.shapeMoves || shape != scratch.shapes[0];
+            }
+            scratch.shapes[(size_t) k] = shape;
+        }
+    }
 
-        // Partial amplitudes jump to their targets until primed (from 0, where a
-        // coefficient of 1 lands exactly on the target).
-        at.coefficient[i] = note.primed ? coefficient : 1.0f;
+    // Chorus mix; the chorus bank sounds while the chorus is on or still fading out.
+    {
+        const float mixTarget = v.chorusOn ? 1.0f : 0.0f;
+        float mix = note.chorusMix;
+        bool primed = primedBefore;
+        for (int k = 0; k < n; ++k)
+        {
+            const float previous = mix;
+            mix = primed ? mix + (mixTarget - mix) * coefficient : mixTarget;
+            if (mixTarget == 0.0f && mix < 0.0001f)
+                mix = 0.0f;
+            const bool sounds = v.chorusOn || mix > 0.0f;
+            if (sounds)
+                plan.chorusLength = k + 1;
 
-        // Output stage.
-        const float drive = note.drive.getNextValue();
+            const double m = (double) mix;
+            at.wet[k] = std::sqrt (2.0) * 0.5 * m;
+            at.dry[k] = 1.0 - m * (1.0 - 1.0 / std::sqrt (2.0));
+
+            if (primed && mix == previous)
+            {
+                std::fill (at.wet + k + 1, at.wet + n, at.wet[k]);
+                std::fill (at.dry + k + 1, at.dry + n, at.dry[k]);
+                if (sounds)
+                    plan.chorusLength = n;
+                break;
+            }
+            primed = true;
+        }
+        note.chorusMix = mix;
+    }
+
+    // Partial amplitudes jump to their targets until primed (from 0, where a
+    // coefficient of 1 lands exactly on the target).
+    std::fill (at.coefficient, at.coefficient + n, coefficient);
+    if (! primedBefore)
+        at.coefficient[0] = 1.0f;
+
+    // Voice drive: tanh(k) only when the drive moves.
+    auto driveAt = [this] (float drive)
+    {
         if (drive != driveValue)
         {
             driveValue = drive;
             driveK = 12.0f * drive * drive;
             driveScale = drive > 0.001f ? outputHeadroom / std::tanh (driveK) : 0.0f;
         }
-        scratch.driveK[i] = driveK;
-        scratch.driveScale[i] = driveScale;
+    };
 
-        if (note.primed)
+    if (! note.drive.isSmoothing())
+    {
+        driveAt (note.drive.getNextValue());
+        std::fill (scratch.driveK.begin(), scratch.driveK.begin() + n, driveK);
+        std::fill (scratch.driveScale.begin(), scratch.driveScale.begin() + n, driveScale);
+    }
+    else
+    {
+        for (int k = 0; k < n; ++k)
         {
-            note.normaliser += (v.normaliser - note.normaliser) * coefficient;
-            note.smoothedVelocity += (note.velocity - note.smoothedVelocity) * coefficient;
-            note.volumeGain += (v.gain - note.volumeGain) * coefficient;
-            note.velocitySensitivity += (v.velocitySensitivity - note.velocitySensitivity) * coefficient;
-            note.panLeft += (v.panLeft - note.panLeft) * coefficient;
-            note.panRight += (v.panRight - note.panRight) * coefficient;
+            driveAt (note.drive.getNextValue());
+            scratch.driveK[(size_t) k] = driveK;
+            scratch.driveScale[(size_t) k] = driveScale;
         }
-        else
+    }
+
+    // Output stage: six one-pole smoothers. Once a step leaves all six where
+    // they were, they stay there for the rest of the sub-block.
+    alignas (32) std::array<float, subBlockLength> velocities, volumes, sensitivities;
+    {
+        float normaliser = note.normaliser, velocity = note.smoothedVelocity, volume = note.volumeGain;
+        float sensitivity = note.velocitySensitivity, panLeft = note.panLeft, panRight = note.panRight;
+        int k = 0;
+        if (! primedBefore)
         {
-            note.normaliser = v.normaliser;
-            note.smoothedVelocity = note.velocity;
-            note.volumeGain = v.gain;
-            note.velocitySensitivity = v.velocitySensitivity;
-            note.panLeft = v.panLeft;
-            note.panRight = v.panRight;
+            normaliser = v.normaliser;
+            velocity = note.velocity;
+            volume = v.gain;
+            sensitivity = v.velocitySensitivity;
+            panLeft = v.panLeft;
+            panRight = v.panRight;
+            scratch.normaliser[0] = normaliser;
+            velocities[0] = velocity;
+            volumes[0] = volume;
+            sensitivities[0] = sensitivity;
+            scratch.panLeft[0] = panLeft;
+            scratch.panRight[0] = panRight;
+            k = 1;
         }
+
+        for (; k < n; ++k)
+        {
+            const auto i = (size_t) k;
+            const float nextNormaliser = normaliser + (v.normaliser - normaliser) * coefficient;
+            const float nextVelocity = velocity + (note.velocity - velocity) * coefficient;
+            const float nextVolume = volume + (v.gain - volume) * coefficient;
+            const float nextSensitivity = sensitivity + (v.velocitySensitivity - sensitivity) * coefficient;
+            const float nextLeft = panLeft + (v.panLeft - panLeft) * coefficient;
+            const float nextRight = panRight + (v.panRight - panRight) * coefficient;
+            const bool settled = nextNormaliser == normaliser && nextVelocity == velocity && nextVolume == volume
+                              && nextSensitivity == sensitivity && nextLeft == panLeft && nextRight == panRight;
+            normaliser = nextNormaliser;
+            velocity = nextVelocity;
+            volume = nextVolume;
+            sensitivity = nextSensitivity;
+            panLeft = nextLeft;
+            panRight = nextRight;
+
+            if (settled)
+            {
+                std::fill (scratch.normaliser.begin() + k, scratch.normaliser.begin() + n, normaliser);
+                std::fill (velocities.begin() + k, velocities.begin() + n, velocity);
+                std::fill (volumes.begin() + k, volumes.begin() + n, volume);
+                std::fill (sensitivities.begin() + k, sensitivities.begin() + n, sensitivity);
+                std::fill (scratch.panLeft.begin() + k, scratch.panLeft.begin() + n, panLeft);
+                std::fill (scratch.panRight.begin() + k, scratch.panRight.begin() + n, panRight);
+                break;
+            }
+
+            scratch.normaliser[i] = normaliser;
+            velocities[i] = velocity;
+            volumes[i] = volume;
+            sensitivities[i] = sensitivity;
+            scratch.panLeft[i] = panLeft;
+            scratch.panRight[i] = panRight;
+        }
+
+        note.normaliser = normaliser;
+        note.smoothedVelocity = velocity;
+        note.volumeGain = volume;
+        note.velocitySensitivity = sensitivity;
+        note.panLeft = panLeft;
+        note.panRight = panRight;
         note.primed = true;
+    }
 
-        scratch.normaliser[i] = note.normaliser;
-        scratch.amp[i] = (1.0f + (note.smoothedVelocity - 1.0f) * note.velocitySensitivity) * ampLevel * note.volumeGain;
-        scratch.panLeft[i] = note.panLeft;
-        scratch.panRight[i] = note.panRight;
-
-        // The note ends with its amplitude envelope; this is its last sample.
-        if (! isTail && ! note.envelopes[0].isActive())
-        {
-            plan.length = k + 1;
-            plan.ended = true;
-            break;
-        }
+    for (int k = 0; k < n; ++k)
+    {
+        const auto i = (size_t) k;
+        scratch.amp[i] = (1.0f + (velocities[i] - 1.0f) * sensitivities[i]) * ampLevels[i] * volumes[i];
     }
 
     if (characterMoves)
