@@ -1,5 +1,6 @@
 #include "engine/Voice.h"
 
+#include "engine/FastExp.h"
 #include "engine/FastTanh.h"
 #include "engine/ModulationMatrix.h"
 #include "engine/PartialKernels.h"
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 using namespace PartialLayout;
@@ -76,23 +78,64 @@ namespace
     /**
         Fills steps[k] = (sin, cos) of (first + k·increment) for k = 0.. by complex
         multiplication, so a whole bank's coefficients cost two sine evaluations.
-        In double precision the error after 25 steps stays near 1e-15.
+        In double precision the error after 25 steps stays near 1e-15. Two
+        series (the main and the chorus bank) run side by side: their recurrences
+        are independent, so the processor overlaps them.
     */
-    void fillRotationSeries (double first, double increment, int start, int stride2, int count,
-                             double* sine, double* cosine) noexcept
+    void fillRotationSeries (double first, double increment, double chorusFirst, double chorusIncrement, int start,
+                             double* sine, double* cosine, double* chorusSine, double* chorusCosine) noexcept
     {
         double s = std::sin (first), c = std::cos (first);
         const double ds = std::sin (increment), dc = std::cos (increment);
+        double cs = std::sin (chorusFirst), cc = std::cos (chorusFirst);
+        const double cds = std::sin (chorusIncrement), cdc = std::cos (chorusIncrement);
 
-        for (int p = start; p < count; p += stride2)
+        for (int p = start; p < numPartials; p += 2)
         {
             sine[p] = s;
             cosine[p] = c;
+            chorusSine[p] = cs;
+            chorusCosine[p] = cc;
             const double next = s * dc + c * ds;
             c = c * dc - s * ds;
             s = next;
+            const double chorusNext = cs * cdc + cc * cds;
+            cc = cc * cdc - cs * cds;
+            cs = chorusNext;
         }
     }
+
+    /** Per-partial constants of the parameter loops, as tables so those loops have no per-partial branch. */
+    struct PartialTables
+    {
+        PartialTables()
+        {
+            for (int p = 0; p < stride; ++p)
+            {
+                const auto i = (size_t) p;
+                const int n = p + 1;
+                number[i] = (double) n;
+                log2Number[i] = std::log2 ((float) n);
+                even[i] = n % 2 == 0 ? 1 : 0;
+                oddAboveOne[i] = n % 2 != 0 && n > 1 ? 1 : 0;
+                evenNumber[i] = n % 2 == 0 ? 1 : 0;
+                first[i] = n == 1 ? 1 : 0;
+                index[i] = (float) p;
+            }
+        }
+
+        // Masks are whole numbers of the width of the values they select (an
+        // integer test, unlike a float one, may run for every lane).
+        alignas (64) PartialArray<double> number {};                ///< n
+        alignas (64) PartialArray<double> evenNumber {};            ///< 1 where n is even
+        alignas (64) PartialArray<double> first {};                 ///< 1 for n = 1
+        alignas (64) PartialArray<float> log2Number {};             ///< log2 n
+        alignas (64) PartialArray<std::int32_t> even {};            ///< 1 where n is even
+        alignas (64) PartialArray<std::int32_t> oddAboveOne {};     ///< 1 where n is odd and above 1
+        alignas (64) PartialArray<float> index {};                  ///< n − 1
+    };
+
+    const PartialTables partialTables;
 }
 
 //==============================================================================
@@ -114,6 +157,41 @@ float computePartialFactor (int partialNumber, float oddEven, float tilt) noexce
         factor *= dB <= -100.0f ? 0.0f : std::pow (10.0f, dB / 20.0f);
     }
     return factor;
+}
+
+void computePartialFactors (float oddEven, float tilt, int count, float* factors) noexcept
+{
+    const float oe = clampTo (oddEven, -1.0f, 1.0f);
+    const float t = clampTo (tilt, -1.0f, 1.0f);
+    const float evenFactor = oe > 0.0f ? 1.0f - oe : 1.0f;
+    const float oddFactor = oe < 0.0f ? 1.0f + oe : 1.0f;
+    const auto& tables = partialTables;
+
+    if (t == 0.0f)
+    {
+        for (int p = 0; p < count; ++p)
+        {
+            const auto i = (size_t) p;
+            const float odd = tables.oddAboveOne[i] != 0 ? oddFactor : 1.0f;
+            factors[p] = tables.even[i] != 0 ? evenFactor : odd;
+        }
+        return;
+    }
+
+    // The same decibels as computePartialFactor, bit for bit; 10^(dB/20) by a
+    // double-precision series instead of powf, so the loop runs on vectors.
+    const float tiltDecibels = t * 12.0f;
+    const float log2Fifty = std::log2 (50.0f);
+    constexpr double ln10 = 2.302585092994045684;
+    for (int p = 0; p < count; ++p)
+    {
+        const auto i = (size_t) p;
+        const float odd = tables.oddAboveOne[i] != 0 ? oddFactor : 1.0f;
+        const float factor = tables.even[i] != 0 ? evenFactor : odd;
+        const float dB = tiltDecibels * tables.log2Number[i] / log2Fifty;
+        const float gain = (float) exponentialNearZero ((double) (dB / 20.0f) * ln10);
+        factors[p] = factor * (dB <= -100.0f ? 0.0f : gain);
+    }
 }
 
 int audiblePartialCount (double sampleRate, double topFrequency, int partialCount) noexcept
@@ -507,35 +585,61 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
     v.morph = applyMorphModulation (q.morph, mod, morphOffset);
     v.bulkFree = q.bulkModeFree;
 
-    // Levels with the odd/even and tilt factors.
+    // Levels with the odd/even and tilt factors; the partials above the count stay silent.
     const float oddEven = mod[modOddEven];
     const float tilt = mod[modTilt];
-    const bool plainFactors = oddEven == 0.0f && tilt == 0.0f;
-    for (int p = 0; p < stride; ++p)
+    alignas (64) PartialArray<float> factors;
+    if (oddEven == 0.0f && tilt == 0.0f)
+        std::fill (factors.begin(), factors.begin() + numPartials, 1.0f);
+    else
+        computePartialFactors (oddEven, tilt, numPartials, factors.data());
+
+    // Two plain loops (those below the count, the silent rest), so each runs on vectors.
+    const int count = v.partialCount;
+    const float morph = v.morph;
+    for (int p = 0; p < count; ++p)
     {
         const auto i = (size_t) p;
-        if (p < v.partialCount)
-        {
-            const float factor = plainFactors ? 1.0f : computePartialFactor (p + 1, oddEven, tilt);
-            v.partialFactor[i] = factor;
-            v.levelsA[i] = factor * q.levelsA[i];
-            v.levelsB[i] = factor * q.levelsB[i];
-            v.levels[i] = v.levelsA[i] + (v.levelsB[i] - v.levelsA[i]) * v.morph;
-        }
-        else
-        {
-            v.partialFactor[i] = 0.0f;
-            v.levelsA[i] = v.levelsB[i] = v.levels[i] = 0.0f;
-        }
+        const float factor = factors[i];
+        const float a = factor * q.levelsA[i];
+        const float b = factor * q.levelsB[i];
+        v.partialFactor[i] = factor;
+        v.levelsA[i] = a;
+        v.levelsB[i] = b;
+        v.levels[i] = a + (b - a) * morph;
+    }
+    for (int p = count; p < stride; ++p)
+    {
+        const auto i = (size_t) p;
+        v.partialFactor[i] = v.levelsA[i] = v.levelsB[i] = v.levels[i] = 0.0f;
     }
 
     // Normaliser: the raw level under the band count, plus a free formant's boost.
-    float sum = 0.0f;
-    for (int p = 0; p < v.partialCount; ++p)
+    // The raw sum is kept while the spectra, the morph and the count hold; it is
+    // added in partial order, so it stays the same sum to the last bit.
+    const bool sameSpectra = wasValid
+        && std::memcmp (q.levelsA.data(), cachedSnapshot.levelsA.data(), sizeof (q.levelsA)) == 0
+        && std::memcmp (q.levelsB.data(), cachedSnapshot.levelsB.data(), sizeof (q.levelsB)) == 0;
+    if (! (sameSpectra && morph == levelSumMorph && v.bandCount == levelSumBandCount && count == levelSumCount))
     {
-        const auto i = (size_t) p;
-        sum += clampTo (v.bandCount - (float) p, 0.0f, 1.0f) * (q.levelsA[i] + (q.levelsB[i] - q.levelsA[i]) * v.morph);
+        alignas (64) PartialArray<float> weighted;
+        for (int p = 0; p < numPartials; ++p)
+        {
+            const auto i = (size_t) p;
+            weighted[i] = clampTo (v.bandCount - partialTables.index[i], 0.0f, 1.0f)
+                        * (q.levelsA[i] + (q.levelsB[i] - q.levelsA[i]) * morph);
+        }
+
+        float rawSum = 0.0f;
+        for (int p = 0; p < count; ++p)
+            rawSum += weighted[(size_t) p];
+
+        levelSum = rawSum;
+        levelSumMorph = morph;
+        levelSumBandCount = v.bandCount;
+        levelSumCount = count;
     }
+    float sum = levelSum;
 
     const float freeHeight = clampTo (std::max (v.envelopeAmounts.height, 0.0f) + v.shape.bulkHeight, 0.0f, 1.0f);
     if (v.bulkFree && freeHeight > 0.0f)
@@ -555,9 +659,19 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
     const float spread = clampTo (q.stereoSpread + mod[modStereo], 0.0f, 1.0f);
 
     v.pitch = std::pow (2.0, (double) q.octaveShift + (double) mod[modPitch]) * note.bendRatio * note.glideFrequency;
-    v.detuneRatio = std::pow (2.0, (double) detuneCents / 1200.0);
+    if (detuneCents != ratioDetuneCents)
+    {
+        ratioDetuneCents = detuneCents;
+        detuneRatioValue = std::pow (2.0, (double) detuneCents / 1200.0);
+    }
+    if (chorusCents != ratioChorusCents)
+    {
+        ratioChorusCents = chorusCents;
+        chorusRatioValue = std::pow (2.0, (double) chorusCents / 1200.0);
+    }
+    v.detuneRatio = detuneRatioValue;
     v.chorusOn = chorusCents > 0.01f;
-    v.chorusRatio = std::pow (2.0, (double) chorusCents / 1200.0);
+    v.chorusRatio = chorusRatioValue;
 
     v.audibleCount = audiblePartialCount (sampleRate, v.detuneRatio * v.pitch * v.chorusRatio, v.partialCount);
 
@@ -568,7 +682,6 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
         || sampleRate != coefficientSampleRate)
     {
         coefficientPitch = v.pitch;
-        cubicsValid = false;
         coefficientDetuneRatio = v.detuneRatio;
         coefficientChorusRatio = v.chorusRatio;
         coefficientChorusOn = v.chorusOn;
@@ -588,24 +701,35 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
         v.chorusStepCosine[0] = std::cos (a * chorusScale);
 
         // Even partials n = 2, 4, ... (indices 1, 3, ...): angle n·a/D, steps of 2a/D.
-        fillRotationSeries (2.0 * a / D * mainScale, 2.0 * a / D * mainScale, 1, 2, numPartials,
-                            v.stepSine.data(), v.stepCosine.data());
-        fillRotationSeries (2.0 * a / D * chorusScale, 2.0 * a / D * chorusScale, 1, 2, numPartials,
+        fillRotationSeries (2.0 * a / D * mainScale, 2.0 * a / D * mainScale, 2.0 * a / D * chorusScale,
+                            2.0 * a / D * chorusScale, 1, v.stepSine.data(), v.stepCosine.data(),
                             v.chorusStepSine.data(), v.chorusStepCosine.data());
 
         // Odd partials n = 3, 5, ... (indices 2, 4, ...): angle n·a·D, steps of 2a·D.
-        fillRotationSeries (3.0 * a * D * mainScale, 2.0 * a * D * mainScale, 2, 2, numPartials,
-                            v.stepSine.data(), v.stepCosine.data());
-        fillRotationSeries (3.0 * a * D * chorusScale, 2.0 * a * D * chorusScale, 2, 2, numPartials,
+        fillRotationSeries (3.0 * a * D * mainScale, 2.0 * a * D * mainScale, 3.0 * a * D * chorusScale,
+                            2.0 * a * D * chorusScale, 2, v.stepSine.data(), v.stepCosine.data(),
                             v.chorusStepSine.data(), v.chorusStepCosine.data());
 
+        // The character's harmonic weights; the cubic made from them is kept
+        // while they hold (below the fade near Nyquist they do not move).
+        const double inverseD = 1.0 / D;
+        const double chorusRatio = v.chorusRatio;
+        alignas (64) PartialArray<double> second {}, third {};
         for (int p = 0; p < numPartials; ++p)
         {
-            const double n = (double) (p + 1);
-            const double dt = p == 0 ? 1.0 : ((p & 1) != 0 ? 1.0 / D : D);
-            const double angle = a * n * dt * v.chorusRatio;
-            v.secondWeight[(size_t) p] = 0.5 * juce::jlimit (0.0, 1.0, (1.0 - 2.0 * angle / pi) / 0.2);
-            v.thirdWeight[(size_t) p] = 0.3 * juce::jlimit (0.0, 1.0, (1.0 - 3.0 * angle / pi) / 0.2);
+            const auto i = (size_t) p;
+            const double odd = partialTables.first[i] != 0.0 ? 1.0 : D;
+            const double dt = partialTables.evenNumber[i] != 0.0 ? inverseD : odd;
+            const double angle = a * partialTables.number[i] * dt * chorusRatio;
+            second[i] = 0.5 * juce::jlimit (0.0, 1.0, (1.0 - 2.0 * angle / pi) / 0.2);
+            third[i] = 0.3 * juce::jlimit (0.0, 1.0, (1.0 - 3.0 * angle / pi) / 0.2);
+        }
+        if (std::memcmp (second.data(), v.secondWeight.data(), sizeof (second)) != 0
+            || std::memcmp (third.data(), v.thirdWeight.data(), sizeof (third)) != 0)
+        {
+            v.secondWeight = second;
+            v.thirdWeight = third;
+            cubicsValid = false;
         }
     }
 
@@ -638,33 +762,49 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
         spreadValue = spread;
     }
 
-    const auto pan = computePanGains (q.ampPan + mod[modPan]);
-    v.panLeft = pan.left;
-    v.panRight = pan.right;
+    const float panInput = q.ampPan + mod[modPan];
+    if (! (panInput == panGainsInput))
+    {
+        const auto pan = computePanGains (panInput);
+        panGainsInput = panInput;
+        v.panLeft = pan.left;
+        v.panRight = pan.right;
+    }
     v.gain = q.ampVolume * q.ampVolume * volumeGain;
     v.velocitySensitivity = q.ampVelocity;
     v.depthB = modulateSignedDepth (q.lfoDepthB, mod[modMasterLfoDepth]);
     v.depthA = modulateSignedDepth (q.lfoDepthA, mod[modMasterLfoDepth]);
 
     // Which partials may sound: by their level, or (a free formant) by being audible.
-    for (int p = 0; p < stride; ++p)
+    const int audible = v.audibleCount;
+    for (int p = 0; p < audible; ++p)
     {
-        const bool audible = p < v.audibleCount;
-        scratch.activeAudible[(size_t) p] = audible ? 1.0f : 0.0f;
-        scratch.activeLevel[(size_t) p] = audible && v.levels[(size_t) p] != 0.0f ? 1.0f : 0.0f;
+        scratch.activeAudible[(size_t) p] = 1.0f;
+        scratch.activeLevel[(size_t) p] = v.levels[(size_t) p] != 0.0f ? 1.0f : 0.0f;
     }
+    for (int p = audible; p < stride; ++p)
+        scratch.activeAudible[(size_t) p] = scratch.activeLevel[(size_t) p] = 0.0f;
 }
 
 void TessavinAudioProcessor::Voice::prepareRotation (int turning) noexcept
 {
-    for (int p = 0; p < stride; ++p)
+    // The steps below the turning count, identity above it: two plain loops.
+    const int turns = std::min (turning, (int) stride);
+    for (int p = 0; p < turns; ++p)
     {
         const auto i = (size_t) p;
-        const bool turns = p < turning;
-        scratch.turnSine[i] = turns ? params.stepSine[i] : 0.0;
-        scratch.turnCosine[i] = turns ? params.stepCosine[i] : 1.0;
-        scratch.chorusTurnSine[i] = turns ? params.chorusStepSine[i] : 0.0;
-        scratch.chorusTurnCosine[i] = turns ? params.chorusStepCosine[i] : 1.0;
+        scratch.turnSine[i] = params.stepSine[i];
+        scratch.turnCosine[i] = params.stepCosine[i];
+        scratch.chorusTurnSine[i] = params.chorusStepSine[i];
+        scratch.chorusTurnCosine[i] = params.chorusStepCosine[i];
+    }
+    for (int p = std::max (turns, 0); p < stride; ++p)
+    {
+        const auto i = (size_t) p;
+        scratch.turnSine[i] = 0.0;
+        scratch.turnCosine[i] = 1.0;
+        scratch.chorusTurnSine[i] = 0.0;
+        scratch.chorusTurnCosine[i] = 1.0;
     }
 }
 
@@ -967,9 +1107,36 @@ int TessavinAudioProcessor::Voice::renderSubBlock (juce::AudioBuffer<float>& buf
     return plan.length;
 }
 
+namespace
+{
+    /**
+        Steps an envelope over samples [0, length) into levels[]. Two equal levels
+        in a row mean it holds (sustain, idle, or a step too small to move it) and
+        gives that level until a note-on, note-off or new parameters, none of which
+        come within a sub-block: the rest is filled without stepping it.
+    */
+    void runEnvelope (juce::ADSR& envelope, float* levels, int length) noexcept
+    {
+        for (int k = 0; k < length; ++k)
+        {
+            const float level = envelope.getNextSample();
+            levels[k] = level;
+            if (k > 0 && level == levels[k - 1])
+            {
+                std::fill (levels + k + 1, levels + length, level);
+                return;
+            }
+        }
+    }
+}
+
 TessavinAudioProcessor::Voice::SubBlockPlan TessavinAudioProcessor::Voice::prepareSamples (int length,
                                                                                           bool saveCpu) noexcept
 {
+    // Each quantity runs over the sub-block in a loop of its own; one that has
+    // settled (an envelope holding, a smoother at its target) fills the rest of
+    // its arrays with its value instead of stepping it sample by sample. The
+    // values are those of stepping every sample.
     auto& at = scratch.samples;
     SubBlockPlan plan;
     plan.length = length;
@@ -977,103 +1144,234 @@ TessavinAudioProcessor::Voice::SubBlockPlan TessavinAudioProcessor::Voice::prepa
 
     const auto& v = params;
     const float coefficient = note.coefficient;
-    const bool shapeFollowsLevel = ! saveCpu && v.envelopeMovesShape;
-    const float mixTarget = v.chorusOn ? 1.0f : 0.0f;
-    double firstW = 0.0;
-    bool characterMoves = false;
-    SpectralShape shape;
+    const bool primedBefore = note.primed;
 
-    for (int k = 0; k < length; ++k)
+    // Envelopes. The note ends with its amplitude envelope: its last sample is
+    // the one where the envelope stops.
+    alignas (32) std::array<float, subBlockLength> ampLevels, spectralLevels, envelopeLevels;
     {
-        const auto i = (size_t) k;
+        auto& envelope = note.envelopes[0];
+        for (int k = 0; k < length; ++k)
+        {
+            const float level = envelope.getNextSample();
+            ampLevels[(size_t) k] = level;
+            if (! isTail && ! envelope.isActive())
+            {
+                plan.length = k + 1;
+                plan.ended = true;
+                break;
+            }
+            if (k > 0 && level == ampLevels[(size_t) k - 1])
+            {
+                std::fill (ampLevels.begin() + k + 1, ampLevels.begin() + length, level);
+                break;
+            }
+        }
+    }
+    const int n = plan.length;
+    const auto last = (size_t) n - 1;
 
-        // Character: w weights the added harmonics, norm keeps the level.
-        const float c = note.character.getNextValue();
+    runEnvelope (note.envelopes[1], spectralLevels.data(), n);
+    spectralLevel = spectralLevels[last];
+    runEnvelope (note.envelopes[2], envelopeLevels.data(), n);
+    note.env3Level = envelopeLevels[last];
+    runEnvelope (note.envelopes[3], envelopeLevels.data(), n);
+    note.env4Level = envelopeLevels[last];
+
+    // Character: w weights the added harmonics, norm keeps the level.
+    auto characterAt = [this] (float c)
+    {
         const double w = (0.65 * (double) c + 0.35) * (double) c;
         if ((double) c != characterValue)
         {
             characterValue = (double) c;
             characterNorm = 1.0 / std::sqrt (1.0 + 0.34 * w * w);
         }
-        if (k == 0)
-            firstW = w;
-        characterMoves = characterMoves || w != firstW;
-        at.norm[i] = characterNorm;
-        scratch.characterW[i] = w;
+        return w;
+    };
 
-        const float ampLevel = note.envelopes[0].getNextSample();
-        spectralLevel = note.envelopes[1].getNextSample();
-        note.env3Level = note.envelopes[2].getNextSample();
-        note.env4Level = note.envelopes[3].getNextSample();
-
-        // The shape follows the spectral envelope every sample ("Best") or at the
-        // sub-block's first sample ("Save CPU"); within a sub-block nothing else
-        // moves it, so an unchanged level leaves it as it is.
-        if (k == 0 || (shapeFollowsLevel && spectralLevel != shapeLevel))
+    double firstW = 0.0;
+    bool characterMoves = false;
+    if (! note.character.isSmoothing())
+    {
+        firstW = characterAt (note.character.getNextValue());
+        std::fill (at.norm, at.norm + n, characterNorm);
+        std::fill (scratch.characterW.begin(), scratch.characterW.begin() + n, firstW);
+    }
+    else
+    {
+        for (int k = 0; k < n; ++k)
         {
-            shape = applySpectralEnvelope (v.shape, spectralLevel, v.envelopeAmounts);
-            shapeLevel = spectralLevel;
-            plan.shapeMoves = plan.shapeMoves || (k > 0 && shape != scratch.shapes[0]);
+            const double w = characterAt (note.character.getNextValue());
+            if (k == 0)
+                firstW = w;
+            characterMoves = characterMoves || w != firstW;
+            at.norm[k] = characterNorm;
+            scratch.characterW[(size_t) k] = w;
         }
-        scratch.shapes[i] = shape;
+    }
 
-        // Chorus mix; the chorus bank sounds while the chorus is on or still fading out.
-        note.chorusMix = note.primed ? note.chorusMix + (mixTarget - note.chorusMix) * coefficient : mixTarget;
-        if (mixTarget == 0.0f && note.chorusMix < 0.0001f)
-            note.chorusMix = 0.0f;
-        if (v.chorusOn || note.chorusMix > 0.0f)
-            plan.chorusLength = k + 1;
-        const double mix = (double) note.chorusMix;
-        at.wet[i] = std::sqrt (2.0) * 0.5 * mix;
-        at.dry[i] = 1.0 - mix * (1.0 - 1.0 / std::sqrt (2.0));
+    // The shape follows the spectral envelope every sample ("Best") or at the
+    // sub-block's first sample ("Save CPU"); within a sub-block nothing else
+    // moves it, so an unchanged level leaves it as it is. Only a shape that
+    // follows the level is read past the first sample.
+    SpectralShape shape = applySpectralEnvelope (v.shape, spectralLevels[0], v.envelopeAmounts);
+    shapeLevel = spectralLevels[0];
+    scratch.shapes[0] = shape;
+    if (! saveCpu && v.envelopeMovesShape)
+    {
+        for (int k = 1; k < n; ++k)
+        {
+            const float level = spectralLevels[(size_t) k];
+            if (level != shapeLevel)
+            {
+                shape = applySpectralEnvelope (v.shape, level, v.envelopeAmounts);
+                shapeLevel = level;
+                plan.shapeMoves = plan.shapeMoves || shape != scratch.shapes[0];
+            }
+            scratch.shapes[(size_t) k] = shape;
+        }
+    }
 
-        // Partial amplitudes jump to their targets until primed (from 0, where a
-        // coefficient of 1 lands exactly on the target).
-        at.coefficient[i] = note.primed ? coefficient : 1.0f;
+    // Chorus mix; the chorus bank sounds while the chorus is on or still fading out.
+    {
+        const float mixTarget = v.chorusOn ? 1.0f : 0.0f;
+        float mix = note.chorusMix;
+        bool primed = primedBefore;
+        for (int k = 0; k < n; ++k)
+        {
+            const float previous = mix;
+            mix = primed ? mix + (mixTarget - mix) * coefficient : mixTarget;
+            if (mixTarget == 0.0f && mix < 0.0001f)
+                mix = 0.0f;
+            const bool sounds = v.chorusOn || mix > 0.0f;
+            if (sounds)
+                plan.chorusLength = k + 1;
 
-        // Output stage.
-        const float drive = note.drive.getNextValue();
+            const double m = (double) mix;
+            at.wet[k] = std::sqrt (2.0) * 0.5 * m;
+            at.dry[k] = 1.0 - m * (1.0 - 1.0 / std::sqrt (2.0));
+
+            if (primed && mix == previous)
+            {
+                std::fill (at.wet + k + 1, at.wet + n, at.wet[k]);
+                std::fill (at.dry + k + 1, at.dry + n, at.dry[k]);
+                if (sounds)
+                    plan.chorusLength = n;
+                break;
+            }
+            primed = true;
+        }
+        note.chorusMix = mix;
+    }
+
+    // Partial amplitudes jump to their targets until primed (from 0, where a
+    // coefficient of 1 lands exactly on the target).
+    std::fill (at.coefficient, at.coefficient + n, coefficient);
+    if (! primedBefore)
+        at.coefficient[0] = 1.0f;
+
+    // Voice drive: tanh(k) only when the drive moves.
+    auto driveAt = [this] (float drive)
+    {
         if (drive != driveValue)
         {
             driveValue = drive;
             driveK = 12.0f * drive * drive;
             driveScale = drive > 0.001f ? outputHeadroom / std::tanh (driveK) : 0.0f;
         }
-        scratch.driveK[i] = driveK;
-        scratch.driveScale[i] = driveScale;
+    };
 
-        if (note.primed)
+    if (! note.drive.isSmoothing())
+    {
+        driveAt (note.drive.getNextValue());
+        std::fill (scratch.driveK.begin(), scratch.driveK.begin() + n, driveK);
+        std::fill (scratch.driveScale.begin(), scratch.driveScale.begin() + n, driveScale);
+    }
+    else
+    {
+        for (int k = 0; k < n; ++k)
         {
-            note.normaliser += (v.normaliser - note.normaliser) * coefficient;
-            note.smoothedVelocity += (note.velocity - note.smoothedVelocity) * coefficient;
-            note.volumeGain += (v.gain - note.volumeGain) * coefficient;
-            note.velocitySensitivity += (v.velocitySensitivity - note.velocitySensitivity) * coefficient;
-            note.panLeft += (v.panLeft - note.panLeft) * coefficient;
-            note.panRight += (v.panRight - note.panRight) * coefficient;
+            driveAt (note.drive.getNextValue());
+            scratch.driveK[(size_t) k] = driveK;
+            scratch.driveScale[(size_t) k] = driveScale;
         }
-        else
+    }
+
+    // Output stage: six one-pole smoothers. Once a step leaves all six where
+    // they were, they stay there for the rest of the sub-block.
+    alignas (32) std::array<float, subBlockLength> velocities, volumes, sensitivities;
+    {
+        float normaliser = note.normaliser, velocity = note.smoothedVelocity, volume = note.volumeGain;
+        float sensitivity = note.velocitySensitivity, panLeft = note.panLeft, panRight = note.panRight;
+        int k = 0;
+        if (! primedBefore)
         {
-            note.normaliser = v.normaliser;
-            note.smoothedVelocity = note.velocity;
-            note.volumeGain = v.gain;
-            note.velocitySensitivity = v.velocitySensitivity;
-            note.panLeft = v.panLeft;
-            note.panRight = v.panRight;
+            normaliser = v.normaliser;
+            velocity = note.velocity;
+            volume = v.gain;
+            sensitivity = v.velocitySensitivity;
+            panLeft = v.panLeft;
+            panRight = v.panRight;
+            scratch.normaliser[0] = normaliser;
+            velocities[0] = velocity;
+            volumes[0] = volume;
+            sensitivities[0] = sensitivity;
+            scratch.panLeft[0] = panLeft;
+            scratch.panRight[0] = panRight;
+            k = 1;
         }
+
+        for (; k < n; ++k)
+        {
+            const auto i = (size_t) k;
+            const float nextNormaliser = normaliser + (v.normaliser - normaliser) * coefficient;
+            const float nextVelocity = velocity + (note.velocity - velocity) * coefficient;
+            const float nextVolume = volume + (v.gain - volume) * coefficient;
+            const float nextSensitivity = sensitivity + (v.velocitySensitivity - sensitivity) * coefficient;
+            const float nextLeft = panLeft + (v.panLeft - panLeft) * coefficient;
+            const float nextRight = panRight + (v.panRight - panRight) * coefficient;
+            const bool settled = nextNormaliser == normaliser && nextVelocity == velocity && nextVolume == volume
+                              && nextSensitivity == sensitivity && nextLeft == panLeft && nextRight == panRight;
+            normaliser = nextNormaliser;
+            velocity = nextVelocity;
+            volume = nextVolume;
+            sensitivity = nextSensitivity;
+            panLeft = nextLeft;
+            panRight = nextRight;
+
+            if (settled)
+            {
+                std::fill (scratch.normaliser.begin() + k, scratch.normaliser.begin() + n, normaliser);
+                std::fill (velocities.begin() + k, velocities.begin() + n, velocity);
+                std::fill (volumes.begin() + k, volumes.begin() + n, volume);
+                std::fill (sensitivities.begin() + k, sensitivities.begin() + n, sensitivity);
+                std::fill (scratch.panLeft.begin() + k, scratch.panLeft.begin() + n, panLeft);
+                std::fill (scratch.panRight.begin() + k, scratch.panRight.begin() + n, panRight);
+                break;
+            }
+
+            scratch.normaliser[i] = normaliser;
+            velocities[i] = velocity;
+            volumes[i] = volume;
+            sensitivities[i] = sensitivity;
+            scratch.panLeft[i] = panLeft;
+            scratch.panRight[i] = panRight;
+        }
+
+        note.normaliser = normaliser;
+        note.smoothedVelocity = velocity;
+        note.volumeGain = volume;
+        note.velocitySensitivity = sensitivity;
+        note.panLeft = panLeft;
+        note.panRight = panRight;
         note.primed = true;
+    }
 
-        scratch.normaliser[i] = note.normaliser;
-        scratch.amp[i] = (1.0f + (note.smoothedVelocity - 1.0f) * note.velocitySensitivity) * ampLevel * note.volumeGain;
-        scratch.panLeft[i] = note.panLeft;
-        scratch.panRight[i] = note.panRight;
-
-        // The note ends with its amplitude envelope; this is its last sample.
-        if (! isTail && ! note.envelopes[0].isActive())
-        {
-            plan.length = k + 1;
-            plan.ended = true;
-            break;
-        }
+    for (int k = 0; k < n; ++k)
+    {
+        const auto i = (size_t) k;
+        scratch.amp[i] = (1.0f + (velocities[i] - 1.0f) * sensitivities[i]) * ampLevels[i] * volumes[i];
     }
 
     if (characterMoves)

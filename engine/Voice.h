@@ -5,6 +5,7 @@
 #include "plugin/TessavinAudioProcessor.h"
 
 #include <array>
+#include <limits>
 #include <memory>
 
 /** Sizes of the per-partial arrays. */
@@ -29,6 +30,13 @@ struct StereoGains
 
 /** Odd/even (−1..1) and tilt (−1..1, ±12 dB at partial 50) factor of partial number n (1..50). */
 float computePartialFactor (int partialNumber, float oddEven, float tilt) noexcept;
+
+/**
+    computePartialFactor of partials 1..count (count ≤ PartialLayout::stride) into
+    factors[0..count), as one loop over vectors: the same decibels, and 10^(dB/20)
+    within one float ulp of the library's powf.
+*/
+void computePartialFactors (float oddEven, float tilt, int count, float* factors) noexcept;
 
 /** Partials of a note that stay below Nyquist when partial 1 may reach topFrequency, 0..partialCount. */
 int audiblePartialCount (double sampleRate, double topFrequency, int partialCount) noexcept;
@@ -315,6 +323,15 @@ private:
            coefficientPitch = 0.0;
     bool coefficientChorusOn = false;
     float spreadValue = -1.0f;
+
+    // Values kept while their inputs hold: the detune and chorus ratios (by
+    // their cents), the pan gains (by the pan), and the raw level sum under the
+    // normaliser (by the spectra, the morph, the band count and the count).
+    float ratioDetuneCents = -1.0f, ratioChorusCents = -1.0f;
+    double detuneRatioValue = 1.0, chorusRatioValue = 1.0;
+    float panGainsInput = std::numeric_limits<float>::quiet_NaN();
+    float levelSum = 0.0f, levelSumMorph = -1.0f, levelSumBandCount = -1.0f;
+    int levelSumCount = -1;
 
     // Spectral state: the shape the gains were computed for, and the gains.
     SpectralShape cachedShape;

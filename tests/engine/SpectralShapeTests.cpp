@@ -198,6 +198,17 @@ TEST (SpectralShape, FastExponentialMatchesTheLibrary)
     EXPECT_EQ (exponentialOfNonPositive (-std::numeric_limits<float>::infinity()), 0.0f);
 }
 
+TEST (SpectralShape, DoubleExponentialRoundsLikeTheLibrary)
+{
+    // Rounded to float, within one unit in the last place of expf over its range.
+    for (float x = -2.8f; x <= 2.8f; x += 0.000731f)
+    {
+        const float expected = std::exp (x);
+        EXPECT_NEAR ((float) exponentialNearZero ((double) x), expected, expected * 1.2e-7f) << x;
+    }
+    EXPECT_EQ (exponentialNearZero (0.0), 1.0);
+}
+
 TEST (SpectralShape, RoundBandCount)
 {
     const struct { float x; int expected; } cases[] = {

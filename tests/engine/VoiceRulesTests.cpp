@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
 
@@ -36,6 +38,42 @@ TEST (VoiceRules, TiltIsTwelveDecibelsAtTheTopPartial)
     EXPECT_NEAR (20.0f * std::log10 (computePartialFactor (50, 0.0f, 5.0f)), 12.0f, 1e-4f);
     // Tilt and odd/even multiply.
     EXPECT_NEAR (computePartialFactor (5, -0.5f, 0.5f), 0.5f * std::pow (10.0f, 6.0f * std::log2 (5.0f) / std::log2 (50.0f) / 20.0f), 1e-6f);
+}
+
+TEST (VoiceRules, BatchPartialFactorsFollowTheScalarRule)
+{
+    // Units in the last place between two positive floats.
+    auto ulps = [] (float a, float b)
+    {
+        std::int32_t ia, ib;
+        std::memcpy (&ia, &a, sizeof (ia));
+        std::memcpy (&ib, &b, sizeof (ib));
+        return std::abs (ia - ib);
+    };
+
+    alignas (64) float factors[PartialLayout::stride];
+    int worst = 0;
+    for (float oddEven : { -1.5f, -1.0f, -0.37f, 0.0f, 0.25f, 1.0f })
+    {
+        for (int step = -1200; step <= 1200; ++step)
+        {
+            const float tilt = (float) step * 0.001f;
+            computePartialFactors (oddEven, tilt, PartialLayout::stride, factors);
+
+            for (int n = 1; n <= PartialLayout::numPartials; ++n)
+            {
+                const float expected = computePartialFactor (n, oddEven, tilt);
+                const float actual = factors[n - 1];
+                // Without tilt there is no exponential: the same value exactly.
+                if (tilt == 0.0f || expected == 0.0f)
+                    ASSERT_EQ (actual, expected) << n << " " << oddEven << " " << tilt;
+                else
+                    worst = std::max (worst, ulps (actual, expected));
+            }
+        }
+    }
+    // One unit from the exponential, and one more where the odd/even factor's product rounds the other way.
+    EXPECT_LE (worst, 2);
 }
 
 TEST (VoiceRules, AudiblePartialCount)
