@@ -668,8 +668,21 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
         // while they hold (below the fade near Nyquist they do not move).
         const double inverseD = 1.0 / D;
         const double chorusRatio = v.chorusRatio;
-        alignas (64) PartialArray<double> second {}, third {};
-        for (int p = 0; p < numPartials; ++p)
+        // Far below Nyquist both weights sit at their full value. A partial n
+        // turns by at most n·a·max(D, 1/D)·ratio; up to an angle of 0.75 (the
+        // third harmonic's fade starts at 0.8·π/3) the limits hold, so only
+        // the partials above are worked out.
+        const double stepBound = a * std::max (1.0, std::max (D, inverseD)) * chorusRatio;
+        const double reach = 0.75 / stepBound;
+        const int full = reach >= (double) numPartials ? numPartials : (reach > 0.0 ? (int) reach : 0);
+
+        alignas (64) PartialArray<double> second, third;
+        for (int p = 0; p < full; ++p)
+        {
+            second[(size_t) p] = 0.5;
+            third[(size_t) p] = 0.3;
+        }
+        for (int p = full; p < numPartials; ++p)
         {
             const auto i = (size_t) p;
             const double odd = partialTables.first[i] != 0.0 ? 1.0 : D;
@@ -678,6 +691,8 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
             second[i] = 0.5 * juce::jlimit (0.0, 1.0, (1.0 - 2.0 * angle / pi) / 0.2);
             third[i] = 0.3 * juce::jlimit (0.0, 1.0, (1.0 - 3.0 * angle / pi) / 0.2);
         }
+        for (size_t i = (size_t) numPartials; i < (size_t) stride; ++i)
+            second[i] = third[i] = 0.0;
         if (std::memcmp (second.data(), v.secondWeight.data(), sizeof (second)) != 0
             || std::memcmp (third.data(), v.thirdWeight.data(), sizeof (third)) != 0)
         {
@@ -1170,22 +1185,15 @@ TessavinAudioProcessor::Voice::SubBlockPlan TessavinAudioProcessor::Voice::prepa
     // sub-block's first sample ("Save CPU"); within a sub-block nothing else
     // moves it, so an unchanged level leaves it as it is. Only a shape that
     // follows the level is read past the first sample.
-    SpectralShape shape = applySpectralEnvelope (v.shape, spectralLevels[0], v.envelopeAmounts);
-    shapeLevel = spectralLevels[0];
-    scratch.shapes[0] = shape;
     if (! saveCpu && v.envelopeMovesShape)
     {
+        applySpectralEnvelope (v.shape, spectralLevels.data(), n, v.envelopeAmounts, scratch.shapes.data());
         for (int k = 1; k < n; ++k)
-        {
-            const float level = spectralLevels[(size_t) k];
-            if (level != shapeLevel)
-            {
-                shape = applySpectralEnvelope (v.shape, level, v.envelopeAmounts);
-                shapeLevel = level;
-                plan.shapeMoves = plan.shapeMoves || shape != scratch.shapes[0];
-            }
-            scratch.shapes[(size_t) k] = shape;
-        }
+            plan.shapeMoves = plan.shapeMoves || scratch.shapes[(size_t) k] != scratch.shapes[0];
+    }
+    else
+    {
+        scratch.shapes[0] = applySpectralEnvelope (v.shape, spectralLevels[0], v.envelopeAmounts);
     }
 
     // Chorus mix; the chorus bank sounds while the chorus is on or still fading out.
@@ -1357,21 +1365,18 @@ bool TessavinAudioProcessor::Voice::prepareMovingShape (int length) noexcept
     // The per-sample inputs of spectralBandGain: the partial pass works out the
     // gains of every band for every sample itself.
     auto& at = scratch.samples;
+    alignas (32) std::array<float, subBlockLength> heights {};
+    for (int k = 0; k < length; ++k)
+        heights[(size_t) k] = scratch.shapes[(size_t) k].bulkHeight;
+    computeFormantBoostScales (heights.data(), length, at.boostScale);
+
     bool formant = false;
     for (int k = 0; k < length; ++k)
     {
         const auto i = (size_t) k;
         const auto& shape = scratch.shapes[i];
-
-        if (shape.bulkHeight != movingHeight)
-        {
-            movingHeight = shape.bulkHeight;
-            movingBoostScale = shape.bulkHeight > 0.0f ? formantBoostScale (shape.bulkHeight) : 0.0f;
-        }
-
         at.count[i] = shape.bandCount;
         at.inverseSlope[i] = 1.0f / std::max (1.0f, shape.slope);
-        at.boostScale[i] = shape.bulkHeight > 0.0f ? movingBoostScale : 0.0f;
         at.centre[i] = shape.bulkPosition - 1.0f;
         at.inverseWidth[i] = 1.0f / shape.bulkWidth;
         formant = formant || at.boostScale[i] != 0.0f;

@@ -338,7 +338,6 @@ private:
     float cachedBaseBandCount = -1.0f;
     float boostScale = 0.0f;
     SpectralShape currentShape;
-    float shapeLevel = -1.0f;    ///< the spectral level currentShape was made for
     alignas (64) PartialArray<float> spectralDepths {};
     alignas (64) PartialArray<float> gains {};
     alignas (64) PartialArray<float> boosts {};
@@ -346,7 +345,6 @@ private:
     int gainsComputed = 0;       ///< gains and boosts hold for partials below this
     int gaussiansComputed = 0;   ///< gaussians hold for partials below this
     float gaussianPosition = -1.0f, gaussianWidth = -1.0f;
-    float movingHeight = -1.0f, movingBoostScale = 0.0f;   ///< the last formant scale of a moving shape
 
     // Inputs of the character cubic in the scratch arrays.
     double cubicW = -1.0, cubicNorm = 0.0;
