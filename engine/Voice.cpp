@@ -1010,9 +1010,10 @@ int TessavinAudioProcessor::Voice::renderSubBlock (juce::AudioBuffer<float>& buf
     const float morphAmount = modulateSignedDepth (snapshot.lfoMorph, mod[modMasterLfoDepth]);
     const float morphOffset = morphAmount != 0.0f ? morphAmount * owner.getMasterLfoBlockValue (hostStart) : 0.0f;
 
-    if (! (paramsValid && snapshot == cachedSnapshot && mod == cachedMod && volumeGain == cachedVolumeGain
-           && morphOffset == cachedMorphOffset && note.glideFrequency == cachedGlideFrequency
-           && note.bendRatio == cachedBendRatio))
+    // The modulation moves most often: it is compared first.
+    if (! (paramsValid && mod == cachedMod && volumeGain == cachedVolumeGain && morphOffset == cachedMorphOffset
+           && note.glideFrequency == cachedGlideFrequency && note.bendRatio == cachedBendRatio
+           && snapshot == cachedSnapshot))
     {
         computeVoiceParams (snapshot, mod, volumeGain, morphOffset);
         cachedSnapshot = snapshot;
