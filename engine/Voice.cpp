@@ -58,10 +58,10 @@ namespace
     const ChorusStartPhases chorusStartPhases;
 
     /** Sets an envelope's times when forced or when one of them changed. */
-    void refreshEnvelope (juce::ADSR& envelope, const BoundParameters::Value attack, const BoundParameters::Value decay,
+    void refreshEnvelope (VoiceEnvelope& envelope, const BoundParameters::Value attack, const BoundParameters::Value decay,
                           const BoundParameters::Value sustain, const BoundParameters::Value release, bool force) noexcept
     {
-        const juce::ADSR::Parameters wanted (load (attack), load (decay), load (sustain), load (release));
+        const VoiceEnvelope::Parameters wanted (load (attack), load (decay), load (sustain), load (release));
         const auto& current = envelope.getParameters();
 
         if (force || wanted.attack != current.attack || wanted.decay != current.decay
@@ -1078,29 +1078,6 @@ int TessavinAudioProcessor::Voice::renderSubBlock (juce::AudioBuffer<float>& buf
     return plan.length;
 }
 
-namespace
-{
-    /**
-        Steps an envelope over samples [0, length) into levels[]. Two equal levels
-        in a row mean it holds (sustain, idle, or a step too small to move it) and
-        gives that level until a note-on, note-off or new parameters, none of which
-        come within a sub-block: the rest is filled without stepping it.
-    */
-    void runEnvelope (juce::ADSR& envelope, float* levels, int length) noexcept
-    {
-        for (int k = 0; k < length; ++k)
-        {
-            const float level = envelope.getNextSample();
-            levels[k] = level;
-            if (k > 0 && level == levels[k - 1])
-            {
-                std::fill (levels + k + 1, levels + length, level);
-                return;
-            }
-        }
-    }
-}
-
 TessavinAudioProcessor::Voice::SubBlockPlan TessavinAudioProcessor::Voice::prepareSamples (int length,
                                                                                           bool saveCpu) noexcept
 {
@@ -1120,33 +1097,16 @@ TessavinAudioProcessor::Voice::SubBlockPlan TessavinAudioProcessor::Voice::prepa
     // Envelopes. The note ends with its amplitude envelope: its last sample is
     // the one where the envelope stops.
     alignas (32) std::array<float, subBlockLength> ampLevels, spectralLevels, envelopeLevels;
-    {
-        auto& envelope = note.envelopes[0];
-        for (int k = 0; k < length; ++k)
-        {
-            const float level = envelope.getNextSample();
-            ampLevels[(size_t) k] = level;
-            if (! isTail && ! envelope.isActive())
-            {
-                plan.length = k + 1;
-                plan.ended = true;
-                break;
-            }
-            if (k > 0 && level == ampLevels[(size_t) k - 1])
-            {
-                std::fill (ampLevels.begin() + k + 1, ampLevels.begin() + length, level);
-                break;
-            }
-        }
-    }
+    plan.length = note.envelopes[0].render (ampLevels.data(), length, ! isTail);
+    plan.ended = ! isTail && ! note.envelopes[0].isActive();
     const int n = plan.length;
     const auto last = (size_t) n - 1;
 
-    runEnvelope (note.envelopes[1], spectralLevels.data(), n);
+    note.envelopes[1].render (spectralLevels.data(), n, false);
     spectralLevel = spectralLevels[last];
-    runEnvelope (note.envelopes[2], envelopeLevels.data(), n);
+    note.envelopes[2].render (envelopeLevels.data(), n, false);
     note.env3Level = envelopeLevels[last];
-    runEnvelope (note.envelopes[3], envelopeLevels.data(), n);
+    note.envelopes[3].render (envelopeLevels.data(), n, false);
     note.env4Level = envelopeLevels[last];
 
     // Character: w weights the added harmonics, norm keeps the level.

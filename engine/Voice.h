@@ -2,6 +2,7 @@
 
 #include "engine/PartialKernels.h"
 #include "engine/SpectralShape.h"
+#include "engine/VoiceEnvelope.h"
 #include "plugin/TessavinAudioProcessor.h"
 
 #include <array>
@@ -191,7 +192,7 @@ private:
         alignas (64) PartialArray<double> chorusCosine {};
         alignas (64) PartialArray<float> amplitude {};    ///< smoothed amplitude of each partial
 
-        std::array<juce::ADSR, 4> envelopes;   ///< amplitude, spectral, envelope 3, envelope 4
+        std::array<VoiceEnvelope, 4> envelopes;   ///< amplitude, spectral, envelope 3, envelope 4
         float env3Level = 0.0f, env4Level = 0.0f;
 
         // Per-note phases of LFOs 2 to 4, and of each band for their "Band Levels" route.
