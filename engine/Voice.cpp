@@ -124,8 +124,8 @@ namespace
             }
         }
 
-        // Masks are whole numbers of the width of the values they select (an
-        // integer test, unlike a float one, may run for every lane).
+        // Each mask has the width of the values it selects, so the selects run
+        // lane for lane on vectors.
         alignas (64) PartialArray<double> number {};                ///< n
         alignas (64) PartialArray<double> evenNumber {};            ///< 1 where n is even
         alignas (64) PartialArray<double> first {};                 ///< 1 for n = 1
@@ -665,13 +665,12 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
                             v.chorusStepSine.data(), v.chorusStepCosine.data());
 
         // The character's harmonic weights; the cubic made from them is kept
-        // while they hold (below the fade near Nyquist they do not move).
+        // while they hold. Far below Nyquist both sit at their full value: a
+        // partial n turns by at most n·a·max(D, 1/D)·ratio, and up to an angle
+        // of 0.75 (the third harmonic's fade starts at 0.8·π/3) the limits
+        // hold, so only the partials above are worked out.
         const double inverseD = 1.0 / D;
         const double chorusRatio = v.chorusRatio;
-        // Far below Nyquist both weights sit at their full value. A partial n
-        // turns by at most n·a·max(D, 1/D)·ratio; up to an angle of 0.75 (the
-        // third harmonic's fade starts at 0.8·π/3) the limits hold, so only
-        // the partials above are worked out.
         const double stepBound = a * std::max (1.0, std::max (D, inverseD)) * chorusRatio;
         const double reach = 0.75 / stepBound;
         const int full = reach >= (double) numPartials ? numPartials : (reach > 0.0 ? (int) reach : 0);
