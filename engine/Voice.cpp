@@ -11,6 +11,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 using namespace PartialLayout;
 
 namespace
@@ -79,8 +83,7 @@ namespace
         Fills steps[k] = (sin, cos) of (first + k·increment) for k = 0.. by complex
         multiplication, so a whole bank's coefficients cost two sine evaluations.
         In double precision the error after 25 steps stays near 1e-15. Two
-        series (the main and the chorus bank) run side by side: their recurrences
-        are independent, so the processor overlaps them.
+        series (the main and the chorus bank) run side by side in one loop.
     */
     void fillRotationSeries (double first, double increment, double chorusFirst, double chorusIncrement, int start,
                              double* sine, double* cosine, double* chorusSine, double* chorusCosine) noexcept
@@ -90,6 +93,23 @@ namespace
         double cs = std::sin (chorusFirst), cc = std::cos (chorusFirst);
         const double cds = std::sin (chorusIncrement), cdc = std::cos (chorusIncrement);
 
+       #if defined (__SSE2__)
+        // Main bank in the low lane, chorus bank in the high lane: the same
+        // multiplications and additions, two at a time.
+        __m128d sines = _mm_set_pd (cs, s), cosines = _mm_set_pd (cc, c);
+        const __m128d stepSines = _mm_set_pd (cds, ds), stepCosines = _mm_set_pd (cdc, dc);
+
+        for (int p = start; p < numPartials; p += 2)
+        {
+            _mm_storel_pd (sine + p, sines);
+            _mm_storeh_pd (chorusSine + p, sines);
+            _mm_storel_pd (cosine + p, cosines);
+            _mm_storeh_pd (chorusCosine + p, cosines);
+            const __m128d next = _mm_add_pd (_mm_mul_pd (sines, stepCosines), _mm_mul_pd (cosines, stepSines));
+            cosines = _mm_sub_pd (_mm_mul_pd (cosines, stepCosines), _mm_mul_pd (sines, stepSines));
+            sines = next;
+        }
+       #else
         for (int p = start; p < numPartials; p += 2)
         {
             sine[p] = s;
@@ -103,6 +123,7 @@ namespace
             cc = cc * cdc - cs * cds;
             cs = chorusNext;
         }
+       #endif
     }
 
     /** Per-partial constants of the parameter loops, as tables so those loops have no per-partial branch. */
