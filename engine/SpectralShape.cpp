@@ -89,6 +89,47 @@ SpectralShape applySpectralEnvelope (const SpectralShape& shape, float level,
     return result;
 }
 
+void applySpectralEnvelope (const SpectralShape& shape, const float* levels, int count,
+                            const SpectralEnvelopeAmounts& amounts, SpectralShape* shapes) noexcept
+{
+    // The same arithmetic as the scalar form, one value at a time per loop so
+    // each loop runs on vectors, then packed into shapes.
+    constexpr int chunk = 32;
+    alignas (32) float bandCounts[chunk], slopes[chunk], positions[chunk], widths[chunk], heights[chunk];
+
+    for (int start = 0; start < count; start += chunk)
+    {
+        const int n = std::min (chunk, count - start);
+        const float* level = levels + start;
+
+        for (int k = 0; k < n; ++k)
+            bandCounts[k] = clampTo (shape.bandCount + amounts.bands * level[k], 0.0f, maxBands);
+        for (int k = 0; k < n; ++k)
+            slopes[k] = clampTo (shape.slope + amounts.slope * level[k], 0.0f, maxSlope);
+        for (int k = 0; k < n; ++k)
+            positions[k] = clampTo (shape.bulkPosition + amounts.position * level[k], 0.0f, maxBands);
+        for (int k = 0; k < n; ++k)
+            widths[k] = clampWidth (shape.bulkWidth + amounts.width * level[k]);
+        for (int k = 0; k < n; ++k)
+            heights[k] = clampTo (shape.bulkHeight + amounts.height * level[k], 0.0f, 1.0f);
+
+        for (int k = 0; k < n; ++k)
+            shapes[start + k] = { bandCounts[k], slopes[k], heights[k], positions[k], widths[k] };
+    }
+}
+
+void computeFormantBoostScales (const float* heights, int count, float* scales) noexcept
+{
+    // 2^(4·height) = e^(4·height·ln 2), with 4·height exact as in formantBoostScale.
+    constexpr double ln2 = 0.693147180559945309;
+    for (int k = 0; k < count; ++k)
+    {
+        const float height = heights[k];
+        const float power = (float) exponentialNearZero ((double) (4.0f * height) * ln2);
+        scales[k] = height > 0.0f ? power - 1.0f : 0.0f;
+    }
+}
+
 BandGain spectralBandGain (int band, float baseBandCount, float depth, const SpectralShape& shape,
                            float gaussian, float boostScale) noexcept
 {

@@ -88,6 +88,17 @@ SpectralShape applySpectralShapeModulation (const SpectralShape& shape, const Mo
 SpectralShape applySpectralEnvelope (const SpectralShape& shape, float level,
                                      const SpectralEnvelopeAmounts& amounts) noexcept;
 
+/** applySpectralEnvelope at each of `count` levels into shapes[0..count): the same values, in one loop. */
+void applySpectralEnvelope (const SpectralShape& shape, const float* levels, int count,
+                            const SpectralEnvelopeAmounts& amounts, SpectralShape* shapes) noexcept;
+
+/**
+    formantBoostScale of `count` heights (0..1) into scales[], 0 where a height
+    is not above 0: one loop over vectors, 16^height within one float ulp of the
+    library's exp2f.
+*/
+void computeFormantBoostScales (const float* heights, int count, float* scales) noexcept;
+
 /**
     The gain of band `band` (1..50) under a shape. `baseBandCount` is the band
     count before the envelope, `depth` the band's spectral-envelope depth.

@@ -11,6 +11,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 using namespace PartialLayout;
 
 namespace
@@ -58,10 +62,10 @@ namespace
     const ChorusStartPhases chorusStartPhases;
 
     /** Sets an envelope's times when forced or when one of them changed. */
-    void refreshEnvelope (juce::ADSR& envelope, const BoundParameters::Value attack, const BoundParameters::Value decay,
+    void refreshEnvelope (VoiceEnvelope& envelope, const BoundParameters::Value attack, const BoundParameters::Value decay,
                           const BoundParameters::Value sustain, const BoundParameters::Value release, bool force) noexcept
     {
-        const juce::ADSR::Parameters wanted (load (attack), load (decay), load (sustain), load (release));
+        const VoiceEnvelope::Parameters wanted (load (attack), load (decay), load (sustain), load (release));
         const auto& current = envelope.getParameters();
 
         if (force || wanted.attack != current.attack || wanted.decay != current.decay
@@ -79,8 +83,7 @@ namespace
         Fills steps[k] = (sin, cos) of (first + k·increment) for k = 0.. by complex
         multiplication, so a whole bank's coefficients cost two sine evaluations.
         In double precision the error after 25 steps stays near 1e-15. Two
-        series (the main and the chorus bank) run side by side: their recurrences
-        are independent, so the processor overlaps them.
+        series (the main and the chorus bank) run side by side in one loop.
     */
     void fillRotationSeries (double first, double increment, double chorusFirst, double chorusIncrement, int start,
                              double* sine, double* cosine, double* chorusSine, double* chorusCosine) noexcept
@@ -90,6 +93,23 @@ namespace
         double cs = std::sin (chorusFirst), cc = std::cos (chorusFirst);
         const double cds = std::sin (chorusIncrement), cdc = std::cos (chorusIncrement);
 
+       #if defined (__SSE2__)
+        // Main bank in the low lane, chorus bank in the high lane: the same
+        // multiplications and additions, two at a time.
+        __m128d sines = _mm_set_pd (cs, s), cosines = _mm_set_pd (cc, c);
+        const __m128d stepSines = _mm_set_pd (cds, ds), stepCosines = _mm_set_pd (cdc, dc);
+
+        for (int p = start; p < numPartials; p += 2)
+        {
+            _mm_storel_pd (sine + p, sines);
+            _mm_storeh_pd (chorusSine + p, sines);
+            _mm_storel_pd (cosine + p, cosines);
+            _mm_storeh_pd (chorusCosine + p, cosines);
+            const __m128d next = _mm_add_pd (_mm_mul_pd (sines, stepCosines), _mm_mul_pd (cosines, stepSines));
+            cosines = _mm_sub_pd (_mm_mul_pd (cosines, stepCosines), _mm_mul_pd (sines, stepSines));
+            sines = next;
+        }
+       #else
         for (int p = start; p < numPartials; p += 2)
         {
             sine[p] = s;
@@ -103,6 +123,7 @@ namespace
             cc = cc * cdc - cs * cds;
             cs = chorusNext;
         }
+       #endif
     }
 
     /** Per-partial constants of the parameter loops, as tables so those loops have no per-partial branch. */
@@ -124,8 +145,8 @@ namespace
             }
         }
 
-        // Masks are whole numbers of the width of the values they select (an
-        // integer test, unlike a float one, may run for every lane).
+        // Each mask has the width of the values it selects, so the selects run
+        // lane for lane on vectors.
         alignas (64) PartialArray<double> number {};                ///< n
         alignas (64) PartialArray<double> evenNumber {};            ///< 1 where n is even
         alignas (64) PartialArray<double> first {};                 ///< 1 for n = 1
@@ -711,11 +732,23 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
                             v.chorusStepSine.data(), v.chorusStepCosine.data());
 
         // The character's harmonic weights; the cubic made from them is kept
-        // while they hold (below the fade near Nyquist they do not move).
+        // while they hold. Far below Nyquist both sit at their full value: a
+        // partial n turns by at most n·a·max(D, 1/D)·ratio, and up to an angle
+        // of 0.75 (the third harmonic's fade starts at 0.8·π/3) the limits
+        // hold, so only the partials above are worked out.
         const double inverseD = 1.0 / D;
         const double chorusRatio = v.chorusRatio;
-        alignas (64) PartialArray<double> second {}, third {};
-        for (int p = 0; p < numPartials; ++p)
+        const double stepBound = a * std::max (1.0, std::max (D, inverseD)) * chorusRatio;
+        const double reach = 0.75 / stepBound;
+        const int full = reach >= (double) numPartials ? numPartials : (reach > 0.0 ? (int) reach : 0);
+
+        alignas (64) PartialArray<double> second, third;
+        for (int p = 0; p < full; ++p)
+        {
+            second[(size_t) p] = 0.5;
+            third[(size_t) p] = 0.3;
+        }
+        for (int p = full; p < numPartials; ++p)
         {
             const auto i = (size_t) p;
             const double odd = partialTables.first[i] != 0.0 ? 1.0 : D;
@@ -724,6 +757,8 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
             second[i] = 0.5 * juce::jlimit (0.0, 1.0, (1.0 - 2.0 * angle / pi) / 0.2);
             third[i] = 0.3 * juce::jlimit (0.0, 1.0, (1.0 - 3.0 * angle / pi) / 0.2);
         }
+        for (size_t i = (size_t) numPartials; i < (size_t) stride; ++i)
+            second[i] = third[i] = 0.0;
         if (std::memcmp (second.data(), v.secondWeight.data(), sizeof (second)) != 0
             || std::memcmp (third.data(), v.thirdWeight.data(), sizeof (third)) != 0)
         {
@@ -1040,9 +1075,10 @@ int TessavinAudioProcessor::Voice::renderSubBlock (juce::AudioBuffer<float>& buf
     const float morphAmount = modulateSignedDepth (snapshot.lfoMorph, mod[modMasterLfoDepth]);
     const float morphOffset = morphAmount != 0.0f ? morphAmount * owner.getMasterLfoBlockValue (hostStart) : 0.0f;
 
-    if (! (paramsValid && snapshot == cachedSnapshot && mod == cachedMod && volumeGain == cachedVolumeGain
-           && morphOffset == cachedMorphOffset && note.glideFrequency == cachedGlideFrequency
-           && note.bendRatio == cachedBendRatio))
+    // The modulation moves most often: it is compared first.
+    if (! (paramsValid && mod == cachedMod && volumeGain == cachedVolumeGain && morphOffset == cachedMorphOffset
+           && note.glideFrequency == cachedGlideFrequency && note.bendRatio == cachedBendRatio
+           && snapshot == cachedSnapshot))
     {
         computeVoiceParams (snapshot, mod, volumeGain, morphOffset);
         cachedSnapshot = snapshot;
@@ -1107,29 +1143,6 @@ int TessavinAudioProcessor::Voice::renderSubBlock (juce::AudioBuffer<float>& buf
     return plan.length;
 }
 
-namespace
-{
-    /**
-        Steps an envelope over samples [0, length) into levels[]. Two equal levels
-        in a row mean it holds (sustain, idle, or a step too small to move it) and
-        gives that level until a note-on, note-off or new parameters, none of which
-        come within a sub-block: the rest is filled without stepping it.
-    */
-    void runEnvelope (juce::ADSR& envelope, float* levels, int length) noexcept
-    {
-        for (int k = 0; k < length; ++k)
-        {
-            const float level = envelope.getNextSample();
-            levels[k] = level;
-            if (k > 0 && level == levels[k - 1])
-            {
-                std::fill (levels + k + 1, levels + length, level);
-                return;
-            }
-        }
-    }
-}
-
 TessavinAudioProcessor::Voice::SubBlockPlan TessavinAudioProcessor::Voice::prepareSamples (int length,
                                                                                           bool saveCpu) noexcept
 {
@@ -1149,33 +1162,16 @@ TessavinAudioProcessor::Voice::SubBlockPlan TessavinAudioProcessor::Voice::prepa
     // Envelopes. The note ends with its amplitude envelope: its last sample is
     // the one where the envelope stops.
     alignas (32) std::array<float, subBlockLength> ampLevels, spectralLevels, envelopeLevels;
-    {
-        auto& envelope = note.envelopes[0];
-        for (int k = 0; k < length; ++k)
-        {
-            const float level = envelope.getNextSample();
-            ampLevels[(size_t) k] = level;
-            if (! isTail && ! envelope.isActive())
-            {
-                plan.length = k + 1;
-                plan.ended = true;
-                break;
-            }
-            if (k > 0 && level == ampLevels[(size_t) k - 1])
-            {
-                std::fill (ampLevels.begin() + k + 1, ampLevels.begin() + length, level);
-                break;
-            }
-        }
-    }
+    plan.length = note.envelopes[0].render (ampLevels.data(), length, ! isTail);
+    plan.ended = ! isTail && ! note.envelopes[0].isActive();
     const int n = plan.length;
     const auto last = (size_t) n - 1;
 
-    runEnvelope (note.envelopes[1], spectralLevels.data(), n);
+    note.envelopes[1].render (spectralLevels.data(), n, false);
     spectralLevel = spectralLevels[last];
-    runEnvelope (note.envelopes[2], envelopeLevels.data(), n);
+    note.envelopes[2].render (envelopeLevels.data(), n, false);
     note.env3Level = envelopeLevels[last];
-    runEnvelope (note.envelopes[3], envelopeLevels.data(), n);
+    note.envelopes[3].render (envelopeLevels.data(), n, false);
     note.env4Level = envelopeLevels[last];
 
     // Character: w weights the added harmonics, norm keeps the level.
@@ -1215,22 +1211,15 @@ TessavinAudioProcessor::Voice::SubBlockPlan TessavinAudioProcessor::Voice::prepa
     // sub-block's first sample ("Save CPU"); within a sub-block nothing else
     // moves it, so an unchanged level leaves it as it is. Only a shape that
     // follows the level is read past the first sample.
-    SpectralShape shape = applySpectralEnvelope (v.shape, spectralLevels[0], v.envelopeAmounts);
-    shapeLevel = spectralLevels[0];
-    scratch.shapes[0] = shape;
     if (! saveCpu && v.envelopeMovesShape)
     {
+        applySpectralEnvelope (v.shape, spectralLevels.data(), n, v.envelopeAmounts, scratch.shapes.data());
         for (int k = 1; k < n; ++k)
-        {
-            const float level = spectralLevels[(size_t) k];
-            if (level != shapeLevel)
-            {
-                shape = applySpectralEnvelope (v.shape, level, v.envelopeAmounts);
-                shapeLevel = level;
-                plan.shapeMoves = plan.shapeMoves || shape != scratch.shapes[0];
-            }
-            scratch.shapes[(size_t) k] = shape;
-        }
+            plan.shapeMoves = plan.shapeMoves || scratch.shapes[(size_t) k] != scratch.shapes[0];
+    }
+    else
+    {
+        scratch.shapes[0] = applySpectralEnvelope (v.shape, spectralLevels[0], v.envelopeAmounts);
     }
 
     // Chorus mix; the chorus bank sounds while the chorus is on or still fading out.
@@ -1402,21 +1391,18 @@ bool TessavinAudioProcessor::Voice::prepareMovingShape (int length) noexcept
     // The per-sample inputs of spectralBandGain: the partial pass works out the
     // gains of every band for every sample itself.
     auto& at = scratch.samples;
+    alignas (32) std::array<float, subBlockLength> heights {};
+    for (int k = 0; k < length; ++k)
+        heights[(size_t) k] = scratch.shapes[(size_t) k].bulkHeight;
+    computeFormantBoostScales (heights.data(), length, at.boostScale);
+
     bool formant = false;
     for (int k = 0; k < length; ++k)
     {
         const auto i = (size_t) k;
         const auto& shape = scratch.shapes[i];
-
-        if (shape.bulkHeight != movingHeight)
-        {
-            movingHeight = shape.bulkHeight;
-            movingBoostScale = shape.bulkHeight > 0.0f ? formantBoostScale (shape.bulkHeight) : 0.0f;
-        }
-
         at.count[i] = shape.bandCount;
         at.inverseSlope[i] = 1.0f / std::max (1.0f, shape.slope);
-        at.boostScale[i] = shape.bulkHeight > 0.0f ? movingBoostScale : 0.0f;
         at.centre[i] = shape.bulkPosition - 1.0f;
         at.inverseWidth[i] = 1.0f / shape.bulkWidth;
         formant = formant || at.boostScale[i] != 0.0f;

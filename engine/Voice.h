@@ -2,6 +2,7 @@
 
 #include "engine/PartialKernels.h"
 #include "engine/SpectralShape.h"
+#include "engine/VoiceEnvelope.h"
 #include "plugin/TessavinAudioProcessor.h"
 
 #include <array>
@@ -191,7 +192,7 @@ private:
         alignas (64) PartialArray<double> chorusCosine {};
         alignas (64) PartialArray<float> amplitude {};    ///< smoothed amplitude of each partial
 
-        std::array<juce::ADSR, 4> envelopes;   ///< amplitude, spectral, envelope 3, envelope 4
+        std::array<VoiceEnvelope, 4> envelopes;   ///< amplitude, spectral, envelope 3, envelope 4
         float env3Level = 0.0f, env4Level = 0.0f;
 
         // Per-note phases of LFOs 2 to 4, and of each band for their "Band Levels" route.
@@ -338,7 +339,6 @@ private:
     float cachedBaseBandCount = -1.0f;
     float boostScale = 0.0f;
     SpectralShape currentShape;
-    float shapeLevel = -1.0f;    ///< the spectral level currentShape was made for
     alignas (64) PartialArray<float> spectralDepths {};
     alignas (64) PartialArray<float> gains {};
     alignas (64) PartialArray<float> boosts {};
@@ -346,7 +346,6 @@ private:
     int gainsComputed = 0;       ///< gains and boosts hold for partials below this
     int gaussiansComputed = 0;   ///< gaussians hold for partials below this
     float gaussianPosition = -1.0f, gaussianWidth = -1.0f;
-    float movingHeight = -1.0f, movingBoostScale = 0.0f;   ///< the last formant scale of a moving shape
 
     // Inputs of the character cubic in the scratch arrays.
     double cubicW = -1.0, cubicNorm = 0.0;

@@ -209,6 +209,40 @@ TEST (SpectralShape, DoubleExponentialRoundsLikeTheLibrary)
     EXPECT_EQ (exponentialNearZero (0.0), 1.0);
 }
 
+TEST (SpectralShape, BatchFormsFollowTheScalarRules)
+{
+    // Boost scales: 16^height within one float ulp of exp2f (scaled to the sum
+    // with −1), and exactly 0 where the height is not above 0.
+    std::vector<float> heights;
+    for (float h = -0.01f; h <= 1.0f; h += 0.0001237f)
+        heights.push_back (std::min (h, 1.0f));
+    heights.push_back (0.0f);
+    heights.push_back (1.0f);
+    std::vector<float> scales (heights.size());
+    computeFormantBoostScales (heights.data(), (int) heights.size(), scales.data());
+    for (size_t k = 0; k < heights.size(); ++k)
+    {
+        if (heights[k] <= 0.0f)
+        {
+            EXPECT_EQ (scales[k], 0.0f) << heights[k];
+            continue;
+        }
+        const float power = std::exp2 (4.0f * heights[k]);
+        EXPECT_NEAR (scales[k], formantBoostScale (heights[k]), power * 1.2e-7f) << heights[k];
+    }
+
+    // Envelope shapes: the scalar rule's values exactly.
+    const SpectralShape shape { 20, 4, 0.3f, 5, 3 };
+    const SpectralEnvelopeAmounts amounts { -30, 10, 20, 4, 0.6f };
+    std::vector<float> levels;
+    for (float level = 0.0f; level <= 1.0f; level += 0.0173f)
+        levels.push_back (level);
+    std::vector<SpectralShape> shapes (levels.size());
+    applySpectralEnvelope (shape, levels.data(), (int) levels.size(), amounts, shapes.data());
+    for (size_t k = 0; k < levels.size(); ++k)
+        EXPECT_TRUE (shapes[k] == applySpectralEnvelope (shape, levels[k], amounts)) << levels[k];
+}
+
 TEST (SpectralShape, RoundBandCount)
 {
     const struct { float x; int expected; } cases[] = {

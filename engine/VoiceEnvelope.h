@@ -1,0 +1,193 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <algorithm>
+
+/**
+    An attack-decay-sustain-release envelope with the exact behaviour of
+    juce::ADSR (the same stages, rates and float arithmetic, so the same levels
+    sample for sample), that renders a run of samples at once.
+
+    A voice runs four of these every sample. Stepping juce::ADSR costs a call
+    through its stage switch per sample; here each stage runs as a tight loop
+    of its own, and a sustaining or idle envelope fills the run with its level.
+*/
+class VoiceEnvelope
+{
+public:
+    using Parameters = juce::ADSR::Parameters;
+
+    VoiceEnvelope() noexcept { recalculateRates(); }
+
+    /** Sets the stage times and sustain level; a stage that no longer applies ends at once. */
+    void setParameters (const Parameters& newParameters) noexcept
+    {
+        parameters = newParameters;
+        recalculateRates();
+    }
+
+    const Parameters& getParameters() const noexcept { return parameters; }
+
+    /** True in the attack, decay, sustain or release stage. */
+    bool isActive() const noexcept { return state != State::idle; }
+
+    /** The rate the stage times are counted in; call before setParameters. */
+    void setSampleRate (double newSampleRate) noexcept { sampleRate = newSampleRate; }
+
+    /** Back to idle at level 0. */
+    void reset() noexcept
+    {
+        envelopeVal = 0.0f;
+        state = State::idle;
+    }
+
+    /** Starts the attack from the current level (or the first stage that has a time). */
+    void noteOn() noexcept
+    {
+        if (attackRate > 0.0f)
+        {
+            state = State::attack;
+        }
+        else if (decayRate > 0.0f)
+        {
+            envelopeVal = 1.0f;
+            state = State::decay;
+        }
+        else
+        {
+            envelopeVal = parameters.sustain;
+            state = State::sustain;
+        }
+    }
+
+    /** Starts the release from the current level. */
+    void noteOff() noexcept
+    {
+        if (state == State::idle)
+            return;
+
+        if (parameters.release > 0.0f)
+        {
+            releaseRate = (float) (envelopeVal / (parameters.release * sampleRate));
+            state = State::release;
+        }
+        else
+        {
+            reset();
+        }
+    }
+
+    /**
+        Writes the next `count` levels into levels[]. With stopWhenIdle it stops
+        after the sample on which the envelope became (or was) idle. Returns the
+        samples written.
+    */
+    int render (float* levels, int count, bool stopWhenIdle) noexcept
+    {
+        int k = 0;
+        while (k < count)
+        {
+            switch (state)
+            {
+                case State::idle:
+                    if (stopWhenIdle)
+                    {
+                        levels[k] = 0.0f;
+                        return k + 1;
+                    }
+                    std::fill (levels + k, levels + count, 0.0f);
+                    return count;
+
+                case State::attack:
+                    while (k < count)
+                    {
+                        envelopeVal += attackRate;
+                        if (envelopeVal >= 1.0f)
+                        {
+                            envelopeVal = 1.0f;
+                            levels[k++] = envelopeVal;
+                            state = decayRate > 0.0f ? State::decay : State::sustain;
+                            break;
+                        }
+                        levels[k++] = envelopeVal;
+                    }
+                    break;
+
+                case State::decay:
+                    while (k < count)
+                    {
+                        envelopeVal -= decayRate;
+                        if (envelopeVal <= parameters.sustain)
+                        {
+                            envelopeVal = parameters.sustain;
+                            levels[k++] = envelopeVal;
+                            state = State::sustain;
+                            break;
+                        }
+                        levels[k++] = envelopeVal;
+                    }
+                    break;
+
+                case State::sustain:
+                    envelopeVal = parameters.sustain;
+                    std::fill (levels + k, levels + count, envelopeVal);
+                    return count;
+
+                case State::release:
+                    while (k < count)
+                    {
+                        envelopeVal -= releaseRate;
+                        if (envelopeVal <= 0.0f)
+                        {
+                            reset();
+                            levels[k++] = envelopeVal;
+                            if (stopWhenIdle)
+                                return k;
+                            break;
+                        }
+                        levels[k++] = envelopeVal;
+                    }
+                    break;
+            }
+        }
+        return count;
+    }
+
+private:
+    void recalculateRates() noexcept
+    {
+        auto getRate = [] (float distance, float timeInSeconds, double sr)
+        {
+            return timeInSeconds > 0.0f ? (float) (distance / (timeInSeconds * sr)) : -1.0f;
+        };
+
+        attackRate = getRate (1.0f, parameters.attack, sampleRate);
+        decayRate = getRate (1.0f - parameters.sustain, parameters.decay, sampleRate);
+        releaseRate = getRate (parameters.sustain, parameters.release, sampleRate);
+
+        if ((state == State::attack && attackRate <= 0.0f)
+            || (state == State::decay && (decayRate <= 0.0f || envelopeVal <= parameters.sustain))
+            || (state == State::release && releaseRate <= 0.0f))
+        {
+            goToNextState();
+        }
+    }
+
+    void goToNextState() noexcept
+    {
+        if (state == State::attack)
+            state = decayRate > 0.0f ? State::decay : State::sustain;
+        else if (state == State::decay)
+            state = State::sustain;
+        else if (state == State::release)
+            reset();
+    }
+
+    enum class State { idle, attack, decay, sustain, release };
+
+    State state = State::idle;
+    Parameters parameters;
+    double sampleRate = 44100.0;
+    float envelopeVal = 0.0f, attackRate = 0.0f, decayRate = 0.0f, releaseRate = 0.0f;
+};
