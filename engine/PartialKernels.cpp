@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <type_traits>
 #include <utility>
 
 #if ! (defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)))
@@ -35,6 +36,12 @@ namespace PartialKernels
                 high = _mm_cvtps_pd (_mm_movehl_ps (f, f));
             }
 
+            /** The `lanes` floats at p (aligned to 8 bytes), widened. */
+            [[gnu::always_inline]] inline D widenLoad (const float* p) noexcept
+            {
+                return _mm_cvtps_pd (_mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (p))));
+            }
+
 #include "engine/PartialKernelsBody.inl"
         }
 
@@ -52,6 +59,12 @@ namespace PartialKernels
             {
                 low = _mm256_cvtps_pd (_mm256_castps256_ps128 (f));
                 high = _mm256_cvtps_pd (_mm256_extractf128_ps (f, 1));
+            }
+
+            /** The `lanes` floats at p (aligned to 16 bytes), widened. */
+            [[gnu::always_inline]] inline D widenLoad (const float* p) noexcept
+            {
+                return _mm256_cvtps_pd (_mm_load_ps (p));
             }
 
 #include "engine/PartialKernelsBody.inl"

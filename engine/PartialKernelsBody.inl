@@ -42,21 +42,17 @@
     return x < lowest ? zero : p * (F) exponentBits;
 }
 
-/** The output weights of a group for each sample: amplitude × spread gain per vector and side. */
-struct GroupWeights
-{
-    D left[PartialKernels::maxSamples][2];
-    D right[PartialKernels::maxSamples][2];
-};
-
 /**
     The amplitudes of a group of partials (one vector of floats) over samples
-    [from, to): each partial's target, its smoothed amplitude, and its weights.
+    [from, to): each partial's target and its smoothed amplitude, handed to the
+    group's vectors through the sums' working space: the amplitudes, which
+    each vector multiplies by its own spread gains, or while the spread gains
+    crossfade, the whole weights per vector and side.
 */
-template <bool lfoPerSample, bool shapeMoves>
+template <bool lfoPerSample, bool shapeMoves, bool crossfade>
 [[gnu::always_inline]] inline void weighGroup (const PartialKernels::Bank& bank, const PartialKernels::Partials& in,
-                                               const PartialKernels::Samples& at, bool crossfade, bool formant, int g,
-                                               int from, int to, GroupWeights& weights) noexcept
+                                               const PartialKernels::Samples& at, bool formant, int g,
+                                               int from, int to, PartialKernels::Sums& sums) noexcept
 {
     constexpr bool targetsPerSample = lfoPerSample || shapeMoves;
 
@@ -145,10 +141,6 @@ template <bool lfoPerSample, bool shapeMoves>
     if constexpr (! targetsPerSample)
         target = targetAt (from);
 
-    D spreadLeft0, spreadLeft1, spreadRight0, spreadRight1;
-    widen (loadF (in.spreadLeft + g), spreadLeft0, spreadLeft1);
-    widen (loadF (in.spreadRight + g), spreadRight0, spreadRight1);
-
     for (int k = from; k < to; ++k)
     {
         if constexpr (targetsPerSample)
@@ -159,27 +151,26 @@ template <bool lfoPerSample, bool shapeMoves>
         const auto silent = (target == zero) & (absF (next) < 1.0e-6f);
         amplitude = silent ? zero : next;
 
-        // Amplitude × spread gain: the product of two floats, exact in double.
-        D amplitude0, amplitude1;
-        widen (amplitude, amplitude0, amplitude1);
-
-        if (crossfade)
+        if constexpr (crossfade)
         {
+            // Amplitude × spread gain: the product of two floats, exact in double.
+            D amplitude0, amplitude1;
+            widen (amplitude, amplitude0, amplitude1);
+
             const float fade = at.fade[k];
             D left0, left1, right0, right1;
             widen (loadF (in.spreadFromLeft + g) + loadF (in.spreadStepLeft + g) * fade, left0, left1);
             widen (loadF (in.spreadFromRight + g) + loadF (in.spreadStepRight + g) * fade, right0, right1);
-            weights.left[k][0] = amplitude0 * left0;
-            weights.left[k][1] = amplitude1 * left1;
-            weights.right[k][0] = amplitude0 * right0;
-            weights.right[k][1] = amplitude1 * right1;
+            storeD (sums.weightsLeft[k][0], amplitude0 * left0);
+            storeD (sums.weightsLeft[k][1], amplitude1 * left1);
+            storeD (sums.weightsRight[k][0], amplitude0 * right0);
+            storeD (sums.weightsRight[k][1], amplitude1 * right1);
         }
         else
         {
-            weights.left[k][0] = amplitude0 * spreadLeft0;
-            weights.left[k][1] = amplitude1 * spreadLeft1;
-            weights.right[k][0] = amplitude0 * spreadRight0;
-            weights.right[k][1] = amplitude1 * spreadRight1;
+            // The vectors widen it and apply their spread gains themselves: that
+            // keeps the widening off this loop, whose samples wait on each other.
+            storeF (sums.amplitudes[k], amplitude);
         }
     }
 
@@ -187,13 +178,14 @@ template <bool lfoPerSample, bool shapeMoves>
 }
 
 /**
-    One vector of partials (at `offset`, weights in `vector`) over samples
-    [from, to): the character shaping of both banks, the chorus mix, the
-    weighted share added into sum `slot`, then one turn of the oscillators.
+    One vector of partials (at `offset`, the `vector`th of its group) over
+    samples [from, to): the character shaping of both banks, the chorus mix,
+    the weighted share added into the vector's sums, then one turn of the
+    oscillators.
 */
-template <PartialKernels::Character character, bool chorus>
+template <PartialKernels::Character character, bool chorus, bool crossfade>
 [[gnu::always_inline]] inline void soundVector (const PartialKernels::Bank& bank, const PartialKernels::Partials& in,
-                                                const PartialKernels::Samples& at, const GroupWeights& weights,
+                                                const PartialKernels::Samples& at,
                                                 int offset, int vector, int from, int to,
                                                 PartialKernels::Sums& sums) noexcept
 {
@@ -214,6 +206,15 @@ template <PartialKernels::Character character, bool chorus>
     {
         chorusStepSine = loadD (in.chorusStepSine + offset);
         chorusStepCosine = loadD (in.chorusStepCosine + offset);
+    }
+
+    // Spread gains of this vector, widened once; the weights of a sample are
+    // amplitude × gain, the product of two floats and so exact in double.
+    D spreadLeft {}, spreadRight {};
+    if constexpr (! crossfade)
+    {
+        spreadLeft = widenLoad (in.spreadLeft + offset);
+        spreadRight = widenLoad (in.spreadRight + offset);
     }
 
     D k0 {}, k1 {}, k2 {}, k3 {}, w2 {}, w3 {};
@@ -267,8 +268,17 @@ template <PartialKernels::Character character, bool chorus>
 
         double* left = sums.lanes[k][vector];
         double* right = sums.lanes[k][2 + vector];
-        storeD (left, loadD (left) + weights.left[k][vector] * x);
-        storeD (right, loadD (right) + weights.right[k][vector] * x);
+        if constexpr (crossfade)
+        {
+            storeD (left, loadD (left) + loadD (sums.weightsLeft[k][vector]) * x);
+            storeD (right, loadD (right) + loadD (sums.weightsRight[k][vector]) * x);
+        }
+        else
+        {
+            const D amplitude = widenLoad (sums.amplitudes[k] + vector * lanes);
+            storeD (left, loadD (left) + (amplitude * spreadLeft) * x);
+            storeD (right, loadD (right) + (amplitude * spreadRight) * x);
+        }
 
         const D turned = cosine * stepSine + sine * stepCosine;
         cosine = cosine * stepCosine - sine * stepSine;
@@ -294,18 +304,29 @@ void renderPass (const PartialKernels::Bank& bank, const PartialKernels::Partial
         for (auto& slot : sums.lanes[k])
             storeD (slot, D {});
 
-    // Groups of two vectors; with four-lane vectors a count may end half-way
-    // through one, and that last half group has one vector only.
-    // A group is one vector of floats: its amplitudes first, then its two
-    // vectors of doubles, the second only where the count reaches it.
-    GroupWeights weights;
-    for (int g = 0; g < count; g += 2 * lanes)
+    // The spread crossfade is rare: it gets its own loops, so the common case
+    // tests nothing per sample for it.
+    const auto groups = [&] (auto crossfading) __attribute__ ((always_inline))
     {
-        weighGroup<lfoPerSample, shapeMoves> (bank, in, at, crossfade, formant, g, from, to, weights);
-        soundVector<character, chorus> (bank, in, at, weights, g, 0, from, to, sums);
-        if (g + lanes < count)
-            soundVector<character, chorus> (bank, in, at, weights, g + lanes, 1, from, to, sums);
-    }
+        constexpr bool fading = decltype (crossfading)::value;
+
+        // Groups of two vectors; with four-lane vectors a count may end half-way
+        // through one, and that last half group has one vector only.
+        // A group is one vector of floats: its amplitudes first, then its two
+        // vectors of doubles, the second only where the count reaches it.
+        for (int g = 0; g < count; g += 2 * lanes)
+        {
+            weighGroup<lfoPerSample, shapeMoves, fading> (bank, in, at, formant, g, from, to, sums);
+            soundVector<character, chorus, fading> (bank, in, at, g, 0, from, to, sums);
+            if (g + lanes < count)
+                soundVector<character, chorus, fading> (bank, in, at, g + lanes, 1, from, to, sums);
+        }
+    };
+
+    if (crossfade)
+        groups (std::true_type {});
+    else
+        groups (std::false_type {});
 
     // Each side's two partial sums, then their lanes in order.
     for (int k = from; k < to; ++k)
