@@ -63,6 +63,15 @@ void getLfoShapeValues (int shapeCode, const double* phases, int firstSeed, int 
                         float* out, int count) noexcept;
 
 /**
+    Adds a plain-shaped LFO to each band's level: levels[b] += value · depth,
+    with the value getLfoShapeValue gives (bit for bit) at the band's phase
+    ratio[b] · advance + start[b] + position[b]. Bands whose bandDepth[b] is 0
+    keep their level. One vector loop from the phases to the levels.
+*/
+void addPlainLfoToBands (int shapeCode, double advance, const float* ratio, const double* start, const float* position,
+                         const float* bandDepth, float depth, float* levels, int count) noexcept;
+
+/**
     Sample-major rows of a plain shape, bit for bit as getLfoShapeValue gives them:
     frame[i · rowStride + b] is the value at start[b] + i · step[b], for the
     columns first ≤ b < last and the rows 0 ≤ i < length. One vector loop across
