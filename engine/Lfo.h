@@ -51,7 +51,7 @@ float getLfoShapeValue (int shapeCode, double phase, int seed) noexcept;
 /** The same, reusing the random values of the cache's cycle when it matches. */
 float getLfoShapeValue (int shapeCode, double phase, int seed, LfoCycleCache& cache) noexcept;
 
-/** True for the shapes drawn without random values or tables: sine, triangle, saw, square and unknown codes (the sine). */
+/** True for the shapes computed without random values or tables: sine, triangle, saw, square and unknown codes (the sine). */
 bool isPlainLfoShape (int shapeCode) noexcept;
 
 /**

@@ -204,6 +204,7 @@ const float* TessavinAudioProcessor::getBandLfoFrame (int bandLimit) noexcept
         bandLfoFrameLimit = limit;
         return frame;
     }
+
     const bool plain = isPlainLfoShape (masterLfoShape);
 
     // The plain shapes straight into the frame, sample by sample across the
@@ -225,9 +226,9 @@ const float* TessavinAudioProcessor::getBandLfoFrame (int bandLimit) noexcept
         last = std::min (paddedLast, (int) TessavinIds::numBands);
     }
 
-    // A row this block already holds stands for its band (it is what the
-    // voices read before any frame existed); the random and table shapes come
-    // through the rows, which keep one cycle cache per band.
+    // A band whose row this block already holds takes the row, so the frame
+    // and the rows never disagree; the random and table shapes come through
+    // the rows, which keep one cycle cache per band.
     for (int band = first; band < last; ++band)
     {
         const auto b = (size_t) band;
