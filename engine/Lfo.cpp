@@ -41,6 +41,11 @@ namespace
             return (FM) _mm_shuffle_ps ((__m128) low, (__m128) high, _MM_SHUFFLE (2, 0, 2, 0));
         }
 
+        [[gnu::always_inline]] inline D loadWide (const float* p) noexcept
+        {
+            return (D) _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (p))));
+        }
+
 #include "engine/LfoShapesBody.inl"
     }
 
@@ -73,6 +78,11 @@ namespace
             // Lanes (low 0 1, high 0 1 | low 2 3, high 2 3), then the four pairs in order.
             const __m256 pairs = _mm256_shuffle_ps ((__m256) low, (__m256) high, _MM_SHUFFLE (2, 0, 2, 0));
             return (FM) _mm256_permute4x64_pd ((__m256d) pairs, _MM_SHUFFLE (3, 1, 2, 0));
+        }
+
+        [[gnu::always_inline]] inline D loadWide (const float* p) noexcept
+        {
+            return (D) _mm256_cvtps_pd (_mm_loadu_ps (p));
         }
 
 #include "engine/LfoShapesBody.inl"
@@ -260,6 +270,15 @@ void getLfoShapeValues (int shapeCode, const double* phases, int firstSeed, int 
         baselineBuild::plainAtPhases (shapeCode, phases, out, count);
 }
 
+void addPlainLfoToBands (int shapeCode, double advance, const float* ratio, const double* start, const float* position,
+                         const float* bandDepth, float depth, float* levels, int count) noexcept
+{
+    if (useAvx2())
+        avx2Build::plainOntoBands (shapeCode, advance, ratio, start, position, bandDepth, depth, levels, count);
+    else
+        baselineBuild::plainOntoBands (shapeCode, advance, ratio, start, position, bandDepth, depth, levels, count);
+}
+
 void fillPlainLfoFrame (int shapeCode, const double* start, const double* step, int first, int last, int length,
                         float* frame, int rowStride) noexcept
 {
@@ -436,6 +455,7 @@ void TessavinAudioProcessor::prepareMasterLfoBlockData (int numSamples) noexcept
     masterLfoValue.exchange (getLfoValue (0, masterLfoShape, masterLfoPhase, 0));
     bandLfoCached.fill (false);
     bandLfoFrameFilled.fill (false);
+    bandLfoFrameLimit = 0;
 
     const double increment = masterLfoRate / (currentSampleRate > 0.0 ? currentSampleRate : 44100.0);
 

@@ -51,7 +51,7 @@ float getLfoShapeValue (int shapeCode, double phase, int seed) noexcept;
 /** The same, reusing the random values of the cache's cycle when it matches. */
 float getLfoShapeValue (int shapeCode, double phase, int seed, LfoCycleCache& cache) noexcept;
 
-/** True for the shapes drawn without random values or tables: sine, triangle, saw, square and unknown codes (the sine). */
+/** True for the shapes computed without random values or tables: sine, triangle, saw, square and unknown codes (the sine). */
 bool isPlainLfoShape (int shapeCode) noexcept;
 
 /**
@@ -61,6 +61,15 @@ bool isPlainLfoShape (int shapeCode) noexcept;
 */
 void getLfoShapeValues (int shapeCode, const double* phases, int firstSeed, int seedStep, LfoCycleCache* caches,
                         float* out, int count) noexcept;
+
+/**
+    Adds a plain-shaped LFO to each band's level: levels[b] += value · depth,
+    with the value getLfoShapeValue gives (bit for bit) at the band's phase
+    ratio[b] · advance + start[b] + position[b]. Bands whose bandDepth[b] is 0
+    keep their level. One vector loop from the phases to the levels.
+*/
+void addPlainLfoToBands (int shapeCode, double advance, const float* ratio, const double* start, const float* position,
+                         const float* bandDepth, float depth, float* levels, int count) noexcept;
 
 /**
     Sample-major rows of a plain shape, bit for bit as getLfoShapeValue gives them:

@@ -6,7 +6,8 @@
 //   DM, FM     the masks their comparisons give,
 //   floorD     the floor per lane, exact for |x| < 2^51 and never −0,
 //   toFloats   two D → one F, lane by lane,
-//   narrow     two D masks → one F mask, lane by lane.
+//   narrow     two D masks → one F mask, lane by lane,
+//   loadWide   lanes floats → one D.
 //
 // The vector forms run the scalar forms' float and double operations in the
 // same order, lane by lane, and neither build fuses multiply-adds (the wider
@@ -122,6 +123,13 @@ template <typename T>
     return v;
 }
 
+[[gnu::always_inline]] inline F loadF (const float* p) noexcept
+{
+    F v;
+    __builtin_memcpy (&v, p, sizeof (v));
+    return v;
+}
+
 [[gnu::always_inline]] inline void storeF (float* p, F v) noexcept { __builtin_memcpy (p, &v, sizeof (v)); }
 
 /** m ? x : 0 per lane. */
@@ -204,11 +212,21 @@ struct SquareShape
 template <typename Shape>
 [[gnu::always_inline]] inline void shapeAtPhases (const double* phases, float* out, int count) noexcept
 {
+    const auto manyAt = [phases, out] (int i)
+    {
+        storeF (out + i, Shape::many (cyclePositions (loadD (phases + i)), cyclePositions (loadD (phases + i + lanes))));
+    };
+
     int i = 0;
     for (; i + width <= count; i += width)
-        storeF (out + i, Shape::many (cyclePositions (loadD (phases + i)), cyclePositions (loadD (phases + i + lanes))));
-    for (; i < count; ++i)
-        out[i] = Shape::one (cyclePosition (phases[i]));
+        manyAt (i);
+
+    // The rest as one more vector ending at count: its first lanes repeat values already written.
+    if (i < count && count >= width)
+        manyAt (count - width);
+    else
+        for (; i < count; ++i)
+            out[i] = Shape::one (cyclePosition (phases[i]));
 }
 
 template <typename Shape>
@@ -246,6 +264,55 @@ template <typename Shape>
         }
         for (; b < last; ++b)
             row[b] = Shape::one (cyclePosition (start[b] + index * step[b]));
+    }
+}
+
+template <typename Shape>
+[[gnu::always_inline]] inline void shapeOntoBands (double advance, const float* ratio, const double* start,
+                                                   const float* position, const float* bandDepth, float depth,
+                                                   float* levels, int count) noexcept
+{
+    // Adds to the bands b to b + width − 1, leaving the first `done` of them as they are.
+    const auto manyAt = [=] (int b, int done)
+    {
+        FM lane {};
+        for (int k = 0; k < width; ++k)
+            lane[k] = k;
+
+        const D low = loadWide (ratio + b) * advance + loadD (start + b) + loadWide (position + b);
+        const D high = loadWide (ratio + b + lanes) * advance + loadD (start + b + lanes) + loadWide (position + b + lanes);
+        const F value = Shape::many (cyclePositions (low), cyclePositions (high));
+        const F held = loadF (levels + b);
+        const F moved = held + value * depth;
+        const FM keep = (FM) (loadF (bandDepth + b) == 0.0f) | (FM) (lane < done);
+        storeF (levels + b, keep ? held : moved);
+    };
+
+    int b = 0;
+    for (; b + width <= count; b += width)
+        manyAt (b, 0);
+
+    // The rest as one more vector ending at count, past the bands it already holds.
+    if (b < count && count >= width)
+        manyAt (count - width, b - (count - width));
+    else
+        for (; b < count; ++b)
+        {
+            const float value = Shape::one (cyclePosition ((double) ratio[b] * advance + start[b] + (double) position[b]));
+            levels[b] = bandDepth[b] == 0.0f ? levels[b] : levels[b] + value * depth;
+        }
+}
+
+/** The plain shape added to the bands' levels at their phases (see addPlainLfoToBands). */
+void plainOntoBands (int shapeCode, double advance, const float* ratio, const double* start, const float* position,
+                     const float* bandDepth, float depth, float* levels, int count) noexcept
+{
+    switch (shapeCode)
+    {
+        case LfoShapes::triangle: shapeOntoBands<TriangleShape> (advance, ratio, start, position, bandDepth, depth, levels, count); break;
+        case LfoShapes::saw:      shapeOntoBands<SawShape> (advance, ratio, start, position, bandDepth, depth, levels, count); break;
+        case LfoShapes::square:   shapeOntoBands<SquareShape> (advance, ratio, start, position, bandDepth, depth, levels, count); break;
+        default:                  shapeOntoBands<SineShape> (advance, ratio, start, position, bandDepth, depth, levels, count); break;
     }
 }
 

@@ -280,10 +280,15 @@ const float* TessavinAudioProcessor::getBandLfoFrame (int bandLimit) noexcept
         return nullptr;
 
     // Each column is filled once per block (every block's preparation clears
-    // the flags): the span of bands still missing is computed in one go.
+    // the flags): the span of bands still missing is computed in one go, and
+    // the voices after the first find their bands complete.
+    float* frame = bandLfoFrame[0].bands.data();
     const int limit = std::min (bandLimit, (int) TessavinIds::numBands);
+    if (limit <= bandLfoFrameLimit)
+        return frame;
+
     int first = limit, last = 0;
-    for (int band = 0; band < limit; ++band)
+    for (int band = bandLfoFrameLimit; band < limit; ++band)
     {
         const auto b = (size_t) band;
         if (blockBandLfoDepth[b] != 0.0f && ! bandLfoFrameFilled[b])
@@ -294,9 +299,11 @@ const float* TessavinAudioProcessor::getBandLfoFrame (int bandLimit) noexcept
     }
 
     if (first >= last)
-        return bandLfoFrame[0].bands.data();
+    {
+        bandLfoFrameLimit = limit;
+        return frame;
+    }
 
-    float* frame = bandLfoFrame[0].bands.data();
     const bool plain = isPlainLfoShape (masterLfoShape);
 
     // The plain shapes straight into the frame, sample by sample across the
@@ -318,9 +325,9 @@ const float* TessavinAudioProcessor::getBandLfoFrame (int bandLimit) noexcept
         last = std::min (paddedLast, (int) TessavinIds::numBands);
     }
 
-    // A row this block already holds stands for its band (it is what the
-    // voices read before any frame existed); the random and table shapes come
-    // through the rows, which keep one cycle cache per band.
+    // A band whose row this block already holds takes the row, so the frame
+    // and the rows never disagree; the random and table shapes come through
+    // the rows, which keep one cycle cache per band.
     for (int band = first; band < last; ++band)
     {
         const auto b = (size_t) band;
@@ -343,6 +350,8 @@ const float* TessavinAudioProcessor::getBandLfoFrame (int bandLimit) noexcept
 
         bandLfoFrameFilled[b] = bandLfoFrameFilled[b] || plain || row != nullptr;
     }
+
+    bandLfoFrameLimit = limit;
     return frame;
 }
 
@@ -866,8 +875,9 @@ void TessavinAudioProcessor::Voice::prepareBandLevels (const ModulationVector& m
     std::fill (bandLevel.begin(), bandLevel.begin() + numPartials, mod[modBandLevels]);
     std::fill (bandLevel.begin() + numPartials, bandLevel.end(), 0.0f);
 
-    // All bands' phases in one loop, their values in one batch; a band without
-    // master-LFO depth keeps its level (its value is computed but not added).
+    // All bands at once: the plain shapes in one vector pass from the phases
+    // to the levels, the others through a batch of phases. A band without
+    // master-LFO depth keeps its level.
     alignas (64) std::array<double, numPartials> phases;
     alignas (64) std::array<float, numPartials> values;
     const auto& ratio = owner.blockBandLfoSpeedRatio;
@@ -882,11 +892,18 @@ void TessavinAudioProcessor::Voice::prepareBandLevels (const ModulationVector& m
 
         const double advance = (double) (lfo.perNote ? samplesRendered : hostStart) * lfo.phaseIncrement;
         const auto& start = lfo.perNote ? note.bandLfoPhases[(size_t) k] : owner.bandSharedLfoPhases[(size_t) k];
-        const int firstSeed = (lfo.perNote ? note.seed : 1000) + k;
+
+        if (isPlainLfoShape (lfo.shapeCode))
+        {
+            addPlainLfoToBands (lfo.shapeCode, advance, ratio.data(), start.data(), position.data(),
+                                scratch.bandLfoDepth.data(), depth, bandLevel.data(), numPartials);
+            continue;
+        }
 
         for (size_t b = 0; b < (size_t) numPartials; ++b)
             phases[b] = (double) ratio[b] * advance + start[b] + (double) position[b];
 
+        const int firstSeed = (lfo.perNote ? note.seed : 1000) + k;
         owner.getLfoValues (k + 1, lfo.shapeCode, phases.data(), firstSeed, 3, bandLfoCycles[(size_t) k].data(),
                             values.data(), numPartials);
 
@@ -902,11 +919,11 @@ void TessavinAudioProcessor::Voice::prepareBandLevels (const ModulationVector& m
 void TessavinAudioProcessor::Voice::prepareMasterLfo (int hostStart, int length, int partialLimit)
 {
     // The master LFO moves a band only when the band has a depth and A or B has one.
-    bool anyBand = false;
+    int movedBands = 0;
     for (int p = 0; p < partialLimit; ++p)
-        anyBand = anyBand || scratch.bandLfoDepth[(size_t) p] != 0.0f;
+        movedBands |= scratch.bandLfoDepth[(size_t) p] != 0.0f ? 1 : 0;
 
-    scratch.lfoPerSample = anyBand && (params.depthA != 0.0f || params.depthB != 0.0f);
+    scratch.lfoPerSample = movedBands != 0 && (params.depthA != 0.0f || params.depthB != 0.0f);
 
     if (! scratch.lfoPerSample)
     {

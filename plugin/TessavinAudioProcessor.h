@@ -290,9 +290,9 @@ public:
     /**
         This block's master-LFO values sample by sample: one row of bandLfoFrameStride
         floats per sample of the block, a column per band. The columns of the bands
-        below bandLimit that the master LFO moves are filled from the rows of
-        getBandLfoRow on first use in the block; the others hold stale but finite
-        values. Null when the block is longer than the frame holds.
+        below bandLimit that the master LFO moves are filled on first use in the
+        block (from the row where getBandLfoRow already holds one); the others hold
+        stale but finite values. Null when the block is longer than the frame holds.
     */
     const float* getBandLfoFrame (int bandLimit) noexcept;
 
@@ -497,6 +497,7 @@ public:
     struct alignas (32) BandLfoFrameRow { std::array<float, bandLfoFrameStride> bands {}; };
     std::vector<BandLfoFrameRow> bandLfoFrame;
     std::array<bool, TessavinIds::numBands> bandLfoFrameFilled {};
+    int bandLfoFrameLimit = 0;   ///< the bands below it are complete in this block's frame
 
     // Block snapshots of the band arrays, second group.
     std::array<float, TessavinIds::numBands> blockBandLfoDepth {};

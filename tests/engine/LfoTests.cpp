@@ -495,6 +495,51 @@ TEST (LfoBatch, TheProcessorsBatchReadsTheSameTablesAsOneCall)
     }
 }
 
+TEST (LfoBatch, BandLevelsGainEachBandsValueTimesTheDepth)
+{
+    // The voices' "Band Levels" pass: every count (vector tails included),
+    // bands without depth left alone, every phase kind through the starts;
+    // the levels must equal one call per band added the plain way.
+    constexpr int bands = 50;
+    const auto phases = awkwardPhases();
+    std::array<float, bands> ratio {}, position {}, bandDepth {}, levels {}, expected {};
+    std::array<double, bands> start {};
+    for (int b = 0; b < bands; ++b)
+    {
+        ratio[(size_t) b] = b % 7 == 0 ? 0.0f : 0.2f * (float) b - 3.0f;
+        position[(size_t) b] = 0.0137f * (float) b - 0.2f;
+        bandDepth[(size_t) b] = b % 6 == 1 ? 0.0f : 1.0f;
+        start[(size_t) b] = phases[(size_t) (b * 5) % phases.size()];
+    }
+
+    for (const auto set : supportedSets())
+    {
+        const ScopedInstructionSet chosen (set);
+        for (const int code : { 0, 1, 2, 3, 4 })
+            for (const double advance : { 0.0, 0.37, -12.5 })
+                for (int count = 1; count <= bands; ++count)
+                {
+                    for (int b = 0; b < bands; ++b)
+                        levels[(size_t) b] = expected[(size_t) b] = 0.1f * (float) (b % 4) - 0.15f;
+
+                    for (int b = 0; b < count; ++b)
+                    {
+                        const auto i = (size_t) b;
+                        const double phase = (double) ratio[i] * advance + start[i] + (double) position[i];
+                        if (bandDepth[i] != 0.0f)
+                            expected[i] = expected[i] + getLfoShapeValue (code, phase, 0) * 0.4f;
+                    }
+
+                    addPlainLfoToBands (code, advance, ratio.data(), start.data(), position.data(), bandDepth.data(),
+                                        0.4f, levels.data(), count);
+                    for (int b = 0; b < bands; ++b)
+                        ASSERT_TRUE (sameBits (levels[(size_t) b], expected[(size_t) b]))
+                            << nameOf (set) << ", shape " << code << ", advance " << advance << ", count " << count
+                            << ", band " << b;
+                }
+    }
+}
+
 TEST (LfoBatch, AFrameHoldsOneCallPerColumnAndRowAndNothingElse)
 {
     // Columns 3 to 44 of 48, rows of 52: whole vectors, tails on both sides,
