@@ -165,10 +165,10 @@ namespace PartialKernels
         // Working space: two partial sums per side and sample, one vector each.
         alignas (32) double lanes[maxSamples][4][maxLanes] {};
 
-        // Working space between a group's amplitudes and its vectors: the
-        // amplitudes per sample or, while the spread gains crossfade, the
-        // weights (amplitude × gain) per sample, vector and side.
-        alignas (32) float amplitudes[maxSamples][2 * maxLanes] {};
+        // Working space between groups' amplitudes and their vectors: the
+        // amplitudes per sample of two groups or, while the spread gains
+        // crossfade, the weights (amplitude × gain) per sample, vector and side.
+        alignas (32) float amplitudes[2][maxSamples][2 * maxLanes] {};
         alignas (32) double weightsLeft[maxSamples][2][maxLanes] {};
         alignas (32) double weightsRight[maxSamples][2][maxLanes] {};
     };

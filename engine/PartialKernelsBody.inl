@@ -49,42 +49,60 @@
     each vector multiplies by its own spread gains, or while the spread gains
     crossfade, the whole weights per vector and side.
 */
-template <bool lfoPerSample, bool shapeMoves, bool crossfade>
-[[gnu::always_inline]] inline void weighGroup (const PartialKernels::Bank& bank, const PartialKernels::Partials& in,
-                                               const PartialKernels::Samples& at, bool formant, int g,
-                                               int from, int to, PartialKernels::Sums& sums) noexcept
+template <int groups, bool lfoPerSample, bool shapeMoves, bool crossfade>
+[[gnu::always_inline]] inline void weighGroups (const PartialKernels::Bank& bank, const PartialKernels::Partials& in,
+                                                const PartialKernels::Samples& at, bool formant, int first,
+                                                int from, int to, PartialKernels::Sums& sums) noexcept
 {
+    static_assert (groups == 1 || (groups == 2 && ! crossfade), "two groups side by side hand over amplitudes only");
     constexpr bool targetsPerSample = lfoPerSample || shapeMoves;
+    constexpr int groupWidth = 2 * lanes;
 
-    F amplitude = loadF (bank.amplitude + g);
+    // Each sample's amplitude waits for the one before, and that chain (not the
+    // arithmetic) sets the pace of one group; two groups side by side give the
+    // processor two chains to overlap. Everything per group is an array of
+    // `groups`, which the compiler unrolls.
+    F amplitude[groups];
+    for (int n = 0; n < groups; ++n)
+        amplitude[n] = loadF (bank.amplitude + first + n * groupWidth);
 
     // Target amplitude: the morph of both spectra, each moved by the master LFO
     // and the "Band Levels" modulation, times the spectral gain, plus the
     // formant boost; 0 where the partial may not sound.
     const F zero {}, one = splatF (1.0f);
-    const F levelsA = loadF (in.levelsA + g), levelsB = loadF (in.levelsB + g);
     const F morph = splatF (in.morph);
     const bool bulkFree = in.bulkFree;
-    const float* const lfoColumn = in.lfoRows + g;
     const int lfoRowStride = in.lfoRowStride;
+
+    F levelsA[groups], levelsB[groups];
+    for (int n = 0; n < groups; ++n)
+    {
+        levelsA[n] = loadF (in.levelsA + first + n * groupWidth);
+        levelsB[n] = loadF (in.levelsB + first + n * groupWidth);
+    }
 
     // The band's share under the count without the envelope and its index,
     // for the shape that moves every sample.
-    F index {}, base {}, depth {};
+    F index[groups] {}, base[groups] {}, depth[groups] {};
     if constexpr (shapeMoves)
     {
-        for (int lane = 0; lane < 2 * lanes; ++lane)
-            index[lane] = (float) (g + lane);
-        base = clampF (splatF (in.baseBandCount) - index, zero, one);
-        depth = loadF (in.depth + g);
+        for (int n = 0; n < groups; ++n)
+        {
+            const int g = first + n * groupWidth;
+            for (int lane = 0; lane < 2 * lanes; ++lane)
+                index[n][lane] = (float) (g + lane);
+            base[n] = clampF (splatF (in.baseBandCount) - index[n], zero, one);
+            depth[n] = loadF (in.depth + g);
+        }
     }
 
-    const auto targetAt = [&] (int k) __attribute__ ((always_inline))
+    const auto targetAt = [&] (int k, int n) __attribute__ ((always_inline))
     {
+        const int g = first + n * groupWidth;
         F lfoA, lfoB;
         if constexpr (lfoPerSample)
         {
-            const F lfo = loadF (lfoColumn + k * lfoRowStride);
+            const F lfo = loadF (in.lfoRows + g + k * lfoRowStride);
             const F bandLevel = loadF (in.bandLevel + g), bandDepth = loadF (in.bandDepth + g);
             const F a = (lfo * in.depthA + bandLevel) * bandDepth + 1.0f;
             const F b = (lfo * in.depthB + bandLevel) * bandDepth + 1.0f;
@@ -101,18 +119,18 @@ template <bool lfoPerSample, bool shapeMoves, bool crossfade>
         if constexpr (shapeMoves)
         {
             // spectralBandGain of each band under this sample's shape.
-            const F distance = splatF (at.count[k]) - index;
+            const F distance = splatF (at.count[k]) - index[n];
             const F hard = clampF (distance, zero, one);
             const F x = clampF (distance * at.inverseSlope[k], zero, one);
             const F soft = (3.0f - 2.0f * x) * x * x;
             const F shaped = hard < soft ? hard : soft;
 
-            gain = base + (shaped - base) * depth;
+            gain = base[n] + (shaped - base[n]) * depth[n];
             boost = zero;
             if (formant && at.boostScale[k] != 0.0f)
             {
-                const F d = (index - at.centre[k]) * at.inverseWidth[k];
-                boost = at.boostScale[k] * exponentialOfNonPositiveF (-(d * d)) * depth;
+                const F d = (index[n] - at.centre[k]) * at.inverseWidth[k];
+                boost = at.boostScale[k] * exponentialOfNonPositiveF (-(d * d)) * depth[n];
             }
             active = loadF (at.formantSounds[k] ? in.activeAudible + g : in.activeLevel + g);
         }
@@ -124,8 +142,8 @@ template <bool lfoPerSample, bool shapeMoves, bool crossfade>
             active = loadF (in.active + g);
         }
 
-        const F partA = lfoA * levelsA;
-        const F level = partA + (lfoB * levelsB - partA) * morph;
+        const F partA = lfoA * levelsA[n];
+        const F level = partA + (lfoB * levelsB[n] - partA) * morph;
         F value = level * gain;
         if (formant)
         {
@@ -137,44 +155,50 @@ template <bool lfoPerSample, bool shapeMoves, bool crossfade>
         return active != zero ? value : zero;
     };
 
-    F target {};
+    F target[groups] {};
     if constexpr (! targetsPerSample)
-        target = targetAt (from);
+        for (int n = 0; n < groups; ++n)
+            target[n] = targetAt (from, n);
 
     for (int k = from; k < to; ++k)
     {
-        if constexpr (targetsPerSample)
-            target = targetAt (k);
-
-        // Smoothed toward the target; one heading for silence snaps to 0 below 1e-6.
-        const F next = amplitude + (target - amplitude) * at.coefficient[k];
-        const auto silent = (target == zero) & (absF (next) < 1.0e-6f);
-        amplitude = silent ? zero : next;
-
-        if constexpr (crossfade)
+        for (int n = 0; n < groups; ++n)
         {
-            // Amplitude × spread gain: the product of two floats, exact in double.
-            D amplitude0, amplitude1;
-            widen (amplitude, amplitude0, amplitude1);
+            if constexpr (targetsPerSample)
+                target[n] = targetAt (k, n);
 
-            const float fade = at.fade[k];
-            D left0, left1, right0, right1;
-            widen (loadF (in.spreadFromLeft + g) + loadF (in.spreadStepLeft + g) * fade, left0, left1);
-            widen (loadF (in.spreadFromRight + g) + loadF (in.spreadStepRight + g) * fade, right0, right1);
-            storeD (sums.weightsLeft[k][0], amplitude0 * left0);
-            storeD (sums.weightsLeft[k][1], amplitude1 * left1);
-            storeD (sums.weightsRight[k][0], amplitude0 * right0);
-            storeD (sums.weightsRight[k][1], amplitude1 * right1);
-        }
-        else
-        {
-            // The vectors widen it and apply their spread gains themselves: that
-            // keeps the widening off this loop, whose samples wait on each other.
-            storeF (sums.amplitudes[k], amplitude);
+            // Smoothed toward the target; one heading for silence snaps to 0 below 1e-6.
+            const F next = amplitude[n] + (target[n] - amplitude[n]) * at.coefficient[k];
+            const auto silent = (target[n] == zero) & (absF (next) < 1.0e-6f);
+            amplitude[n] = silent ? zero : next;
+
+            if constexpr (crossfade)
+            {
+                // Amplitude × spread gain: the product of two floats, exact in double.
+                const int g = first;
+                D amplitude0, amplitude1;
+                widen (amplitude[n], amplitude0, amplitude1);
+
+                const float fade = at.fade[k];
+                D left0, left1, right0, right1;
+                widen (loadF (in.spreadFromLeft + g) + loadF (in.spreadStepLeft + g) * fade, left0, left1);
+                widen (loadF (in.spreadFromRight + g) + loadF (in.spreadStepRight + g) * fade, right0, right1);
+                storeD (sums.weightsLeft[k][0], amplitude0 * left0);
+                storeD (sums.weightsLeft[k][1], amplitude1 * left1);
+                storeD (sums.weightsRight[k][0], amplitude0 * right0);
+                storeD (sums.weightsRight[k][1], amplitude1 * right1);
+            }
+            else
+            {
+                // The vectors widen it and apply their spread gains themselves: that
+                // keeps the widening off this loop, whose samples wait on each other.
+                storeF (sums.amplitudes[n][k], amplitude[n]);
+            }
         }
     }
 
-    storeF (bank.amplitude + g, amplitude);
+    for (int n = 0; n < groups; ++n)
+        storeF (bank.amplitude + first + n * groupWidth, amplitude[n]);
 }
 
 /**
@@ -186,7 +210,7 @@ template <bool lfoPerSample, bool shapeMoves, bool crossfade>
 template <PartialKernels::Character character, bool chorus, bool crossfade>
 [[gnu::always_inline]] inline void soundVector (const PartialKernels::Bank& bank, const PartialKernels::Partials& in,
                                                 const PartialKernels::Samples& at,
-                                                int offset, int vector, int from, int to,
+                                                int offset, int vector, int slot, int from, int to,
                                                 PartialKernels::Sums& sums) noexcept
 {
     using PartialKernels::Character;
@@ -275,7 +299,7 @@ template <PartialKernels::Character character, bool chorus, bool crossfade>
         }
         else
         {
-            const D amplitude = widenLoad (sums.amplitudes[k] + vector * lanes);
+            const D amplitude = widenLoad (sums.amplitudes[slot][k] + vector * lanes);
             storeD (left, loadD (left) + (amplitude * spreadLeft) * x);
             storeD (right, loadD (right) + (amplitude * spreadRight) * x);
         }
@@ -304,29 +328,47 @@ void renderPass (const PartialKernels::Bank& bank, const PartialKernels::Partial
         for (auto& slot : sums.lanes[k])
             storeD (slot, D {});
 
-    // The spread crossfade is rare: it gets its own loops, so the common case
-    // tests nothing per sample for it.
-    const auto groups = [&] (auto crossfading) __attribute__ ((always_inline))
+    // Groups of two vectors; with four-lane vectors a count may end half-way
+    // through one, and that last half group has one vector only.
+    // A group is one vector of floats: its amplitudes first, then its two
+    // vectors of doubles, the second only where the count reaches it.
+    constexpr int groupWidth = 2 * lanes;
+    const auto sound = [&] (auto fading, int g, int slot) __attribute__ ((always_inline))
     {
-        constexpr bool fading = decltype (crossfading)::value;
-
-        // Groups of two vectors; with four-lane vectors a count may end half-way
-        // through one, and that last half group has one vector only.
-        // A group is one vector of floats: its amplitudes first, then its two
-        // vectors of doubles, the second only where the count reaches it.
-        for (int g = 0; g < count; g += 2 * lanes)
-        {
-            weighGroup<lfoPerSample, shapeMoves, fading> (bank, in, at, formant, g, from, to, sums);
-            soundVector<character, chorus, fading> (bank, in, at, g, 0, from, to, sums);
-            if (g + lanes < count)
-                soundVector<character, chorus, fading> (bank, in, at, g + lanes, 1, from, to, sums);
-        }
+        soundVector<character, chorus, decltype (fading)::value> (bank, in, at, g, 0, slot, from, to, sums);
+        if (g + lanes < count)
+            soundVector<character, chorus, decltype (fading)::value> (bank, in, at, g + lanes, 1, slot, from, to, sums);
     };
 
+    // The spread crossfade is rare: it gets its own loop, one group at a time,
+    // so the common case tests nothing per sample for it. Otherwise the groups
+    // go two at a time while two remain (see weighGroups). Either way the vectors add into the
+    // sums in the order of the partials.
+    int g = 0;
     if (crossfade)
-        groups (std::true_type {});
+    {
+        for (; g < count; g += groupWidth)
+        {
+            weighGroups<1, lfoPerSample, shapeMoves, true> (bank, in, at, formant, g, from, to, sums);
+            sound (std::true_type {}, g, 0);
+        }
+    }
     else
-        groups (std::false_type {});
+    {
+        // With the shape moving, each group's target takes so many registers that
+        // two groups side by side would spill: those go one at a time.
+        for (; ! shapeMoves && g + groupWidth < count; g += 2 * groupWidth)
+        {
+            weighGroups<2, lfoPerSample, shapeMoves, false> (bank, in, at, formant, g, from, to, sums);
+            sound (std::false_type {}, g, 0);
+            sound (std::false_type {}, g + groupWidth, 1);
+        }
+        for (; g < count; g += groupWidth)
+        {
+            weighGroups<1, lfoPerSample, shapeMoves, false> (bank, in, at, formant, g, from, to, sums);
+            sound (std::false_type {}, g, 0);
+        }
+    }
 
     // Each side's two partial sums, then their lanes in order.
     for (int k = from; k < to; ++k)
