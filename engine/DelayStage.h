@@ -2,6 +2,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "engine/FxChainIdle.h"
 #include "engine/ParameterSmoother.h"
 
 #include <array>
@@ -54,12 +55,19 @@ public:
     void process (juce::AudioBuffer<float>& send, int numSamples, int mode, bool stereoOutput,
                   float delaySamplesTarget, float feedbackTarget, float toneTarget) noexcept;
 
+    /** True while the echoes have died away and silent blocks pass without work. */
+    bool isAsleep() const noexcept { return idle.isAsleep(); }
+
+    /** Tests only: with false the delay never sleeps. */
+    void setIdleDetection (bool enabled) noexcept { idle.setEnabled (enabled); }
+
 private:
     float toneCoefficient (float toneValue) const noexcept;
 
     template <bool isTape>
     void processParallel (float* left, float* right, int numSamples, float toneStart, float toneStep) noexcept;
     void processPingPong (float* left, float* right, int numSamples, float toneStart, float toneStep) noexcept;
+    void advanceTapePhase (int numSamples) noexcept;
 
     std::array<double, numDivisions> divisionQuarterNotes {};
 
@@ -73,4 +81,7 @@ private:
 
     // Parameter ramps.
     LinearSmoother delayTime, feedback, tone;
+
+    // Sleeps once everything the line holds has died away.
+    FxIdleTracker idle;
 };

@@ -2,6 +2,7 @@
 
 #include "engine/FastTanh.h"
 
+#include <algorithm>
 #include <cmath>
 
 void ScreamStage::prepare (double newSampleRate, int blockSize)
@@ -35,6 +36,27 @@ void ScreamStage::reset() noexcept
 void ScreamStage::clearFilters() noexcept
 {
     channels.fill (ChannelState {});
+}
+
+float ScreamStage::stateMagnitude() const noexcept
+{
+    float largest = 0.0f;
+    const auto include = [&largest] (float x) { largest = std::max (largest, std::abs (x)); };
+
+    for (const auto& state : channels)
+    {
+        for (const auto* biquad : { &state.preHighPass, &state.prePeak, &state.postHighPass, &state.lowMidPeak,
+                                    &state.presencePeak, &state.lowPass1, &state.lowPass2, &state.lowShelf,
+                                    &state.highShelf })
+        {
+            include (biquad->s1);
+            include (biquad->s2);
+        }
+        include (state.dcInput);
+        include (state.dcOutput);
+        include (state.lowPass);
+    }
+    return largest;
 }
 
 void ScreamStage::process (juce::AudioBuffer<float>& buffer, int n, float amount, float toneOffset) noexcept

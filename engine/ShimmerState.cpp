@@ -40,12 +40,36 @@ void ShimmerState::prepare (double newSampleRate)
 
 void ShimmerState::clear() noexcept
 {
-    std::fill (bufferLeft.begin(), bufferLeft.end(), 0.0f);
-    std::fill (bufferRight.begin(), bufferRight.end(), 0.0f);
+    silence();
     writePosition = 0;
     grainPosition = 0;
+}
+
+void ShimmerState::silence() noexcept
+{
+    std::fill (bufferLeft.begin(), bufferLeft.end(), 0.0f);
+    std::fill (bufferRight.begin(), bufferRight.end(), 0.0f);
     for (int c = 0; c < 2; ++c)
         highPassInput[c] = highPassOutput[c] = lowPass[c] = 0.0f;
+}
+
+void ShimmerState::skip (int n, bool grainsPlay) noexcept
+{
+    if (length < 1 || n < 1)
+        return;
+
+    writePosition = (writePosition + n) % length;
+    if (grainsPlay)
+        grainPosition = ((grainPosition - n) % length + length) % length;
+}
+
+float ShimmerState::filterMagnitude() const noexcept
+{
+    float largest = 0.0f;
+    for (int c = 0; c < 2; ++c)
+        for (const float x : { highPassInput[c], highPassOutput[c], lowPass[c] })
+            largest = std::max (largest, std::abs (x));
+    return largest;
 }
 
 float ShimmerState::grain (const std::vector<float>& buffer, int d, int i) const noexcept
