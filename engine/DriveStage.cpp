@@ -246,9 +246,12 @@ void DriveStage::process (juce::AudioBuffer<float>& buffer, int numChannels, int
     {
         // The wet signal before the mix, the output and every state must have died away.
         const float* outputs[2] = { buffer.getReadPointer (0), buffer.getReadPointer (stereo ? 1 : 0) };
+        // A bypassed drive leaves the scratch buffer untouched, and its states as
+        // they were: it sleeps only once those hold nothing either.
         const float* wet[2] = { scratch.getReadPointer (0), scratch.getReadPointer (1) };
+        const bool bypassed = amount.getCurrentValue() <= bypassAmount;
         const bool quiet = peakMagnitude (outputs, 2, numSamples) < FxIdleTracker::threshold
-                        && peakMagnitude (wet, 2, numSamples) < FxIdleTracker::threshold
+                        && (bypassed || peakMagnitude (wet, 2, numSamples) < FxIdleTracker::threshold)
                         && stateMagnitude() < FxIdleTracker::threshold;
         if (idle.update (quiet, numSamples))
             fallAsleep();

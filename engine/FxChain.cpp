@@ -107,7 +107,7 @@ void FxChain::setIdleDetection (bool enabled) noexcept
 
 bool FxChain::isIdle() const noexcept
 {
-    return drive.isAsleep() && delay.isAsleep() && reverb.isAsleep();
+    return drive.isAsleep() && (! wetStagesRan || (delay.isAsleep() && reverb.isAsleep()));
 }
 
 //==============================================================================
@@ -224,7 +224,8 @@ void FxChain::processDelayReverb (juce::AudioBuffer<float>& buffer, int numChann
     const float feedbackTarget = clampUnit (load (params.delayFeedback) + modOffsets.delayFeedback) * 0.9f;
     const float delayToneTarget = clampUnit (load (params.delayTone) + modOffsets.delayTone);
 
-    if ((! sendsActive && tailSamples <= 0) || numSamples <= 0)
+    wetStagesRan = ! ((! sendsActive && tailSamples <= 0) || numSamples <= 0);
+    if (! wetStagesRan)
     {
         delayLevel.snapTo (delayLevelTarget());
         reverbLevel.snapTo (reverbLevelTarget());

@@ -136,6 +136,7 @@ private:
     // Tail and reset.
     int tailSamples = 0;
     bool resetPending = false;
+    bool wetStagesRan = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FxChain)
 };
