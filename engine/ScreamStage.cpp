@@ -86,7 +86,7 @@ void ScreamStage::process (juce::AudioBuffer<float>& buffer, int n, float amount
     const float preGainDb = 30.0f * a + 8.0f;
     const float preGain = std::pow (10.0f, preGainDb / 20.0f);
     const float bias = 0.25f * a;
-    const float biasOffset = fastTanh (bias);
+    const float biasOffset = branchFreeTanh (bias);
     const float drive2 = 4.5f * a + 1.5f;
     const float postGain = std::pow (10.0f, (2.0f - 0.55f * preGainDb) / 20.0f);
 
@@ -102,24 +102,31 @@ void ScreamStage::process (juce::AudioBuffer<float>& buffer, int n, float amount
     auto up = oversampler->processSamplesUp (block);
     const int upLength = (int) up.getNumSamples();
 
+    // The two saturators have no memory and run as vector loops; only the DC
+    // blocker and low-pass between them carry state from sample to sample.
     for (int c = 0; c < 2; ++c)
     {
         auto& state = channels[(size_t) c];
         float* x = up.getChannelPointer ((size_t) c);
-        float dcIn = state.dcInput, dcOut = state.dcOutput, lp = state.lowPass;
 
         for (int k = 0; k < upLength; ++k)
+            x[k] = branchFreeTanh (preGain * x[k] + bias) - biasOffset;
+
+        float dcIn = state.dcInput, dcOut = state.dcOutput, lp = state.lowPass;
+        for (int k = 0; k < upLength; ++k)
         {
-            const float s = fastTanh (preGain * x[k] + bias) - biasOffset;
+            const float s = x[k];
             dcOut = (s + dcOut - dcIn) * dcCoefficient;
             dcIn = s;
             lp += (dcOut - lp) * lowPassCoefficient;
-            x[k] = fastTanh (lp * drive2);
+            x[k] = lp;
         }
-
         state.dcInput = dcIn;
         state.dcOutput = dcOut;
         state.lowPass = lp;
+
+        for (int k = 0; k < upLength; ++k)
+            x[k] = branchFreeTanh (x[k] * drive2);
     }
 
     oversampler->processSamplesDown (block);

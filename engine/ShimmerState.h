@@ -49,7 +49,7 @@ public:
     void write (const float* left, const float* right, int n, float decay) noexcept;
 
 private:
-    float grain (const std::vector<float>& buffer, int grainPosition, int i) const noexcept;
+    float grain (const std::vector<float>& buffer, int grainPosition, int writeIndex) const noexcept;
 
     double sampleRate = 44100.0;
     int length = 0;      // L, even
