@@ -164,10 +164,12 @@ void EqStage::processSegment (juce::AudioBuffer<float>& buffer, int numChannels,
             if (! section.active)
                 continue;
 
-            auto& s = section.state[(size_t) c];
-            const auto& k = section.coefficients;
+            // Local copies: the compiler cannot keep state that x might alias in registers.
+            auto s = section.state[(size_t) c];
+            const auto k = section.coefficients;
             for (int i = 0; i < length; ++i)
                 x[i] = s.process (k, x[i]);
+            section.state[(size_t) c] = s;
         }
     }
 }

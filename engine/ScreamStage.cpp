@@ -92,10 +92,14 @@ void ScreamStage::process (juce::AudioBuffer<float>& buffer, int n, float amount
 
     for (int c = 0; c < 2; ++c)
     {
+        // Filter states in locals, so they stay in registers (x might alias the members).
         auto& state = channels[(size_t) c];
+        auto highPassState = state.preHighPass, peakState = state.prePeak;
         float* x = buffer.getWritePointer (c);
         for (int i = 0; i < n; ++i)
-            x[i] = state.prePeak.process (prePeak, state.preHighPass.process (preHighPass, x[i]));
+            x[i] = peakState.process (prePeak, highPassState.process (preHighPass, x[i]));
+        state.preHighPass = highPassState;
+        state.prePeak = peakState;
     }
 
     juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), 2, 0, (size_t) n);
@@ -134,18 +138,27 @@ void ScreamStage::process (juce::AudioBuffer<float>& buffer, int n, float amount
     for (int c = 0; c < 2; ++c)
     {
         auto& state = channels[(size_t) c];
+        auto s0 = state.postHighPass, s1 = state.lowMidPeak, s2 = state.presencePeak, s3 = state.lowPass1,
+             s4 = state.lowPass2, s5 = state.lowShelf, s6 = state.highShelf;
         float* x = buffer.getWritePointer (c);
         for (int i = 0; i < n; ++i)
         {
             float y = x[i] * postGain;
-            y = state.postHighPass.process (postHighPass, y);
-            y = state.lowMidPeak.process (lowMidPeak, y);
-            y = state.presencePeak.process (presence, y);
-            y = state.lowPass1.process (lowPass1, y);
-            y = state.lowPass2.process (lowPass2, y);
-            y = state.lowShelf.process (lowShelf, y);
-            y = state.highShelf.process (highShelf, y);
+            y = s0.process (postHighPass, y);
+            y = s1.process (lowMidPeak, y);
+            y = s2.process (presence, y);
+            y = s3.process (lowPass1, y);
+            y = s4.process (lowPass2, y);
+            y = s5.process (lowShelf, y);
+            y = s6.process (highShelf, y);
             x[i] = y * 0.57f;
         }
+        state.postHighPass = s0;
+        state.lowMidPeak = s1;
+        state.presencePeak = s2;
+        state.lowPass1 = s3;
+        state.lowPass2 = s4;
+        state.lowShelf = s5;
+        state.highShelf = s6;
     }
 }
