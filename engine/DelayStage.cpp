@@ -27,8 +27,8 @@ void DelayStage::prepare (double newSampleRate, int maxBlockSize)
     sampleRate = newSampleRate;
     maxDelaySamples = (float) (4.0 * sampleRate - 8.0);
 
+    juce::ignoreUnused (maxBlockSize);
     line.setMaximumDelayInSamples ((int) std::ceil (4.0 * sampleRate) + 4);
-    line.prepare ({ sampleRate, (juce::uint32) juce::jmax (1, maxBlockSize), 2 });
 
     delayTime.prepare (sampleRate, 0.08);
     feedback.prepare (sampleRate, 0.02);

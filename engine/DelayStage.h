@@ -2,6 +2,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "engine/FxChainDelayLine.h"
 #include "engine/FxChainIdle.h"
 #include "engine/ParameterSmoother.h"
 
@@ -75,7 +76,7 @@ private:
     float maxDelaySamples = 44100.0f * 4.0f - 8.0f;
 
     // Line and loop state.
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> line;
+    FxDelayLine line;
     float filteredLeft = 0.0f, filteredRight = 0.0f;
     double tapePhase = 0.0;
 

@@ -11,7 +11,6 @@ void ReverbStage::prepare (double newSampleRate, int maxBlockSize)
 
     maxPreDelaySamples = (float) (0.2 * sampleRate - 4.0);
     preDelayLine.setMaximumDelayInSamples ((int) std::ceil (0.2 * sampleRate) + 4);
-    preDelayLine.prepare ({ sampleRate, (juce::uint32) juce::jmax (1, maxBlockSize), 2 });
 
     shimmerState.prepare (sampleRate);
     previousMode = hall;

@@ -2,6 +2,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "engine/FxChainDelayLine.h"
 #include "engine/FxChainIdle.h"
 #include "engine/ParameterSmoother.h"
 #include "engine/ShimmerState.h"
@@ -69,7 +70,7 @@ private:
 
     // The reverb and what sits around it.
     juce::Reverb reverb;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> preDelayLine;
+    FxDelayLine preDelayLine;
     float maxPreDelaySamples = 0.0f;
     ShimmerState shimmerState;
     int previousMode = hall;
