@@ -49,8 +49,30 @@ void CompressorStage::process (juce::AudioBuffer<float>& buffer, int numChannels
         return;
     }
 
-    const float attack = (float) std::exp (-1.0 / (attackMs * 0.001 * sampleRate));
     const float release = (float) std::exp (-1.0 / (releaseMs * 0.001 * sampleRate));
+
+    const float* inputs[2] = { buffer.getReadPointer (0), buffer.getReadPointer (numChannels >= 2 ? 1 : 0) };
+    if (! amount.isRamping() && ! mix.isRamping() && isExactlySilent (inputs, numChannels >= 2 ? 2 : 1, numSamples))
+    {
+        // Silence stays silence whatever the gain; the detector reads -120 dB, so
+        // the reduction only releases, exactly as the full loop would move it. Once
+        // it is below 1e-7 dB its gain rounds to 1 and it is cleared.
+        float g = gainReduction;
+        if (g != 0.0f)
+        {
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const float c = g < 0.0f ? (float) std::exp (-1.0 / (attackMs * 0.001 * sampleRate)) : release;
+                g = (1.0f - c) * 0.0f + c * g;
+            }
+            if (clearsQuietTails && std::abs (g) < FxIdleTracker::threshold)
+                g = 0.0f;
+        }
+        gainReduction = g;
+        return;
+    }
+
+    const float attack = (float) std::exp (-1.0 / (attackMs * 0.001 * sampleRate));
     constexpr float slope = 0.75f;
 
     const bool amountRamps = amount.isRamping();

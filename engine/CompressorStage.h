@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "engine/FxChainIdle.h"
 #include "engine/ParameterSmoother.h"
 
 /** Threshold, soft-knee edges (dB) and makeup gain (linear) for one amount setting. */
@@ -42,8 +43,12 @@ public:
     /** Current gain reduction in dB (0 or more). */
     float getGainReduction() const noexcept { return gainReduction; }
 
+    /** Tests only: with false a released gain reduction below 1e-7 dB is kept rather than cleared. */
+    void setIdleDetection (bool enabled) noexcept { clearsQuietTails = enabled; }
+
 private:
     double sampleRate = 44100.0;
     float gainReduction = 0.0f;
     LinearSmoother amount, mix;
+    bool clearsQuietTails = true;
 };

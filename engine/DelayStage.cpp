@@ -27,12 +27,16 @@ void DelayStage::prepare (double newSampleRate, int maxBlockSize)
     sampleRate = newSampleRate;
     maxDelaySamples = (float) (4.0 * sampleRate - 8.0);
 
+    juce::ignoreUnused (maxBlockSize);
     line.setMaximumDelayInSamples ((int) std::ceil (4.0 * sampleRate) + 4);
-    line.prepare ({ sampleRate, (juce::uint32) juce::jmax (1, maxBlockSize), 2 });
 
     delayTime.prepare (sampleRate, 0.08);
     feedback.prepare (sampleRate, 0.02);
     tone.prepare (sampleRate, 0.02);
+
+    // An echo may come back from anywhere in the line when the time moves, so
+    // the whole line must have been written with silence before it sleeps.
+    idle.prepare ((int) std::ceil (4.0 * sampleRate) + 8);
 
     reset();
 }
@@ -43,6 +47,9 @@ void DelayStage::reset() noexcept
     filteredLeft = filteredRight = 0.0f;
     tapePhase = 0.0;
     delayTime.requestSnap();
+
+    // A silent line with its time about to snap sounds like a sleeping one.
+    idle.sleep();
 }
 
 float DelayStage::computeDelaySamples (int mode, int divisionIndex, float freeMilliseconds,
@@ -98,12 +105,26 @@ void DelayStage::process (juce::AudioBuffer<float>& send, int numSamples, int mo
     feedback.setTarget (feedbackTarget);
     tone.setTarget (toneTarget);
 
+    float* left = send.getWritePointer (0);
+    float* right = send.getWritePointer (1);
+    const bool maySleep = ! delayTime.isRamping() && ! feedback.isRamping() && ! tone.isRamping()
+                       && isExactlySilent (send.getArrayOfReadPointers(), 2, numSamples);
+
+    if (idle.isAsleep())
+    {
+        if (maySleep)
+        {
+            // The line holds only zeros: the send stays silent, the tape keeps turning.
+            if (mode == tape)
+                advanceTapePhase (numSamples);
+            return;
+        }
+        idle.wake();
+    }
+
     const float toneStart = toneCoefficient (tone.getCurrentValue());
     const float toneEnd = tone.isRamping() ? toneCoefficient (tone.skip (numSamples)) : toneStart;
     const float toneStep = (toneEnd - toneStart) / (float) numSamples;
-
-    float* left = send.getWritePointer (0);
-    float* right = send.getWritePointer (1);
 
     if (mode == pingPong && stereoOutput)
         processPingPong (left, right, numSamples, toneStart, toneStep);
@@ -111,6 +132,27 @@ void DelayStage::process (juce::AudioBuffer<float>& send, int numSamples, int mo
         processParallel<true> (left, right, numSamples, toneStart, toneStep);
     else
         processParallel<false> (left, right, numSamples, toneStart, toneStep);
+
+    // With a silent send, what is written into the line is at most the fed-back
+    // output, so a quiet output means the line fills with quiet material.
+    const bool quiet = maySleep && peakMagnitude (send.getArrayOfReadPointers(), 2, numSamples) < FxIdleTracker::threshold;
+    if (idle.update (quiet, numSamples))
+    {
+        line.reset();
+        filteredLeft = filteredRight = 0.0f;
+    }
+}
+
+void DelayStage::advanceTapePhase (int numSamples) noexcept
+{
+    // Step by step, exactly as the processing loop moves it.
+    const double phaseStep = 0.5 / sampleRate;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        tapePhase += phaseStep;
+        if (tapePhase >= 1.0)
+            tapePhase -= 1.0;
+    }
 }
 
 template <bool isTape>

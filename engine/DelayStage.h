@@ -2,6 +2,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "engine/FxChainDelayLine.h"
+#include "engine/FxChainIdle.h"
 #include "engine/ParameterSmoother.h"
 
 #include <array>
@@ -54,12 +56,19 @@ public:
     void process (juce::AudioBuffer<float>& send, int numSamples, int mode, bool stereoOutput,
                   float delaySamplesTarget, float feedbackTarget, float toneTarget) noexcept;
 
+    /** True while the echoes have died away and silent blocks pass without work. */
+    bool isAsleep() const noexcept { return idle.isAsleep(); }
+
+    /** Tests only: with false the delay never sleeps. */
+    void setIdleDetection (bool enabled) noexcept { idle.setEnabled (enabled); }
+
 private:
     float toneCoefficient (float toneValue) const noexcept;
 
     template <bool isTape>
     void processParallel (float* left, float* right, int numSamples, float toneStart, float toneStep) noexcept;
     void processPingPong (float* left, float* right, int numSamples, float toneStart, float toneStep) noexcept;
+    void advanceTapePhase (int numSamples) noexcept;
 
     std::array<double, numDivisions> divisionQuarterNotes {};
 
@@ -67,10 +76,13 @@ private:
     float maxDelaySamples = 44100.0f * 4.0f - 8.0f;
 
     // Line and loop state.
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> line;
+    FxDelayLine line;
     float filteredLeft = 0.0f, filteredRight = 0.0f;
     double tapePhase = 0.0;
 
     // Parameter ramps.
     LinearSmoother delayTime, feedback, tone;
+
+    // Sleeps once everything the line holds has died away.
+    FxIdleTracker idle;
 };

@@ -84,6 +84,10 @@ void DriveStage::prepare (double newSampleRate, int maxBlockSize)
 
     state = DriveState {};
     state.oversamplerIsReset = true;
+
+    // The oversamplers' half-band filters forget within a few milliseconds;
+    // the filter states themselves are checked directly.
+    idle.prepare ((int) std::ceil (0.01 * sampleRate));
 }
 
 void DriveStage::ensureCapacity (int numSamples)
@@ -105,6 +109,7 @@ void DriveStage::ensureCapacity (int numSamples)
     state.oversamplerIsReset = true;
     clearDynamicState();
     screamStage.prepare (sampleRate, numSamples);
+    idle.wake();
 }
 
 void DriveStage::beginBlock (int characterIndex, float crushAmount) noexcept
@@ -132,6 +137,69 @@ void DriveStage::clearDynamicState() noexcept
     state.crushPhase = 1.0f;
 }
 
+float DriveStage::stateMagnitude() const noexcept
+{
+    float largest = screamStage.stateMagnitude();
+    const auto include = [&largest] (float x) { largest = std::max (largest, std::abs (x)); };
+
+    for (size_t c = 0; c < 2; ++c)
+    {
+        include (state.heldCrush[c]);
+        include (state.dcPreviousInput[c]);
+        include (state.dcPreviousOutput[c]);
+        include (state.peakHold[c]);
+        include (state.preEmphasisInput[c]);
+        include (state.preEmphasisOutput[c]);
+        include (state.crossoverLowPass[c]);
+        include (state.toneLowPass[c]);
+    }
+    include (state.envelope);
+    return largest;
+}
+
+void DriveStage::fallAsleep() noexcept
+{
+    // Every filter and curve state to zero; the crush clock, the blocker's
+    // priming and its tracked DC (0 for every character that sleeps) stay.
+    state.heldCrush = {};
+    state.dcPreviousInput = {};
+    state.dcPreviousOutput = {};
+    state.peakHold = {};
+    state.envelope = 0.0f;
+    state.preEmphasisInput = {};
+    state.preEmphasisOutput = {};
+    state.crossoverLowPass = {};
+    state.toneLowPass = {};
+    resetOversamplerOnce();
+    screamStage.reset();
+}
+
+void DriveStage::skipSilentBlock (int numSamples) noexcept
+{
+    // What a processed block of silence would have changed: only the crush's
+    // sample-and-hold clock moves (Scream and a bypassed drive restart it).
+    const float a = amount.getCurrentValue();
+    if (a <= bypassAmount || character == scream)
+    {
+        state.crushPhase = 1.0f;
+        return;
+    }
+
+    const float crushStrength = a * crush;
+    if (crushStrength <= 0.001f)
+        return;
+
+    const float holdStep = 1.0f / (23.0f * std::pow (crushStrength, 1.4f) + 1.0f);
+    float phase = state.crushPhase;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        phase += holdStep;
+        if (phase >= 1.0f)
+            phase -= 1.0f;
+    }
+    state.crushPhase = phase;
+}
+
 void DriveStage::resetOversamplerOnce() noexcept
 {
     if (state.oversamplerIsReset)
@@ -156,8 +224,47 @@ void DriveStage::process (juce::AudioBuffer<float>& buffer, int numChannels, int
     tone.setTarget (toneTarget);
 
     const bool stereo = numChannels >= 2;
+    const bool ramping = amount.isRamping() || mix.isRamping() || tone.isRamping();
 
-    if (! amount.isRamping() && ! mix.isRamping() && ! tone.isRamping())
+    // Roar turns silence into DC that its blocker and oversampler hold, so it never sleeps.
+    const float* inputs[2] = { buffer.getReadPointer (0), buffer.getReadPointer (stereo ? 1 : 0) };
+    const bool maySleep = ! ramping && character != roar && isExactlySilent (inputs, stereo ? 2 : 1, numSamples);
+
+    if (idle.isAsleep())
+    {
+        if (maySleep)
+        {
+            skipSilentBlock (numSamples);
+            return;
+        }
+        idle.wake();
+    }
+
+    processBlock (buffer, stereo, numSamples, ramping);
+
+    if (maySleep)
+    {
+        // The wet signal before the mix, the output and every state must have died away.
+        const float* outputs[2] = { buffer.getReadPointer (0), buffer.getReadPointer (stereo ? 1 : 0) };
+        // A bypassed drive leaves the scratch buffer untouched, and its states as
+        // they were: it sleeps only once those hold nothing either.
+        const float* wet[2] = { scratch.getReadPointer (0), scratch.getReadPointer (1) };
+        const bool bypassed = amount.getCurrentValue() <= bypassAmount;
+        const bool quiet = peakMagnitude (outputs, 2, numSamples) < FxIdleTracker::threshold
+                        && (bypassed || peakMagnitude (wet, 2, numSamples) < FxIdleTracker::threshold)
+                        && stateMagnitude() < FxIdleTracker::threshold;
+        if (idle.update (quiet, numSamples))
+            fallAsleep();
+    }
+    else
+    {
+        idle.update (false, numSamples);
+    }
+}
+
+void DriveStage::processBlock (juce::AudioBuffer<float>& buffer, bool stereo, int numSamples, bool ramping) noexcept
+{
+    if (! ramping)
     {
         Segment segment;
         segment.start = 0;

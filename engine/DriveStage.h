@@ -2,6 +2,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "engine/FxChainIdle.h"
 #include "engine/ParameterSmoother.h"
 #include "engine/ScreamStage.h"
 
@@ -44,6 +45,12 @@ public:
     void process (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples,
                   float amountTarget, float mixTarget, float toneTarget) noexcept;
 
+    /** True while the drive's tail has ended and silent blocks pass without work. */
+    bool isAsleep() const noexcept { return idle.isAsleep(); }
+
+    /** Tests only: with false the drive never sleeps. */
+    void setIdleDetection (bool enabled) noexcept { idle.setEnabled (enabled); }
+
 private:
     /** One stretch of samples with its start and end values. */
     struct Segment
@@ -72,6 +79,7 @@ private:
         bool oversamplerIsReset = false;
     };
 
+    void processBlock (juce::AudioBuffer<float>& buffer, bool stereo, int numSamples, bool ramping) noexcept;
     void processSegment (juce::AudioBuffer<float>& buffer, bool stereo, const Segment& segment) noexcept;
     void processScream (juce::AudioBuffer<float>& buffer, bool stereo, const Segment& segment) noexcept;
     void processShaped (juce::AudioBuffer<float>& buffer, bool stereo, const Segment& segment) noexcept;
@@ -79,6 +87,9 @@ private:
                          float saturation, float fuzzStrength, bool fuzzExtras) noexcept;
 
     void clearDynamicState() noexcept;
+    float stateMagnitude() const noexcept;
+    void fallAsleep() noexcept;
+    void skipSilentBlock (int numSamples) noexcept;
     void resetOversamplerOnce() noexcept;
     float toneCoefficient (float tone) const noexcept;
 
@@ -104,4 +115,7 @@ private:
     LinearSmoother amount, mix, tone;
 
     DriveState state;
+
+    // Sleeps once the tail of a silent input has died away.
+    FxIdleTracker idle;
 };

@@ -1,5 +1,6 @@
 #include "engine/EqStage.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -71,12 +72,34 @@ void EqStage::process (juce::AudioBuffer<float>& buffer, int numChannels, int nu
 
     if (! ramping)
     {
+        // Silence through filters at rest stays silence; a tail that silent input
+        // leaves below 1e-7 is cut to zero, after which silent blocks cost nothing.
+        const float* inputs[2] = { buffer.getReadPointer (0), buffer.getReadPointer (numChannels >= 2 ? 1 : 0) };
+        const bool silentInput = isExactlySilent (inputs, numChannels >= 2 ? 2 : 1, numSamples);
+        if (silentInput && stateMagnitude() == 0.0f)
+            return;
+
         processSegment (buffer, numChannels, 0, numSamples, false, cutSwitchedOut);
+
+        const float* outputs[2] = { buffer.getReadPointer (0), buffer.getReadPointer (numChannels >= 2 ? 1 : 0) };
+        if (silentInput && clearsQuietTails && stateMagnitude() < FxIdleTracker::threshold
+            && peakMagnitude (outputs, numChannels >= 2 ? 2 : 1, numSamples) < FxIdleTracker::threshold)
+            for (auto& section : sections)
+                section.clear();
         return;
     }
 
     for (int start = 0; start < numSamples; start += segmentLength)
         processSegment (buffer, numChannels, start, juce::jmin (segmentLength, numSamples - start), true, cutSwitchedOut);
+}
+
+float EqStage::stateMagnitude() const noexcept
+{
+    float largest = 0.0f;
+    for (const auto& section : sections)
+        for (const auto& state : section.state)
+            largest = std::max ({ largest, std::abs (state.s1), std::abs (state.s2) });
+    return largest;
 }
 
 void EqStage::updateSection (EqSection& section, int kind, float frequency, float gainDb, float q) noexcept
@@ -141,10 +164,12 @@ void EqStage::processSegment (juce::AudioBuffer<float>& buffer, int numChannels,
             if (! section.active)
                 continue;
 
-            auto& s = section.state[(size_t) c];
-            const auto& k = section.coefficients;
+            // Local copies: the compiler cannot keep state that x might alias in registers.
+            auto s = section.state[(size_t) c];
+            const auto k = section.coefficients;
             for (int i = 0; i < length; ++i)
                 x[i] = s.process (k, x[i]);
+            section.state[(size_t) c] = s;
         }
     }
 }

@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include "engine/Biquad.h"
+#include "engine/FxChainIdle.h"
 #include "engine/ParameterSmoother.h"
 
 #include <array>
@@ -50,11 +51,15 @@ public:
     /** Filters channel 0 and, with two or more channels, channel 1 in place. */
     void process (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, const Settings& settings) noexcept;
 
+    /** Tests only: with false the filters' tails after silent input are never cut to zero. */
+    void setIdleDetection (bool enabled) noexcept { clearsQuietTails = enabled; }
+
 private:
     enum SectionIndex { lowShelf = 0, midPeak, highShelf, highCut1, highCut2, numSections };
 
     void processSegment (juce::AudioBuffer<float>& buffer, int numChannels, int start, int length,
                          bool ramping, bool cutSwitchedOut) noexcept;
+    float stateMagnitude() const noexcept;
     void updateSection (EqSection& section, int kind, float frequency, float gainDb, float q) noexcept;
 
     double sampleRate = 44100.0;
@@ -63,4 +68,6 @@ private:
     // Parameter ramps.
     LinearSmoother lowGain, midGain, highGain;
     MultiplicativeSmoother midFrequency, highFrequency, cutFrequency;
+
+    bool clearsQuietTails = true;
 };

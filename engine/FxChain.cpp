@@ -96,6 +96,20 @@ void FxChain::reset()
     tailSamples = 0;
 }
 
+void FxChain::setIdleDetection (bool enabled) noexcept
+{
+    drive.setIdleDetection (enabled);
+    delay.setIdleDetection (enabled);
+    reverb.setIdleDetection (enabled);
+    compressor.setIdleDetection (enabled);
+    eq.setIdleDetection (enabled);
+}
+
+bool FxChain::isIdle() const noexcept
+{
+    return drive.isAsleep() && (! wetStagesRan || (delay.isAsleep() && reverb.isAsleep()));
+}
+
 //==============================================================================
 void FxChain::beginBlock (int numSamples)
 {
@@ -169,8 +183,17 @@ void FxChain::processSends (juce::AudioBuffer<float>& buffer, int numChannels, i
 
     if (numChannels > 0)
     {
+        const float* sources[2] = { buffer.getReadPointer (0), buffer.getReadPointer (juce::jmin (1, numChannels - 1)) };
+        const bool silentSource = isExactlySilent (sources, 2, numSamples);
+
         const auto fill = [&] (juce::AudioBuffer<float>& send, float previous, float gate)
         {
+            computed = true;
+
+            // Silence in leaves the send as beginBlock cleared it.
+            if (silentSource)
+                return;
+
             // A block-long fade when the send switches on or off.
             const float step = (gate - previous) / (float) numSamples;
             for (int c = 0; c < 2; ++c)
@@ -180,7 +203,6 @@ void FxChain::processSends (juce::AudioBuffer<float>& buffer, int numChannels, i
                 for (int i = 0; i < numSamples; ++i)
                     destination[i] = (previous + step * (float) i) * source[i];
             }
-            computed = true;
         };
 
         if (delayGate > 0.0f || previousDelayGate > 0.0f)
@@ -202,7 +224,8 @@ void FxChain::processDelayReverb (juce::AudioBuffer<float>& buffer, int numChann
     const float feedbackTarget = clampUnit (load (params.delayFeedback) + modOffsets.delayFeedback) * 0.9f;
     const float delayToneTarget = clampUnit (load (params.delayTone) + modOffsets.delayTone);
 
-    if ((! sendsActive && tailSamples <= 0) || numSamples <= 0)
+    wetStagesRan = ! ((! sendsActive && tailSamples <= 0) || numSamples <= 0);
+    if (! wetStagesRan)
     {
         delayLevel.snapTo (delayLevelTarget());
         reverbLevel.snapTo (reverbLevelTarget());
@@ -230,17 +253,27 @@ void FxChain::processDelayReverb (juce::AudioBuffer<float>& buffer, int numChann
     else
         ducking.snapTo (0.0f);
 
-    addReturns (buffer, numChannels, numSamples, settings.mode);
-    updateTail (numSamples, delaySamples);
+    // Sleeping stages leave their sends silent: nothing to add and no tail to measure.
+    const bool wetSilent = isExactlySilent (delaySend.getArrayOfReadPointers(), 2, numSamples)
+                        && isExactlySilent (reverbSend.getArrayOfReadPointers(), 2, numSamples);
+    addReturns (buffer, numChannels, numSamples, settings.mode, wetSilent);
+    updateTail (numSamples, delaySamples, wetSilent);
 }
 
-void FxChain::addReturns (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, int reverbMode) noexcept
+void FxChain::addReturns (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, int reverbMode,
+                          bool wetSilent) noexcept
 {
     delayLevel.setTarget (delayLevelTarget());
     reverbLevel.setTarget (reverbLevelTarget());
 
     const int channels = juce::jmin (2, numChannels);
     if (channels <= 0)
+        return;
+
+    // Silent returns add nothing; the loop only has to run to move a ramp or the
+    // ducking follower along.
+    if (wetSilent && reverbMode != ReverbStage::ducked
+        && ! delayLevel.isRamping() && ! reverbLevel.isRamping() && ! returnFade.isSmoothing())
         return;
 
     float* out[2] = { buffer.getWritePointer (0), channels > 1 ? buffer.getWritePointer (1) : nullptr };
@@ -277,10 +310,10 @@ void FxChain::addReturns (juce::AudioBuffer<float>& buffer, int numChannels, int
     }
 }
 
-void FxChain::updateTail (int numSamples, float delaySamples) noexcept
+void FxChain::updateTail (int numSamples, float delaySamples, bool wetSilent) noexcept
 {
     float magnitude = 0.0f;
-    for (int c = 0; c < 2; ++c)
+    for (int c = 0; c < (wetSilent ? 0 : 2); ++c)
     {
         magnitude = std::max (magnitude, reverbSend.getMagnitude (c, 0, numSamples));
         magnitude = std::max (magnitude, delaySend.getMagnitude (c, 0, numSamples));

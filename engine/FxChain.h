@@ -75,6 +75,15 @@ public:
     /** Silences delay, reverb and both sends at once (not the drive, compressor or EQ). */
     void reset();
 
+    /**
+        Tests only: with false no stage ever sleeps, and tails below -140 dBFS ring
+        on instead of ending in exact zeros. On by default.
+    */
+    void setIdleDetection (bool enabled) noexcept;
+
+    /** True while drive, delay and reverb all sleep (their tails have ended). */
+    bool isIdle() const noexcept;
+
     /** Store true (from any thread) to have the delay and reverb faded out and cleared at the next block. */
     std::atomic<bool> resetRequested { false };
 
@@ -99,8 +108,9 @@ private:
 
     float delayLevelTarget() const noexcept;
     float reverbLevelTarget() const noexcept;
-    void addReturns (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, int reverbMode) noexcept;
-    void updateTail (int numSamples, float delaySamples) noexcept;
+    void addReturns (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, int reverbMode,
+                     bool wetSilent) noexcept;
+    void updateTail (int numSamples, float delaySamples, bool wetSilent) noexcept;
 
     Parameters params;
     double sampleRate = 44100.0;
@@ -126,6 +136,7 @@ private:
     // Tail and reset.
     int tailSamples = 0;
     bool resetPending = false;
+    bool wetStagesRan = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FxChain)
 };

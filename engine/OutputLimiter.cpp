@@ -1,5 +1,8 @@
 #include "engine/OutputLimiter.h"
 
+#include "engine/FxChainIdle.h"
+
+#include <algorithm>
 #include <cmath>
 
 void OutputLimiter::prepare (double sampleRate) noexcept
@@ -27,6 +30,20 @@ void OutputLimiter::process (juce::AudioBuffer<float>& buffer, int numChannels, 
     float* const* channels = buffer.getArrayOfWritePointers();
     float blockMinimum = 1.0f;
 
+    // At rest (both gains at 1) a block that never exceeds the ceiling passes
+    // unchanged: every sample wants gain 1, which restarts the hold and keeps
+    // both gains at 1, and no sample reaches the knee.
+    if (targetGain == 1.0f && appliedGain == 1.0f && numChannels > 0)
+    {
+        // NaN reads as above the ceiling here and takes the sample loop.
+        if (peakMagnitude (channels, numChannels, numSamples) <= ceiling)
+        {
+            holdCounter = holdSamples;
+            blockMinGain.exchange (1.0f);
+            return;
+        }
+    }
+
     for (int i = 0; i < numSamples; ++i)
     {
         float peak = 0.0f;
@@ -46,8 +63,11 @@ void OutputLimiter::process (juce::AudioBuffer<float>& buffer, int numChannels, 
         }
         else
         {
+            // Close to 1 the recovery step falls below half a float step (at 44.1
+            // and 48 kHz from about 0.9998 up) and the target would stall short of
+            // 1 for good; a step that no longer moves it finishes the recovery.
             float recovered = targetGain + (1.0f - targetGain) * recoveryCoef;
-            if (recovered > 0.9999f)
+            if (recovered > 0.9999f || recovered == targetGain)
                 recovered = 1.0f;
             targetGain = std::min (wanted, recovered);
         }

@@ -1,5 +1,6 @@
 #include "engine/ReverbStage.h"
 
+#include <algorithm>
 #include <cmath>
 
 void ReverbStage::prepare (double newSampleRate, int maxBlockSize)
@@ -10,7 +11,6 @@ void ReverbStage::prepare (double newSampleRate, int maxBlockSize)
 
     maxPreDelaySamples = (float) (0.2 * sampleRate - 4.0);
     preDelayLine.setMaximumDelayInSamples ((int) std::ceil (0.2 * sampleRate) + 4);
-    preDelayLine.prepare ({ sampleRate, (juce::uint32) juce::jmax (1, maxBlockSize), 2 });
 
     shimmerState.prepare (sampleRate);
     previousMode = hall;
@@ -23,6 +23,11 @@ void ReverbStage::prepare (double newSampleRate, int maxBlockSize)
 
     preDelay.prepare (sampleRate, 0.05);
     shimmerLevel.prepare (sampleRate, 0.02);
+
+    // Longer than the pre-delay line, the reverb's combs and all-passes and the
+    // shimmer's ring buffer together, so nothing audible can hide in any of them.
+    idle.prepare ((int) std::ceil (0.5 * sampleRate));
+    residueWindowLength = juce::jmax (1, (int) std::ceil (0.5 * sampleRate));
 
     reset();
 }
@@ -42,9 +47,12 @@ void ReverbStage::reset() noexcept
     brightLeft = brightRight = 0.0f;
     gateLevel = 0.0f;
     gateCounter = 0;
+    idle.wake();
+    residueWindows = residueWindowFill = 0;
+    residueWindowPeak = 0.0f;
 }
 
-void ReverbStage::setReverbParameters (const Settings& s) noexcept
+juce::Reverb::Parameters ReverbStage::makeReverbParameters (const Settings& s) noexcept
 {
     const float d = s.decay;
     juce::Reverb::Parameters p;
@@ -78,7 +86,37 @@ void ReverbStage::setReverbParameters (const Settings& s) noexcept
             break;
     }
 
-    reverb.setParameters (p);
+    return p;
+}
+
+bool ReverbStage::isQuiet (const juce::AudioBuffer<float>& send, int numSamples, int mode) const noexcept
+{
+    constexpr float threshold = FxIdleTracker::threshold;
+    return peakMagnitude (send.getArrayOfReadPointers(), 2, numSamples) < threshold
+        && std::max (std::abs (brightLeft), std::abs (brightRight)) < threshold
+        && shimmerState.filterMagnitude() < threshold
+        && (mode != gated || (gateCounter == 0 && gateLevel < threshold));
+}
+
+void ReverbStage::fallAsleep (int mode) noexcept
+{
+    reverb.reset();
+    preDelayLine.reset();
+    shimmerState.silence();
+    brightLeft = brightRight = 0.0f;
+    if (mode == gated)
+        gateLevel = 0.0f;
+}
+
+void ReverbStage::skipSilentBlock (int numSamples, int mode) noexcept
+{
+    // Asleep, nothing rings and no control moves: only the shimmer's positions
+    // run on, and the gate's envelope (closed) still feeds the return.
+    if (mode == shimmer)
+        shimmerState.skip (numSamples, shimmerLevel.getCurrentValue() > 0.001f);
+
+    if (mode == gated)
+        std::fill (gateEnvelope.begin(), gateEnvelope.begin() + numSamples, gateLevel);
 }
 
 void ReverbStage::process (juce::AudioBuffer<float>& send, int numSamples, const Settings& settings) noexcept
@@ -98,18 +136,39 @@ void ReverbStage::process (juce::AudioBuffer<float>& send, int numSamples, const
     if (mode == gated)
         gateHoldSamples = (int) (settings.gateHoldMs * 0.001 * sampleRate);
 
-    if (mode != previousMode)
+    const bool modeChanged = mode != previousMode;
+    if (modeChanged)
     {
         shimmerState.clear();
         brightLeft = brightRight = 0.0f;
         previousMode = mode;
     }
 
-    setReverbParameters (settings);
+    // The reverb glides its own gains over 10 ms after a change; a stage only
+    // sleeps through blocks in which nothing changed.
+    const auto parameters = makeReverbParameters (settings);
+    const auto& previous = reverb.getParameters();
+    const bool parametersChanged = parameters.roomSize != previous.roomSize || parameters.damping != previous.damping
+                                || parameters.wetLevel != previous.wetLevel || parameters.dryLevel != previous.dryLevel
+                                || parameters.width != previous.width || parameters.freezeMode != previous.freezeMode;
+    reverb.setParameters (parameters);
 
     const float preDelayTarget = juce::jlimit (0.0f, maxPreDelaySamples,
                                                (float) (settings.preDelayMs * 0.001 * sampleRate));
     preDelay.setTarget (preDelayTarget);
+
+    const bool maySleep = ! modeChanged && ! parametersChanged && ! preDelay.isRamping() && ! shimmerLevel.isRamping()
+                       && isExactlySilent (send.getArrayOfReadPointers(), 2, numSamples);
+
+    if (idle.isAsleep())
+    {
+        if (maySleep)
+        {
+            skipSilentBlock (numSamples, mode);
+            return;
+        }
+        idle.wake();
+    }
 
     // The shimmer's reverb gain G follows from the feedback the reverb derives
     // from its room size; the grain level and ceiling are set against it.
@@ -127,6 +186,46 @@ void ReverbStage::process (juce::AudioBuffer<float>& send, int numSamples, const
 
     for (int offset = 0; offset < numSamples; offset += chunk)
         processChunk (left, right, offset, juce::jmin (chunk, numSamples - offset), settings);
+
+    const float blockPeak = maySleep ? peakMagnitude (send.getArrayOfReadPointers(), 2, numSamples) : 0.0f;
+    if (updateResidue (maySleep, blockPeak, numSamples, mode))
+    {
+        fallAsleep (mode);
+        idle.sleep();
+    }
+    else if (idle.update (maySleep && isQuiet (send, numSamples, mode), numSamples))
+    {
+        fallAsleep (mode);
+    }
+}
+
+bool ReverbStage::updateResidue (bool silentAndSettled, float blockPeak, int numSamples, int mode) noexcept
+{
+    // Above this a flat tail is taken for sound, not for the reverb's residue.
+    constexpr float residueCeiling = 1.0e-4f;
+
+    if (! silentAndSettled || ! (blockPeak < residueCeiling))
+    {
+        residueWindows = residueWindowFill = 0;
+        residueWindowPeak = 0.0f;
+        return false;
+    }
+
+    residueWindowPeak = std::max (residueWindowPeak, blockPeak);
+    residueWindowFill += numSamples;
+    if (residueWindowFill < residueWindowLength)
+        return false;
+
+    std::rotate (residuePeaks.begin(), residuePeaks.begin() + 1, residuePeaks.end());
+    residuePeaks.back() = residueWindowPeak;
+    residueWindows = std::min (residueWindows + 1, (int) residuePeaks.size());
+    residueWindowFill = 0;
+    residueWindowPeak = 0.0f;
+
+    // A tail falls by 5 dB or more in the 1.5 s between the first and the last
+    // window; the residue does not fall by 6.
+    const bool flat = residueWindows == (int) residuePeaks.size() && residuePeaks.back() >= 0.5f * residuePeaks.front();
+    return flat && (mode != gated || gateCounter == 0) && idle.isEnabled();
 }
 
 void ReverbStage::processChunk (float* left, float* right, int offset, int length, const Settings& settings) noexcept

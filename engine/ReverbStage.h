@@ -2,9 +2,12 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "engine/FxChainDelayLine.h"
+#include "engine/FxChainIdle.h"
 #include "engine/ParameterSmoother.h"
 #include "engine/ShimmerState.h"
 
+#include <array>
 #include <vector>
 
 /**
@@ -50,15 +53,24 @@ public:
     /** Gated mode: the gate's gain per sample of the last block, for the return. */
     const float* getGateEnvelope() const noexcept { return gateEnvelope.data(); }
 
+    /** True while the reverb's tail has died away and silent blocks pass without work. */
+    bool isAsleep() const noexcept { return idle.isAsleep(); }
+
+    /** Tests only: with false the reverb never sleeps. */
+    void setIdleDetection (bool enabled) noexcept { idle.setEnabled (enabled); }
+
 private:
-    void setReverbParameters (const Settings& settings) noexcept;
+    static juce::Reverb::Parameters makeReverbParameters (const Settings& settings) noexcept;
+    bool isQuiet (const juce::AudioBuffer<float>& send, int numSamples, int mode) const noexcept;
+    void fallAsleep (int mode) noexcept;
+    void skipSilentBlock (int numSamples, int mode) noexcept;
     void processChunk (float* left, float* right, int offset, int length, const Settings& settings) noexcept;
 
     double sampleRate = 44100.0;
 
     // The reverb and what sits around it.
     juce::Reverb reverb;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> preDelayLine;
+    FxDelayLine preDelayLine;
     float maxPreDelaySamples = 0.0f;
     ShimmerState shimmerState;
     int previousMode = hall;
@@ -81,4 +93,18 @@ private:
 
     // Parameter ramps.
     LinearSmoother preDelay, shimmerLevel;
+
+    // Sleeps once the pre-delay, the reverb and the shimmer hold nothing audible.
+    FxIdleTracker idle;
+
+    // The reverb rounds its comb states to a fixed step (its guard against
+    // denormals), so a tail never dies out: it ends in a stationary residue of
+    // up to about -90 dBFS. Peaks of half-second windows of silent input tell
+    // a residue (flat) from a tail (falling at least 5 dB per second).
+    bool updateResidue (bool silentAndSettled, float blockPeak, int numSamples, int mode) noexcept;
+    int residueWindowLength = 1;
+    int residueWindowFill = 0;
+    float residueWindowPeak = 0.0f;
+    std::array<float, 4> residuePeaks {};
+    int residueWindows = 0;
 };

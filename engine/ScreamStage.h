@@ -36,6 +36,9 @@ public:
     */
     void process (juce::AudioBuffer<float>& buffer, int n, float amount, float toneOffset) noexcept;
 
+    /** The largest magnitude held in any filter state (0 after a reset). */
+    float stateMagnitude() const noexcept;
+
 private:
     struct ChannelState
     {

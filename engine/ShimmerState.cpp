@@ -40,19 +40,48 @@ void ShimmerState::prepare (double newSampleRate)
 
 void ShimmerState::clear() noexcept
 {
-    std::fill (bufferLeft.begin(), bufferLeft.end(), 0.0f);
-    std::fill (bufferRight.begin(), bufferRight.end(), 0.0f);
+    silence();
     writePosition = 0;
     grainPosition = 0;
+}
+
+void ShimmerState::silence() noexcept
+{
+    std::fill (bufferLeft.begin(), bufferLeft.end(), 0.0f);
+    std::fill (bufferRight.begin(), bufferRight.end(), 0.0f);
     for (int c = 0; c < 2; ++c)
         highPassInput[c] = highPassOutput[c] = lowPass[c] = 0.0f;
 }
 
-float ShimmerState::grain (const std::vector<float>& buffer, int d, int i) const noexcept
+void ShimmerState::skip (int n, bool grainsPlay) noexcept
 {
-    const int e = (2 * length + writePosition + i - d) % length;
+    if (length < 1 || n < 1)
+        return;
+
+    writePosition = (writePosition + n) % length;
+    if (grainsPlay)
+        grainPosition = ((grainPosition - n) % length + length) % length;
+}
+
+float ShimmerState::filterMagnitude() const noexcept
+{
+    float largest = 0.0f;
+    for (int c = 0; c < 2; ++c)
+        for (const float x : { highPassInput[c], highPassOutput[c], lowPass[c] })
+            largest = std::max (largest, std::abs (x));
+    return largest;
+}
+
+float ShimmerState::grain (const std::vector<float>& buffer, int d, int writeIndex) const noexcept
+{
+    // (write index - d) mod L and half a buffer on, without a division: both lie in 0..L-1.
+    int e = writeIndex - d;
+    if (e < 0)
+        e += length;
     const int tapA = e;
-    const int tapB = (length / 2 + e) % length;
+    int tapB = e + length / 2;
+    if (tapB >= length)
+        tapB -= length;
     return fadeOut[(size_t) d] * buffer[(size_t) tapB] + fadeIn[(size_t) d] * buffer[(size_t) tapA];
 }
 
@@ -65,14 +94,20 @@ void ShimmerState::addShiftedFeedback (float* left, float* right, int n, float l
     const float inverseCeiling = 1.0f / ceiling;
     const int quarter = length / 4;
 
+    int writeIndex = writePosition;  // (write position + i) mod L
+
     for (int i = 0; i < n; ++i)
     {
-        grainPosition = (grainPosition - 1 + length) % length;
-        const int rightPosition = (quarter + grainPosition) % length;
+        grainPosition = grainPosition > 0 ? grainPosition - 1 : length - 1;
+        int rightPosition = quarter + grainPosition;
+        if (rightPosition >= length)
+            rightPosition -= length;
         const float level = levelStart + levelStep * (float) (i + 1);
 
-        left[i] += ceiling * fastTanh (grain (bufferLeft, grainPosition, i) * level * inverseCeiling);
-        right[i] += ceiling * fastTanh (grain (bufferRight, rightPosition, i) * level * inverseCeiling);
+        left[i] += ceiling * fastTanh (grain (bufferLeft, grainPosition, writeIndex) * level * inverseCeiling);
+        right[i] += ceiling * fastTanh (grain (bufferRight, rightPosition, writeIndex) * level * inverseCeiling);
+        if (++writeIndex == length)
+            writeIndex = 0;
     }
 }
 
@@ -93,6 +128,7 @@ void ShimmerState::write (const float* left, const float* right, int n, float de
     {
         float* out = buffers[c]->data();
         float xPrevious = highPassInput[c], h = highPassOutput[c], l = lowPass[c];
+        int position = writePosition;
 
         for (int i = 0; i < n; ++i)
         {
@@ -100,7 +136,9 @@ void ShimmerState::write (const float* left, const float* right, int n, float de
             h = (x + h - xPrevious) * highPassCoefficient;
             xPrevious = x;
             l += (h - l) * lowPassCoefficient;
-            out[(writePosition + i) % length] = l * gain;
+            out[position] = l * gain;
+            if (++position == length)
+                position = 0;
         }
 
         highPassInput[c] = xPrevious;

@@ -27,6 +27,15 @@ public:
     /** Silences the ring buffer and the filters. */
     void clear() noexcept;
 
+    /** Silences the ring buffer and the filters but keeps the write and grain positions running where they are. */
+    void silence() noexcept;
+
+    /** Moves the positions on by n samples as a silent stretch would: the write position always, the grains while they play. */
+    void skip (int n, bool grainsPlay) noexcept;
+
+    /** The largest magnitude held in the filters (the buffer holds their filtered output). */
+    float filterMagnitude() const noexcept;
+
     /** The longest run of samples for which every audible tap reads material already written. */
     int maxChunkLength() const noexcept { return maxChunk; }
 
@@ -40,7 +49,7 @@ public:
     void write (const float* left, const float* right, int n, float decay) noexcept;
 
 private:
-    float grain (const std::vector<float>& buffer, int grainPosition, int i) const noexcept;
+    float grain (const std::vector<float>& buffer, int grainPosition, int writeIndex) const noexcept;
 
     double sampleRate = 44100.0;
     int length = 0;      // L, even

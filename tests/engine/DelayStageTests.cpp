@@ -1,5 +1,7 @@
 #include "tests/RenderFixture.h"
 
+#include "engine/FxChainDelayLine.h"
+
 namespace
 {
     ChainFixture delayFixture (int mode, double rate = 48000.0, int block = 512)
@@ -161,4 +163,37 @@ TEST (Delay, TimeChangeGlidesInsteadOfJumping)
     // A 100 Hz sine of 0.5 moves at most 0.0065 per sample; the glide's Doppler
     // shift (about 4x here) raises that to 0.027, a jump would add a step of up to 1.
     EXPECT_LT (largestStep, 0.05f);
+}
+
+TEST (Delay, OwnDelayLineReadsExactlyLikeJucesLinearOne)
+{
+    // The inline line must return the very samples juce::dsp::DelayLine returns
+    // for any delay in its range, fractional, at the maximum and beyond it.
+    for (const int capacity : { 0, 5, 1000 })
+    {
+        juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> reference;
+        reference.setMaximumDelayInSamples (capacity);
+        reference.prepare ({ 48000.0, 64, 2 });
+        FxDelayLine line;
+        line.setMaximumDelayInSamples (capacity);
+
+        juce::Random random (capacity + 1);
+        const float limit = (float) reference.getMaximumDelayInSamples();
+        for (int i = 0; i < 20000; ++i)
+        {
+            for (int c = 0; c < 2; ++c)
+            {
+                const float x = random.nextFloat() * 2.0f - 1.0f;
+                reference.pushSample (c, x);
+                line.pushSample (c, x);
+                const float delay = i % 7 == 0 ? limit + 3.0f : random.nextFloat() * limit;
+                ASSERT_EQ (line.popSample (c, delay), reference.popSample (c, delay)) << capacity << " " << i;
+            }
+            if (i == 10000)
+            {
+                reference.reset();
+                line.reset();
+            }
+        }
+    }
 }

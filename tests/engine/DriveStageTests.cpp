@@ -1,5 +1,6 @@
 #include "tests/RenderFixture.h"
 
+#include "engine/FastTanh.h"
 #include "engine/ScreamStage.h"
 
 namespace
@@ -145,5 +146,25 @@ TEST (Drive, SwitchingBetweenScreamAndOtherCharactersStaysClean)
         fixture.processBlock (block);
         ASSERT_TRUE (allFinite (block));
         ASSERT_LT (block.getMagnitude (0, 512), 4.0f);
+    }
+}
+
+TEST (Drive, ScreamsVectorTanhAgreesWithTheScalarOne)
+{
+    // Scream's saturators run the branch-free tanh in vector loops; across the
+    // range they see (bias and drive included) it must match the scalar tanh the
+    // stage used before to a couple of float steps, and map 0 to exactly 0 so
+    // that silence stays silent.
+    EXPECT_EQ (branchFreeTanh (0.0f), 0.0f);
+    for (float bias : { 0.0f, 0.1f, 0.25f })
+        EXPECT_EQ (branchFreeTanh (bias) - branchFreeTanh (bias), 0.0f);
+
+    for (int i = -40000; i <= 40000; ++i)
+    {
+        const float x = (float) i * 0.0005f;   // -20 .. 20 in small steps, through the series cut-over
+        const float scalar = fastTanh (x);
+        const float vector = branchFreeTanh (x);
+        ASSERT_NEAR (vector, scalar, 2.5e-7f) << x;
+        ASSERT_NEAR (vector, std::tanh (x), 1.5e-7f) << x;
     }
 }

@@ -439,3 +439,153 @@ TEST (FxChain, ProcessesSafelyBeforeTheHostPrepares)
     chain.processEq (block, 2, 1024);
     EXPECT_TRUE (allFinite (block));
 }
+
+//==============================================================================
+namespace
+{
+    /** Settings whose tails ring longest or hold the most state while they sleep. */
+    std::vector<std::pair<std::string, Settings>> longTailCases()
+    {
+        std::vector<std::pair<std::string, Settings>> cases;
+        cases.push_back ({ "everything on", everythingOn });
+        for (int mode = 0; mode < 7; ++mode)
+            cases.push_back ({ "reverb " + getReverbModeNames()[mode].toStdString() + " at full size and decay",
+                               { { "reverbMode", (float) mode }, { "reverbLevel", 1.0f }, { "reverbSize", 1.0f },
+                                 { "reverbDecay", 1.0f }, { "reverbShimmer", 1.0f }, { "reverbGate", 500.0f } } });
+        for (int mode = 0; mode < 4; ++mode)
+            cases.push_back ({ "delay " + getDelayModeNames()[mode].toStdString(),
+                               { { "delayMode", (float) mode }, { "delayLevel", 1.0f }, { "delayFeedback", 0.6f },
+                                 { "delayTone", 1.0f }, { "delayTime", 6.0f }, { "delayFree", 500.0f } } });
+        cases.push_back ({ "Scream into a compressor and EQ",
+                           { { "driveCharacter", 5.0f }, { "driveAmount", 1.0f }, { "compAmount", 1.0f },
+                             { "eqLowGain", 12.0f }, { "eqHighCut", 2000.0f } } });
+        return cases;
+    }
+
+    /** Seconds of silence after which the chain's output is exactly zero, or -1 if it never is within limit. */
+    double secondsToExactSilence (ChainFixture& fixture, double limitSeconds)
+    {
+        const int second = (int) fixture.sampleRate;
+        for (int s = 0; s < (int) limitSeconds; ++s)
+        {
+            const auto output = fixture.process (TestSignal::silence (second), 512);
+            if (output.getMagnitude (0, second - 512, 512) == 0.0f && fixture.chain.isIdle())
+                return s + 1;
+        }
+        return -1.0;
+    }
+}
+
+TEST (FxChainIdle, EveryTailEndsInExactZerosAndStaysThere)
+{
+    // Sub-threshold tails (and the reverb's own rounding residue) end in zeros;
+    // a tail never stops above that.
+    for (const auto& [name, settings] : longTailCases())
+    {
+        SCOPED_TRACE (name);
+        ChainFixture fixture (48000.0, 512, settings);
+        fixture.process (TestSignal::noise (24000, 0.8f, 3), 512);
+
+        const double seconds = secondsToExactSilence (fixture, 40.0);
+        ASSERT_GT (seconds, 0.0) << "still sounding after 40 s: " << name;
+
+        // Asleep, silence stays exactly silent.
+        const auto after = fixture.process (TestSignal::silence (48000), 512);
+        EXPECT_EQ (after.getMagnitude (0, 0, 48000), 0.0f);
+        EXPECT_EQ (after.getMagnitude (1, 0, 48000), 0.0f);
+        EXPECT_TRUE (fixture.chain.isIdle());
+    }
+}
+
+TEST (FxChainIdle, ASleepingChainWakesExactlyLikeAFreshOne)
+{
+    // The second note after the tail has ended must sound sample for sample like
+    // the same note into a chain that never played before, fed as many samples of
+    // silence: sleeping leaves no trace (the crush clock, the tape wobble, the
+    // shimmer's grains and every ramp run on as if it had processed).
+    const auto note = TestSignal::noise (9600, 0.6f, 9);
+
+    for (const auto& [name, settings] : longTailCases())
+    {
+        for (const int blockSize : { 512, 37 })
+        {
+            SCOPED_TRACE (name + ", blocks of " + std::to_string (blockSize));
+            ChainFixture played (48000.0, 512, settings);
+            played.process (note, blockSize);
+            int silentSamples = 0;
+            while (! played.chain.isIdle() && silentSamples < 48000 * 40)
+            {
+                played.process (TestSignal::silence (4800), blockSize);
+                silentSamples += 4800;
+            }
+            ASSERT_TRUE (played.chain.isIdle());
+
+            // The compressor's gain reduction releases on its own time (it does not sleep).
+            constexpr int release = 48000 * 5;
+            played.process (TestSignal::silence (release), blockSize);
+
+            ChainFixture fresh (48000.0, 512, settings);
+            fresh.process (TestSignal::silence (note.getNumSamples() + silentSamples + release), blockSize);
+
+            const auto again = played.process (note, blockSize);
+            const auto first = fresh.process (note, blockSize);
+            EXPECT_TRUE (bitIdentical (again, first)) << "differs by " << maxDifference (again, first);
+        }
+    }
+}
+
+TEST (FxChainIdle, SleepingChangesNothingButTheEndOfTheTail)
+{
+    // Against the same chain that never sleeps: the two differ only by what was
+    // cut: tails below -140 dBFS, and the reverb's rounding residue (below
+    // -80 dBFS at the reverb, lifted by compressor makeup and EQ boost here).
+    const auto note = TestSignal::noise (9600, 0.6f, 4);
+
+    for (const auto& [name, settings] : longTailCases())
+    {
+        SCOPED_TRACE (name);
+        ChainFixture sleeping (48000.0, 512, settings);
+        ChainFixture awake (48000.0, 512, settings);
+        awake.chain.setIdleDetection (false);
+
+        float largest = 0.0f;
+        const auto both = [&] (const juce::AudioBuffer<float>& input)
+        {
+            largest = std::max (largest, maxDifference (sleeping.process (input, 512), awake.process (input, 512)));
+        };
+
+        both (note);
+        for (int s = 0; s < 30; ++s)
+            both (TestSignal::silence (48000));
+        EXPECT_TRUE (sleeping.chain.isIdle());
+        EXPECT_FALSE (awake.chain.isIdle());
+        both (note);
+        EXPECT_LT (largest, 3.0e-4f) << name;
+    }
+}
+
+TEST (FxChainIdle, FallingAsleepAndWakingAllocateNothing)
+{
+    ChainFixture fixture (48000.0, 512, everythingOn);
+    auto block = TestSignal::noise (512, 0.5f);
+    fixture.processBlock (block);
+
+    long allocations = 0;
+    for (int b = 0; b < 48000 * 30 / 512 && ! fixture.chain.isIdle(); ++b)
+    {
+        auto silent = TestSignal::silence (512);
+        AllocationScope counter;
+        fixture.processBlock (silent);
+        allocations += counter.getCount();
+    }
+    ASSERT_TRUE (fixture.chain.isIdle());
+
+    auto note = TestSignal::noise (512, 0.5f, 2);
+    {
+        AllocationScope counter;
+        fixture.processBlock (note);
+        allocations += counter.getCount();
+    }
+    EXPECT_FALSE (fixture.chain.isIdle());
+    EXPECT_EQ (allocations, 0);
+}

@@ -125,3 +125,26 @@ TEST (OutputLimiter, NeverReachesMinusOneDbWhateverComesIn)
         ASSERT_LT (buffer.getMagnitude (0, n), minusOneDb) << block;
     }
 }
+
+TEST (OutputLimiter, RecoversAllTheWayToUnityAtCommonRates)
+{
+    // Near 1 the 150 ms recovery step falls below half a float step; the target
+    // must still arrive at exactly 1 (and the light go out), not stall at 0.9998.
+    for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        OutputLimiter limiter;
+        limiter.prepare (rate);
+        auto buffer = TestSignal::impulse ((int) rate * 4, 100, 2.0f);
+        limiter.process (buffer, 2, buffer.getNumSamples());
+        EXPECT_EQ (limiter.targetGain, 1.0f) << rate;
+        EXPECT_EQ (limiter.appliedGain, 1.0f) << rate;
+
+        // At rest, a block below the ceiling passes bit for bit and publishes 1.
+        const auto quiet = TestSignal::noise (1000, 0.79f);
+        auto output = quiet;
+        limiter.process (output, 2, 1000);
+        EXPECT_TRUE (bitIdentical (quiet, output)) << rate;
+        EXPECT_EQ (limiter.blockMinGain.load(), 1.0f) << rate;
+        EXPECT_EQ (limiter.holdCounter, limiter.holdSamples) << rate;
+    }
+}

@@ -582,3 +582,40 @@ TEST (BlockProcessing, AllocatesNothingOncePlaying)
         }
     }
 }
+
+TEST (BlockProcessing, EffectTailsEndInExactSilenceAfterTheLastNote)
+{
+    // Every effect on, a note held and released: within seconds of the last
+    // sound the instrument's output is exactly zero, block after block (the
+    // effects sleep), and the next note sounds again at once.
+    RenderFixture fixture (48000.0, 512);
+    const std::pair<const char*, float> effects[] = {
+        { "driveCharacter", 5.0f }, { "driveAmount", 0.5f }, { "driveMix", 0.7f },
+        { "delayMode", 3.0f }, { "delayLevel", 0.4f }, { "delayFeedback", 0.5f },
+        { "reverbMode", 4.0f }, { "reverbLevel", 0.4f }, { "reverbPreDelay", 30.0f },
+        { "compAmount", 0.6f }, { "eqLowGain", 3.0f }, { "eqHighCut", 12000.0f },
+    };
+    for (const auto& [id, value] : effects)
+        fixture.setParameter (id, value);
+
+    fixture.render (24000, RenderFixture::noteOn (48));
+    fixture.render (4800, RenderFixture::noteOff (48));
+
+    int seconds = 0;
+    for (; seconds < 40; ++seconds)
+    {
+        const auto second = fixture.render (48000);
+        if (second.getMagnitude (0, 47000, 1000) == 0.0f && second.getMagnitude (1, 47000, 1000) == 0.0f)
+            break;
+    }
+    ASSERT_LT (seconds, 40) << "the tail never ended";
+    EXPECT_TRUE (fixture.processor.fxChain.isIdle());
+
+    const auto silence = fixture.render (48000);
+    EXPECT_EQ (silence.getMagnitude (0, 48000), 0.0f);
+    EXPECT_EQ (silence.getMagnitude (1, 48000), 0.0f);
+
+    const auto again = fixture.render (4800, RenderFixture::noteOn (48));
+    EXPECT_GT (again.getMagnitude (0, 4800), 0.01f);
+    EXPECT_FALSE (fixture.processor.fxChain.isIdle());
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+/**
+    A two-channel delay line with linear interpolation for the delay and the
+    reverb's pre-delay, run once per sample per channel.
+
+    It computes exactly what juce::dsp::DelayLine with linear interpolation
+    computes (same ring layout, same clamping of the delay, same
+    value1 + frac · (value2 − value1)), so swapping one for the other changes
+    no sample; but it is inline, and it steps its positions without the
+    integer divisions that the general class spends on every push and pop.
+*/
+class FxDelayLine
+{
+public:
+    /** Allocates room for delays up to maxDelaySamples (and at least 3) on two channels; clears. */
+    void setMaximumDelayInSamples (int maxDelaySamples)
+    {
+        totalSize = std::max (4, maxDelaySamples + 1);
+        for (auto& channel : buffers)
+            channel.assign ((size_t) totalSize, 0.0f);
+        reset();
+    }
+
+    /** Silences both channels and returns the positions to the start. */
+    void reset() noexcept
+    {
+        for (auto& channel : buffers)
+            std::fill (channel.begin(), channel.end(), 0.0f);
+        writePositions = { 0, 0 };
+        readPositions = { 0, 0 };
+        delayInt = 0;
+        delayFrac = 0.0f;
+    }
+
+    /** Writes the next sample of a channel. */
+    void pushSample (int channel, float sample) noexcept
+    {
+        auto& position = writePositions[(size_t) channel];
+        buffers[(size_t) channel][(size_t) position] = sample;
+        position = position > 0 ? position - 1 : totalSize - 1;
+    }
+
+    /**
+        Reads a channel delaySamples back (at most totalSize − 1), interpolating
+        linearly, and steps on. A negative (or NaN) delay keeps the previous one.
+    */
+    float popSample (int channel, float delaySamples) noexcept
+    {
+        if (delaySamples >= 0.0f)
+        {
+            const float upperLimit = (float) (totalSize - 1);
+            const float delay = upperLimit < delaySamples ? upperLimit : delaySamples;
+            delayInt = static_cast<int> (std::floor (delay));
+            delayFrac = delay - (float) delayInt;
+        }
+
+        auto& position = readPositions[(size_t) channel];
+        int index1 = position + delayInt;
+        int index2 = index1 + 1;
+        if (index2 >= totalSize)
+        {
+            index1 %= totalSize;
+            index2 %= totalSize;
+        }
+
+        const float* data = buffers[(size_t) channel].data();
+        const float value1 = data[index1];
+        const float value2 = data[index2];
+        position = position > 0 ? position - 1 : totalSize - 1;
+        return value1 + delayFrac * (value2 - value1);
+    }
+
+private:
+    int totalSize = 4;
+    int delayInt = 0;
+    float delayFrac = 0.0f;
+    std::array<std::vector<float>, 2> buffers { std::vector<float> (4, 0.0f), std::vector<float> (4, 0.0f) };
+    std::array<int, 2> writePositions {}, readPositions {};
+};
