@@ -1,5 +1,6 @@
 #include "engine/Lfo.h"
 #include "engine/PartialKernels.h"
+#include "tests/InstructionSets.h"
 #include "tests/RenderFixture.h"
 
 #include <cmath>
@@ -37,24 +38,9 @@ namespace
 
     using PartialKernels::InstructionSet;
 
-    /** Every build of the vector loops this processor can run. */
-    std::vector<InstructionSet> supportedSets()
-    {
-        std::vector<InstructionSet> sets { InstructionSet::baseline };
-        if (PartialKernels::isSupported (InstructionSet::avx2))
-            sets.push_back (InstructionSet::avx2);
-        return sets;
-    }
-
-    /** Chooses a build for the lifetime of the object, then restores the one in use before. */
-    struct ScopedInstructionSet
-    {
-        explicit ScopedInstructionSet (InstructionSet set) { PartialKernels::setInstructionSet (set); }
-        ~ScopedInstructionSet() { PartialKernels::setInstructionSet (previous); }
-        const InstructionSet previous = PartialKernels::getInstructionSet();
-    };
-
-    const char* nameOf (InstructionSet set) { return set == InstructionSet::avx2 ? "avx2" : "baseline"; }
+    using TestInstructionSets::nameOf;
+    using TestInstructionSets::ScopedInstructionSet;
+    using TestInstructionSets::supportedSets;
 
     /** Equal to the bit: tells −0 from +0, which a float comparison does not. */
     bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0; }

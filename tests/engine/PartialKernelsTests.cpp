@@ -3,6 +3,7 @@
 
 #include "engine/FastTanh.h"
 #include "engine/PartialKernels.h"
+#include "tests/InstructionSets.h"
 #include "tests/RenderFixture.h"
 
 #include <gtest/gtest.h>
@@ -19,24 +20,9 @@ namespace
     constexpr int stride = PartialLayout::stride;
     constexpr int samples = 24;
 
-    /** Every build this processor can run. */
-    std::vector<InstructionSet> supportedSets()
-    {
-        std::vector<InstructionSet> sets { InstructionSet::baseline };
-        if (PartialKernels::isSupported (InstructionSet::avx2))
-            sets.push_back (InstructionSet::avx2);
-        return sets;
-    }
-
-    /** Chooses a build for the lifetime of the object, then restores the one in use before. */
-    struct ScopedInstructionSet
-    {
-        explicit ScopedInstructionSet (InstructionSet set) { PartialKernels::setInstructionSet (set); }
-        ~ScopedInstructionSet() { PartialKernels::setInstructionSet (previous); }
-        const InstructionSet previous = PartialKernels::getInstructionSet();
-    };
-
-    const char* nameOf (InstructionSet set) { return set == InstructionSet::avx2 ? "avx2" : "baseline"; }
+    using TestInstructionSets::nameOf;
+    using TestInstructionSets::ScopedInstructionSet;
+    using TestInstructionSets::supportedSets;
 
     /** A sub-block's worth of inputs with random values, and the plain arithmetic they stand for. */
     struct Pass
