@@ -151,11 +151,16 @@ template <typename T>
     return 2.0 * (c - keepD ((DM) (c >= 0.5), splatD (1.0)));
 }
 
-[[gnu::always_inline]] inline F sinesOfCycles (D low, D high) noexcept
+/** The series' argument t per lane, as sineOfCycle folds it. */
+[[gnu::always_inline]] inline F sineArguments (D low, D high) noexcept
 {
     const F u = toFloats (twiceCentred (low), twiceCentred (high));
-    const F t = (FM) (u > 0.5f) ? 1.0f - u : ((FM) (u < -0.5f) ? -1.0f - u : u);
-    return sineSeries (t);
+    return (FM) (u > 0.5f) ? 1.0f - u : ((FM) (u < -0.5f) ? -1.0f - u : u);
+}
+
+[[gnu::always_inline]] inline F sinesOfCycles (D low, D high) noexcept
+{
+    return sineSeries (sineArguments (low, high));
 }
 
 [[gnu::always_inline]] inline F trianglesOfCycles (D low, D high) noexcept
@@ -186,24 +191,32 @@ struct SineShape
 {
     static float one (double c) noexcept { return sineOfCycle (c); }
     [[gnu::always_inline]] static F many (D low, D high) noexcept { return sinesOfCycles (low, high); }
+    [[gnu::always_inline]] static F begin (D low, D high) noexcept { return sineArguments (low, high); }
+    [[gnu::always_inline]] static F finish (F t) noexcept { return sineSeries (t); }
 };
 
 struct TriangleShape
 {
     static float one (double c) noexcept { return triangleOfCycle (c); }
     [[gnu::always_inline]] static F many (D low, D high) noexcept { return trianglesOfCycles (low, high); }
+    [[gnu::always_inline]] static F begin (D low, D high) noexcept { return trianglesOfCycles (low, high); }
+    [[gnu::always_inline]] static F finish (F value) noexcept { return value; }
 };
 
 struct SawShape
 {
     static float one (double c) noexcept { return sawOfCycle (c); }
     [[gnu::always_inline]] static F many (D low, D high) noexcept { return sawsOfCycles (low, high); }
+    [[gnu::always_inline]] static F begin (D low, D high) noexcept { return sawsOfCycles (low, high); }
+    [[gnu::always_inline]] static F finish (F value) noexcept { return value; }
 };
 
 struct SquareShape
 {
     static float one (double c) noexcept { return squareOfCycle (c); }
     [[gnu::always_inline]] static F many (D low, D high) noexcept { return squaresOfCycles (low, high); }
+    [[gnu::always_inline]] static F begin (D low, D high) noexcept { return squaresOfCycles (low, high); }
+    [[gnu::always_inline]] static F finish (F value) noexcept { return value; }
 };
 
 //==============================================================================
@@ -272,35 +285,67 @@ template <typename Shape>
                                                    const float* position, const float* bandDepth, float depth,
                                                    float* levels, int count) noexcept
 {
-    // Adds to the bands b to b + width − 1, leaving the first `done` of them as they are.
-    const auto manyAt = [=] (int b, int done)
+    if (count < width)
     {
-        FM lane {};
-        for (int k = 0; k < width; ++k)
-            lane[k] = k;
-
-        const D low = loadWide (ratio + b) * advance + loadD (start + b) + loadWide (position + b);
-        const D high = loadWide (ratio + b + lanes) * advance + loadD (start + b + lanes) + loadWide (position + b + lanes);
-        const F value = Shape::many (cyclePositions (low), cyclePositions (high));
-        const F held = loadF (levels + b);
-        const F moved = held + value * depth;
-        const FM keep = (FM) (loadF (bandDepth + b) == 0.0f) | (FM) (lane < done);
-        storeF (levels + b, keep ? held : moved);
-    };
-
-    int b = 0;
-    for (; b + width <= count; b += width)
-        manyAt (b, 0);
-
-    // The rest as one more vector ending at count, past the bands it already holds.
-    if (b < count && count >= width)
-        manyAt (count - width, b - (count - width));
-    else
-        for (; b < count; ++b)
+        for (int b = 0; b < count; ++b)
         {
             const float value = Shape::one (cyclePosition ((double) ratio[b] * advance + start[b] + (double) position[b]));
             levels[b] = bandDepth[b] == 0.0f ? levels[b] : levels[b] + value * depth;
         }
+        return;
+    }
+
+    const auto beginAt = [=] (int b)
+    {
+        const D low = loadWide (ratio + b) * advance + loadD (start + b) + loadWide (position + b);
+        const D high = loadWide (ratio + b + lanes) * advance + loadD (start + b + lanes) + loadWide (position + b + lanes);
+        return Shape::begin (cyclePositions (low), cyclePositions (high));
+    };
+
+    // Two passes over up to `chunk` vectors at a time: the phases to the
+    // shape's float argument, then the rest of the shape and the levels. One
+    // pass through all of it is a chain of dependent steps too long for the
+    // processor to overlap more than about two vectors; the two shorter
+    // chains let it overlap many. The values are the same.
+    constexpr int chunk = 8;
+    F arguments[chunk + 1];
+    const int whole = count - count % width;
+    const int tailStart = count - width;
+
+    for (int b = 0;;)
+    {
+        const int n = std::min (chunk, (whole - b) / width);
+        const bool last = b + n * width == whole;
+        const bool withTail = last && whole < count;
+
+        for (int j = 0; j < n; ++j)
+            arguments[j] = beginAt (b + j * width);
+        // The rest as one more vector ending at count.
+        if (withTail)
+            arguments[n] = beginAt (tailStart);
+
+        for (int j = 0; j < n; ++j)
+        {
+            const int at = b + j * width;
+            const F held = loadF (levels + at);
+            const F moved = held + Shape::finish (arguments[j]) * depth;
+            storeF (levels + at, (FM) (loadF (bandDepth + at) == 0.0f) ? held : moved);
+        }
+
+        // Its bands past the whole vectors one at a time: a vector load of
+        // levels overlapping the last vector store would wait for that store.
+        if (withTail)
+        {
+            float values[width];
+            storeF (values, Shape::finish (arguments[n]));
+            for (int i = whole; i < count; ++i)
+                levels[i] = bandDepth[i] == 0.0f ? levels[i] : levels[i] + values[i - tailStart] * depth;
+        }
+
+        b += n * width;
+        if (last)
+            break;
+    }
 }
 
 /** The plain shape added to the bands' levels at their phases (see addPlainLfoToBands). */
