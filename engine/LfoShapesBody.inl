@@ -268,12 +268,24 @@ template <typename Shape>
         const auto index = (double) i;
         float* row = frame + (size_t) i * (size_t) rowStride;
 
+        // Two passes over up to `chunk` vectors, as in shapeOntoBands.
+        constexpr int chunk = 8;
+        F arguments[chunk];
+
         int b = first;
-        for (; b + width <= last; b += width)
+        while (b + width <= last)
         {
-            const D low = loadD (start + b) + index * loadD (step + b);
-            const D high = loadD (start + b + lanes) + index * loadD (step + b + lanes);
-            storeF (row + b, Shape::many (cyclePositions (low), cyclePositions (high)));
+            const int n = std::min (chunk, (last - b) / width);
+            for (int j = 0; j < n; ++j)
+            {
+                const int at = b + j * width;
+                const D low = loadD (start + at) + index * loadD (step + at);
+                const D high = loadD (start + at + lanes) + index * loadD (step + at + lanes);
+                arguments[j] = Shape::begin (cyclePositions (low), cyclePositions (high));
+            }
+            for (int j = 0; j < n; ++j)
+                storeF (row + b + j * width, Shape::finish (arguments[j]));
+            b += n * width;
         }
         for (; b < last; ++b)
             row[b] = Shape::one (cyclePosition (start[b] + index * step[b]));
