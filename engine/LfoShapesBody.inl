@@ -135,11 +135,20 @@ template <typename T>
 /** m ? x : 0 per lane. */
 [[gnu::always_inline]] inline D keepD (DM m, D x) noexcept { return (D) (m & (DM) x); }
 
+/**
+    cyclePosition per lane, except that a tiny negative phase may give 1 in
+    place of 0: for the shapes whose vector form gives the same at 1 as at 0.
+*/
+[[gnu::always_inline]] inline D cyclePositionsUpToOne (D phase) noexcept
+{
+    const D magnitude = (D) ((DM) phase & 0x7fffffffffffffffLL);
+    return keepD ((DM) (magnitude < largestPhase), phase - floorD (phase));
+}
+
 /** cyclePosition per lane. */
 [[gnu::always_inline]] inline D cyclePositions (D phase) noexcept
 {
-    const D magnitude = (D) ((DM) phase & 0x7fffffffffffffffLL);
-    const D c = keepD ((DM) (magnitude < largestPhase), phase - floorD (phase));
+    const D c = cyclePositionsUpToOne (phase);
     return keepD ((DM) (c < 1.0), c);
 }
 
@@ -192,6 +201,8 @@ struct SineShape
     static float one (double c) noexcept { return sineOfCycle (c); }
     [[gnu::always_inline]] static F many (D low, D high) noexcept { return sinesOfCycles (low, high); }
     [[gnu::always_inline]] static F begin (D low, D high) noexcept { return sineArguments (low, high); }
+    // 2 · (1 − 1) and 2 · (0 − 0) are both +0: the position 1 needs no wrap.
+    [[gnu::always_inline]] static D positions (D phase) noexcept { return cyclePositionsUpToOne (phase); }
     [[gnu::always_inline]] static F finish (F t) noexcept { return sineSeries (t); }
 };
 
@@ -200,6 +211,7 @@ struct TriangleShape
     static float one (double c) noexcept { return triangleOfCycle (c); }
     [[gnu::always_inline]] static F many (D low, D high) noexcept { return trianglesOfCycles (low, high); }
     [[gnu::always_inline]] static F begin (D low, D high) noexcept { return trianglesOfCycles (low, high); }
+    [[gnu::always_inline]] static D positions (D phase) noexcept { return cyclePositions (phase); }
     [[gnu::always_inline]] static F finish (F value) noexcept { return value; }
 };
 
@@ -208,6 +220,7 @@ struct SawShape
     static float one (double c) noexcept { return sawOfCycle (c); }
     [[gnu::always_inline]] static F many (D low, D high) noexcept { return sawsOfCycles (low, high); }
     [[gnu::always_inline]] static F begin (D low, D high) noexcept { return sawsOfCycles (low, high); }
+    [[gnu::always_inline]] static D positions (D phase) noexcept { return cyclePositions (phase); }
     [[gnu::always_inline]] static F finish (F value) noexcept { return value; }
 };
 
@@ -216,6 +229,7 @@ struct SquareShape
     static float one (double c) noexcept { return squareOfCycle (c); }
     [[gnu::always_inline]] static F many (D low, D high) noexcept { return squaresOfCycles (low, high); }
     [[gnu::always_inline]] static F begin (D low, D high) noexcept { return squaresOfCycles (low, high); }
+    [[gnu::always_inline]] static D positions (D phase) noexcept { return cyclePositions (phase); }
     [[gnu::always_inline]] static F finish (F value) noexcept { return value; }
 };
 
@@ -281,7 +295,7 @@ template <typename Shape>
                 const int at = b + j * width;
                 const D low = loadD (start + at) + index * loadD (step + at);
                 const D high = loadD (start + at + lanes) + index * loadD (step + at + lanes);
-                arguments[j] = Shape::begin (cyclePositions (low), cyclePositions (high));
+                arguments[j] = Shape::begin (Shape::positions (low), Shape::positions (high));
             }
             for (int j = 0; j < n; ++j)
                 storeF (row + b + j * width, Shape::finish (arguments[j]));
@@ -311,7 +325,7 @@ template <typename Shape>
     {
         const D low = loadWide (ratio + b) * advance + loadD (start + b) + loadWide (position + b);
         const D high = loadWide (ratio + b + lanes) * advance + loadD (start + b + lanes) + loadWide (position + b + lanes);
-        return Shape::begin (cyclePositions (low), cyclePositions (high));
+        return Shape::begin (Shape::positions (low), Shape::positions (high));
     };
 
     // Two passes over up to `chunk` vectors at a time: the phases to the
