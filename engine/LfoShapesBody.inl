@@ -196,6 +196,10 @@ template <typename T>
     return beforeFall ? splatF (1.0f) : (beforeHalf ? down : (beforeRise ? splatF (-1.0f) : up));
 }
 
+// Each shape gives one value (one), a vector of them (many), and many in two
+// steps for the loops that run two passes: begin, from the cycle positions
+// that positions gives to a float per lane, then finish.
+
 struct SineShape
 {
     static float one (double c) noexcept { return sineOfCycle (c); }
