@@ -135,11 +135,20 @@ template <typename T>
 /** m ? x : 0 per lane. */
 [[gnu::always_inline]] inline D keepD (DM m, D x) noexcept { return (D) (m & (DM) x); }
 
+/**
+    cyclePosition per lane, except that a tiny negative phase may give 1 in
+    place of 0: for the shapes whose vector form gives the same at 1 as at 0.
+*/
+[[gnu::always_inline]] inline D cyclePositionsUpToOne (D phase) noexcept
+{
+    const D magnitude = (D) ((DM) phase & 0x7fffffffffffffffLL);
+    return keepD ((DM) (magnitude < largestPhase), phase - floorD (phase));
+}
+
 /** cyclePosition per lane. */
 [[gnu::always_inline]] inline D cyclePositions (D phase) noexcept
 {
-    const D magnitude = (D) ((DM) phase & 0x7fffffffffffffffLL);
-    const D c = keepD ((DM) (magnitude < largestPhase), phase - floorD (phase));
+    const D c = cyclePositionsUpToOne (phase);
     return keepD ((DM) (c < 1.0), c);
 }
 
@@ -151,11 +160,16 @@ template <typename T>
     return 2.0 * (c - keepD ((DM) (c >= 0.5), splatD (1.0)));
 }
 
-[[gnu::always_inline]] inline F sinesOfCycles (D low, D high) noexcept
+/** The series' argument t per lane, as sineOfCycle folds it. */
+[[gnu::always_inline]] inline F sineArguments (D low, D high) noexcept
 {
     const F u = toFloats (twiceCentred (low), twiceCentred (high));
-    const F t = (FM) (u > 0.5f) ? 1.0f - u : ((FM) (u < -0.5f) ? -1.0f - u : u);
-    return sineSeries (t);
+    return (FM) (u > 0.5f) ? 1.0f - u : ((FM) (u < -0.5f) ? -1.0f - u : u);
+}
+
+[[gnu::always_inline]] inline F sinesOfCycles (D low, D high) noexcept
+{
+    return sineSeries (sineArguments (low, high));
 }
 
 [[gnu::always_inline]] inline F trianglesOfCycles (D low, D high) noexcept
@@ -182,28 +196,45 @@ template <typename T>
     return beforeFall ? splatF (1.0f) : (beforeHalf ? down : (beforeRise ? splatF (-1.0f) : up));
 }
 
+// Each shape gives one value (one), a vector of them (many), and many in two
+// steps for the loops that run two passes: begin, from the cycle positions
+// that positions gives to a float per lane, then finish.
+
 struct SineShape
 {
     static float one (double c) noexcept { return sineOfCycle (c); }
     [[gnu::always_inline]] static F many (D low, D high) noexcept { return sinesOfCycles (low, high); }
+    [[gnu::always_inline]] static F begin (D low, D high) noexcept { return sineArguments (low, high); }
+    // 2 · (1 − 1) and 2 · (0 − 0) are both +0: the position 1 needs no wrap.
+    [[gnu::always_inline]] static D positions (D phase) noexcept { return cyclePositionsUpToOne (phase); }
+    [[gnu::always_inline]] static F finish (F t) noexcept { return sineSeries (t); }
 };
 
 struct TriangleShape
 {
     static float one (double c) noexcept { return triangleOfCycle (c); }
     [[gnu::always_inline]] static F many (D low, D high) noexcept { return trianglesOfCycles (low, high); }
+    [[gnu::always_inline]] static F begin (D low, D high) noexcept { return trianglesOfCycles (low, high); }
+    [[gnu::always_inline]] static D positions (D phase) noexcept { return cyclePositions (phase); }
+    [[gnu::always_inline]] static F finish (F value) noexcept { return value; }
 };
 
 struct SawShape
 {
     static float one (double c) noexcept { return sawOfCycle (c); }
     [[gnu::always_inline]] static F many (D low, D high) noexcept { return sawsOfCycles (low, high); }
+    [[gnu::always_inline]] static F begin (D low, D high) noexcept { return sawsOfCycles (low, high); }
+    [[gnu::always_inline]] static D positions (D phase) noexcept { return cyclePositions (phase); }
+    [[gnu::always_inline]] static F finish (F value) noexcept { return value; }
 };
 
 struct SquareShape
 {
     static float one (double c) noexcept { return squareOfCycle (c); }
     [[gnu::always_inline]] static F many (D low, D high) noexcept { return squaresOfCycles (low, high); }
+    [[gnu::always_inline]] static F begin (D low, D high) noexcept { return squaresOfCycles (low, high); }
+    [[gnu::always_inline]] static D positions (D phase) noexcept { return cyclePositions (phase); }
+    [[gnu::always_inline]] static F finish (F value) noexcept { return value; }
 };
 
 //==============================================================================
@@ -255,12 +286,24 @@ template <typename Shape>
         const auto index = (double) i;
         float* row = frame + (size_t) i * (size_t) rowStride;
 
+        // Two passes over up to `chunk` vectors, as in shapeOntoBands.
+        constexpr int chunk = 8;
+        F arguments[chunk];
+
         int b = first;
-        for (; b + width <= last; b += width)
+        while (b + width <= last)
         {
-            const D low = loadD (start + b) + index * loadD (step + b);
-            const D high = loadD (start + b + lanes) + index * loadD (step + b + lanes);
-            storeF (row + b, Shape::many (cyclePositions (low), cyclePositions (high)));
+            const int n = std::min (chunk, (last - b) / width);
+            for (int j = 0; j < n; ++j)
+            {
+                const int at = b + j * width;
+                const D low = loadD (start + at) + index * loadD (step + at);
+                const D high = loadD (start + at + lanes) + index * loadD (step + at + lanes);
+                arguments[j] = Shape::begin (Shape::positions (low), Shape::positions (high));
+            }
+            for (int j = 0; j < n; ++j)
+                storeF (row + b + j * width, Shape::finish (arguments[j]));
+            b += n * width;
         }
         for (; b < last; ++b)
             row[b] = Shape::one (cyclePosition (start[b] + index * step[b]));
@@ -272,35 +315,67 @@ template <typename Shape>
                                                    const float* position, const float* bandDepth, float depth,
                                                    float* levels, int count) noexcept
 {
-    // Adds to the bands b to b + width − 1, leaving the first `done` of them as they are.
-    const auto manyAt = [=] (int b, int done)
+    if (count < width)
     {
-        FM lane {};
-        for (int k = 0; k < width; ++k)
-            lane[k] = k;
-
-        const D low = loadWide (ratio + b) * advance + loadD (start + b) + loadWide (position + b);
-        const D high = loadWide (ratio + b + lanes) * advance + loadD (start + b + lanes) + loadWide (position + b + lanes);
-        const F value = Shape::many (cyclePositions (low), cyclePositions (high));
-        const F held = loadF (levels + b);
-        const F moved = held + value * depth;
-        const FM keep = (FM) (loadF (bandDepth + b) == 0.0f) | (FM) (lane < done);
-        storeF (levels + b, keep ? held : moved);
-    };
-
-    int b = 0;
-    for (; b + width <= count; b += width)
-        manyAt (b, 0);
-
-    // The rest as one more vector ending at count, past the bands it already holds.
-    if (b < count && count >= width)
-        manyAt (count - width, b - (count - width));
-    else
-        for (; b < count; ++b)
+        for (int b = 0; b < count; ++b)
         {
             const float value = Shape::one (cyclePosition ((double) ratio[b] * advance + start[b] + (double) position[b]));
             levels[b] = bandDepth[b] == 0.0f ? levels[b] : levels[b] + value * depth;
         }
+        return;
+    }
+
+    const auto beginAt = [=] (int b)
+    {
+        const D low = loadWide (ratio + b) * advance + loadD (start + b) + loadWide (position + b);
+        const D high = loadWide (ratio + b + lanes) * advance + loadD (start + b + lanes) + loadWide (position + b + lanes);
+        return Shape::begin (Shape::positions (low), Shape::positions (high));
+    };
+
+    // Two passes over up to `chunk` vectors at a time: the phases to the
+    // shape's float argument, then the rest of the shape and the levels. One
+    // pass through all of it is a chain of dependent steps too long for the
+    // processor to overlap more than about two vectors; the two shorter
+    // chains let it overlap many. The values are the same.
+    constexpr int chunk = 8;
+    F arguments[chunk + 1];
+    const int whole = count - count % width;
+    const int tailStart = count - width;
+
+    for (int b = 0;;)
+    {
+        const int n = std::min (chunk, (whole - b) / width);
+        const bool last = b + n * width == whole;
+        const bool withTail = last && whole < count;
+
+        for (int j = 0; j < n; ++j)
+            arguments[j] = beginAt (b + j * width);
+        // The rest as one more vector ending at count.
+        if (withTail)
+            arguments[n] = beginAt (tailStart);
+
+        for (int j = 0; j < n; ++j)
+        {
+            const int at = b + j * width;
+            const F held = loadF (levels + at);
+            const F moved = held + Shape::finish (arguments[j]) * depth;
+            storeF (levels + at, (FM) (loadF (bandDepth + at) == 0.0f) ? held : moved);
+        }
+
+        // Its bands past the whole vectors one at a time: a vector load of
+        // levels overlapping the last vector store would wait for that store.
+        if (withTail)
+        {
+            float values[width];
+            storeF (values, Shape::finish (arguments[n]));
+            for (int i = whole; i < count; ++i)
+                levels[i] = bandDepth[i] == 0.0f ? levels[i] : levels[i] + values[i - tailStart] * depth;
+        }
+
+        b += n * width;
+        if (last)
+            break;
+    }
 }
 
 /** The plain shape added to the bands' levels at their phases (see addPlainLfoToBands). */
