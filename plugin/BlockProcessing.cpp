@@ -452,7 +452,6 @@ void TessavinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     setEffectModulation (fxChain.modOffsets, mod);
     prepareMasterLfoBlockData (numSamples);
-    bandLfoFrameFilled.fill (false);
 
     synth.setVoiceLimit (voiceLimits[(size_t) loadInt (bound.voiceCount, 0, (int) voiceLimits.size() - 1)]);
     synth.renderNextBlock (buffer, midi, 0, numSamples);
