@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
@@ -287,8 +288,13 @@ struct RenderFixture
         return nullptr;
     }
 
-    /** Renders numSamples in blocks of blockSize; events are given by sample offset from now. */
-    juce::AudioBuffer<float> render (int numSamples, const juce::MidiBuffer& events = {})
+    /**
+        Renders numSamples in blocks of blockSize; events are given by sample offset
+        from now. afterBlock, where given, runs after each block is processed (to
+        watch what the processor publishes per block).
+    */
+    juce::AudioBuffer<float> render (int numSamples, const juce::MidiBuffer& events = {},
+                                     const std::function<void()>& afterBlock = {})
     {
         juce::AudioBuffer<float> out (2, numSamples);
         out.clear();
@@ -307,6 +313,8 @@ struct RenderFixture
 
             processor.processBlock (block, midi);
             lastBlockMidi = midi;
+            if (afterBlock)
+                afterBlock();
 
             for (const auto metadata : midi)
                 midiLog.push_back ({ metadata.getMessage(), renderedSamples + metadata.samplePosition });

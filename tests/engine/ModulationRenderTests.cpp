@@ -50,6 +50,15 @@ namespace
                 fixture.processor.setSteppedShapeStep (lfo, step, value);
         }
 
+        /** A source by its name ("lfo2".."lfo4", "env3", "env4") held at one value. */
+        void holdSource (const juce::String& source, float value)
+        {
+            if (source.startsWith ("lfo"))
+                holdLfo (source.getTrailingIntValue() - 1, value);
+            else
+                holdEnvelope (source, value);
+        }
+
         /** Amplitude of a tone over a window centred at a time in seconds. */
         double amplitudeAt (const juce::AudioBuffer<float>& out, double seconds, double frequency = 440.0,
                             int window = 960) const
@@ -135,10 +144,7 @@ TEST (ModulationRender, RoutesToPitchBendByTheSquaredDepthWithItsSign)
         OnePartial one;
         const juce::String source (c.source);
 
-        if (source.startsWith ("lfo"))
-            one.holdLfo (source.getTrailingIntValue() - 1, c.value);
-        else
-            one.holdEnvelope (source, c.value);
+        one.holdSource (source, c.value);
 
         one.route (source, 1, modPitch, c.depth);
         const auto out = one.fixture.render (24000, noteA4());
@@ -166,10 +172,7 @@ TEST (ModulationRender, RoutesToVolumeFollowTheGainLaws)
         OnePartial one;
         const juce::String source (c.source);
 
-        if (source.startsWith ("lfo"))
-            one.holdLfo (source.getTrailingIntValue() - 1, c.value);
-        else
-            one.holdEnvelope (source, c.value);
+        one.holdSource (source, c.value);
 
         one.route (source, 2, modVolume, c.depth);
         const auto out = one.fixture.render (24000, noteA4());

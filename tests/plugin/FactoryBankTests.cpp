@@ -444,25 +444,10 @@ namespace
         m.name = processor.presetLibrary.all[index].name;
         processor.presetLibrary.applyByIndex (index);
 
-        const auto events = chord (0.8f);
-        juce::AudioBuffer<float> out (2, totalSamples);
-        juce::AudioBuffer<float> block (2, fixture.blockSize);
-
-        for (int start = 0; start < totalSamples; start += fixture.blockSize)
+        const auto out = fixture.render (totalSamples, chord (0.8f), [&]
         {
-            const int n = std::min (fixture.blockSize, totalSamples - start);
-            block.setSize (2, n, false, false, true);
-            block.clear();
-            juce::MidiBuffer midi;
-            for (const auto metadata : events)
-                if (metadata.samplePosition >= start && metadata.samplePosition < start + n)
-                    midi.addEvent (metadata.getMessage(), metadata.samplePosition - start);
-
-            processor.processBlock (block, midi);
             m.smallestLimiterGain = std::min (m.smallestLimiterGain, processor.limiter.blockMinGain.load());
-            for (int c = 0; c < 2; ++c)
-                out.copyFrom (c, start, block, c, 0, n);
-        }
+        });
 
         m.finite = allFinite (out);
         m.peak = std::max (peak (out, 0), peak (out, 1));
