@@ -1,12 +1,30 @@
 #include "plugin/PresetLibrary.h"
 
 #include "plugin/JsonText.h"
+#include "plugin/NestingCheck.h"
 #include "plugin/TessavinAudioProcessor.h"
 
 #include <BinaryData.h>
 
 namespace
 {
+    /**
+        A preset document nests about four levels deep (the document, its preset
+        list, a preset, a section). The framework's JSON reader descends one call
+        per level, so a file of nothing but "[" would take the host down at
+        plug-in scan; anything nested deeper than this is unreadable instead.
+    */
+    constexpr int maxPresetNesting = 64;
+
+    /** Parses a preset document, refusing one nested too deep to parse safely. */
+    juce::Result parsePresetDocument (const juce::String& text, juce::var& root)
+    {
+        if (! isJsonNestingWithin (text, maxPresetNesting))
+            return juce::Result::fail ("nested too deep");
+
+        return juce::JSON::parse (text, root);
+    }
+
     const juce::Identifier presetsProperty ("presets");
     const juce::Identifier idProperty ("id");
     const juce::Identifier nameProperty ("name");
@@ -34,7 +52,7 @@ namespace
     juce::var presetArrayOf (const juce::String& text)
     {
         juce::var root;
-        if (juce::JSON::parse (text, root).failed())
+        if (parsePresetDocument (text, root).failed())
             return {};
 
         const auto array = root.isArray() ? root : root[presetsProperty];
@@ -290,7 +308,7 @@ void PresetLibrary::rebuildList()
 juce::var parsePresetRoot (const juce::String& text)
 {
     juce::var root;
-    if (juce::JSON::parse (text, root).failed())
+    if (parsePresetDocument (text, root).failed())
         return juce::var (juce::Array<juce::var>());
 
     if (root.isArray())

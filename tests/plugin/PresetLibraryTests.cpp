@@ -476,6 +476,43 @@ TEST_F (UserPresets, AMalformedFileIsKeptAsABackupBeforeTheFirstSave)
     EXPECT_EQ (backupFile().loadFileAsString(), broken);
 }
 
+TEST_F (UserPresets, AFileNestedTooDeepIsRefusedUnparsedAndKept)
+{
+    // Each of these ran the JSON reader's stack out: every host crashed at
+    // plug-in scan, the standalone application at every start.
+    const auto deep = [] (const char* open, int levels) { return juce::String::repeatedString (open, levels); };
+    const std::pair<const char*, juce::String> files[] = {
+        { "100 KB of [",                   deep ("[", 100000) },
+        { "nested objects",                "{\"presets\": [" + deep ("{\"a\": ", 100000) + "1" + deep ("}", 100000) + "]}" },
+        { "a deep preset after good ones", "{\"presets\": [{\"name\": \"Fine\"}, {\"name\": \"Deep\", \"x\": " + deep ("[", 65) + deep ("]", 65) + "}]}" },
+    };
+
+    for (const auto& [what, text] : files)
+    {
+        SCOPED_TRACE (what);
+        PresetLibrary::getAppDataFolder().deleteRecursively();
+        writeUserFile (text);
+        const auto bytes = bytesOf (userFile());
+
+        processor = makeProcessor();
+        EXPECT_EQ (library().all.size(), factorySize) << "the factory bank stays";
+        EXPECT_TRUE (library().userFileFailedToLoad());
+        EXPECT_EQ (bytesOf (userFile()), bytes) << "loading leaves the file as it is";
+
+        // The next save keeps it as a backup first.
+        ASSERT_FALSE (library().saveNew ("After").isEmpty());
+        EXPECT_EQ (bytesOf (backupFile()), bytes);
+        processor = makeProcessor();
+        EXPECT_EQ (userNames(), juce::StringArray ({ "After" }));
+    }
+
+    // Nesting a preset can have still loads, and brackets inside strings never count.
+    writeUserFile ("{\"presets\": [{\"name\": \"" + deep ("[", 100000) + "\", \"x\": " + deep ("[", 60) + deep ("]", 60) + "}]}");
+    processor = makeProcessor();
+    EXPECT_FALSE (library().userFileFailedToLoad());
+    EXPECT_EQ (userNames(), juce::StringArray ({ deep ("[", 100000) }));
+}
+
 TEST_F (UserPresets, AMalformedFileThatCannotBeBackedUpIsNotWrittenOver)
 {
     const juce::String broken = "{ \"presets\": [ truncated";
