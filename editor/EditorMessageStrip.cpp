@@ -174,6 +174,10 @@ juce::String TessavinAudioProcessorEditor::hoverHelpFor (juce::Component* compon
 {
     for (auto* c = component; c != nullptr && c != this; c = c->getParentComponent())
     {
+        // An open list describes the row under the pointer.
+        if (auto* list = dynamic_cast<DropdownPanel*> (c); list != nullptr && list->statusText.isNotEmpty())
+            return list->statusText;
+
         if (c == &harmonicBank)
         {
             const auto text = harmonicBank.getHoverText();

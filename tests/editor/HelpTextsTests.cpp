@@ -193,6 +193,24 @@ namespace
 }
 
 //==============================================================================
+TEST (HelpTable, HoldsExactlyTheListedKeys)
+{
+    const auto listed = listedKeys();
+    ASSERT_EQ (listed.size(), 191u);
+
+    const auto table = loadEmbeddedTable();
+    std::set<std::string> loaded;
+
+    for (const auto& [key, text] : table)
+        loaded.insert (key);
+
+    for (const auto& key : listed)
+        EXPECT_EQ (loaded.count (key), 1u) << "missing: " << key;
+
+    for (const auto& key : loaded)
+        EXPECT_EQ (listed.count (key), 1u) << "not a listed key: " << key;
+}
+
 TEST (HelpTable, IsOneJsonObjectWithItsAuthorsNote)
 {
     const auto document = juce::JSON::parse (juce::String::fromUTF8 (BinaryData::help_json, BinaryData::help_jsonSize));

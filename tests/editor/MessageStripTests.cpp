@@ -423,6 +423,29 @@ TEST_F (StripTest, GlideExplainsItselfInPoly)
                "Glide: 250 ms - Sets how long overlapping Mono keys take to slide; at Off every note starts fresh.");
 }
 
+TEST_F (StripTest, HoverOverAnOpenListShowsItsStatus)
+{
+    std::vector<DropdownPanel::Entry> views;
+    for (int view = 1; view <= 6; ++view)
+        views.push_back ({ getBankViewName (view), view, false });
+
+    DropdownPanel list (std::move (views), {}, 1, false, false);
+    editor.mainPage.addAndMakeVisible (list);
+    list.showAt ({ 18, 504, 170, 28 }, 8, 798);
+
+    // Nothing highlighted yet: the list has nothing to say and the walk goes on.
+    EXPECT_EQ (editor.hoverHelpFor (&list), hoverIdle);
+    editor.registerHelp (editor.mainPage, "Main", "no.such.key", {});
+    EXPECT_EQ (editor.hoverHelpFor (&list), "Main");
+
+    list.statusText = "Bands view: Spectrum B - Bands set the levels at Morph's B end.";
+    EXPECT_EQ (editor.hoverHelpFor (&list), list.statusText);
+
+    // Its rows and tabs are children of the list: they show the same.
+    for (auto* child : list.getChildren())
+        EXPECT_EQ (editor.hoverHelpFor (child), list.statusText);
+}
+
 TEST_F (StripTest, HoverOverTheHarmonicBankIsTheBanksOwn)
 {
     // The bank speaks for itself (its own hover text, else the idle text),
