@@ -269,6 +269,35 @@ void PresetBar::dismissPresetList()
 
 void PresetBar::showPresetList()
 {
+    auto* parent = getParentComponent();
+
+    if (openList != nullptr || parent == nullptr)
+        return;
+
+    // Another instance may have saved or deleted presets since this list was built.
+    auto& library = processor.presetLibrary;
+    library.reload();
+    refreshPresetList();
+
+    std::vector<DropdownPanel::Entry> systemEntries, userEntries;
+
+    for (int i = 0; i < library.all.size(); ++i)
+        (i < library.factoryCount ? systemEntries : userEntries).push_back ({ library.all.getReference (i).name, i, false });
+
+    openList = std::make_unique<DropdownPanel> (std::move (systemEntries), std::move (userEntries),
+                                                comboBox.getSelectedId() - 1, processor.currentPresetIsUser, true);
+
+    openList->onSelect = [this] (int index) { closePresetList (index); };
+    openList->onDismiss = [this] { closePresetList (-1); };
+    openList->onTabChanged = [this] (bool showingUser) { processor.currentPresetIsUser = showingUser; };
+
+    // The list spans the strip from "<" to ">", combo box included (an empty
+    // button, on a very narrow strip, does not count).
+    const auto anchor = previousButton.getBounds().getUnion (nextButton.getBounds());
+
+    parent->addAndMakeVisible (*openList);
+    openList->showAt (parent->getLocalArea (this, anchor), 0, listBottomLimit);
+    openList->grabKeyboardFocus();
 }
 
 void PresetBar::closePresetList (int index)

@@ -5,6 +5,7 @@
 #include "tests/editor/EditorTestFixture.h"
 #include "tests/plugin/UserFolderFixture.h"
 
+#include <dlfcn.h>
 #include <optional>
 #include <vector>
 
@@ -557,4 +558,311 @@ TEST_F (PresetStrip, ClosingTheEditorWithADialogOpenTakesTheDialogWithIt)
     runPendingMessages();
     EXPECT_EQ (dialog, nullptr);
     EXPECT_EQ (filePresets().size(), 1u);
+}
+
+//==============================================================================
+TEST_F (PresetStrip, TheListReadsTheUserFileAgainAndOpensOnTheCurrentKind)
+{
+    saveWith ("Save As", "Mine");
+    const auto mine = bar().comboBox.getSelectedId() - 1;
+
+    // A second instance adds a preset to the file.
+    {
+        TessavinAudioProcessor other;
+        ASSERT_FALSE (other.presetLibrary.saveNew ("From elsewhere").isEmpty());
+    }
+
+    EXPECT_EQ (bar().comboBox.getNumItems(), count());
+    bar().comboBox.showPopup();
+
+    auto* list = bar().openList.get();
+    ASSERT_NE (list, nullptr);
+    EXPECT_EQ (list->getParentComponent(), bar().getParentComponent());
+    EXPECT_TRUE (list->areTabsShown());
+    EXPECT_TRUE (list->isShowingUser());
+    EXPECT_EQ (list->getCurrentId(), mine);
+
+    const auto& users = list->getShownEntries();
+    ASSERT_EQ (users.size(), 2u);
+    EXPECT_EQ (users[0].name, "Mine");
+    EXPECT_EQ (users[0].id, mine);
+    EXPECT_EQ (users[1].name, "From elsewhere");
+    EXPECT_EQ (users[1].id, mine + 1);
+    EXPECT_EQ (bar().comboBox.getNumItems(), count());
+    EXPECT_EQ (bar().comboBox.getItemText (mine + 1), "From elsewhere");
+
+    // The popup is as wide as the strip from "<" to ">", in the parent's coordinates.
+    const auto strip = bar().getBounds();
+    EXPECT_EQ (list->getPopupBounds().getX(), strip.getX());
+    EXPECT_EQ (list->getPopupBounds().getWidth(), strip.getWidth() - 56 - 8);
+    EXPECT_GT (list->getPopupBounds().getY(), strip.getBottom());
+
+    // A second open does not replace the list.
+    bar().showPresetList();
+    EXPECT_EQ (bar().openList.get(), list);
+
+    // The System tab lists the factory bank; showing it is remembered for the next open.
+    list->setShowingUser (false);
+    EXPECT_EQ ((int) list->getShownEntries().size(), library().factoryCount);
+    EXPECT_FALSE (processor().currentPresetIsUser);
+}
+
+TEST_F (PresetStrip, ClosingTheListLoadsOnlyANewChoice)
+{
+    const auto start = bar().comboBox.getSelectedId();
+    const auto startId = processor().currentPresetId;
+
+    bar().comboBox.showPopup();
+    ASSERT_NE (bar().openList, nullptr);
+    EXPECT_FALSE (bar().openList->isShowingUser());
+    juce::Component::SafePointer<DropdownPanel> list (bar().openList.get());
+
+    // Escape: nothing chosen. The list leaves at once and is deleted later.
+    EXPECT_TRUE (list->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_EQ (bar().openList, nullptr);
+    auto* closing = list.getComponent();
+    ASSERT_NE (closing, nullptr);
+    EXPECT_FALSE (closing->isVisible());
+    EXPECT_EQ (closing->getParentComponent(), nullptr);
+    runPendingMessages();
+    EXPECT_EQ (list, nullptr);
+    EXPECT_TRUE (statuses.isEmpty());
+    EXPECT_EQ (processor().currentPresetId, startId);
+
+    // The row already selected: the box reports no change, so nothing loads.
+    bar().comboBox.showPopup();
+    ASSERT_NE (bar().openList, nullptr);
+    bar().openList->chooseRow (start - 1);
+    runPendingMessages();
+    EXPECT_TRUE (statuses.isEmpty());
+
+    // Another row loads that preset.
+    bar().comboBox.showPopup();
+    ASSERT_NE (bar().openList, nullptr);
+    list = bar().openList.get();
+    bar().openList->chooseRow (start + 2);
+    runPendingMessages();
+    EXPECT_EQ (list, nullptr);
+    EXPECT_EQ (bar().comboBox.getSelectedId(), start + 3);
+    EXPECT_EQ (processor().currentPresetId, library().all.getReference (start + 2).id);
+    EXPECT_EQ (statuses, juce::StringArray ("Loaded preset: " + library().all.getReference (start + 2).name));
+
+    // The editor's dismissal (page, layout or view change) closes it without a choice.
+    bar().comboBox.showPopup();
+    bar().clickWatcher.mouseDown (pressOn (bar().openList->getListBox()));
+    EXPECT_TRUE (bar().arrowKeysActive);   // a click in the open list keeps the keys
+    bar().dismissPresetList();
+    EXPECT_EQ (bar().openList, nullptr);
+    EXPECT_FALSE (bar().arrowKeysActive);
+    runPendingMessages();
+    EXPECT_EQ (statuses.size(), 1);
+}
+
+TEST_F (PresetStrip, AListClosedAsTheEditorGoesIsDeletedHarmlessly)
+{
+    bar().comboBox.showPopup();
+    ASSERT_NE (bar().openList, nullptr);
+    juce::Component::SafePointer<DropdownPanel> list (bar().openList.get());
+    bar().openList->chooseRow (7);
+    test.closeEditor();
+    runPendingMessages();
+    EXPECT_EQ (list, nullptr);
+    EXPECT_TRUE (statuses.isEmpty());
+
+    // And an open list goes with the editor.
+    test.editor.reset (static_cast<TessavinAudioProcessorEditor*> (processor().createEditor()));
+    test.editor->presetBar.comboBox.showPopup();
+    list = test.editor->presetBar.openList.get();
+    ASSERT_NE (list, nullptr);
+    test.closeEditor();
+    EXPECT_EQ (list, nullptr);
+}
+
+TEST_F (PresetStrip, EveryRegisteredKeyHasAHelpText)
+{
+    const auto table = juce::JSON::parse (juce::File (TESSAVIN_RESOURCES_FOLDER).getChildFile ("help.json"));
+    ASSERT_TRUE (table.isObject());
+
+    juce::StringArray registered;
+    bar().registerControls ([&registered] (juce::Component&, const juce::String&, const juce::String& key, ValueFormatter)
+    {
+        registered.add (key);
+    });
+
+    EXPECT_EQ (registered.size(), 4);
+
+    for (const auto& key : registered)
+        EXPECT_TRUE (table[juce::Identifier (key)].toString().trim().isNotEmpty()) << key;
+}
+
+//==============================================================================
+// Keyboard focus needs a real window: these run under a virtual screen as a
+// ctest process of their own (see cmake/Tests.cmake).
+namespace
+{
+    /**
+        The virtual screen has no window manager, so the framework's questions
+        about window-manager state get X errors, which in a plug-in process
+        (where the framework leaves error handling to the host) end the
+        process. This host ignores them, as real hosts do.
+    */
+    struct IgnoredXErrors
+    {
+        using Handler = int (*) (void*, void*);
+        using SetHandler = Handler (*) (Handler);
+
+        IgnoredXErrors()
+        {
+            library = dlopen ("libX11.so.6", RTLD_LAZY);
+
+            if (library != nullptr)
+                if (auto set = reinterpret_cast<SetHandler> (dlsym (library, "XSetErrorHandler")))
+                    previous = set ([] (void*, void*) { return 0; });
+        }
+
+        ~IgnoredXErrors()
+        {
+            if (library != nullptr)
+            {
+                if (auto set = reinterpret_cast<SetHandler> (dlsym (library, "XSetErrorHandler")))
+                    set (previous);
+
+                dlclose (library);
+            }
+        }
+
+        void* library = nullptr;
+        Handler previous = nullptr;
+    };
+
+    /** The editor in a window, driven through its peer as the mouse and keyboard would. */
+    struct PresetStripOnScreen : public PresetStrip
+    {
+        PresetStripOnScreen()
+        {
+            test.editor->addToDesktop (0);
+            test.editor->setVisible (true);
+            settle();
+            test.editor->toFront (true);
+            settle();
+        }
+
+        ~PresetStripOnScreen() override
+        {
+            if (test.editor != nullptr)
+                test.editor->removeFromDesktop();
+        }
+
+        IgnoredXErrors xErrors;   // in place before the constructor makes the window
+
+        static void settle()
+        {
+            for (int i = 0; i < 20; ++i)
+            {
+                runPendingMessages();
+                juce::Thread::sleep (10);
+            }
+        }
+
+        /** Presses and releases the mouse at a point of a component. */
+        void clickAt (juce::Component& component, juce::Point<int> local)
+        {
+            auto* peer = test.editor->getPeer();
+            ASSERT_NE (peer, nullptr);
+            const auto p = test.editor->getLocalPoint (&component, local).toFloat();
+            const auto source = juce::MouseInputSource::InputSourceType::mouse;
+            peer->handleMouseEvent (source, p, juce::ModifierKeys::leftButtonModifier,
+                                    juce::MouseInputSource::defaultPressure, 0.0f, juce::Time::currentTimeMillis());
+            peer->handleMouseEvent (source, p, {}, juce::MouseInputSource::defaultPressure, 0.0f,
+                                    juce::Time::currentTimeMillis() + 20);
+            runPendingMessages();
+        }
+
+        void clickOn (juce::Component& component) { clickAt (component, component.getLocalBounds().getCentre()); }
+
+        void press (const juce::KeyPress& key)
+        {
+            test.editor->getPeer()->handleKeyPress (key);
+            runPendingMessages();
+        }
+    };
+}
+
+TEST_F (PresetStripOnScreen, DISABLED_TheStripKeepsTheFocusForTheArrowKeys)
+{
+    ASSERT_NE (test.editor->getPeer(), nullptr);
+    bar().comboBox.setSelectedId (5, juce::dontSendNotification);
+    const juce::KeyPress right (juce::KeyPress::rightKey), left (juce::KeyPress::leftKey);
+
+    // Before any click the keys are not the strip's.
+    press (right);
+    EXPECT_EQ (bar().comboBox.getSelectedId(), 5);
+
+    // A click on the strip itself (the gap after "<") gives it the focus.
+    clickAt (bar(), { 27, 13 });
+    EXPECT_TRUE (bar().arrowKeysActive);
+    EXPECT_TRUE (bar().hasKeyboardFocus (false));
+    press (right);
+    EXPECT_EQ (bar().comboBox.getSelectedId(), 6);
+
+    // The strip's buttons keep it there.
+    clickOn (bar().nextButton);
+    EXPECT_EQ (bar().comboBox.getSelectedId(), 7);
+    EXPECT_TRUE (bar().hasKeyboardFocus (false));
+    press (left);
+    EXPECT_EQ (bar().comboBox.getSelectedId(), 6);
+
+    // A click on another control ends it.
+    clickOn (test.editor->randomButton);
+    EXPECT_FALSE (bar().arrowKeysActive);
+    press (right);
+    EXPECT_EQ (bar().comboBox.getSelectedId(), 6);
+
+    // The open list has the focus; closed, it hands it back to the strip.
+    clickOn (bar().comboBox);
+    ASSERT_NE (bar().openList, nullptr);
+    EXPECT_TRUE (bar().openList->hasKeyboardFocus (true));
+    EXPECT_TRUE (bar().arrowKeysActive);
+    press (juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_EQ (bar().openList, nullptr);
+    EXPECT_TRUE (bar().hasKeyboardFocus (false));
+    press (right);
+    EXPECT_EQ (bar().comboBox.getSelectedId(), 7);
+}
+
+TEST_F (PresetStripOnScreen, DISABLED_TheDialogsTakeTheFocusAndTheKeys)
+{
+    ASSERT_NE (test.editor->getPeer(), nullptr);
+
+    clickOn (bar().saveButton);
+    auto* dialog = findDialog();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_TRUE (dialog->getEditor (0)->hasKeyboardFocus (false));
+
+    for (const auto c : juce::String ("Typed"))
+        press (juce::KeyPress (0, {}, c));
+
+    press (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_EQ (findDialog(), nullptr);
+    ASSERT_EQ (filePresets().size(), 1u);
+    EXPECT_EQ (filePresets()[0].second, "Typed");
+
+    // The confirmation has no field: it takes the focus itself, and Escape cancels.
+    clickOn (bar().saveButton);
+    clickInDialog ("Delete");
+    dialog = findDialog();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_TRUE (dialog->hasKeyboardFocus (false));
+    press (juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_EQ (findDialog(), nullptr);
+    EXPECT_EQ (filePresets().size(), 1u);
+
+    // A click beside the card cancels too, and a click on it does not.
+    clickOn (bar().saveButton);
+    dialog = findDialog();
+    ASSERT_NE (dialog, nullptr);
+    clickAt (*dialog, dialog->getCardBounds().getPosition() + juce::Point<int> (30, 20));
+    EXPECT_EQ (findDialog(), dialog);
+    clickAt (*dialog, { 5, 5 });
+    EXPECT_EQ (findDialog(), nullptr);
 }
