@@ -51,8 +51,8 @@ public:
     juce::TextEditor* getEditor (int index) const noexcept;
     int getNumButtons() const noexcept { return (int) buttons.size(); }
     int getNumFields() const noexcept { return (int) fields.size(); }
-    const juce::String& getTitle() const noexcept { return title; }
-    const juce::String& getMessage() const noexcept { return message; }
+    const juce::String& getTitleText() const noexcept { return title; }
+    const juce::String& getMessageText() const noexcept { return message; }
     bool isDanger() const noexcept { return danger; }
     bool isDangerButton (int index) const noexcept;
 

@@ -289,8 +289,8 @@ TEST_F (PresetStrip, TheSaveDialogOffersMoreForAUserPreset)
     ASSERT_NE (dialog, nullptr);
     EXPECT_EQ (bar().getOpenDialog(), dialog);
     EXPECT_EQ (dialog->getBounds(), bar().getParentComponent()->getLocalBounds());
-    EXPECT_EQ (dialog->getTitle(), "Save Preset");
-    EXPECT_EQ (dialog->getMessage(), "Name for the preset:");
+    EXPECT_EQ (dialog->getTitleText(), "Save Preset");
+    EXPECT_EQ (dialog->getMessageText(), "Name for the preset:");
     EXPECT_EQ (dialogButtonTexts (*dialog), juce::StringArray ("Save As", "Cancel"));
     EXPECT_EQ (dialog->getText ("name"), "");   // a factory preset offers no name to keep
     clickInDialog ("Cancel");
@@ -409,8 +409,8 @@ TEST_F (PresetStrip, DeletingAsksFirstThenLeavesTheSoundAndShowsTheEmptyPreset)
     auto* confirmation = findDialog();
     ASSERT_NE (confirmation, nullptr);
     EXPECT_EQ (bar().getOpenDialog(), confirmation);
-    EXPECT_EQ (confirmation->getTitle(), "Are you sure?");
-    EXPECT_EQ (confirmation->getMessage(), "\"My Pad\" will be permanently deleted.");
+    EXPECT_EQ (confirmation->getTitleText(), "Are you sure?");
+    EXPECT_EQ (confirmation->getMessageText(), "\"My Pad\" will be permanently deleted.");
     EXPECT_TRUE (confirmation->isDanger());
     EXPECT_EQ (dialogButtonTexts (*confirmation), juce::StringArray ("Delete", "Cancel"));
     EXPECT_TRUE (confirmation->isDangerButton (0));
@@ -540,7 +540,7 @@ TEST_F (PresetStrip, ClosingTheEditorWithADialogOpenTakesTheDialogWithIt)
 
         juce::Component::SafePointer<InlineDialog> dialog (findDialog());
         ASSERT_NE (dialog, nullptr);
-        EXPECT_EQ (dialog->getTitle(), confirmation ? "Are you sure?" : "Save Preset");
+        EXPECT_EQ (dialog->getTitleText(), confirmation ? "Are you sure?" : "Save Preset");
 
         test.closeEditor();
         EXPECT_EQ (dialog, nullptr) << confirmation;
