@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "editor/HelpTexts.h"
 #include "panels/PresetBar.h"
 #include "plugin/JsonText.h"
 #include "tests/editor/EditorTestFixture.h"
@@ -680,9 +681,6 @@ TEST_F (PresetStrip, AListClosedAsTheEditorGoesIsDeletedHarmlessly)
 
 TEST_F (PresetStrip, EveryRegisteredKeyHasAHelpText)
 {
-    const auto table = juce::JSON::parse (juce::File (TESSAVIN_RESOURCES_FOLDER).getChildFile ("help.json"));
-    ASSERT_TRUE (table.isObject());
-
     juce::StringArray registered;
     bar().registerControls ([&registered] (juce::Component&, const juce::String&, const juce::String& key, ValueFormatter)
     {
@@ -692,7 +690,7 @@ TEST_F (PresetStrip, EveryRegisteredKeyHasAHelpText)
     EXPECT_EQ (registered.size(), 4);
 
     for (const auto& key : registered)
-        EXPECT_TRUE (table[juce::Identifier (key)].toString().trim().isNotEmpty()) << key;
+        EXPECT_TRUE (helpTextFor (key).trim().isNotEmpty()) << key;
 }
 
 //==============================================================================
