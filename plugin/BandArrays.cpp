@@ -10,6 +10,7 @@
 
 #include "plugin/NumberText.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -104,6 +105,51 @@ namespace
         texts.ensureStorageAllocated ((int) N);
         for (const auto& v : values)
             texts.add (formatFixed ((double) (float) v, decimals));
+        return texts.joinIntoString (",");
+    }
+
+    /** True when the list reader takes the text back as exactly this float. */
+    bool readsBackAs (const juce::String& text, float value)
+    {
+        const auto* utf8 = text.toRawUTF8();
+        const float back = readListItem (utf8, utf8 + text.getNumBytesAsUTF8());
+        return std::memcmp (&back, &value, sizeof (float)) == 0;
+    }
+
+    template <typename Number>
+    juce::String shortestFixed (Number value)
+    {
+        char buffer[128];
+        const auto result = std::to_chars (buffer, buffer + sizeof (buffer), value, std::chars_format::fixed);
+        return result.ec == std::errc() ? juce::String (buffer, (size_t) (result.ptr - buffer)) : juce::String();
+    }
+
+    /**
+        One shape point as text that reads back as the very same float, so a
+        restored project or preset sounds exactly as it was saved: five
+        decimals, as every shape was once written, when those read back exactly
+        (points read from such texts, steps typed in, shapes drawn on a coarse
+        grid); otherwise as few more digits as it takes (the default sine, a
+        hand-drawn point). Never an exponent, so any reader of decimal numbers
+        takes it. The shortest float text is checked too, because the reader
+        goes through double: the double's own text is exact in any case.
+    */
+    juce::String shapePointText (float value)
+    {
+        for (const auto& text : { formatFixed ((double) value, 5), shortestFixed (value) })
+            if (readsBackAs (text, value))
+                return text;
+
+        return shortestFixed ((double) value);
+    }
+
+    template <size_t N>
+    juce::String joinShape (const std::array<LfoShapePoint, N>& points)
+    {
+        juce::StringArray texts;
+        texts.ensureStorageAllocated ((int) N);
+        for (const auto& point : points)
+            texts.add (shapePointText ((float) point));
         return texts.joinIntoString (",");
     }
 
@@ -251,7 +297,7 @@ void TessavinAudioProcessor::splitBandValues (const juce::String& text, const st
 
 juce::String TessavinAudioProcessor::drawnShapeToText (int lfo) const
 {
-    return isLfo (lfo) ? joinFixed (lfoShapes.drawn[(size_t) lfo], 5) : juce::String();
+    return isLfo (lfo) ? joinShape (lfoShapes.drawn[(size_t) lfo]) : juce::String();
 }
 
 void TessavinAudioProcessor::drawnShapeFromText (int lfo, const juce::String& text)
@@ -263,7 +309,7 @@ void TessavinAudioProcessor::drawnShapeFromText (int lfo, const juce::String& te
 
 juce::String TessavinAudioProcessor::steppedShapeToText (int lfo) const
 {
-    return isLfo (lfo) ? joinFixed (lfoShapes.stepped[(size_t) lfo], 5) : juce::String();
+    return isLfo (lfo) ? joinShape (lfoShapes.stepped[(size_t) lfo]) : juce::String();
 }
 
 void TessavinAudioProcessor::steppedShapeFromText (int lfo, const juce::String& text)

@@ -194,11 +194,15 @@ public:
     /** Calls the setter for every band, only when the text holds exactly 50 items; bad items read 0. */
     static void splitBandValues (const juce::String& text, const std::function<void (int, float)>& setter);
 
-    /** The 128 drawn points of LFO 0..3, five decimals, "," joined. */
+    /**
+        The 128 drawn points of LFO 0..3, "," joined, each with five decimals or,
+        where five do not read back as the same float, as many more as it takes:
+        the shape read back is exactly the shape in memory.
+    */
     juce::String drawnShapeToText (int lfo) const;
     /** Reads 128 points into LFO 0..3 (clamped to -1..1); any other count changes nothing. */
     void drawnShapeFromText (int lfo, const juce::String& text);
-    /** The 16 steps of LFO 0..3, five decimals, "," joined. */
+    /** The 16 steps of LFO 0..3, written as the drawn points are. */
     juce::String steppedShapeToText (int lfo) const;
     /** Reads 16 steps into LFO 0..3 (clamped to -1..1); any other count changes nothing. */
     void steppedShapeFromText (int lfo, const juce::String& text);

@@ -188,7 +188,8 @@ TEST (FxChain, LimiterHoldsBelowMinusOneDbWithSixDbMasterGainAllBandsAndFullDriv
     // A dense 50-partial tone, every EQ band at +15 dB, full drive, then the
     // master volume's +6 dB before the limiter, as block processing runs them.
     constexpr double rate = 48000.0;
-    constexpr int length = 24000;
+    constexpr int blockSize = 512;
+    constexpr int length = 47 * blockSize;   // whole blocks: the last one must not read past the tone
     juce::AudioBuffer<float> allBands (2, length);
     for (int i = 0; i < length; ++i)
     {
@@ -201,23 +202,23 @@ TEST (FxChain, LimiterHoldsBelowMinusOneDbWithSixDbMasterGainAllBandsAndFullDriv
 
     for (int character = 0; character < 6; ++character)
     {
-        ChainFixture fixture (rate, 512);
+        ChainFixture fixture (rate, blockSize);
         apply (fixture, { { "driveCharacter", (float) character }, { "driveAmount", 1.0f }, { "driveMix", 1.0f },
                           { "eqLowGain", 15.0f }, { "eqMidGain", 15.0f }, { "eqHighGain", 15.0f },
                           { "delayLevel", 1.0f }, { "delayFeedback", 1.0f }, { "reverbLevel", 1.0f },
                           { "compAmount", 1.0f } });
 
-        for (int start = 0; start < length; start += 512)
+        for (int start = 0; start < length; start += blockSize)
         {
-            juce::AudioBuffer<float> block (2, 512);
+            juce::AudioBuffer<float> block (2, blockSize);
             for (int c = 0; c < 2; ++c)
-                block.copyFrom (c, 0, allBands, c, start, 512);
+                block.copyFrom (c, 0, allBands, c, start, blockSize);
             fixture.processBlock (block);
             block.applyGain (juce::Decibels::decibelsToGain (6.0f));
-            fixture.limiter.process (block, 2, 512);
+            fixture.limiter.process (block, 2, blockSize);
 
             ASSERT_TRUE (allFinite (block));
-            ASSERT_LT (block.getMagnitude (0, 512), minusOneDb) << getDriveCharacterNames()[character];
+            ASSERT_LT (block.getMagnitude (0, blockSize), minusOneDb) << getDriveCharacterNames()[character];
         }
     }
 }

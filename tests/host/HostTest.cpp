@@ -316,6 +316,70 @@ TEST_F (LoadedPlugin, StateSavedThroughTheHostRestoresIntoASecondInstance)
     instance->releaseResources();
 }
 
+TEST_F (LoadedPlugin, ARestoredDrawnLfoPatchSoundsTheSameSampleForSample)
+{
+    // The drawn LFO shapes start as a sine held at full float precision. Saved
+    // with five decimals, they came back a little different, and a drive with
+    // crush made the difference audible: the same saved bytes, another sound.
+    LayoutOnly layout;
+    const auto setPlainValue = [&layout] (juce::AudioPluginInstance& plugin, const juce::String& id, float plain)
+    {
+        const auto& ours = layout.getParameters();
+        const auto theirs = instrumentParameters (plugin);
+        for (int i = 0; i < ours.size(); ++i)
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (ours[i]); ranged != nullptr && ranged->paramID == id)
+                theirs[i]->setValueNotifyingHost (ranged->convertTo0to1 (plain));
+    };
+
+    instance->setPlayConfigDetails (0, 2, 48000.0, 512);
+    instance->prepareToPlay (48000.0, 512);
+
+    // LFO 2 on its drawn shape moves the drive, whose crush makes the smallest
+    // difference in the shape audible; the master LFO runs on its drawn shape too.
+    const auto driveAmountTarget = (float) getModTargetNames().indexOf ("Drive Amount");
+    ASSERT_GT (driveAmountTarget, 0.0f);
+    const std::pair<const char*, float> patch[] = {
+        { "lfoWaveform", 6.0f },  { "lfoSpeed", 7.0f },
+        { "lfo2Waveform", 6.0f }, { "lfo2Speed", 3.0f },  { "lfo2Target1", driveAmountTarget }, { "lfo2Depth1", 1.0f },
+        { "driveAmount", 0.5f },  { "driveCrush", 1.0f }, { "driveMix", 1.0f },
+    };
+    for (const auto& [id, value] : patch)
+        setPlainValue (*instance, id, value);
+
+    // The host hands parameter changes over with the next block.
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer noMidi;
+    buffer.clear();
+    instance->processBlock (buffer, noMidi);
+
+    juce::MemoryBlock saved;
+    instance->getStateInformation (saved);
+
+    juce::String error;
+    auto restored = format.createInstanceFromDescription (description, 48000.0, 512, error);
+    ASSERT_NE (restored, nullptr) << error;
+    restored->setPlayConfigDetails (0, 2, 48000.0, 512);
+    restored->prepareToPlay (48000.0, 512);
+    restored->setStateInformation (saved.getData(), (int) saved.getSize());
+    buffer.clear();
+    restored->processBlock (buffer, noMidi);
+
+    // Both start from the same point: one block played since the patch was set, then prepared afresh.
+    for (auto* plugin : { instance.get(), restored.get() })
+        plugin->prepareToPlay (48000.0, 512);
+
+    const auto original = renderChord (*instance);
+    const auto again = renderChord (*restored);
+    ASSERT_GT (original.getMagnitude (0, original.getNumSamples()), 0.01f);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < original.getNumSamples(); ++i)
+            ASSERT_EQ (again.getSample (c, i), original.getSample (c, i)) << "channel " << c << ", sample " << i;
+
+    restored->releaseResources();
+    instance->releaseResources();
+}
+
 int main (int argc, char** argv)
 {
     // Keep the plug-in's per-user files out of the real home folder.

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -156,13 +157,21 @@ TEST_F (BandArrays, ShapeResetsGiveOneSineCycleAndFlatSteps)
 
     for (int lfo = 0; lfo < 4; ++lfo)
     {
+        // The sine is held at full float precision and written so that it reads
+        // back exactly; to five decimals, as older versions wrote it, it is
+        // still the familiar table. Half a cycle is the sine of float pi.
         const auto drawn = items (processor.drawnShapeToText (lfo));
         ASSERT_EQ (drawn.size(), 128);
-        EXPECT_TRUE (processor.drawnShapeToText (lfo).startsWith ("0.00000,0.04907,0.09802,0.14673,"));
+        EXPECT_TRUE (processor.drawnShapeToText (lfo).startsWith ("0.00000,0.049067676,0.09801714,0.14673047,"));
         EXPECT_EQ (drawn[32], "1.00000");
-        EXPECT_EQ (drawn[64], "-0.00000");
+        EXPECT_EQ (drawn[64], "-0.00000008742278");
         EXPECT_EQ (drawn[96], "-1.00000");
         EXPECT_EQ (processor.steppedShapeToText (lfo), listOf (16, "0.00000"));
+
+        juce::StringArray fiveDecimals;
+        for (const auto& item : drawn)
+            fiveDecimals.add (juce::String (item.getDoubleValue(), 5));
+        EXPECT_TRUE (fiveDecimals.joinIntoString (",").startsWith ("0.00000,0.04907,0.09802,0.14673,"));
     }
 
     EXPECT_TRUE (processor.drawnShapeToText (4).isEmpty());
@@ -281,7 +290,50 @@ TEST_F (BandArrays, BandListsRoundTripToFourDecimals)
         EXPECT_FLOAT_EQ (other.getBandLfoSpeedRatio (b), std::pow (2.0f, other.getBandLfoSpeed (b)));
 }
 
-TEST_F (BandArrays, ShapesRoundTripToFiveDecimalsAndClamp)
+TEST_F (BandArrays, ShapePointsAreWrittenSoThatTheyReadBackAsTheSameFloat)
+{
+    // What is in memory is what is saved: a point that five decimals cannot
+    // hold once made a restored project sound different from the saved one.
+    // Points that five decimals do hold keep the text older versions wrote.
+    struct Case { float point; const char* text; };
+    const Case cases[] = {
+        { 0.5f, "0.50000" }, { -1.0f, "-1.00000" }, { 0.0f, "0.00000" }, { -0.0f, "-0.00000" },
+        { 0.04907f, "0.04907" }, { -0.98918f, "-0.98918" },                  // as read from an older text
+        { 0.123456f, "0.123456" }, { 0.049067676f, "0.049067676" }, { 1.0f / 3.0f, "0.33333334" },
+        { 1.0e-30f, "0.000000000000000000000000000001" },                   // small, but never an exponent
+        { std::numeric_limits<float>::denorm_min(), "0.000000000000000000000000000000000000000000001" },
+    };
+
+    for (const auto& c : cases)
+    {
+        processor.lfoShapes.drawn[2][5] = c.point;
+        processor.lfoShapes.stepped[1][15] = c.point;
+        EXPECT_EQ (items (processor.drawnShapeToText (2))[5], c.text) << c.point;
+        EXPECT_EQ (items (processor.steppedShapeToText (1))[15], c.text) << c.point;
+    }
+
+    // Any float in range, hand-drawn or random, comes back bit for bit.
+    juce::Random random (8);
+    TessavinAudioProcessor other;
+    for (int round = 0; round < 100; ++round)
+    {
+        for (auto& point : processor.lfoShapes.drawn[0])
+            point = round % 2 == 0 ? random.nextFloat() * 2.0f - 1.0f
+                                   : std::ldexp (random.nextFloat(), -random.nextInt (140)) * (random.nextBool() ? 1.0f : -1.0f);
+
+        const auto text = processor.drawnShapeToText (0);
+        ASSERT_FALSE (text.containsAnyOf ("eE")) << text;
+        other.drawnShapeFromText (0, text);
+
+        for (size_t i = 0; i < 128; ++i)
+        {
+            const float written = processor.lfoShapes.drawn[0][i], read = other.lfoShapes.drawn[0][i];
+            ASSERT_EQ (std::memcmp (&written, &read, sizeof (float)), 0) << written << " came back as " << read;
+        }
+    }
+}
+
+TEST_F (BandArrays, ShapesRoundTripExactlyAndClamp)
 {
     juce::Random random (5);
     juce::StringArray drawn, steps;
@@ -310,7 +362,7 @@ TEST_F (BandArrays, ShapesRoundTripToFiveDecimalsAndClamp)
         EXPECT_EQ (other.drawnShapeToText (lfo), processor.drawnShapeToText (lfo));
         EXPECT_EQ (other.steppedShapeToText (lfo), processor.steppedShapeToText (lfo));
         for (int i = 0; i < 128; ++i)
-            EXPECT_NEAR (other.lfoShapes.drawn[(size_t) lfo][(size_t) i], processor.lfoShapes.drawn[(size_t) lfo][(size_t) i], 5.0e-6f + 1.0e-7f);
+            EXPECT_EQ ((float) other.lfoShapes.drawn[(size_t) lfo][(size_t) i], (float) processor.lfoShapes.drawn[(size_t) lfo][(size_t) i]);
     }
 }
 

@@ -171,7 +171,7 @@ TEST_F (Patch, CaptureAfterTheResetHoldsEverySectionAtItsDefault)
         const auto& props = s.getDynamicObject()->getProperties();
         EXPECT_EQ (props.getName (props.size() - 2).toString(), "drawnShape") << lfo;
         EXPECT_EQ (props.getName (props.size() - 1).toString(), "steppedShape") << lfo;
-        EXPECT_TRUE (s["drawnShape"].toString().startsWith ("0.00000,0.04907,"));
+        EXPECT_TRUE (s["drawnShape"].toString().startsWith ("0.00000,0.049067676,"));
         EXPECT_EQ (s["steppedShape"].toString(), listOf (16, "0.00000"));
     }
 }
@@ -207,6 +207,15 @@ TEST_F (Patch, CaptureApplyCaptureGivesTheSamePatch)
         // Through JSON text too, as the preset file stores it.
         other.applyPatch (juce::JSON::parse (toJson (first)));
         EXPECT_EQ (toJson (other.capturePatch()), toJson (first));
+
+        // The shapes the preset brings back are the very shapes that were captured.
+        for (size_t lfo = 0; lfo < 4; ++lfo)
+        {
+            for (size_t i = 0; i < 128; ++i)
+                ASSERT_EQ ((float) other.lfoShapes.drawn[lfo][i], (float) processor.lfoShapes.drawn[lfo][i]) << lfo << " " << i;
+            for (size_t i = 0; i < 16; ++i)
+                ASSERT_EQ ((float) other.lfoShapes.stepped[lfo][i], (float) processor.lfoShapes.stepped[lfo][i]) << lfo << " " << i;
+        }
     }
 }
 

@@ -81,10 +81,14 @@ TEST_F (PluginState, RoundTripRestoresEverythingAndGivesTheSameBytes)
         EXPECT_NEAR (target.getBandSpectralDepth (b), source.getBandSpectralDepth (b), 0.00005f + 1.0e-7f);
     }
 
-    for (int lfo = 0; lfo < 4; ++lfo)
+    // Shapes come back as the very floats that were saved: a restored project
+    // sounds as it did, not merely as its saved text reads.
+    for (size_t lfo = 0; lfo < 4; ++lfo)
     {
-        EXPECT_EQ (target.drawnShapeToText (lfo), source.drawnShapeToText (lfo));
-        EXPECT_EQ (target.steppedShapeToText (lfo), source.steppedShapeToText (lfo));
+        for (size_t i = 0; i < 128; ++i)
+            EXPECT_EQ ((float) target.lfoShapes.drawn[lfo][i], (float) source.lfoShapes.drawn[lfo][i]) << lfo << " " << i;
+        for (size_t i = 0; i < 16; ++i)
+            EXPECT_EQ ((float) target.lfoShapes.stepped[lfo][i], (float) source.lfoShapes.stepped[lfo][i]) << lfo << " " << i;
     }
 
     EXPECT_EQ (target.currentPresetId, "c0ffee42");
@@ -143,7 +147,7 @@ TEST_F (PluginState, BlobIsTheFrameworksXmlEnvelope)
     const char* shapeNames[] = { "lfo1", "lfo1Steps", "lfo2", "lfo2Steps", "lfo3", "lfo3Steps", "lfo4", "lfo4Steps" };
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ (shapes->getAttributeName (i), shapeNames[i]);
-    EXPECT_TRUE (shapes->getStringAttribute ("lfo3").startsWith ("0.00000,0.04907,"));
+    EXPECT_TRUE (shapes->getStringAttribute ("lfo3").startsWith ("0.00000,0.049067676,"));
     EXPECT_EQ (shapes->getStringAttribute ("lfo4Steps"), listOf (16, "0.00000"));
 
     // Parameter values in their own units: a choice as its index, a bool as 0 or 1.
