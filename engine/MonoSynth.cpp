@@ -21,7 +21,6 @@
 namespace
 {
     constexpr int maxVoiceLimit = 16;
-    constexpr int reservedHeldNotes = 128;
     constexpr float shortestGlideSeconds = 0.0005f;
 
     bool isOlder (const juce::SynthesiserVoice* voice, const juce::SynthesiserVoice* than) noexcept
@@ -33,7 +32,6 @@ namespace
 TessavinAudioProcessor::MonoSynth::MonoSynth (TessavinAudioProcessor& ownerProcessor)
     : owner (ownerProcessor)
 {
-    heldNotes.reserve (reservedHeldNotes);
     stealCandidates.reserve (64);
 }
 
@@ -46,14 +44,14 @@ void TessavinAudioProcessor::MonoSynth::noteOn (int midiChannel, int midiNoteNum
 
     if (! isMonoOn())
     {
-        heldNotes.clear();
+        clearHeldNotes();
         juce::Synthesiser::noteOn (midiChannel, midiNoteNumber, velocity);
         return;
     }
 
     auto* sounding = findSoundingVoice();
-    const bool legato = ! heldNotes.empty() && sounding != nullptr;
-    heldNotes.push_back ({ midiChannel, midiNoteNumber, velocity });
+    const bool legato = numHeldNotes > 0 && sounding != nullptr;
+    pushHeldNote ({ midiChannel, midiNoteNumber, velocity });
 
     if (! legato)
         juce::Synthesiser::noteOn (midiChannel, midiNoteNumber, velocity);
@@ -69,24 +67,19 @@ void TessavinAudioProcessor::MonoSynth::noteOff (int midiChannel, int midiNoteNu
 
     if (! isMonoOn())
     {
-        heldNotes.clear();
+        clearHeldNotes();
         juce::Synthesiser::noteOff (midiChannel, midiNoteNumber, velocity, allowTailOff);
         return;
     }
 
-    const bool wasTop = ! heldNotes.empty() && heldNotes.back().note == midiNoteNumber;
+    const bool wasTop = numHeldNotes > 0 && heldNotes[(size_t) numHeldNotes - 1].note == midiNoteNumber;
+    removeHeldNote (midiNoteNumber);
 
-    // The same key may have been pushed more than once (pressed again on
-    // another channel, or without a release in between): one release clears it.
-    heldNotes.erase (std::remove_if (heldNotes.begin(), heldNotes.end(),
-                                     [midiNoteNumber] (const HeldNote& held) { return held.note == midiNoteNumber; }),
-                     heldNotes.end());
-
-    if (wasTop && ! heldNotes.empty())
+    if (wasTop && numHeldNotes > 0)
     {
         if (auto* sounding = findSoundingVoice())
         {
-            const auto back = heldNotes.back();
+            const auto back = heldNotes[(size_t) numHeldNotes - 1];
 
             if (isGlideOff())
                 retriggerVoice (sounding, back.channel, back.note, back.velocity);
@@ -104,7 +97,7 @@ void TessavinAudioProcessor::MonoSynth::allNotesOff (int midiChannel, bool allow
 {
     const juce::ScopedLock sl (lock);
 
-    heldNotes.clear();
+    clearHeldNotes();
     juce::Synthesiser::allNotesOff (midiChannel, allowTailOff);
 
     // Without tail-off the voices have just handed their sound to their tail
@@ -114,6 +107,33 @@ void TessavinAudioProcessor::MonoSynth::allNotesOff (int midiChannel, bool allow
             if (auto* ours = dynamic_cast<Voice*> (voice))
                 if (auto* tailVoice = ours->getTailVoice())
                     tailVoice->stopTailFade();
+}
+
+void TessavinAudioProcessor::MonoSynth::pushHeldNote (const HeldNote& held) noexcept
+{
+    // The same key pressed again (on another channel, or without a release in
+    // between) moves to the top with its new channel and velocity; one release
+    // takes it off, as before.
+    removeHeldNote (held.note);
+
+    // Only keys outside the MIDI range could fill the stack; the oldest gives way.
+    if (numHeldNotes == maxHeldNotes)
+    {
+        std::move (heldNotes.begin() + 1, heldNotes.end(), heldNotes.begin());
+        --numHeldNotes;
+    }
+
+    heldNotes[(size_t) numHeldNotes++] = held;
+}
+
+bool TessavinAudioProcessor::MonoSynth::removeHeldNote (int midiNoteNumber) noexcept
+{
+    const auto end = heldNotes.begin() + numHeldNotes;
+    const auto kept = std::remove_if (heldNotes.begin(), end,
+                                      [midiNoteNumber] (const HeldNote& held) { return held.note == midiNoteNumber; });
+    const bool removed = kept != end;
+    numHeldNotes = (int) (kept - heldNotes.begin());
+    return removed;
 }
 
 //==============================================================================

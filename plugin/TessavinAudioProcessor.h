@@ -90,8 +90,11 @@ public:
         const juce::CriticalSection& getLock() const noexcept { return lock; }
 
         /** Empties the mono note stack; the caller holds the lock. */
-        void clearHeldNotes() noexcept { heldNotes.clear(); }
-        int getNumHeldNotes() const noexcept { return (int) heldNotes.size(); }
+        void clearHeldNotes() noexcept { numHeldNotes = 0; }
+        int getNumHeldNotes() const noexcept { return numHeldNotes; }
+
+        /** The most keys the mono note stack holds; beyond it the oldest is dropped. */
+        static constexpr int maxHeldNotes = 128;
 
     protected:
         juce::SynthesiserVoice* findFreeVoice (juce::SynthesiserSound* soundToPlay, int midiChannel,
@@ -107,10 +110,17 @@ public:
         TessavinAudioProcessor& owner;
         int voiceLimit = 16;
 
-        // Keys held in mono play, the most recent last. A std::vector never gives
-        // memory back on removal, so after reserving room the audio thread only
-        // allocates when more keys are held at once than were reserved.
-        std::vector<HeldNote> heldNotes;
+        /** Puts a key on top of the stack: a key already held moves up rather than being added again. */
+        void pushHeldNote (const HeldNote& held) noexcept;
+
+        /** Takes a key off the stack, wherever it is; false when it was not there. */
+        bool removeHeldNote (int midiNoteNumber) noexcept;
+
+        // Keys held in mono play, the most recent last, in fixed storage: each key
+        // is there at most once, so the 128 MIDI keys always fit and the audio
+        // thread never allocates, however many note-ons come without a note-off.
+        std::array<HeldNote, maxHeldNotes> heldNotes {};
+        int numHeldNotes = 0;
 
         // Scratch list for choosing a voice to steal, reserved once.
         mutable std::vector<juce::SynthesiserVoice*> stealCandidates;

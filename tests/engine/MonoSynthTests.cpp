@@ -304,18 +304,81 @@ TEST_F (MonoSynthTest, SwitchingMonoOffEmptiesTheStackAtTheNextNote)
     EXPECT_EQ (heldNotes(), (std::vector<int> { 64, 67 }));
 }
 
-TEST_F (MonoSynthTest, ManyMoreHeldKeysThanReservedKeepMonoPlayWorking)
+TEST_F (MonoSynthTest, KeysPressedAgainWithoutAReleaseMoveUpInsteadOfPilingUp)
 {
     setMono (true, 0.2f);
 
     for (int i = 0; i < 300; ++i)
         press (20 + i % 100);
 
-    EXPECT_EQ (synth().getNumHeldNotes(), 300);
+    EXPECT_EQ (synth().getNumHeldNotes(), 100) << "each key is held once, however often it was pressed";
     EXPECT_EQ (heldNotes(), std::vector<int> { 20 + 299 % 100 });
 
     release (20 + 299 % 100);
     EXPECT_EQ (heldNotes(), std::vector<int> { 20 + 298 % 100 });
+
+    // A key pressed again is the most recent one: releasing the top returns to it.
+    reset();
+    setMono (true, 0.0f);
+    play ({ 60, 64, 67, 64, -64 });
+    EXPECT_EQ (heldNotes(), std::vector<int> { 67 });
+    release (67);
+    EXPECT_EQ (heldNotes(), std::vector<int> { 60 });
+}
+
+TEST_F (MonoSynthTest, TheHeldKeysNeverOutgrowTheirStorage)
+{
+    // Notes outside the MIDI range, never released: beyond the storage the
+    // oldest key gives way, and nothing is allocated.
+    setMono (true, 0.2f);
+
+    int allocations = 0;
+    for (int note = 200; note < 200 + 3 * TessavinAudioProcessor::MonoSynth::maxHeldNotes; ++note)
+    {
+        AllocationScope scope;
+        press (note);
+        allocations += scope.getCount();
+    }
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (synth().getNumHeldNotes(), TessavinAudioProcessor::MonoSynth::maxHeldNotes);
+
+    const int last = 200 + 3 * TessavinAudioProcessor::MonoSynth::maxHeldNotes - 1;
+    release (last);
+    EXPECT_EQ (heldNotes(), std::vector<int> { last - 1 }) << "the most recent key still held sounds";
+}
+
+TEST (MonoSynth, NoteOnsWithoutNoteOffsOnEveryChannelAllocateNothingInABlock)
+{
+    // 320 note-ons on 16 channels once grew the held-key list past its
+    // reserved room inside processBlock.
+    RenderFixture fixture (48000.0, 512);
+    fixture.setParameter ("mono", 1.0f);
+    fixture.setParameter ("glide", 0.05f);
+
+    juce::AudioBuffer<float> buffer (2, fixture.blockSize);
+    juce::MidiBuffer midi;
+    midi.ensureSize (16384);
+    const auto playBlock = [&] (int firstNote)
+    {
+        midi.clear();
+        for (int i = 0; i < 320; ++i)
+            midi.addEvent (juce::MidiMessage::noteOn (1 + i % 16, (firstNote + i * 7) % 128, 0.8f), i % fixture.blockSize);
+        buffer.clear();
+        fixture.processor.processBlock (buffer, midi);
+    };
+
+    playBlock (0);   // the first notes and blocks set up what they keep
+
+    AllocationScope allocations;
+    for (int block = 1; block <= 4; ++block)
+        playBlock (block * 11);
+    EXPECT_EQ (allocations.getCount(), 0);
+
+    EXPECT_LE (fixture.processor.synth.getNumHeldNotes(), 128);
+    ASSERT_NE (fixture.processor.synth.findSoundingVoice(), nullptr);
+    EXPECT_EQ (fixture.processor.synth.findSoundingVoice()->getCurrentlyPlayingNote(), (4 * 11 + 319 * 7) % 128)
+        << "the last key pressed sounds";
 }
 
 //==============================================================================
