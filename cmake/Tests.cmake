@@ -3,6 +3,17 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+# Time limits per test; the sanitized build runs several times slower.
+if(TESSAVIN_SANITIZE)
+    set(TESSAVIN_TEST_TIMEOUT 1500)
+    set(TESSAVIN_PROCESS_TEST_TIMEOUT 600)
+    set(TESSAVIN_DISCOVERY_TIMEOUT 300)
+else()
+    set(TESSAVIN_TEST_TIMEOUT 300)
+    set(TESSAVIN_PROCESS_TEST_TIMEOUT 120)
+    set(TESSAVIN_DISCOVERY_TIMEOUT 60)
+endif()
+
 file(GLOB_RECURSE TESSAVIN_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/*.cpp")
 list(FILTER TESSAVIN_TEST_SOURCES EXCLUDE REGEX "/tests/host/")
 
@@ -14,8 +25,8 @@ target_link_libraries(tessavin_tests PRIVATE
 set(TESSAVIN_TEST_FAILURES "JUCE Assertion failure|Leaked objects detected")
 
 gtest_discover_tests(tessavin_tests
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES FAIL_REGULAR_EXPRESSION "${TESSAVIN_TEST_FAILURES}" TIMEOUT 300)
+    DISCOVERY_TIMEOUT ${TESSAVIN_DISCOVERY_TIMEOUT}
+    PROPERTIES FAIL_REGULAR_EXPRESSION "${TESSAVIN_TEST_FAILURES}" TIMEOUT ${TESSAVIN_TEST_TIMEOUT})
 
 # The host test builds its own JUCE with VST3 hosting switched on; it must not
 # share the plug-in's JUCE, exactly as a third-party host would not.
@@ -41,8 +52,8 @@ add_dependencies(tessavin_host_tests Tessavin_VST3)
 
 gtest_discover_tests(tessavin_host_tests
     TEST_PREFIX "Host."
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES FAIL_REGULAR_EXPRESSION "${TESSAVIN_TEST_FAILURES}" TIMEOUT 300)
+    DISCOVERY_TIMEOUT ${TESSAVIN_DISCOVERY_TIMEOUT}
+    PROPERTIES FAIL_REGULAR_EXPRESSION "${TESSAVIN_TEST_FAILURES}" TIMEOUT ${TESSAVIN_TEST_TIMEOUT})
 
 # The entry points a VST3 host looks up in the module.
 add_test(NAME Host.ExportsVst3EntryPoints
@@ -70,7 +81,7 @@ function(tessavin_editor_process_test name filter)
     set_tests_properties(${name} PROPERTIES
         ENVIRONMENT "TESSAVIN_LAYOUT=;TESSAVIN_SCREEN=;TESSAVIN_AUTORUN=;${ARG_ENV}"
         FAIL_REGULAR_EXPRESSION "${TESSAVIN_TEST_FAILURES}"
-        TIMEOUT 120)
+        TIMEOUT ${TESSAVIN_PROCESS_TEST_TIMEOUT})
 endfunction()
 
 tessavin_editor_process_test(Editor.StandalonePhonePortrait
@@ -89,6 +100,6 @@ add_test(NAME Host.EditorOnFullHdScreen
             $<TARGET_FILE:tessavin_host_tests> --gtest_filter=LoadedPlugin.OpensItsEditorThroughItsView)
 set_tests_properties(Host.EditorOnFullHdScreen PROPERTIES
     FAIL_REGULAR_EXPRESSION "${TESSAVIN_TEST_FAILURES}|SKIPPED"
-    TIMEOUT 120)
+    TIMEOUT ${TESSAVIN_PROCESS_TEST_TIMEOUT})
 tessavin_editor_process_test(Editor.PresetStripKeyboardFocus
     PresetStripOnScreen.DISABLED_* SCREEN 1920x1080)

@@ -553,8 +553,12 @@ void PatchRandomiser::randomizeEffects()
         static const char* const slowTimes[] = { "1/4", "1/4.", "1/2" };
         static const char* const times[] = { "1/8", "1/8.", "1/4" };
 
+        // The table is named before it is indexed: GCC 12 with the undefined-behaviour
+        // sanitizer builds the subscript of a conditional array wrongly.
+        const char* const* const delayTimes = isSlow() ? slowTimes : times;
+
         writeChoice ("delayMode", getDelayModeNames(), modes[random.nextInt (3)]);
-        writeChoice ("delayTime", getDelaySyncNames(), (isSlow() ? slowTimes : times)[random.nextInt (3)]);
+        writeChoice ("delayTime", getDelaySyncNames(), delayTimes[random.nextInt (3)]);
         write ("delayFeedback", x() * 0.25f + 0.25f);
         write ("delayTone", x() * 0.3f + 0.55f);
         write ("delayLevel", isSlow() ? x() * 0.1f + 0.12f : x() * 0.15f + 0.2f);

@@ -1,9 +1,37 @@
 #include "plugin/SettingsFile.h"
+#include "plugin/NestingCheck.h"
 #include "plugin/PresetLibrary.h"
 
 namespace
 {
     constexpr int defaultTheme = 3;
+
+    /**
+        The settings file is a few lines: "PROPERTIES" holding one "VALUE" per key.
+        The framework's XML reader descends one call per level of nesting, so a
+        damaged file of nested elements would crash every start of the
+        instrument, which reads the theme in its constructor.
+    */
+    constexpr juce::int64 maxSettingsBytes = 64 * 1024;
+    constexpr int maxSettingsDepth = 2;
+
+    /**
+        Moves a settings file that is not plain XML of the size and depth we
+        write out of the way, to "Tessavin.settings.bak": the default theme
+        applies, and the next change writes a good file. False when such a file
+        is still in the way.
+    */
+    bool setAsideIfDamaged (const juce::File& file)
+    {
+        if (! file.exists())
+            return true;
+
+        juce::MemoryBlock bytes;
+        const bool plain = file.existsAsFile() && file.getSize() <= maxSettingsBytes && file.loadFileAsData (bytes)
+                        && isPlainXmlWithin (static_cast<const char*> (bytes.getData()), bytes.getSize(), maxSettingsDepth);
+
+        return plain || file.moveFileTo (file.getSiblingFile (file.getFileName() + ".bak"));
+    }
 
     juce::PropertiesFile::Options settingsOptions()
     {
@@ -19,7 +47,11 @@ std::unique_ptr<juce::PropertiesFile> openSettingsFile()
 {
     auto folder = PresetLibrary::getAppDataFolder();
     folder.createDirectory();
-    return std::make_unique<juce::PropertiesFile> (folder.getChildFile ("Tessavin.settings"), settingsOptions());
+    const auto file = folder.getChildFile ("Tessavin.settings");
+
+    // A damaged file that cannot be moved away is never parsed: the settings
+    // then live in memory only, for this use.
+    return std::make_unique<juce::PropertiesFile> (setAsideIfDamaged (file) ? file : juce::File(), settingsOptions());
 }
 
 int getStoredTheme()

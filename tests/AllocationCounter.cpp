@@ -3,18 +3,17 @@
 #include <cstddef>
 #include <cstdlib>
 
-// The test executable interposes glibc's allocation entry points and forwards
-// them to glibc's own implementations. operator new, juce::HeapBlock and every
-// container end up here, so one counter sees them all. free() is left alone:
-// giving memory back is never the problem on an audio thread, getting it is.
+// Counts on the calling thread only, through a thread-local pointer to the
+// active scope's counter. free() is never counted: giving memory back is never
+// the problem on an audio thread, getting it is.
 
-extern "C"
-{
-    void* __libc_malloc (size_t);
-    void* __libc_calloc (size_t, size_t);
-    void* __libc_realloc (void*, size_t);
-    void* __libc_memalign (size_t, size_t);
-}
+#if defined (__SANITIZE_ADDRESS__)
+ #define TESSAVIN_ADDRESS_SANITIZER 1
+#elif defined (__has_feature)
+ #if __has_feature (address_sanitizer)
+  #define TESSAVIN_ADDRESS_SANITIZER 1
+ #endif
+#endif
 
 namespace
 {
@@ -29,6 +28,40 @@ namespace
 
 AllocationScope::AllocationScope()  { activeCounter = &count; }
 AllocationScope::~AllocationScope() { activeCounter = nullptr; }
+
+#if TESSAVIN_ADDRESS_SANITIZER
+
+// The address sanitizer owns malloc and its relatives. Interposing them here
+// would hand it memory it never made (and it would report every free of it),
+// so under the sanitizer the interposition steps aside and the sanitizer's own
+// allocation hook counts instead: every allocation it makes, operator new and
+// the containers' included, passes that hook.
+
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*mallocHook) (const volatile void*, size_t),
+                                                          void (*freeHook) (const volatile void*));
+
+namespace
+{
+    void onAllocation (const volatile void*, size_t) { noteAllocation(); }
+    void onFree (const volatile void*) {}
+
+    // Before any test runs; a block-processing test checks that the count sees allocations.
+    [[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (onAllocation, onFree);
+}
+
+#else
+
+// The test executable interposes glibc's allocation entry points and forwards
+// them to glibc's own implementations. operator new, juce::HeapBlock and every
+// container end up here, so one counter sees them all.
+
+extern "C"
+{
+    void* __libc_malloc (size_t);
+    void* __libc_calloc (size_t, size_t);
+    void* __libc_realloc (void*, size_t);
+    void* __libc_memalign (size_t, size_t);
+}
 
 extern "C"
 {
@@ -76,3 +109,5 @@ extern "C"
         return 0;
     }
 }
+
+#endif

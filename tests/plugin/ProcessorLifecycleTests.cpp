@@ -185,6 +185,37 @@ TEST (SettingsFile, ThemeFallsBackAndClamps)
     settingsFile().deleteFile();
 }
 
+TEST (SettingsFile, ADamagedFileIsSetAsideUnparsed)
+{
+    // Each of these ran the XML reader's stack out or kept it busy: the
+    // instrument reads the theme in its constructor, so every start crashed.
+    const auto nested = [] (int levels) { return juce::String::repeatedString ("<VALUE>", levels); };
+    const std::pair<const char*, juce::String> files[] = {
+        { "200,000 nested elements", "<?xml version=\"1.0\"?>\n<PROPERTIES>" + nested (200000) },
+        { "10,000 nested elements",  "<PROPERTIES>" + nested (10000) + "</PROPERTIES>" },
+        { "a megabyte of values",    "<PROPERTIES>" + juce::String::repeatedString ("<VALUE name=\"x\" val=\"1\"/>", 40000) + "</PROPERTIES>" },
+        { "a document type",         "<!DOCTYPE PROPERTIES [<!ENTITY t \"<VALUE name='theme' val='1'/>\">]><PROPERTIES>&t;</PROPERTIES>" },
+    };
+
+    for (const auto& [what, text] : files)
+    {
+        SCOPED_TRACE (what);
+        PresetLibrary::getAppDataFolder().createDirectory();
+        ASSERT_TRUE (settingsFile().replaceWithText (text, false, false, nullptr));
+
+        EXPECT_EQ (getStoredTheme(), 3);
+        EXPECT_EQ (settingsFile().getSiblingFile ("Tessavin.settings.bak").loadFileAsString(), text) << "kept aside, not lost";
+
+        TessavinAudioProcessor processor;
+        EXPECT_EQ (processor.theme, 3);
+        processor.setTheme (1);
+        EXPECT_EQ (getStoredTheme(), 1) << "the next change writes a good file";
+    }
+
+    settingsFile().deleteFile();
+    settingsFile().getSiblingFile ("Tessavin.settings.bak").deleteFile();
+}
+
 TEST (SettingsFile, SetThemeClampsStoresAndReachesTheNextInstance)
 {
     settingsFile().deleteFile();
