@@ -9,6 +9,11 @@ public:
     explicit FxPanel (TessavinAudioProcessor& processor);
     ~FxPanel() override;
 
+    void timerCallback() override {}
+
+protected:
+    void updateVisibility() override {}
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FxPanel)
 };

@@ -9,6 +9,11 @@ public:
     explicit LfoPanel (TessavinAudioProcessor& processor);
     ~LfoPanel() override;
 
+    void timerCallback() override {}
+
+protected:
+    void updateVisibility() override {}
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LfoPanel)
 };
