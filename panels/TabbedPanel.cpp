@@ -35,6 +35,34 @@ namespace
         return menu.targetMenu ? menu.box.getSelectedId() - 1 : menu.box.getSelectedItemIndex();
     }
 
+    /** A tab button whose text keeps to the tab: five tabs share the effects panel's
+        narrow width, where the framework's indents would cut "Reverb" short. */
+    class TabButton : public juce::TextButton
+    {
+    public:
+        using juce::TextButton::TextButton;
+
+        void paintButton (juce::Graphics& g, bool highlighted, bool down) override
+        {
+            auto& lf = getLookAndFeel();
+            lf.drawButtonBackground (g, *this, findColour (getToggleState() ? buttonOnColourId : buttonColourId),
+                                     highlighted, down);
+
+            // A legend printed on the faceplate (or patched over) is the look-and-feel's.
+            if (auto* laf = dynamic_cast<TessavinLookAndFeel*> (&lf);
+                laf != nullptr && (laf->isLegendPrinted (*this) || laf->isPrintedLegendStale (*this)))
+            {
+                lf.drawButtonText (g, *this, highlighted, down);
+                return;
+            }
+
+            g.setFont (lf.getTextButtonFont (*this, getHeight()));
+            g.setColour (findColour (getToggleState() ? textColourOnId : textColourOffId)
+                             .withMultipliedAlpha (isEnabled() ? 1.0f : 0.5f));
+            g.drawFittedText (getButtonText(), getLocalBounds().reduced (3, 0), juce::Justification::centred, 1, 0.6f);
+        }
+    };
+
     void showMenuIndex (TabbedPanel::Menu& menu, int index)
     {
         if (menu.targetMenu)
@@ -149,7 +177,7 @@ int TabbedPanel::roundToEven (double value) noexcept
 void TabbedPanel::addTab (const juce::String& name)
 {
     const auto index = (int) tabs.size();
-    auto& tab = *tabs.emplace_back (std::make_unique<juce::TextButton> (name));
+    auto& tab = *tabs.emplace_back (std::make_unique<TabButton> (name));
 
     // The faceplate prints the tab's legend; the look-and-feel then draws none.
     tab.getProperties().set (printedLegendProperty, name);
