@@ -6,53 +6,116 @@
 #include <vector>
 
 /**
-    TEMPORARY interface of the program's own drop-down list (the real one is
-    being built elsewhere); enough to code the panels against.
+    The program's own drop-down list, opened in place of a combo box's popup.
+
+    The framework's popup menu opens as a window of its own and does not scale
+    with the canvas; this list is an ordinary component instead. It covers its
+    whole parent, transparent but for a rounded popup placed above or below the
+    control that opened it (the anchor), so a click anywhere outside the popup
+    dismisses it. Rows follow the mouse: hovering highlights a row and reports
+    it, a click or Return chooses it, Escape or a click outside dismisses.
+
+    The preset list shows two lists behind "System" and "User" tabs; every
+    other owner gives one list and no tabs. The panel never removes itself:
+    its callbacks run inside its own event handling, so owners hide it there
+    and delete it on a later turn of the message loop.
 */
-class DropdownPanel : public juce::Component
+class DropdownPanel : public juce::Component,
+                      public juce::ListBoxModel
 {
 public:
+    /** One row. */
     struct Entry
     {
-        juce::String name;
-        int id = 0;
-        bool separatorAbove = false;
+        juce::String name;             // the row text
+        int id = 0;                    // the value reported for the row, in the owner's numbering
+        bool separatorAbove = false;   // draw a divider above the row
     };
 
-    DropdownPanel() = default;
-    DropdownPanel (std::vector<Entry> system, std::vector<Entry> user, int current, bool showUser, bool tabs)
-        : systemEntries (std::move (system)), userEntries (std::move (user)), currentId (current),
-          showingUser (showUser), tabsShown (tabs)
-    {
-        setWantsKeyboardFocus (true);
-    }
+    static constexpr int rowHeight = 24;
+    static constexpr int margin = 8;            // inside the popup, on every side
+    static constexpr int tabRowHeight = 22;     // at most
+    static constexpr int tabGap = 6;            // between the tab row and the list
+    static constexpr int anchorGap = 4;         // between the anchor and the popup
+    static constexpr int minimumHeight = 40;
+    static constexpr int minimumHeightWithTabs = 68;
 
-    void showAt (juce::Rectangle<int> anchorBounds, int top, int bottom)
-    {
-        anchor = anchorBounds;
-        topMargin = top;
-        bottomLimit = bottom;
-        popupBounds = anchor;
-    }
+    /** The lists are fixed for the panel's life; the row whose id is currentId is
+        preselected and drawn in the accent colour. */
+    DropdownPanel (std::vector<Entry> systemEntries, std::vector<Entry> userEntries,
+                   int currentId, bool showUserList, bool tabsShown);
+    ~DropdownPanel() override;
 
-    void parentHierarchyChanged() override
-    {
-        if (auto* parent = getParentComponent())
-            setBounds (parent->getLocalBounds());
-    }
+    //==============================================================================
+    std::function<void (int id)> onSelect;              // a row was chosen
+    std::function<void (int id)> onHighlight;           // the highlighted row changed
+    std::function<void()> onDismiss;                    // Escape or a click outside the popup
+    std::function<void (bool showingUser)> onTabChanged;
 
-    std::function<void (int)> onSelect;
-    std::function<void (int)> onHighlight;
-    std::function<void()> onDismiss;
-    std::function<void (bool)> onTabChanged;
+    /** What the hover help shows while the mouse is over the panel; owners set it
+        from onHighlight. */
     juce::String statusText;
-    std::vector<Entry> systemEntries, userEntries;
-    int currentId = 0;
-    bool showingUser = false, tabsShown = false;
+
+    //==============================================================================
+    /** Places the popup next to an anchor (in the parent's coordinates), below
+        topMargin + 4 and above bottomLimit. Call after adding the panel to its parent. */
+    void showAt (juce::Rectangle<int> anchorBounds, int topMarginToKeep, int bottomLimitToKeep);
+
+    /** Shows the User list (true) or the System list (false). */
+    void setShowingUser (bool shouldShowUser);
+
+    /** Reports the row's id through onSelect; a row outside the shown list does nothing. */
+    void chooseRow (int row);
+
+    /** Scrolls the list so that the selected row is centred (clamped at both ends). */
+    void scrollToSelected();
+
+    /** Colours the tabs: the active one in the selection colour, the other in the panel colour. */
+    void updateTabColours();
+
+    //==============================================================================
+    bool isShowingUser() const noexcept { return showingUser; }
+    bool areTabsShown() const noexcept { return tabsShown; }
+    int getCurrentId() const noexcept { return currentId; }
+    const std::vector<Entry>& getShownEntries() const noexcept { return showingUser ? userEntries : systemEntries; }
+
+    /** The painted popup rectangle, in the panel's (= its parent's) coordinates. */
+    juce::Rectangle<int> getPopupBounds() const noexcept { return popupBounds; }
+
+    juce::ListBox& getListBox() noexcept { return listBox; }
+    juce::TextButton& getSystemTab() noexcept { return systemTab; }
+    juce::TextButton& getUserTab() noexcept { return userTab; }
+
+    //==============================================================================
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void mouseDown (const juce::MouseEvent&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void focusGained (FocusChangeType) override;
+    void parentHierarchyChanged() override;
+
+    int getNumRows() override;
+    void paintListBoxItem (int rowNumber, juce::Graphics&, int width, int height, bool rowIsSelected) override;
+    void listBoxItemClicked (int row, const juce::MouseEvent&) override;
+    void returnKeyPressed (int lastRowSelected) override;
+    void selectedRowsChanged (int lastRowSelected) override;
+
+private:
+    /** Selects the first row whose id is the current id, without scrolling; none when absent. */
+    void selectCurrentRow();
+    bool isShownRow (int row) const noexcept { return row >= 0 && row < (int) getShownEntries().size(); }
+
+    const std::vector<Entry> systemEntries, userEntries;
+    const int currentId;
+    bool showingUser;
+    const bool tabsShown;
+
+    juce::TextButton systemTab { "System" }, userTab { "User" };
+    juce::ListBox listBox { "presets" };
+
     juce::Rectangle<int> anchor;
     int topMargin = 0, bottomLimit = 0;
     juce::Rectangle<int> popupBounds;
 
-private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DropdownPanel)
 };
