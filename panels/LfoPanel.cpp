@@ -105,32 +105,36 @@ void LfoPanel::Display::paint (juce::Graphics& g)
     }
 }
 
-void LfoPanel::Display::mouseDown (const juce::MouseEvent& e)
+void LfoPanel::Display::mouseDown (const juce::MouseEvent& e)  { pointerDown (e.source.getIndex(), e.position); }
+void LfoPanel::Display::mouseDrag (const juce::MouseEvent& e)  { pointerDrag (e.source.getIndex(), e.position); }
+void LfoPanel::Display::mouseUp (const juce::MouseEvent& e)    { pointerUp (e.source.getIndex(), e.position); }
+
+void LfoPanel::Display::pointerDown (int sourceIndex, juce::Point<float> position)
 {
     // One pointer owns an edit from its press to its release.
     if (! isEditable() || editSource != -1)
         return;
 
-    editSource = e.source.getIndex();
+    editSource = sourceIndex;
     lastIndex = -1;
-    editPoint (e.position);
+    editPoint (position);
 
     if (onEdit)
         onEdit();
 }
 
-void LfoPanel::Display::mouseDrag (const juce::MouseEvent& e)
+void LfoPanel::Display::pointerDrag (int sourceIndex, juce::Point<float> position)
 {
-    if (editSource != -1 && e.source.getIndex() == editSource)
-        editPoint (e.position);
+    if (editSource != -1 && sourceIndex == editSource)
+        editPoint (position);
 }
 
-void LfoPanel::Display::mouseUp (const juce::MouseEvent& e)
+void LfoPanel::Display::pointerUp (int sourceIndex, juce::Point<float> position)
 {
-    if (editSource == -1 || e.source.getIndex() != editSource)
+    if (editSource == -1 || sourceIndex != editSource)
         return;
 
-    editPoint (e.position);
+    editPoint (position);
     editSource = -1;
     lastIndex = -1;
 }

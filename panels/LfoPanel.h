@@ -26,6 +26,12 @@ public:
         /** Writes the point under a position (and every point skipped since the last one). */
         void editPoint (juce::Point<float> position);
 
+        /** A pointer's press, drag and release; the mouse handlers pass the event's source
+            index. The pointer that pressed first owns the edit until it lets go. */
+        void pointerDown (int sourceIndex, juce::Point<float> position);
+        void pointerDrag (int sourceIndex, juce::Point<float> position);
+        void pointerUp (int sourceIndex, juce::Point<float> position);
+
         void paint (juce::Graphics&) override;
         void mouseDown (const juce::MouseEvent&) override;
         void mouseDrag (const juce::MouseEvent&) override;
