@@ -1,6 +1,6 @@
 // The editor's controls, their placement and the switch between the main page
-// and the settings page. For now: the panels, the header, the page tabs and the
-// message strip.
+// and the settings page. For now: the panels, the header, the settings dials,
+// the page tabs and the message strip.
 
 #include "editor/TessavinAudioProcessorEditor.h"
 
@@ -14,11 +14,14 @@ void TessavinAudioProcessorEditor::buildControls()
     {
         registerHelp (c, label, key, std::move (formatter));
     };
-    const LabelLinker linker = [this] (juce::Label& label, juce::Slider& slider)
-    {
-        if (auto it = helpRegistry.find (&slider); it != helpRegistry.end())
-            helpRegistry[&label] = it->second;
-    };
+    const LabelLinker linker = [this] (juce::Label& label, juce::Slider& slider) { copyHelp (label, slider); };
+
+    setupChoiceSlider (voicesDial, voicesLabel, "Voices", "Voices", "voiceCount", {}, voicesAttachment);
+    setupChoiceSlider (masterOctaveDial, masterOctaveLabel, "Octave", "Octave", "masterOctave", {}, masterOctaveAttachment);
+    setupChoiceSlider (pitchBendDial, pitchBendLabel, "Pitch Bend", "Pitch Bend", "pitchBendRange", "semitone",
+                       pitchBendAttachment);
+    setupMillisecondsSlider (padGlideDial, padGlideLabel, "Glide", "Pad Glide", "padGlide", padGlideAttachment);
+    setupMillisecondsSlider (padReturnDial, padReturnLabel, "Return", "Pad Return", "padReturn", padReturnAttachment);
 
     harmonicBank.onStatus = status;
     mainPage.addAndMakeVisible (harmonicBank);
