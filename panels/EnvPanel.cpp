@@ -1,7 +1,7 @@
 #include "panels/EnvPanel.h"
 
 #include "editor/Palette.h"
-#include "panels/HelpShim.h"
+#include "editor/ValueFormatters.h"
 #include "plugin/ParameterLayout.h"
 #include "plugin/TessavinAudioProcessor.h"
 

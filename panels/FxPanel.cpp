@@ -1,6 +1,6 @@
 #include "panels/FxPanel.h"
 
-#include "panels/HelpShim.h"
+#include "editor/ValueFormatters.h"
 #include "plugin/TessavinAudioProcessor.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "editor/Palette.h"
 #include "panels/EnvPanel.h"
-#include "panels/HelpShim.h"
+#include "editor/ValueFormatters.h"
 #include "plugin/ParameterLayout.h"
 #include "plugin/TessavinAudioProcessor.h"
 

@@ -3,7 +3,7 @@
 #include "editor/DropdownPanel.h"
 #include "editor/FaceplateLayout.h"
 #include "editor/TessavinLookAndFeel.h"
-#include "panels/HelpShim.h"
+#include "editor/HelpTexts.h"
 #include "plugin/ParameterLayout.h"
 #include "plugin/TessavinAudioProcessor.h"
 
