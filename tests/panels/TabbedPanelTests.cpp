@@ -1,4 +1,4 @@
-#include "tests/panels/PanelTestSupport.h"
+#include "tests/panels/TabbedPanelTestSupport.h"
 
 #include "editor/DropdownPanel.h"
 #include "editor/TessavinLookAndFeel.h"
