@@ -65,6 +65,10 @@ public:
 
         float level = 0.0f;   // 0..1, written by the editor's timer
 
+        /** Faceplate look: the lit lamp over the faceplate's unlit one, as bright as the
+            level. Otherwise a flat lamp from the control colour toward the lit colour. */
+        void paint (juce::Graphics& g) override;
+
     private:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LimiterLight)
     };
@@ -74,6 +78,9 @@ public:
     {
     public:
         MorphSlider();
+
+        /** Repaints the parent around the slider, where the lever picture reaches. */
+        void valueChanged() override;
 
     private:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorphSlider)
@@ -85,10 +92,24 @@ public:
     public:
         PlayKeyboard (juce::MidiKeyboardState& keyboardState, Orientation keyboardOrientation);
 
-        std::array<juce::uint64, 2> soundingNotes {};   // notes the arpeggiator plays
-        std::array<juce::uint64, 2> markedNotes {};     // keys held or latched for it
+        /** A 128-note set: notes 0 to 63 in the first word, 64 to 127 in the second. */
+        using NoteSet = std::array<juce::uint64, 2>;
+
+        NoteSet soundingNotes {};   // notes the arpeggiator plays: drawn down
+        NoteSet markedNotes {};     // keys held or latched for it: a fainter mark
+
+        /** Whether a set holds a note; false outside 0..127. */
+        static bool holdsNote (const NoteSet& notes, int note) noexcept;
+
+        void drawWhiteNote (int midiNoteNumber, juce::Graphics& g, juce::Rectangle<float> area,
+                            bool isDown, bool isOver, juce::Colour lineColour, juce::Colour textColour) override;
+        void drawBlackNote (int midiNoteNumber, juce::Graphics& g, juce::Rectangle<float> area,
+                            bool isDown, bool isOver, juce::Colour noteFillColour) override;
 
     private:
+        /** Marks a key that is held for the arpeggiator but not sounding. */
+        void drawMark (int midiNoteNumber, juce::Graphics& g, juce::Rectangle<float> area, bool isDown);
+
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlayKeyboard)
     };
 
