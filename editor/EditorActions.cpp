@@ -4,6 +4,7 @@
 
 #include "editor/TessavinAudioProcessorEditor.h"
 
+#include "editor/HelpTexts.h"
 #include "plugin/TessavinAudioProcessor.h"
 
 namespace
@@ -11,11 +12,6 @@ namespace
     constexpr int lowestKeyboardStart = 12;
     constexpr int highestKeyboardStart = 72;
     constexpr int keyboardSpan = 36;   // three octaves and the top C
-
-    juce::String viewHelpKey (const juce::String& viewName)
-    {
-        return "bankView." + viewName.toLowerCase().replace (" ", "-");
-    }
 }
 
 void TessavinAudioProcessorEditor::themeChosen()
@@ -89,7 +85,7 @@ void TessavinAudioProcessorEditor::bankViewChosen()
     harmonicBank.setViewMode (view);
     copyLevelsButton.setButtonText (view == 2 ? "B->A" : "A->B");
     fillShapeCombo();
-    announce ("Bands view: " + bankViewBox.getText(), viewHelpKey (bankViewBox.getText()));
+    announce ("Bands view: " + bankViewBox.getText(), bankViewHelpKey (bankViewBox.getText()));
 }
 
 void TessavinAudioProcessorEditor::shapeChosen()

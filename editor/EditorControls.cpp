@@ -4,6 +4,7 @@
 
 #include "editor/TessavinAudioProcessorEditor.h"
 
+#include "editor/ValueFormatters.h"
 #include "engine/KeyboardArpeggiator.h"
 #include "plugin/TessavinAudioProcessor.h"
 
@@ -71,15 +72,7 @@ void TessavinAudioProcessorEditor::buildControls()
     {
         registerHelp (c, label, key, std::move (formatter));
     };
-    const LabelLinker linker = [this] (juce::Label& label, juce::Slider& slider)
-    {
-        if (auto it = helpRegistry.find (&slider); it != helpRegistry.end())
-            helpRegistry[&label] = it->second;
-    };
-    const auto copyEntry = [this] (juce::Component& target, juce::Component& source)
-    {
-        helpRegistry[&target] = helpRegistry[&source];
-    };
+    const LabelLinker linker = [this] (juce::Label& label, juce::Slider& slider) { copyHelp (label, slider); };
 
     // 1. The settings page's labels.
     const char* settingsTexts[] = { "Voices", "Theme", "Octave", "Pitch Bend", "Glide", "Return", "Mod Wheel",
@@ -100,22 +93,12 @@ void TessavinAudioProcessorEditor::buildControls()
     settingsPage.addAndMakeVisible (manualLink);
 
     // 2. The settings dials.
-    const auto setupSettingsDial = [&] (juce::Slider& dial, juce::Label& label, std::unique_ptr<SliderAttachment>& attachment,
-                                        const juce::String& id, const juce::String& helpLabel)
-    {
-        styleDial (dial);
-        settingsPage.addAndMakeVisible (dial);
-        attachment = std::make_unique<SliderAttachment> (tree, id, dial);
-        label.setJustificationType (juce::Justification::centred);
-        registerHelp (dial, helpLabel, id, {});
-        linker (label, dial);
-    };
-
-    setupSettingsDial (voicesDial, voicesLabel, voicesAttachment, "voiceCount", "Voices");
-    setupSettingsDial (masterOctaveDial, masterOctaveLabel, masterOctaveAttachment, "masterOctave", "Octave");
-    setupSettingsDial (pitchBendDial, pitchBendLabel, pitchBendAttachment, "pitchBendRange", "Pitch Bend");
-    setupSettingsDial (padGlideDial, padGlideLabel, padGlideAttachment, "padGlide", "Pad Glide");
-    setupSettingsDial (padReturnDial, padReturnLabel, padReturnAttachment, "padReturn", "Pad Return");
+    setupChoiceSlider (voicesDial, voicesLabel, "Voices", "Voices", "voiceCount", {}, voicesAttachment);
+    setupChoiceSlider (masterOctaveDial, masterOctaveLabel, "Octave", "Octave", "masterOctave", {}, masterOctaveAttachment);
+    setupChoiceSlider (pitchBendDial, pitchBendLabel, "Pitch Bend", "Pitch Bend", "pitchBendRange", "semitone",
+                       pitchBendAttachment);
+    setupMillisecondsSlider (padGlideDial, padGlideLabel, "Glide", "Pad Glide", "padGlide", padGlideAttachment);
+    setupMillisecondsSlider (padReturnDial, padReturnLabel, "Return", "Pad Return", "padReturn", padReturnAttachment);
 
     // 3. The settings choice boxes and Panic.
     struct ChoiceBox { juce::ComboBox& box; std::unique_ptr<ComboBoxAttachment>& attachment; const char* id; const char* name; };
@@ -235,6 +218,8 @@ void TessavinAudioProcessorEditor::buildControls()
         button.onClick = [this, i] { auditionClicked (i); };
     }
 
+    syncAuditionButtons();
+
     // 10. Keyboard mode and the on-screen keyboard.
     keyboardMode = getLayoutKind() == 1;
     playKeyboard.setScrollButtonsVisible (false);
@@ -274,7 +259,7 @@ void TessavinAudioProcessorEditor::buildControls()
         settingsPage.addChildComponent (toggle);
         toggle.setVisible (keyboardMode);
         registerHelp (toggle, name, key, {});
-        copyEntry (label, toggle);
+        copyHelp (label, toggle);
     };
 
     setupToggle (keyArpButton, keyArpLabel, processor.arpOn, "Arp", "action.keyArp");
@@ -296,7 +281,7 @@ void TessavinAudioProcessorEditor::buildControls()
         settingsPage.addChildComponent (box);
         box.setVisible (keyboardMode);
         registerHelp (box, name, key, {});
-        copyEntry (label, box);
+        copyHelp (label, box);
     };
 
     setupArpCombo (keyArpRateBox, keyArpRateLabel, getArpRateNames(), 0, processor.arpRateItem,
@@ -332,6 +317,7 @@ void TessavinAudioProcessorEditor::buildControls()
     playModeBox.addItem ("Mono", 2);
     playModeBox.onChange = [this] { playModeChosen(); };
     mainPage.addAndMakeVisible (playModeBox);
+    syncPlayMode();
     styleDial (glideDial);
     mainPage.addAndMakeVisible (glideDial);
     glideAttachment = std::make_unique<SliderAttachment> (tree, "glide", glideDial);
@@ -378,56 +364,56 @@ void TessavinAudioProcessorEditor::buildControls()
     canvas.addAndMakeVisible (messageStrip);
 
     // 20. The remaining help entries; name labels show their control's help.
-    struct Entry { juce::Component& control; const char* label; const char* key; juce::Component* nameLabel; };
+    struct Entry { juce::Component& control; const char* label; const char* key; ValueFormatter formatter; juce::Component* nameLabel; };
     const Entry entries[] = {
-        { bandsDial, "Bands", "bandCount", &bandsLabel },
-        { slopeDial, "Slope", "spectralSlope", &slopeLabel },
-        { bulkPositionDial, "Bulk Position", "spectralBulkPosition", &bulkPositionLabel },
-        { bulkWidthDial, "Bulk Width", "spectralBulkWidth", &bulkWidthLabel },
-        { bulkHeightDial, "Bulk Height", "spectralBulk", &bulkHeightLabel },
-        { detuneDial, "Detune", "detune", &detuneLabel },
-        { chorusDial, "Chorus", "chorus", &chorusLabel },
-        { stereoDial, "Stereo", "stereoSpread", &stereoLabel },
-        { auditionButtons[0], "Arp", "action.arp", nullptr },
-        { auditionButtons[1], "Chords", "action.chords", nullptr },
-        { auditionButtons[2], "Bass", "action.bass", nullptr },
-        { auditionButtons[3], "Drone", "action.drone", nullptr },
-        { randomButton, "Random", "action.random", nullptr },
-        { characterDial, "Character", "character", &characterLabel },
-        { driveDial, "Drive", "voiceDrive", &driveLabel },
-        { masterDial, "Master", "masterVolume", &masterLabel },
-        { limiterLight, "Limiter", "action.limiter", &limitLabel },
-        { octaveDial, "Octave", "octave", &octaveLabel },
-        { themeBox, "Theme", "action.theme", &themeLabel },
-        { modWheelBox, "Mod Wheel", "modWheelTarget", &modWheelLabel },
-        { qualityBox, "Quality", "quality", &qualityLabel },
-        { bulkModeBox, "Bulk", "bulkMode", &bulkModeLabel },
-        { padMotionBox, "Pad Motion", "padMotion", &padMotionLabel },
-        { panicButton, "Panic", "action.panic", &panicLabel },
-        { playKeyboard, "Keyboard", "action.keyboard", nullptr },
-        { manualLink, "Manual", "action.manual", &manualLabel },
-        { versionValueLabel, "Version", "action.version", &versionLabel },
-        { playModeBox, "Play Mode", "mono", nullptr },
-        { glideDial, "Glide", "glide", nullptr },
-        { morphSlider, "Morph", "morph", &morphLabelA },
-        { copyLevelsButton, "Copy levels", "action.copyLevels", nullptr },
-        { bankViewBox, "Bands view", "bankView", nullptr },
-        { shapeBox, "Shape", "action.bankShape", nullptr },
-        { previousShapeButton, "Previous shape", "action.bankShapePrevious", nullptr },
-        { nextShapeButton, "Next shape", "action.bankShapeNext", nullptr },
-        { bankRandomButton, "Rand", "action.bankRandom", nullptr },
-        { bankLayoutButton, "View", "action.bankLayout", nullptr },
+        { bandsDial, "Bands", "bandCount", formatTwoDecimals, &bandsLabel },
+        { slopeDial, "Slope", "spectralSlope", formatBandCount, &slopeLabel },
+        { bulkPositionDial, "Bulk Position", "spectralBulkPosition", formatBandNumber, &bulkPositionLabel },
+        { bulkWidthDial, "Bulk Width", "spectralBulkWidth", formatBandCount, &bulkWidthLabel },
+        { bulkHeightDial, "Bulk Height", "spectralBulk", formatPercent, &bulkHeightLabel },
+        { detuneDial, "Detune", "detune", {}, &detuneLabel },
+        { chorusDial, "Chorus", "chorus", {}, &chorusLabel },
+        { stereoDial, "Stereo", "stereoSpread", formatPercent, &stereoLabel },
+        { auditionButtons[0], "Arp", "action.arp", {}, nullptr },
+        { auditionButtons[1], "Chords", "action.chords", {}, nullptr },
+        { auditionButtons[2], "Bass", "action.bass", {}, nullptr },
+        { auditionButtons[3], "Drone", "action.drone", {}, nullptr },
+        { randomButton, "Random", "action.random", {}, nullptr },
+        { characterDial, "Character", "character", formatPercent, &characterLabel },
+        { driveDial, "Drive", "voiceDrive", formatPercent, &driveLabel },
+        { masterDial, "Master", "masterVolume", formatSignedDecibels, &masterLabel },
+        { limiterLight, "Limiter", "action.limiter", {}, &limitLabel },
+        { octaveDial, "Octave", "octave", formatSignedWhole, &octaveLabel },
+        { themeBox, "Theme", "action.theme", {}, &themeLabel },
+        { modWheelBox, "Mod Wheel", "modWheelTarget", {}, &modWheelLabel },
+        { qualityBox, "Quality", "quality", {}, &qualityLabel },
+        { bulkModeBox, "Bulk", "bulkMode", {}, &bulkModeLabel },
+        { padMotionBox, "Pad Motion", "padMotion", {}, &padMotionLabel },
+        { panicButton, "Panic", "action.panic", {}, &panicLabel },
+        { playKeyboard, "Keyboard", "action.keyboard", {}, nullptr },
+        { manualLink, "Manual", "action.manual", {}, &manualLabel },
+        { versionValueLabel, "Version", "action.version", {}, &versionLabel },
+        { playModeBox, "Play Mode", "mono", {}, nullptr },
+        { glideDial, "Glide", "glide", formatSecondsAsMillisecondsOrOff, nullptr },
+        { morphSlider, "Morph", "morph", formatMorphBalance, &morphLabelA },
+        { copyLevelsButton, "Copy levels", "action.copyLevels", {}, nullptr },
+        { bankViewBox, "Bands view", "bankView", {}, nullptr },
+        { shapeBox, "Shape", "action.bankShape", {}, nullptr },
+        { previousShapeButton, "Previous shape", "action.bankShapePrevious", {}, nullptr },
+        { nextShapeButton, "Next shape", "action.bankShapeNext", {}, nullptr },
+        { bankRandomButton, "Rand", "action.bankRandom", {}, nullptr },
+        { bankLayoutButton, "View", "action.bankLayout", {}, nullptr },
     };
 
     for (const auto& e : entries)
     {
-        registerHelp (e.control, e.label, e.key, {});
+        registerHelp (e.control, e.label, e.key, e.formatter);
 
         if (e.nameLabel != nullptr)
-            copyEntry (*e.nameLabel, e.control);
+            copyHelp (*e.nameLabel, e.control);
     }
 
-    copyEntry (morphLabelB, morphSlider);
+    copyHelp (morphLabelB, morphSlider);
 
     for (TabbedPanel* panel : { (TabbedPanel*) &lfoPanel, (TabbedPanel*) &envPanel,
                                 (TabbedPanel*) &fxPanel, (TabbedPanel*) &performancePanel })

@@ -207,15 +207,42 @@ public:
     /** Where the faceplate picture comes from; tests put their own picture here. */
     std::function<juce::Image()> faceplatePicture;
 
-    /** Records a control's name, help key and value formatter for the hover help. */
+    /** Records a control's name, help key and value formatter for the hover help;
+        a slider also starts announcing its changes (sliderValueChanged). */
     void registerHelp (juce::Component& component, const juce::String& label,
                        const juce::String& key, ValueFormatter formatter);
-    /** Shows an action's message in the strip. */
+    /** Gives a component (a control's name label) a copy of another's help entry. */
+    void copyHelp (juce::Component& target, juce::Component& source);
+    /** An entry's value text: its formatter's, else the slider's own; empty without a slider. */
+    static juce::String entryValueText (const HelpEntry& entry);
+    /** Shows an action's message in the strip for two seconds, with the key's help text after it. */
     void announce (const juce::String& text, const juce::String& key);
     /** Chooses and shows the strip text now. */
     void refreshMessageStrip();
+    /** Announces a registered slider's name and value (a drag step, or a change under the pointer). */
+    void announceSliderValue (juce::Slider& slider);
+    /** The notes the audition players sound (standalone application only); empty when none. */
+    juce::String getAuditionNotesText() const;
+    /** The help for the component under the pointer. */
+    juce::String getHoverHelpText() const;
+    /** The help for a component: its own entry, or the nearest ancestor's; else the idle text. */
+    juce::String hoverHelpFor (juce::Component* component) const;
     /** The strip's text while nothing else is to be said. */
     juce::String getIdleHelpText() const;
+
+    /** Shows the "mono" parameter in the play-mode box and dims Glide in Poly. */
+    void syncPlayMode();
+    /** Sets the audition toggles to the players' switches. */
+    void syncAuditionButtons();
+
+    /** A settings dial for a choice parameter: its item text, with an optional unit, is its value text. */
+    void setupChoiceSlider (juce::Slider& slider, juce::Label& label, const juce::String& labelText,
+                            const juce::String& helpLabel, const juce::String& parameterId,
+                            const juce::String& unit, std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>& attachment);
+    /** A settings dial for a time in milliseconds, "Off" at 0. */
+    void setupMillisecondsSlider (juce::Slider& slider, juce::Label& label, const juce::String& labelText,
+                                  const juce::String& helpLabel, const juce::String& parameterId,
+                                  std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>& attachment);
 
     /** True in the standalone application without an autorun tool: the preview header shows. */
     static bool showsPreviewHeader();
@@ -411,6 +438,8 @@ public:
     juce::String announcement;
     juce::uint32 announcementTime = 0;
     juce::String demoCaption;
+    /** Milliseconds since some start, wrapping at 32 bits; tests put their own clock here. */
+    std::function<juce::uint32()> millisecondClock { &juce::Time::getMillisecondCounter };
 
     std::unique_ptr<ShotController> shotController;
     std::unique_ptr<DemoController> demoController;
