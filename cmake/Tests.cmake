@@ -98,3 +98,5 @@ add_test(NAME Host.EditorOnFullHdScreen
 set_tests_properties(Host.EditorOnFullHdScreen PROPERTIES
     FAIL_REGULAR_EXPRESSION "${TESSAVIN_TEST_FAILURES}|SKIPPED"
     TIMEOUT 120)
+tessavin_editor_process_test(Editor.PresetStripKeyboardFocus
+    PresetStripOnScreen.DISABLED_* SCREEN 1920x1080)
