@@ -57,6 +57,12 @@ target_compile_definitions(tessavin_tests PRIVATE
     TESSAVIN_DEMO_NOTES_GENERATOR="$<TARGET_FILE:tessavin_demo_notes>"
     TESSAVIN_RESOURCES_FOLDER="${CMAKE_SOURCE_DIR}/resources")
 
+# The standalone application's own runs (screenshot pass, demo tour) start a
+# copy of the built program.
+add_dependencies(tessavin_tests Tessavin_Standalone)
+target_compile_definitions(tessavin_tests PRIVATE
+    TESSAVIN_STANDALONE_APP="$<TARGET_FILE:Tessavin_Standalone>")
+
 # Editors that need a process of their own: the layout mode is read once per
 # process (standalone cases, forced inside the test), and the window size
 # follows the screen (each on a virtual screen of known size).
