@@ -3,6 +3,7 @@
 
 #include "editor/TessavinAudioProcessorEditor.h"
 
+#include "editor/HelpTexts.h"
 #include "plugin/HarmonicShapes.h"
 #include "plugin/TessavinAudioProcessor.h"
 
@@ -46,7 +47,72 @@ void TessavinAudioProcessorEditor::fillShapeCombo()
 
 void TessavinAudioProcessorEditor::openDropdown (int kind)
 {
-    juce::ignoreUnused (kind);
+    if (dropdown != nullptr)
+        return;
+
+    auto& box = kind == 0 ? bankViewBox : shapeBox;
+
+    // In the shape list a divider sets off the shapes that vary on every pick.
+    std::vector<DropdownPanel::Entry> entries;
+    bool dividerPlaced = false;
+
+    for (int i = 0; i < box.getNumItems(); ++i)
+    {
+        DropdownPanel::Entry entry { box.getItemText (i), box.getItemId (i), false };
+
+        if (kind == 1 && ! dividerPlaced && shapeHasRandomParameters (entry.id - 1))
+        {
+            entry.separatorAbove = i > 0;
+            dividerPlaced = true;
+        }
+
+        entries.push_back (entry);
+    }
+
+    dropdown = std::make_unique<DropdownPanel> (std::move (entries), std::vector<DropdownPanel::Entry>(),
+                                                box.getSelectedId(), false, false);
+    auto& panel = *dropdown;
+
+    if (kind == 0)
+    {
+        // The strip describes the view under the pointer while the list is open,
+        // starting with the one shown.
+        juce::Component::SafePointer<TessavinAudioProcessorEditor> safeThis (this);
+        panel.onHighlight = [safeThis, &panel] (int id)
+        {
+            if (safeThis != nullptr)
+                safeThis->bankViewHighlighted (panel, id);
+        };
+        panel.onHighlight (box.getSelectedId());
+    }
+
+    panel.onSelect = [this, kind] (int id) { closeDropdown (kind, id); };
+    panel.onDismiss = [this, kind] { closeDropdown (kind, -1); };
+
+    mainPage.addAndMakeVisible (panel);
+
+    // The views list is wider than its box; the shape list spans "<", the box and ">".
+    juce::Rectangle<int> anchor;
+
+    if (kind == 0)
+    {
+        anchor = box.getBounds().withWidth (170);
+    }
+    else
+    {
+        const auto previous = previousShapeButton.getBounds();
+        const auto next = nextShapeButton.getBounds();
+
+        if (previous.isEmpty())
+            anchor = next;
+        else if (next.isEmpty())
+            anchor = previous;
+        else
+            anchor = previous.getUnion (next);
+    }
+
+    panel.showAt (anchor, 8, layout->dropdownBottom);
+    panel.grabKeyboardFocus();
 }
 
 void TessavinAudioProcessorEditor::closeDropdown (int kind, int id)
@@ -91,5 +157,18 @@ void TessavinAudioProcessorEditor::finishDropdownClose (int kind, int id)
 
 void TessavinAudioProcessorEditor::bankViewHighlighted (DropdownPanel& panel, int id)
 {
-    juce::ignoreUnused (panel, id);
+    // A list that is already closing reports nothing.
+    if (dropdown.get() != &panel || id <= 0)
+        return;
+
+    juce::String view;
+
+    for (int i = 0; i < bankViewBox.getNumItems(); ++i)
+        if (bankViewBox.getItemId (i) == id)
+            view = bankViewBox.getItemText (i);
+
+    const auto key = bankViewHelpKey (view);
+    const auto help = helpTextFor (key);
+    panel.statusText = "Bands view: " + view + (help.isNotEmpty() ? " - " + help : juce::String());
+    announce ("Bands view: " + view, key);
 }

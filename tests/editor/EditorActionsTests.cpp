@@ -3,6 +3,7 @@
 
 #include "tests/editor/EditorTestFixture.h"
 
+#include "editor/HelpTexts.h"
 #include "plugin/HarmonicShapes.h"
 #include "plugin/SettingsFile.h"
 #include "tests/plugin/UserFolderFixture.h"
@@ -237,8 +238,11 @@ TEST (EditorActions, ShapeListsPutVaryingShapesLastAndRememberThePick)
     // First visits: Sync for LFO Phase, Same for LFO Rate, the first shape elsewhere.
     EditorUnderTest fresh;
     auto& f = *fresh.editor;
+    fresh.processor->setBandLfoPosition (7, 0.37f);
     f.bankViewBox.setSelectedId (4, juce::sendNotificationSync);
     EXPECT_EQ (f.shapeBox.getText(), "Sync");
+    EXPECT_NEAR (fresh.processor->getBandLfoPosition (7), 0.37f, 1.0e-6f);   // selected, not applied
+    EXPECT_EQ (f.rememberedShapeIds[4], (juce::uint32) f.shapeBox.getSelectedId());
     f.bankViewBox.setSelectedId (5, juce::sendNotificationSync);
     EXPECT_EQ (f.shapeBox.getText(), "Same");
     f.bankViewBox.setSelectedId (3, juce::sendNotificationSync);
@@ -378,4 +382,137 @@ TEST (EditorActions, PresetMessagesCaptionARunningDemo)
     e.presetBar.onStatus ("Preset: Deep Bell", "action.preset");
     EXPECT_EQ (e.demoCaption, "Preset: Deep Bell");
     e.demoController.reset();
+}
+
+//==============================================================================
+// The strip's exact texts: the message, then " - " and the key's help.
+
+TEST (EditorActionTexts, ChoosingDarkShowsItsMessageForTwoSeconds)
+{
+    FreshUserFolder user;
+    EditorUnderTest test (3);
+    auto& e = *test.editor;
+    juce::uint32 now = 50000;
+    e.millisecondClock = [&now] { return now; };
+
+    e.themeBox.setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_EQ (test.processor->theme, 1);
+    EXPECT_EQ (getStoredTheme(), 1);
+    EXPECT_EQ (e.messageStrip.getText(),
+               "Theme: Dark - Sets the editor's colors; kept for every instance, never changed by presets.");
+
+    now += 1999;
+    e.timerCallback();
+    EXPECT_TRUE (e.messageStrip.getText().startsWith ("Theme: Dark"));
+
+    now += 1;
+    e.timerCallback();
+    EXPECT_EQ (e.messageStrip.getText(), e.getIdleHelpText());
+}
+
+TEST (EditorActionTexts, EachActionsMessage)
+{
+    EditorUnderTest test;
+    auto& e = *test.editor;
+    const auto strip = [&e] { return e.messageStrip.getText(); };
+
+    e.panicButton.triggerClick();
+    runPendingMessages();
+    EXPECT_EQ (strip(), "All notes off - Stops every note, the audition players and the delay and reverb tails at once.");
+
+    e.randomButton.triggerClick();
+    runPendingMessages();
+    EXPECT_EQ (strip(), "Randomized - Rolls a whole new patch across every section of the synth.");
+
+    e.auditionButtons[0].triggerClick();
+    e.auditionButtons[1].triggerClick();
+    runPendingMessages();
+    EXPECT_EQ (strip(), "Chords: On - Plays C minor chords in phrases of four, each with its own bass, voicing and rhythm.");
+    e.auditionButtons[1].triggerClick();
+    runPendingMessages();
+
+    e.setKeyboardLowestNote (36);
+    e.keyboardUpButton.triggerClick();
+    runPendingMessages();
+    EXPECT_EQ (strip(), "Keyboard: from C3 - " + helpTextFor ("action.keyboardOctave"));
+
+    e.bankViewBox.setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_EQ (strip(), "Bands view: Spectrum B - " + helpTextFor ("bankView.spectrum-b"));
+    e.copyLevelsButton.triggerClick();
+    runPendingMessages();
+    EXPECT_EQ (strip(), "Copied Spectrum B to Spectrum A - Copies all 50 levels in the direction shown.");
+
+    e.bankLayoutButton.setButtonText ("Zoom");
+    e.bankLayoutButton.triggerClick();
+    runPendingMessages();
+    EXPECT_EQ (e.harmonicBank.layoutMode, 1);
+    EXPECT_EQ (e.bankLayoutButton.getButtonText(), "Full");
+    EXPECT_EQ (strip(), "View: Full - Changes how the bands are displayed: Full shows all 50 bands; Zoom only a few and a scroll bar.");
+
+    e.keyArpButton.triggerClick();
+    runPendingMessages();
+    EXPECT_EQ (strip(), "Arp: On - " + helpTextFor ("action.keyArp"));
+
+    e.playModeBox.setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_EQ (strip(), "Play Mode: Mono - " + helpTextFor ("mono"));
+}
+
+TEST (EditorActionTexts, HoverHelpOfTheEditorsOwnControls)
+{
+    EditorUnderTest test;
+    auto& e = *test.editor;
+
+    // Glide in Poly at 0: "Off", and the help that says to turn on Mono.
+    ASSERT_EQ (e.playModeBox.getSelectedId(), 1);
+    e.glideDial.setValue (0.0, juce::sendNotificationSync);
+    EXPECT_EQ (e.hoverHelpFor (&e.glideDial),
+               "Glide: Off - Turn on Mono to use Glide: it sets how long a slide between overlapping keys takes.");
+    e.announceSliderValue (e.glideDial);
+    EXPECT_EQ (e.messageStrip.getText(),
+               "Glide: Off - Turn on Mono to use Glide: it sets how long a slide between overlapping keys takes.");
+
+    // The bands-view box explains the view it shows.
+    e.bankViewBox.setSelectedId (4, juce::sendNotificationSync);
+    EXPECT_EQ (e.hoverHelpFor (&e.bankViewBox), "Bands view - " + helpTextFor ("bankView.lfo-phase"));
+
+    // A name label shows its dial's help and value.
+    EXPECT_EQ (e.hoverHelpFor (&e.masterLabel), e.hoverHelpFor (&e.masterDial));
+    EXPECT_TRUE (e.hoverHelpFor (&e.masterLabel).startsWith ("Master: ")) << e.hoverHelpFor (&e.masterLabel);
+    EXPECT_TRUE (e.hoverHelpFor (&e.voicesLabel).startsWith ("Voices: 16 - ")) << e.hoverHelpFor (&e.voicesLabel);
+    EXPECT_TRUE (e.hoverHelpFor (&e.morphLabelB).startsWith ("Morph: A 100% : B 0% - ")) << e.hoverHelpFor (&e.morphLabelB);
+}
+
+TEST (EditorActionTexts, EveryKeyOfTheEditorsOwnControlsHasAHelpText)
+{
+    EditorUnderTest test;
+    auto& e = *test.editor;
+
+    // The panels register their own controls; the editor's are everything else.
+    const juce::Component* panels[] = { &e.harmonicBank, &e.presetBar, &e.fxPanel, &e.lfoPanel,
+                                        &e.performancePanel, &e.envPanel };
+    int checked = 0;
+
+    for (const auto& [component, entry] : e.helpRegistry)
+    {
+        if (std::any_of (std::begin (panels), std::end (panels),
+                         [c = component] (const juce::Component* p) { return p == c || p->isParentOf (c); }))
+            continue;
+
+        EXPECT_TRUE (helpTextFor (entry.key).isNotEmpty()) << entry.label << ": " << entry.key;
+        ++checked;
+    }
+
+    EXPECT_GT (checked, 60);
+
+    // Keys that only announcements use.
+    for (const auto* key : { "glideOff", "action.keyboardOctave", "bankView.spectrum-a", "bankView.spectrum-b",
+                             "bankView.lfo-amount", "bankView.lfo-phase", "bankView.lfo-rate", "bankView.spectral-mix",
+                             "action.arp", "action.chords", "action.bass", "action.drone", "action.keyArp",
+                             "action.keyArpLatch", "action.keyArpRate", "action.keyArpOctaves", "action.keyArpShape",
+                             "action.keyArpChord", "action.pageTab", "modWheelTarget", "padMotion", "quality", "bulkMode" })
+        EXPECT_TRUE (helpTextFor (key).isNotEmpty()) << key;
+
+    // Every bands view's slug is one of those keys.
+    for (int view = 1; view <= 6; ++view)
+        EXPECT_TRUE (helpTextFor (bankViewHelpKey (getBankViewName (view))).isNotEmpty()) << view;
 }

@@ -48,11 +48,24 @@ TEST (EditorPictures, DISABLED_EveryThemePageAndLayout)
 
                 const auto name = juce::String (modeName) + "-" + Palette::getScheme (theme).name + "-"
                                   + (settings ? juce::String ("settings") : "page" + juce::String (page)) + ".png";
-                const auto image = paintComponent (editor.canvas);
-                const auto file = folder.getChildFile (name);
-                file.deleteFile();
-                juce::FileOutputStream stream (file);
-                juce::PNGImageFormat().writeImageToStream (image, stream);
+                const auto write = [&folder, &editor] (const juce::String& fileName)
+                {
+                    const auto file = folder.getChildFile (fileName);
+                    file.deleteFile();
+                    juce::FileOutputStream stream (file);
+                    juce::PNGImageFormat().writeImageToStream (paintComponent (editor.canvas), stream);
+                };
+
+                write (name);
+
+                // The shape list, open over the page that shows the band strip.
+                if (! settings && editor.layout->slots[1].page == page)
+                {
+                    editor.openDropdown (1);
+                    write (name.replace (".png", "-shapes.png"));
+                    editor.closeDropdown (1, -1);
+                    runPendingMessages();
+                }
             }
         }
     }
