@@ -1,6 +1,7 @@
 #include "tests/editor/EditorTestFixture.h"
 
 #include "editor/FaceplateLayout.h"
+#include "tests/ScopedEnvironment.h"
 
 namespace
 {
@@ -14,28 +15,6 @@ namespace
 
         return std::nullopt;
     }
-
-    struct ScopedEnvironment
-    {
-        ScopedEnvironment (const char* nameToSet, const char* value) : name (nameToSet)
-        {
-            if (const auto* old = std::getenv (name))
-                previous = old;
-
-            setenv (name, value, 1);
-        }
-
-        ~ScopedEnvironment()
-        {
-            if (previous.has_value())
-                setenv (name, previous->c_str(), 1);
-            else
-                unsetenv (name);
-        }
-
-        const char* name;
-        std::optional<std::string> previous;
-    };
 }
 
 //==============================================================================
