@@ -238,8 +238,11 @@ TEST (EditorActions, ShapeListsPutVaryingShapesLastAndRememberThePick)
     // First visits: Sync for LFO Phase, Same for LFO Rate, the first shape elsewhere.
     EditorUnderTest fresh;
     auto& f = *fresh.editor;
+    fresh.processor->setBandLfoPosition (7, 0.37f);
     f.bankViewBox.setSelectedId (4, juce::sendNotificationSync);
     EXPECT_EQ (f.shapeBox.getText(), "Sync");
+    EXPECT_NEAR (fresh.processor->getBandLfoPosition (7), 0.37f, 1.0e-6f);   // selected, not applied
+    EXPECT_EQ (f.rememberedShapeIds[4], (juce::uint32) f.shapeBox.getSelectedId());
     f.bankViewBox.setSelectedId (5, juce::sendNotificationSync);
     EXPECT_EQ (f.shapeBox.getText(), "Same");
     f.bankViewBox.setSelectedId (3, juce::sendNotificationSync);
