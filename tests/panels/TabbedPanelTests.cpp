@@ -1,6 +1,7 @@
 #include "tests/panels/TabbedPanelTestSupport.h"
 
 #include "editor/DropdownPanel.h"
+#include "editor/HelpTexts.h"
 #include "editor/TessavinLookAndFeel.h"
 #include "panels/EnvPanel.h"
 #include "panels/FxPanel.h"
@@ -155,6 +156,36 @@ TEST_F (TargetMenuTest, TheOpenListShowsFullNamesAndTheCurrentTarget)
 
     test.panel->showTargetMenu (test.menu ("lfo2Target2"));
     EXPECT_EQ (test.panel->getOpenTargetList(), &list);
+
+    // Moving through the rows tells the strip each target, with its help while the list is hovered.
+    list.getListBox().selectRow (rowOfId (list, modMasterLfoDepth + 1));
+    ASSERT_EQ (test.posted.size(), 2u);
+    EXPECT_EQ (test.posted[1].text, "LFO 2 target 1: Master LFO Depth");
+    EXPECT_EQ (test.posted[1].key, "modTarget.master-lfo-depth");
+    EXPECT_EQ (list.statusText, "LFO 2 target 1: Master LFO Depth - " + helpTextFor ("modTarget.master-lfo-depth"));
+}
+
+TEST_F (TargetMenuTest, AChoiceForAPanelThatIsGoneDoesNothing)
+{
+    auto& list = open();
+    list.chooseRow (rowOfId (list, modPitch + 1));
+    test.panel.reset();   // the editor closed before the message loop ran
+
+    runPendingMessages();
+    EXPECT_EQ (test.plain ("lfo2Target1"), 0.0f);
+}
+
+TEST_F (TargetMenuTest, OpeningTheMenuOpensTheListInsteadOfThePopup)
+{
+    target().box.showPopup();
+    ASSERT_NE (test.panel->getOpenTargetList(), nullptr);
+    EXPECT_FALSE (target().box.isPopupActive());
+
+    // Without a parent there is nowhere to open it.
+    PanelUnderTest<LfoPanel> loose;
+    loose.parent.removeChildComponent (loose.panel.get());
+    loose.panel->showTargetMenu (loose.menu ("lfo3Target2"));
+    EXPECT_EQ (loose.panel->getOpenTargetList(), nullptr);
 }
 
 TEST_F (TargetMenuTest, ChoosingWritesOneGestureAfterTheMessageLoopHasRun)
