@@ -100,7 +100,7 @@ TEST (PanelRenders, DISABLED_HarmonicBankInEveryViewModeAndScheme)
     }
 }
 
-TEST (PanelRenders, DISABLED_HarmonicBankInTheEditor)
+TEST (PanelRenders, DISABLED_BankAndPadInTheEditor)
 {
     for (int theme = 0; theme < Palette::numSchemes; ++theme)
     {
@@ -108,6 +108,11 @@ TEST (PanelRenders, DISABLED_HarmonicBankInTheEditor)
         auto& editor = *editorUnderTest.editor;
         editor.setSize (1355, 854);
         writePng (paintComponent (editor), "editor-" + juce::String (Palette::getScheme (theme).name));
+
+        // The keyboard mode's settings page carries the compact pad.
+        editor.setKeyboardMode (true);
+        editor.showSettingsPage (true);
+        writePng (paintComponent (editor), "editor-keyboard-settings-" + juce::String (Palette::getScheme (theme).name));
     }
 }
 
