@@ -373,11 +373,13 @@ bool TessavinAudioProcessor::Voice::canPlaySound (juce::SynthesiserSound* sound)
     return dynamic_cast<Sound*> (sound) != nullptr;
 }
 
-void TessavinAudioProcessor::Voice::startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound*, int)
+void TessavinAudioProcessor::Voice::startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound*,
+                                               int currentPitchWheelPosition)
 {
     const double target = juce::MidiMessage::getMidiNoteInHertz (midiNoteNumber, 440.0);
 
-    // A legato start keeps everything sounding and only glides to the new pitch.
+    // A legato start keeps everything sounding and only glides to the new pitch;
+    // the sounding voice has followed the wheel all along.
     if (owner.legatoStart && note.envelopes[0].isActive())
     {
         note.glideTarget = target;
@@ -386,6 +388,10 @@ void TessavinAudioProcessor::Voice::startNote (int midiNoteNumber, float velocit
         return;
     }
 
+    // A fresh note starts where the wheel is now. The synthesiser sends wheel
+    // messages only to voices that play, so an idle voice's last bend may be
+    // long out of date (the wheel came back to centre while nothing sounded).
+    note.bendRatio = bendRatioForWheel (currentPitchWheelPosition);
     note.glideFrequency = target;
     note.glideTarget = target;
     note.velocity = velocity;
@@ -460,8 +466,13 @@ void TessavinAudioProcessor::Voice::stopNote (float, bool allowTailOff)
 
 void TessavinAudioProcessor::Voice::pitchWheelMoved (int newPitchWheelValue)
 {
+    note.bendRatio = bendRatioForWheel (newPitchWheelValue);
+}
+
+double TessavinAudioProcessor::Voice::bendRatioForWheel (int wheelPosition) const noexcept
+{
     const float range = pitchBendRanges[(size_t) loadInt (owner.bound.pitchBendRange, 0, 7)];
-    note.bendRatio = std::pow (2.0, ((double) (newPitchWheelValue - 8192) / 8192.0) * (double) range / 12.0);
+    return std::pow (2.0, ((double) (wheelPosition - 8192) / 8192.0) * (double) range / 12.0);
 }
 
 void TessavinAudioProcessor::Voice::controllerMoved (int, int) {}

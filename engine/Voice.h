@@ -276,6 +276,8 @@ private:
     void computeVoiceParams (const VoiceParamSnapshot& q, const ModulationVector& mod, float volumeGain,
                              float morphOffset);
     void refreshEnvelopes (bool force) noexcept;
+    /** The bend ratio of a wheel position 0..16383 (8192 centred) under the current bend range. */
+    double bendRatioForWheel (int wheelPosition) const noexcept;
     void prepareRotation (int turning) noexcept;
     void updateCharacterCubics (double w, double norm, int count) noexcept;
     void handOverToTail() noexcept;
