@@ -49,10 +49,12 @@ add_test(NAME Host.ExportsVst3EntryPoints
     COMMAND sh -c "so=\"$1\"; for s in GetPluginFactory ModuleEntry ModuleExit; do nm -D --defined-only \"$so\" | grep -qw \"$s\" || { echo \"missing $s\"; exit 1; }; done" _
             "$<TARGET_FILE:Tessavin_VST3>")
 
-# The artwork test runs the generator and compares with the committed pictures.
-add_dependencies(tessavin_tests tessavin_artwork)
+# The artwork and demo-notes tests run their generators and compare with the
+# committed files.
+add_dependencies(tessavin_tests tessavin_artwork tessavin_demo_notes)
 target_compile_definitions(tessavin_tests PRIVATE
     TESSAVIN_ARTWORK_GENERATOR="$<TARGET_FILE:tessavin_artwork>"
+    TESSAVIN_DEMO_NOTES_GENERATOR="$<TARGET_FILE:tessavin_demo_notes>"
     TESSAVIN_RESOURCES_FOLDER="${CMAKE_SOURCE_DIR}/resources")
 
 # Editors that need a process of their own: the layout mode is read once per
