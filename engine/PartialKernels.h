@@ -111,6 +111,9 @@ namespace PartialKernels
         const float* spreadFromRight = nullptr;
         const float* spreadStepRight = nullptr;
 
+        /** The partial the arrays start at: a pass over the upper partials alone gets every array from there. */
+        int firstPartial = 0;
+
         float morph = 0.0f;
         float depthA = 0.0f, depthB = 0.0f; ///< master LFO depths on Spectrum A and B
         float baseBandCount = 1.0f;         ///< band count before the envelope (shape moving)
@@ -192,6 +195,12 @@ namespace PartialKernels
     */
     void shapeOutput (const double* sums, const float* normaliser, const float* driveGain, const float* driveScale,
                       float headroom, float* shaped, int length) noexcept;
+
+    /** The same inputs for the partials from `first` on (a multiple of 2 × maxLanes, so every array stays aligned). */
+    Partials partialsFrom (const Partials& partials, int first) noexcept;
+
+    /** The same bank from partial `first` on. */
+    Bank bankFrom (const Bank& bank, int first) noexcept;
 
     /** Brings partials [0, count) back to unit magnitude (one Newton step toward 1/|z|); any count. */
     void renormalise (double* sine, double* cosine, int count) noexcept;
