@@ -87,6 +87,7 @@ namespace VoiceDrive
         channel.exact[1] = x (-1);
         channel.highMidpoint[0] = channel.highMidpoint[1] = 0.0f;
         channel.previousPoint = mid (-3);
+        channel.previousShaped = channel.previousPoint;
 
         // The unshaped path's 2x outputs: the two-point means of its points.
         for (int i = 0; i < historyLength; ++i)

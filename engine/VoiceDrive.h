@@ -51,6 +51,7 @@ namespace VoiceDrive
         float exact[2] {};       ///< the whole sum, two latest samples not yet shaped
         float highMidpoint[2] {};///< the upper partials between those samples and the next
         float previousPoint = 0.0f;            ///< the last 2x point shaped
+        float previousShaped = 0.0f;           ///< the plain curve's value there
         float evenOut[historyLength] {};       ///< shaped 2x points on the samples
         float oddOut[historyLength] {};        ///< shaped 2x points between them
     };

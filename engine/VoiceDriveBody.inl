@@ -62,14 +62,44 @@ inline void evaluateCurve (const float* __restrict w, CurvePoints& points, int n
     return close ? trapezoid : quotient;
 }
 
-/** tanh of each input, for the plain path. */
-inline void evaluateTanh (const float* __restrict w, float* __restrict tanh, int n) noexcept
+/**
+    tanh as a rational function of w (odd degree 13 over even degree 6, the
+    minimax fit that Eigen uses), within 4e-7 in float: no exponential, one
+    division. Past ±7.9 tanh is 1 to within that. Split in its numerator and
+    denominator, so that two values can share one division.
+*/
+[[gnu::always_inline]] inline void tanhRatio (float w, float& numerator, float& denominator) noexcept
 {
-    for (int j = 0; j < n; ++j)
-    {
-        const float e = exponentialOfNonPositive (-2.0f * std::abs (w[j]));
-        tanh[j] = std::copysign ((1.0f - e) / (1.0f + e), w[j]);
-    }
+    constexpr float limit = 7.90531110763549805f;
+    const float x = w < -limit ? -limit : (w > limit ? limit : w);
+    const float x2 = x * x;
+
+    float p = -2.76076847742355e-16f;
+    p = p * x2 + 2.00018790482477e-13f;
+    p = p * x2 - 8.60467152213735e-11f;
+    p = p * x2 + 5.12229709037114e-08f;
+    p = p * x2 + 1.48572235717979e-05f;
+    p = p * x2 + 6.37261928875436e-04f;
+    p = p * x2 + 4.89352455891786e-03f;
+
+    float q = 1.19825839466702e-06f;
+    q = q * x2 + 1.18534705686654e-04f;
+    q = q * x2 + 2.26843463243900e-03f;
+    q = q * x2 + 4.89352518554385e-03f;
+
+    numerator = x * p;
+    denominator = q;
+}
+
+/** tanh of two values with one division: a / b and c / d as (a·d, c·b) / (b·d). */
+[[gnu::always_inline]] inline void tanhPair (float w0, float w1, float& tanh0, float& tanh1) noexcept
+{
+    float p0, q0, p1, q1;
+    tanhRatio (w0, p0, q0);
+    tanhRatio (w1, p1, q1);
+    const float inverse = 1.0f / (q0 * q1);   // each q lies in 0.0049 .. 0.91
+    tanh0 = p0 * q1 * inverse;
+    tanh1 = p1 * q0 * inverse;
 }
 
 /**
@@ -102,19 +132,22 @@ inline void shapePoints (const float* __restrict wBefore, const CurvePoints& bef
     }
 }
 
-/** The plain path alone: the two-point mean of the curve's values. */
-inline void shapePointsPlain (const float* __restrict tanhBefore, const float* __restrict tanhEven,
-                              const float* __restrict tanhOdd, const float* __restrict uBefore,
-                              const float* __restrict uEven, const float* __restrict uOdd,
-                              const float* __restrict scale, float* __restrict outEven, float* __restrict outOdd,
-                              int n) noexcept
+/** n samples of a source (zeros for a null one) into a whole sub-block, zeros past n. */
+inline void takeSamples (float* __restrict destination, const float* __restrict source, int n) noexcept
 {
-    for (int j = 0; j < n; ++j)
+    // Copies from a block of zeros rather than fills: GCC makes a fill of a
+    // fixed size into `rep stos`, which costs more than the whole shaping.
+    constexpr int length = VoiceDrive::maxSamples;
+    alignas (32) static const float zeros[length] {};
+    if (source == nullptr)
+        source = zeros;
+    if (n == length)
     {
-        const bool off = scale[j] == 0.0f;
-        outEven[j] = off ? 0.5f * (uBefore[j] + uEven[j]) : scale[j] * 0.5f * (tanhBefore[j] + tanhEven[j]);
-        outOdd[j] = off ? 0.5f * (uEven[j] + uOdd[j]) : scale[j] * 0.5f * (tanhEven[j] + tanhOdd[j]);
+        std::copy (source, source + length, destination);
+        return;
     }
+    std::copy (source, source + n, destination);
+    std::copy (zeros, zeros + (length - n), destination + n);
 }
 
 inline void processChannel (VoiceDrive::Channel& channel, const VoiceDrive::Input& input,
@@ -123,110 +156,126 @@ inline void processChannel (VoiceDrive::Channel& channel, const VoiceDrive::Inpu
     using namespace VoiceDrive;
     using namespace VoiceDriveFilters;
 
+    // Every loop runs over a whole sub-block (samples past n are zeros and
+    // their results unused), so none needs a remainder.
+    constexpr int length = maxSamples;
+
     // The inputs behind the history. low[i] is sample i − 3, exact[i] and
     // highMidpoint[i] sample i − 2 of this call.
-    alignas (32) float low[maxSamples + 3], exact[maxSamples + 2], highMid[maxSamples + 2];
-    std::copy (channel.low, channel.low + 3, low);
-    std::copy (channel.exact, channel.exact + 2, exact);
-    std::copy (channel.highMidpoint, channel.highMidpoint + 2, highMid);
-    std::copy (input.whole, input.whole + n, exact + 2);
-    if (input.low != nullptr)
-        std::copy (input.low, input.low + n, low + 3);
-    else
-        std::copy (input.whole, input.whole + n, low + 3);
-    if (input.highMidpoint != nullptr)
-        std::copy (input.highMidpoint, input.highMidpoint + n, highMid + 2);
-    else
-        std::fill (highMid + 2, highMid + 2 + n, 0.0f);
+    alignas (32) float low[length + 3], exact[length + 2], highMid[length + 2], gain[length], scale[length];
+    for (int i = 0; i < 3; ++i)
+        low[i] = channel.low[i];
+    for (int i = 0; i < 2; ++i)
+    {
+        exact[i] = channel.exact[i];
+        highMid[i] = channel.highMidpoint[i];
+    }
+    takeSamples (exact + 2, input.whole, n);
+    takeSamples (low + 3, input.low != nullptr ? input.low : input.whole, n);
+    takeSamples (highMid + 2, input.highMidpoint, n);
+    takeSamples (gain, shape.gain, n);
+    takeSamples (scale, shape.scale, n);
 
-    // The 2x points of samples −2 .. n − 3: each sample, then its midpoint
-    // (the partials below the split interpolated, those above exact). The
-    // point before the first is the last midpoint of the previous call.
-    alignas (32) float even[maxSamples], odd[maxSamples], before[maxSamples];
-    for (int j = 0; j < n; ++j)
+    // The 2x points of samples −2 .. n − 3: each sample (even), then its
+    // midpoint (odd: the partials below the split interpolated, those above
+    // exact). Index 0 of the odd points holds the last midpoint of the
+    // previous call, the point before the first sample.
+    alignas (32) float even[length], odd[length + 1];
+    odd[0] = channel.previousPoint;
+    for (int j = 0; j < length; ++j)
     {
         even[j] = exact[j];
-        odd[j] = interpolatorNear * (low[j + 1] + low[j + 2]) + interpolatorFar * (low[j] + low[j + 3]) + highMid[j];
-    }
-    before[0] = channel.previousPoint;
-    std::copy (odd, odd + std::max (n - 1, 0), before + 1);
-
-    // Inputs of tanh: the sums times k / h, with the drive of the newest sample.
-    alignas (32) float slope[maxSamples], wBefore[maxSamples], wEven[maxSamples], wOdd[maxSamples];
-    bool steady = true;
-    for (int j = 0; j < n; ++j)
-    {
-        slope[j] = shape.gain[j] / shape.headroom;
-        steady = steady && shape.gain[j] == shape.gain[0];
-    }
-    for (int j = 0; j < n; ++j)
-    {
-        wBefore[j] = slope[j] * before[j];
-        wEven[j] = slope[j] * even[j];
-        wOdd[j] = slope[j] * odd[j];
+        odd[j + 1] = interpolatorNear * (low[j + 1] + low[j + 2]) + interpolatorFar * (low[j] + low[j + 3])
+                   + highMid[j];
     }
 
-    // Shaped 2x points behind their history: index i is sample i − 14.
-    alignas (32) float shapedEven[historyLength + maxSamples], shapedOdd[historyLength + maxSamples];
+    // Shaped 2x outputs behind their history: index i is sample i − 14.
+    alignas (32) float shapedEven[historyLength + length], shapedOdd[historyLength + length];
     std::copy (channel.evenOut, channel.evenOut + historyLength, shapedEven);
     std::copy (channel.oddOut, channel.oddOut + historyLength, shapedOdd);
 
+    const float perHeadroom = 1.0f / shape.headroom;
     const float meanShare = std::clamp (shape.meanShare, 0.0f, 1.0f);
-    const int carried = std::max (n - 1, 0);
+    float lastShaped;
+
     if (meanShare == 0.0f)
     {
-        alignas (32) float tanhBefore[maxSamples], tanhEven[maxSamples], tanhOdd[maxSamples];
-        evaluateTanh (wEven, tanhEven, n);
-        evaluateTanh (wOdd, tanhOdd, n);
-        if (steady)
+        // The plain curve at every point (the input itself where the drive is
+        // off), then the two-point means: a fixed filter on the curve's values.
+        alignas (32) float curveEven[length], curveOdd[length + 1];
+        curveOdd[0] = channel.previousShaped;
+        for (int j = 0; j < length; ++j)
         {
-            // The same drive throughout: each step starts where the last one ended.
-            evaluateTanh (wBefore, tanhBefore, 1);
-            std::copy (tanhOdd, tanhOdd + carried, tanhBefore + 1);
+            const float slope = gain[j] * perHeadroom;
+            const bool off = scale[j] == 0.0f;
+            float tanhEven, tanhOdd;
+            tanhPair (slope * even[j], slope * odd[j + 1], tanhEven, tanhOdd);
+            const float onEven = scale[j] * tanhEven;
+            const float onOdd = scale[j] * tanhOdd;
+            curveEven[j] = off ? even[j] : onEven;
+            curveOdd[j + 1] = off ? odd[j + 1] : onOdd;
         }
-        else
+        for (int j = 0; j < length; ++j)
         {
-            evaluateTanh (wBefore, tanhBefore, n);
+            shapedEven[historyLength + j] = 0.5f * (curveOdd[j] + curveEven[j]);
+            shapedOdd[historyLength + j] = 0.5f * (curveEven[j] + curveOdd[j + 1]);
         }
-        shapePointsPlain (tanhBefore, tanhEven, tanhOdd, before, even, odd, shape.scale,
-                          shapedEven + historyLength, shapedOdd + historyLength, n);
+        lastShaped = curveOdd[n];
     }
     else
     {
-        CurvePoints atBefore, atEven, atOdd;
-        evaluateCurve (wEven, atEven, n);
-        evaluateCurve (wOdd, atOdd, n);
-        if (steady)
+        // The mean over each step needs both ends at one drive: the point
+        // before is taken at each sample's drive too.
+        alignas (32) float wBefore[length], wEven[length], wOdd[length];
+        int moving = 0;
+        for (int j = 0; j < length; ++j)
         {
+            const float slope = gain[j] * perHeadroom;
+            wBefore[j] = slope * odd[j];
+            wEven[j] = slope * even[j];
+            wOdd[j] = slope * odd[j + 1];
+            moving |= j < n && gain[j] != gain[0] ? 1 : 0;
+        }
+
+        CurvePoints atBefore, atEven, atOdd;
+        evaluateCurve (wEven, atEven, length);
+        evaluateCurve (wOdd, atOdd, length);
+        if (moving == 0)
+        {
+            // The same drive throughout: each step starts where the last one ended.
             evaluateCurve (wBefore, atBefore, 1);
-            std::copy (atOdd.magnitude, atOdd.magnitude + carried, atBefore.magnitude + 1);
-            std::copy (atOdd.rest, atOdd.rest + carried, atBefore.rest + 1);
-            std::copy (atOdd.tanh, atOdd.tanh + carried, atBefore.tanh + 1);
+            std::copy (atOdd.magnitude, atOdd.magnitude + length - 1, atBefore.magnitude + 1);
+            std::copy (atOdd.rest, atOdd.rest + length - 1, atBefore.rest + 1);
+            std::copy (atOdd.tanh, atOdd.tanh + length - 1, atBefore.tanh + 1);
         }
         else
         {
-            evaluateCurve (wBefore, atBefore, n);
+            evaluateCurve (wBefore, atBefore, length);
         }
-        shapePoints (wBefore, atBefore, wEven, atEven, wOdd, atOdd, before, even, odd, shape.scale, meanShare,
-                     shapedEven + historyLength, shapedOdd + historyLength, n);
+        shapePoints (wBefore, atBefore, wEven, atEven, wOdd, atOdd, odd, even, odd + 1, scale, meanShare,
+                     shapedEven + historyLength, shapedOdd + historyLength, length);
+        lastShaped = scale[n - 1] == 0.0f ? odd[n] : scale[n - 1] * atOdd.tanh[n - 1];
     }
 
     // Back to the sample rate: output k is the decimator centred on sample k − latency.
-    for (int k = 0; k < n; ++k)
-        out[k] = 0.0f;
-    for (int r = 0; r < historyLength; ++r)
+    alignas (32) float decimated[length];
+    for (int k = 0; k < length; ++k)
     {
-        const float evenTap = decimatorEven[r], oddTap = decimatorOdd[r];
-        const float* evenAt = shapedEven + historyLength - r;
-        const float* oddAt = shapedOdd + historyLength - 1 - r;
-        for (int k = 0; k < n; ++k)
-            out[k] += evenTap * evenAt[k] + oddTap * oddAt[k];
+        float sum = 0.0f;
+        for (int r = 0; r < historyLength; ++r)
+            sum += decimatorEven[r] * shapedEven[k + historyLength - r] + decimatorOdd[r] * shapedOdd[k + historyLength - 1 - r];
+        decimated[k] = sum;
     }
+    if (n == length)
+        std::copy (decimated, decimated + length, out);
+    else
+        std::copy (decimated, decimated + n, out);
 
     std::copy (low + n, low + n + 3, channel.low);
     std::copy (exact + n, exact + n + 2, channel.exact);
     std::copy (highMid + n, highMid + n + 2, channel.highMidpoint);
-    channel.previousPoint = odd[n - 1];
+    channel.previousPoint = odd[n];
+    channel.previousShaped = lastShaped;
     std::copy (shapedEven + n, shapedEven + n + historyLength, channel.evenOut);
     std::copy (shapedOdd + n, shapedOdd + n + historyLength, channel.oddOut);
 }
