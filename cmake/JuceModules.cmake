@@ -45,3 +45,10 @@ foreach(module IN LISTS TESSAVIN_JUCE_MODULES)
 endforeach()
 # JUCE's own headers warn under GCC 12; that is not ours to fix.
 target_compile_options(tessavin_juce PRIVATE -w)
+
+# The standalone application can play through JACK where there is no sound
+# card (a build server, a container): JUCE loads the JACK library at run time,
+# and only the audio-devices module reads the switch.
+set_source_files_properties("${TESSAVIN_JUCE_MODULE_PATH}/juce_audio_devices/juce_audio_devices.cpp"
+    TARGET_DIRECTORY tessavin_juce
+    PROPERTIES COMPILE_DEFINITIONS JUCE_JACK=1)

@@ -57,6 +57,12 @@ target_compile_definitions(tessavin_tests PRIVATE
     TESSAVIN_DEMO_NOTES_GENERATOR="$<TARGET_FILE:tessavin_demo_notes>"
     TESSAVIN_RESOURCES_FOLDER="${CMAKE_SOURCE_DIR}/resources")
 
+# The standalone application's own runs (screenshot pass, demo tour) start a
+# copy of the built program.
+add_dependencies(tessavin_tests Tessavin_Standalone)
+target_compile_definitions(tessavin_tests PRIVATE
+    TESSAVIN_STANDALONE_APP="$<TARGET_FILE:Tessavin_Standalone>")
+
 # Editors that need a process of their own: the layout mode is read once per
 # process (standalone cases, forced inside the test), and the window size
 # follows the screen (each on a virtual screen of known size).
@@ -78,6 +84,14 @@ tessavin_editor_process_test(Editor.StandalonePhonePortrait
     ENV "TESSAVIN_LAYOUT=phone;TESSAVIN_SCREEN=402x778")
 tessavin_editor_process_test(Editor.StandaloneDesktopPreviewHeader
     StandaloneEditor.DISABLED_DesktopWindowHasThePreviewHeader)
+tessavin_editor_process_test(Editor.StandaloneDesktopAudition
+    StandaloneEditor.DISABLED_DesktopSettingsPageHasTheAuditionSection)
+tessavin_editor_process_test(Editor.StandaloneTabletKeyboardPage
+    StandaloneEditor.DISABLED_TabletSettingsPageIsTheKeyboardPage
+    ENV "TESSAVIN_LAYOUT=tablet")
+tessavin_editor_process_test(Editor.StandalonePhoneSettingsPage
+    StandaloneEditor.DISABLED_PhoneSettingsPageCarriesTheHeaderAndHardwareDrawsOutlines
+    ENV "TESSAVIN_LAYOUT=phone;TESSAVIN_SCREEN=402x778")
 tessavin_editor_process_test(Editor.PluginWindowOnLowScreen
     PluginWindowOnScreen.DISABLED_OpensAt942x594OnALowScreen SCREEN 1920x700)
 tessavin_editor_process_test(Editor.PluginWindowOnFullHdScreen
@@ -90,3 +104,5 @@ add_test(NAME Host.EditorOnFullHdScreen
 set_tests_properties(Host.EditorOnFullHdScreen PROPERTIES
     FAIL_REGULAR_EXPRESSION "${TESSAVIN_TEST_FAILURES}|SKIPPED"
     TIMEOUT 120)
+tessavin_editor_process_test(Editor.PresetStripKeyboardFocus
+    PresetStripOnScreen.DISABLED_* SCREEN 1920x1080)

@@ -65,6 +65,10 @@ public:
 
         float level = 0.0f;   // 0..1, written by the editor's timer
 
+        /** Faceplate look: the lit lamp over the faceplate's unlit one, as bright as the
+            level. Otherwise a flat lamp from the control colour toward the lit colour. */
+        void paint (juce::Graphics& g) override;
+
     private:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LimiterLight)
     };
@@ -74,6 +78,9 @@ public:
     {
     public:
         MorphSlider();
+
+        /** Repaints the parent around the slider, where the lever picture reaches. */
+        void valueChanged() override;
 
     private:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorphSlider)
@@ -85,10 +92,24 @@ public:
     public:
         PlayKeyboard (juce::MidiKeyboardState& keyboardState, Orientation keyboardOrientation);
 
-        std::array<juce::uint64, 2> soundingNotes {};   // notes the arpeggiator plays
-        std::array<juce::uint64, 2> markedNotes {};     // keys held or latched for it
+        /** A 128-note set: notes 0 to 63 in the first word, 64 to 127 in the second. */
+        using NoteSet = std::array<juce::uint64, 2>;
+
+        NoteSet soundingNotes {};   // notes the arpeggiator plays: drawn down
+        NoteSet markedNotes {};     // keys held or latched for it: a fainter mark
+
+        /** Whether a set holds a note; false outside 0..127. */
+        static bool holdsNote (const NoteSet& notes, int note) noexcept;
+
+        void drawWhiteNote (int midiNoteNumber, juce::Graphics& g, juce::Rectangle<float> area,
+                            bool isDown, bool isOver, juce::Colour lineColour, juce::Colour textColour) override;
+        void drawBlackNote (int midiNoteNumber, juce::Graphics& g, juce::Rectangle<float> area,
+                            bool isDown, bool isOver, juce::Colour noteFillColour) override;
 
     private:
+        /** Marks a key that is held for the arpeggiator but not sounding. */
+        void drawMark (int midiNoteNumber, juce::Graphics& g, juce::Rectangle<float> area, bool isDown);
+
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlayKeyboard)
     };
 
@@ -134,20 +155,94 @@ public:
     void applyColourScheme();
     /** Colours the gear and hands it to the gear button. */
     void updateSettingsButtonImage();
+    /** Shades the morph legends like the faceplate print around them. */
+    void updateMorphLabelColours();
     /** The canvas's drawing callback. */
     void paintCanvas (juce::Graphics& g);
+    /** Places the limiter light: its size follows the look, its place slot 8. */
+    void placeLimiterLight();
+    /** Shows or hides the keyboard-mode and audition controls. */
+    void updateModeVisibility();
+    /** Switches keyboard mode at run time. */
+    void setKeyboardMode (bool on);
+    /** The rectangles of the settings sections "Settings", "XY Pad" and "Info". */
+    std::array<juce::Rectangle<int>, 3> getSettingsSections() const;
+    /** The settings page's 20 labels, in the order their texts are given. */
+    std::array<juce::Label*, 20> getSettingsLabels();
+    /** Opens the drop-down list of the bands-view box (kind 0) or the shape box (kind 1). */
+    void openDropdown (int kind);
     /** Closes the editor's open drop-down list; id −1 means no choice. */
     void closeDropdown (int kind, int id);
+    /** Refills the shape box for the current bands view, selecting without applying. */
+    void fillShapeCombo();
+    /** Draws a titled section frame (unfilled: outline only; nothing but the
+        title where the faceplate was drawn). */
+    void drawSectionFrame (juce::Graphics& g, juce::Rectangle<int> r, const juce::String& title,
+                           bool faceplateDrawn, bool unfilled) const;
+    /** Sets the on-screen keyboard's lowest note (clamped to 12..72), without a message. */
+    void setKeyboardLowestNote (int note);
 
-    /** Records a control's name, help key and value formatter for the hover help. */
+    //==============================================================================
+    // What the editor's own controls do (each ends in an announcement).
+    void themeChosen();
+    void playModeChosen();
+    void auditionClicked (size_t index);
+    void keyboardOctaveClicked (int step);
+    void bankViewChosen();
+    void shapeChosen();
+    void stepShape (int direction);
+    void copyLevelsClicked();
+    void bankLayoutClicked();
+    void pageTabClicked (int index);
+    void bandsDialMoved();
+    void bankViewHighlighted (DropdownPanel& panel, int id);
+    /** The second half of closing a drop-down list, run from the message loop. */
+    void finishDropdownClose (int kind, int id);
+
+    /** The online manual, and the address as the Info section shows it. */
+    static constexpr const char* manualUrl = "https://quennet.audio/tessavin/manual";
+    static constexpr const char* manualUrlShown = "quennet.audio/tessavin/manual";
+    static constexpr const char* versionText = "1.0.0.291P";
+
+    /** Where the faceplate picture comes from; tests put their own picture here. */
+    std::function<juce::Image()> faceplatePicture;
+
+    /** Records a control's name, help key and value formatter for the hover help;
+        a slider also starts announcing its changes (sliderValueChanged). */
     void registerHelp (juce::Component& component, const juce::String& label,
                        const juce::String& key, ValueFormatter formatter);
-    /** Shows an action's message in the strip. */
+    /** Gives a component (a control's name label) a copy of another's help entry. */
+    void copyHelp (juce::Component& target, juce::Component& source);
+    /** An entry's value text: its formatter's, else the slider's own; empty without a slider. */
+    static juce::String entryValueText (const HelpEntry& entry);
+    /** Shows an action's message in the strip for two seconds, with the key's help text after it. */
     void announce (const juce::String& text, const juce::String& key);
     /** Chooses and shows the strip text now. */
     void refreshMessageStrip();
+    /** Announces a registered slider's name and value (a drag step, or a change under the pointer). */
+    void announceSliderValue (juce::Slider& slider);
+    /** The notes the audition players sound (standalone application only); empty when none. */
+    juce::String getAuditionNotesText() const;
+    /** The help for the component under the pointer. */
+    juce::String getHoverHelpText() const;
+    /** The help for a component: its own entry, or the nearest ancestor's; else the idle text. */
+    juce::String hoverHelpFor (juce::Component* component) const;
     /** The strip's text while nothing else is to be said. */
     juce::String getIdleHelpText() const;
+
+    /** Shows the "mono" parameter in the play-mode box and dims Glide in Poly. */
+    void syncPlayMode();
+    /** Sets the audition toggles to the players' switches. */
+    void syncAuditionButtons();
+
+    /** A settings dial for a choice parameter: its item text, with an optional unit, is its value text. */
+    void setupChoiceSlider (juce::Slider& slider, juce::Label& label, const juce::String& labelText,
+                            const juce::String& helpLabel, const juce::String& parameterId,
+                            const juce::String& unit, std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>& attachment);
+    /** A settings dial for a time in milliseconds, "Off" at 0. */
+    void setupMillisecondsSlider (juce::Slider& slider, juce::Label& label, const juce::String& labelText,
+                                  const juce::String& helpLabel, const juce::String& parameterId,
+                                  std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>& attachment);
 
     /** True in the standalone application without an autorun tool: the preview header shows. */
     static bool showsPreviewHeader();
@@ -343,6 +438,8 @@ public:
     juce::String announcement;
     juce::uint32 announcementTime = 0;
     juce::String demoCaption;
+    /** Milliseconds since some start, wrapping at 32 bits; tests put their own clock here. */
+    std::function<juce::uint32()> millisecondClock { &juce::Time::getMillisecondCounter };
 
     std::unique_ptr<ShotController> shotController;
     std::unique_ptr<DemoController> demoController;

@@ -14,6 +14,11 @@ public:
 
     bool compact = false;
 
+    void timerCallback() override {}
+
+protected:
+    void updateVisibility() override {}
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PerformancePanel)
 };

@@ -11,6 +11,7 @@
 #include "plugin/NumberText.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -49,45 +50,50 @@ namespace
         included, reads as 0. A finite value beyond float range saturates, so the
         caller's clamp still sees its sign.
     */
-    float readListItem (const juce::String& item) noexcept
+    float readListItem (const char* first, const char* last)
     {
+        const auto item = juce::String (juce::CharPointer_UTF8 (first), juce::CharPointer_UTF8 (last));
         const auto value = parseFiniteNumber (item).value_or (0.0);
         constexpr double largest = (double) std::numeric_limits<float>::max();
         return (float) juce::jlimit (-largest, largest, value);
     }
 
-    /** Splits at every "," (no quoting, no trimming); an empty text has no items. */
-    juce::StringArray splitAtCommas (const juce::String& text)
-    {
-        juce::StringArray items;
-        if (text.isEmpty())
-            return items;
-
-        int start = 0;
-        for (;;)
-        {
-            const int comma = text.indexOfChar (start, ',');
-            if (comma < 0)
-            {
-                items.add (text.substring (start));
-                return items;
-            }
-            items.add (text.substring (start, comma));
-            start = comma + 1;
-        }
-    }
-
-    /** The list's numbers when it has exactly `expected` items; nothing otherwise. */
+    /**
+        The list's numbers when it has exactly `expected` items; nothing otherwise.
+        Items are separated by "," (no quoting, no trimming); an empty text has
+        none. Reading stops where an item past the expected count begins, so a
+        list costs no more than its expected length, however long the text is:
+        a state or preset with millions of items is turned down at once.
+    */
     std::optional<std::vector<float>> readList (const juce::String& text, int expected)
     {
-        const auto items = splitAtCommas (text);
-        if (items.size() != expected)
+        if (text.isEmpty())
             return std::nullopt;
 
         std::vector<float> values;
         values.reserve ((size_t) expected);
-        for (const auto& item : items)
-            values.push_back (readListItem (item));
+
+        // Walked as raw UTF-8 bytes: a comma is never part of a multi-byte character.
+        const char* item = text.toRawUTF8();
+
+        for (;;)
+        {
+            if ((int) values.size() == expected)
+                return std::nullopt;
+
+            const char* comma = std::strchr (item, ',');
+            const char* itemEnd = comma != nullptr ? comma : item + std::strlen (item);
+            values.push_back (readListItem (item, itemEnd));
+
+            if (comma == nullptr)
+                break;
+
+            item = comma + 1;
+        }
+
+        if ((int) values.size() != expected)
+            return std::nullopt;
+
         return values;
     }
 

@@ -9,6 +9,7 @@
 
 #include "plugin/TessavinAudioProcessor.h"
 
+#include "plugin/NestingCheck.h"
 #include "plugin/NumberText.h"
 
 #include <cmath>
@@ -16,6 +17,21 @@
 
 namespace
 {
+    /**
+        The deepest state we write: "PARAMETERS" holding "PARAM", "Bands" and
+        "LfoShapes", none of which has children. The framework's XML reader
+        descends one call per level, so a crafted blob of nested elements would
+        run the host's stack out; nothing deeper than this is ours anyway.
+    */
+    constexpr int maxStateDepth = 2;
+
+    /**
+        A state is about 15 KB (199 parameters, five band lists, eight shapes).
+        Far larger blobs are refused before they are parsed: a few hundred
+        thousand elements or list items would keep the host busy for minutes.
+    */
+    constexpr int maxStateBytes = 1 << 20;
+
     /** Used when a restored state names no preset. */
     constexpr const char* fallbackPresetId = "9e65f3ac";
 
@@ -100,6 +116,18 @@ namespace
         return true;
     }
 
+    /** True when the envelope's XML is of a size and shape that the framework's reader handles safely. */
+    bool isStateXmlSafeToParse (const void* data, int sizeInBytes)
+    {
+        if (sizeInBytes > maxStateBytes)
+            return false;
+
+        const auto* bytes = static_cast<const char*> (data);
+        const auto declared = juce::ByteOrder::littleEndianInt (bytes + 4);
+        const auto length = (size_t) juce::jmin ((juce::uint32) (sizeInBytes - 8), declared);
+        return isPlainXmlWithin (bytes + 8, length, maxStateDepth);
+    }
+
     void removeChildrenOfType (juce::ValueTree& tree, const juce::Identifier& type)
     {
         for (int i = tree.getNumChildren(); --i >= 0;)
@@ -156,7 +184,7 @@ void TessavinAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
 void TessavinAudioProcessor::restoreState (const void* data, int sizeInBytes)
 {
-    if (! isReadableEnvelope (data, sizeInBytes))
+    if (! isReadableEnvelope (data, sizeInBytes) || ! isStateXmlSafeToParse (data, sizeInBytes))
         return;
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);

@@ -1,16 +1,51 @@
 #include "plugin/PresetLibrary.h"
 
 #include "plugin/JsonText.h"
+#include "plugin/NestingCheck.h"
 #include "plugin/TessavinAudioProcessor.h"
 
 #include <BinaryData.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
 namespace
 {
+    /**
+        A preset document nests about four levels deep (the document, its preset
+        list, a preset, a section). The framework's JSON reader descends one call
+        per level, so a file of nothing but "[" would take the host down at
+        plug-in scan; anything nested deeper than this is unreadable instead.
+    */
+    constexpr int maxPresetNesting = 64;
+
+    /** Backups of unreadable user files kept: a second damaged file must not replace the first one's backup. */
+    constexpr int backupsKept = 5;
+
+    /** How long a change waits for another process's change of the user file to finish. */
+    constexpr int lockTimeoutMilliseconds = 5000;
+
+    /** Symbolic links followed before a path counts as a loop. */
+    constexpr int maxLinkHops = 40;
+
+    const juce::String backupPrefix ("UserPresets.json.");
+    const juce::String backupSuffix (".bak");
+    const juce::String backupStampPattern ("00000000T000000.000Z");   // "0" marks a digit
+
     const juce::Identifier presetsProperty ("presets");
     const juce::Identifier idProperty ("id");
     const juce::Identifier nameProperty ("name");
     const juce::Identifier descriptionProperty ("description");
+
+    /** Parses a preset document, refusing one nested too deep to parse safely. */
+    juce::Result parsePresetDocument (const juce::String& text, juce::var& root)
+    {
+        if (! isJsonNestingWithin (text, maxPresetNesting))
+            return juce::Result::fail ("nested too deep");
+
+        return juce::JSON::parse (text, root);
+    }
 
     /** The whole file as bytes; false when it cannot be opened or read to its end. */
     bool readWholeFile (const juce::File& file, juce::MemoryBlock& bytes)
@@ -30,21 +65,151 @@ namespace
         return juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
     }
 
-    /** The preset array of a preset document (a root array, or a root object's "presets" array); void for any other text. */
-    juce::var presetArrayOf (const juce::String& text)
+    /** A copy of a block. The framework's assignment copies with a null pointer when the block is empty. */
+    void assignBytes (juce::MemoryBlock& destination, const juce::MemoryBlock& source)
     {
-        juce::var root;
-        if (juce::JSON::parse (text, root).failed())
-            return {};
-
-        const auto array = root.isArray() ? root : root[presetsProperty];
-        return array.isArray() ? array : juce::var();
+        if (source.isEmpty())
+            destination.reset();
+        else
+            destination = source;
     }
 
     juce::String asText (const juce::var& value)
     {
         return value.isVoid() || value.isUndefined() ? juce::String() : value.toString();
     }
+
+    /**
+        Every element of a user file's preset array in order: named objects as
+        listed entries (an id made for those without one), anything else as an
+        unlisted entry that holds the element as it was.
+    */
+    void readUserElements (const juce::var& array, juce::Array<PresetEntry>& list)
+    {
+        for (const auto& element : *array.getArray())
+        {
+            PresetEntry entry;
+            entry.patch = element;
+
+            if (element.getDynamicObject() != nullptr)
+            {
+                entry.id = asText (element[idProperty]);
+                entry.name = asText (element[nameProperty]);
+            }
+
+            if (entry.name.isEmpty())
+            {
+                entry.id.clear();
+                entry.listed = false;
+            }
+            else if (entry.id.isEmpty())
+            {
+                entry.id = makePresetId();
+            }
+
+            list.add (entry);
+        }
+    }
+
+    /** The file a path names in the end, following symbolic links; no file when they loop. */
+    juce::File followLinks (juce::File file)
+    {
+        for (int hops = 0; hops <= maxLinkHops; ++hops)
+        {
+            const auto target = file.getNativeLinkedTarget();
+            if (target.isEmpty())
+                return file;
+
+            file = juce::File::isAbsolutePath (target) ? juce::File (target)
+                                                       : file.getParentDirectory().getChildFile (target);
+        }
+
+        return {};
+    }
+
+    /** "UserPresets.json." + a UTC time stamp of fixed width + ".bak": sorting the names sorts the backups by age. */
+    bool isBackupName (const juce::String& name)
+    {
+        if (! name.startsWith (backupPrefix) || ! name.endsWith (backupSuffix))
+            return false;
+
+        const auto stamp = name.substring (backupPrefix.length(), name.length() - backupSuffix.length());
+        if (stamp.length() != backupStampPattern.length())
+            return false;
+
+        for (int i = 0; i < stamp.length(); ++i)
+        {
+            const auto expected = backupStampPattern[i];
+            if (expected == '0' ? ! juce::CharacterFunctions::isDigit (stamp[i]) : stamp[i] != expected)
+                return false;
+        }
+
+        return true;
+    }
+
+    juce::String backupNameAt (juce::int64 millisecondsSinceEpoch)
+    {
+        const auto seconds = (std::time_t) (millisecondsSinceEpoch / 1000);
+        const auto* utc = std::gmtime (&seconds);
+        if (utc == nullptr)
+            return {};
+
+        char stamp[64];
+        std::snprintf (stamp, sizeof (stamp), "%04d%02d%02dT%02d%02d%02d.%03dZ",
+                       utc->tm_year + 1900, utc->tm_mon + 1, utc->tm_mday, utc->tm_hour, utc->tm_min, utc->tm_sec,
+                       (int) (millisecondsSinceEpoch % 1000));
+        return backupPrefix + juce::String (stamp) + backupSuffix;
+    }
+
+    /** A new backup file, named after the current time; a later millisecond when that name is taken. */
+    juce::File makeBackupFile()
+    {
+        const auto folder = PresetLibrary::getAppDataFolder();
+        const auto now = juce::Time::currentTimeMillis();
+
+        for (juce::int64 later = 0; later < 1000; ++later)
+        {
+            const auto file = folder.getChildFile (backupNameAt (now + later));
+            if (isBackupName (file.getFileName()) && ! file.exists())
+                return file;
+        }
+
+        return {};
+    }
+
+    /** Keeps a user file's bytes as a new backup, then lets only the newest few remain. */
+    bool writeBackup (const juce::MemoryBlock& bytes)
+    {
+        const auto file = makeBackupFile();
+        if (file == juce::File() || ! replaceFileAtomically (file, bytes.getData(), bytes.getSize()))
+            return false;
+
+        const auto backups = PresetLibrary::getUserPresetsBackupFiles();
+        for (int i = backupsKept; i < backups.size(); ++i)
+            backups.getReference (i).deleteFile();
+
+        return true;
+    }
+
+    /**
+        Holds the lock on the user file while alive, when it could be had. The
+        framework's lock works between processes; within one process every
+        change runs on the message thread, one after the other.
+    */
+    class UserFileLock
+    {
+    public:
+        UserFileLock() : lock (PresetLibrary::getUserPresetsLockName()), held (lock.enter (lockTimeoutMilliseconds)) {}
+        ~UserFileLock() { if (held) lock.exit(); }
+
+        bool isHeld() const noexcept { return held; }
+
+    private:
+        juce::InterProcessLock lock;
+        const bool held;
+
+        JUCE_DECLARE_NON_COPYABLE (UserFileLock)
+    };
 }
 
 //==============================================================================
@@ -64,8 +229,9 @@ void PresetLibrary::reload()
 
     auto read = readUserFile();
     user = read.entries;
+    userRoot = read.root;
     userFileKnown = read.state != UserFileRead::State::missing;
-    lastUserFileBytes = read.bytes;
+    assignBytes (lastUserFileBytes, read.bytes);
 
     rebuildList();
 }
@@ -108,15 +274,13 @@ juce::String PresetLibrary::saveNew (const juce::String& name)
     entry.name = trimmed;
     entry.patch = processor.capturePatch();
 
-    const auto before = readUserFile();
-    auto list = userListBeforeChange (before);
-    list.add (entry);
+    const bool saved = changeUserPresets ([&entry] (juce::Array<PresetEntry>& list)
+    {
+        list.add (entry);
+        return true;
+    });
 
-    if (! writeUserPresets (list, before))
-        return {};
-
-    commitUserList (list);
-    return entry.id;
+    return saved ? entry.id : juce::String();
 }
 
 bool PresetLibrary::overwrite (const juce::String& id, const juce::String& name)
@@ -125,27 +289,22 @@ bool PresetLibrary::overwrite (const juce::String& id, const juce::String& name)
     if (id.isEmpty() || trimmed.isEmpty())
         return false;
 
-    const auto before = readUserFile();
-    auto list = userListBeforeChange (before);
-
-    for (auto& entry : list)
+    return changeUserPresets ([&] (juce::Array<PresetEntry>& list)
     {
-        if (entry.id == id)
+        for (auto& entry : list)
         {
-            // The list is a copy and the stored patch object is replaced, not
-            // changed, so a failed write leaves everything in memory as it was.
-            entry.name = trimmed;
-            entry.patch = processor.capturePatch();
-
-            if (! writeUserPresets (list, before))
-                return false;
-
-            commitUserList (list);
-            return true;
+            if (entry.listed && entry.id == id)
+            {
+                // The list is a copy and the stored patch object is replaced, not
+                // changed, so a failed write leaves everything in memory as it was.
+                entry.name = trimmed;
+                entry.patch = processor.capturePatch();
+                return true;
+            }
         }
-    }
 
-    return false;
+        return false;
+    });
 }
 
 bool PresetLibrary::removeById (const juce::String& id)
@@ -153,20 +312,12 @@ bool PresetLibrary::removeById (const juce::String& id)
     if (id.isEmpty())
         return false;
 
-    const auto before = readUserFile();
-    auto list = userListBeforeChange (before);
-
-    const int sizeBefore = list.size();
-    list.removeIf ([&id] (const PresetEntry& entry) { return entry.id == id; });
-
-    if (list.size() == sizeBefore)
-        return false;
-
-    if (! writeUserPresets (list, before))
-        return false;
-
-    commitUserList (list);
-    return true;
+    return changeUserPresets ([&id] (juce::Array<PresetEntry>& list)
+    {
+        const int sizeBefore = list.size();
+        list.removeIf ([&id] (const PresetEntry& entry) { return entry.listed && entry.id == id; });
+        return list.size() != sizeBefore;
+    });
 }
 
 juce::File PresetLibrary::getAppDataFolder()
@@ -183,7 +334,30 @@ juce::File PresetLibrary::getUserPresetsFile()
 
 juce::File PresetLibrary::getUserPresetsBackupFile()
 {
-    return getAppDataFolder().getChildFile ("UserPresets.json.bak");
+    const auto backups = getUserPresetsBackupFiles();
+    return backups.isEmpty() ? juce::File() : backups.getFirst();
+}
+
+juce::Array<juce::File> PresetLibrary::getUserPresetsBackupFiles()
+{
+    juce::Array<juce::File> backups;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (getAppDataFolder(), false, backupPrefix + "*" + backupSuffix,
+                                                             juce::File::findFiles | juce::File::ignoreHiddenFiles))
+        if (isBackupName (entry.getFile().getFileName()))
+            backups.add (entry.getFile());
+
+    std::sort (backups.begin(), backups.end(),
+               [] (const juce::File& a, const juce::File& b) { return a.getFileName() > b.getFileName(); });
+    return backups;
+}
+
+juce::String PresetLibrary::getUserPresetsLockName()
+{
+    // One lock per user file; the name is a file name in a folder that all
+    // users share, so it carries a hash of the file's path.
+    return "Tessavin.UserPresets."
+           + juce::String::toHexString (getUserPresetsFile().getFullPathName().hashCode64()).paddedLeft ('0', 16);
 }
 
 //==============================================================================
@@ -210,7 +384,14 @@ PresetLibrary::UserFileRead PresetLibrary::readUserFileContents()
         return read;
     }
 
-    const auto presets = presetArrayOf (bytesAsText (read.bytes));
+    juce::var root;
+    if (parsePresetDocument (bytesAsText (read.bytes), root).failed())
+    {
+        read.state = UserFileRead::State::unreadable;
+        return read;
+    }
+
+    const auto presets = root.isArray() ? root : root[presetsProperty];
     if (! presets.isArray())
     {
         read.state = UserFileRead::State::unreadable;
@@ -218,7 +399,8 @@ PresetLibrary::UserFileRead PresetLibrary::readUserFileContents()
     }
 
     read.state = UserFileRead::State::loaded;
-    parsePresetArray (*this, presets, false, read.entries);
+    read.root = root.isArray() ? juce::var() : root;
+    readUserElements (presets, read.entries);
     return read;
 }
 
@@ -226,7 +408,7 @@ juce::Array<PresetEntry> PresetLibrary::userListBeforeChange (const UserFileRead
 {
     // A file that is gone (never there, or removed by a sync tool or a cleanup)
     // or cannot be read: the presets this instance knows are written rather
-    // than dropped; an unreadable file itself goes to the backup first.
+    // than dropped; an unreadable file itself goes to a backup first.
     if (before.state != UserFileRead::State::loaded)
         return user;
 
@@ -239,7 +421,35 @@ juce::Array<PresetEntry> PresetLibrary::userListBeforeChange (const UserFileRead
     return before.entries;
 }
 
-bool PresetLibrary::writeUserPresets (const juce::Array<PresetEntry>& list, const UserFileRead& before)
+juce::var PresetLibrary::userRootBeforeChange (const UserFileRead& before) const
+{
+    if (before.state != UserFileRead::State::loaded || (userFileKnown && before.bytes == lastUserFileBytes))
+        return userRoot;
+
+    return before.root;
+}
+
+bool PresetLibrary::changeUserPresets (const std::function<bool (juce::Array<PresetEntry>&)>& change)
+{
+    // Re-read, change and replace under one lock: without it two processes
+    // saving at once both read the same file, and the later write drops what
+    // the earlier one added, though both report success.
+    const UserFileLock lock;
+    if (! lock.isHeld())
+        return false;
+
+    const auto before = readUserFile();
+    auto list = userListBeforeChange (before);
+    const auto root = userRootBeforeChange (before);
+
+    if (! change (list) || ! writeUserPresets (list, root, before))
+        return false;
+
+    commitUserList (list, root);
+    return true;
+}
+
+bool PresetLibrary::writeUserPresets (const juce::Array<PresetEntry>& list, const juce::var& root, const UserFileRead& before)
 {
     const auto file = getUserPresetsFile();
 
@@ -248,19 +458,18 @@ bool PresetLibrary::writeUserPresets (const juce::Array<PresetEntry>& list, cons
 
     // A file that could not be read may hold presets this version cannot parse,
     // or a musician's hand edit with a comma missing: keep its bytes before
-    // anything replaces it. A blank file holds nothing worth an older backup.
+    // anything replaces it. A blank file holds nothing worth a backup.
     if (before.state == UserFileRead::State::unreadable)
     {
         // Something is there that cannot even be read, so it cannot be kept: never write over it.
         if (! before.complete)
             return false;
 
-        if (bytesAsText (before.bytes).trim().isNotEmpty()
-            && ! replaceFileAtomically (getUserPresetsBackupFile(), before.bytes.getData(), before.bytes.getSize()))
+        if (bytesAsText (before.bytes).trim().isNotEmpty() && ! writeBackup (before.bytes))
             return false;
     }
 
-    const auto text = presetsToJson (list);
+    const auto text = presetsToJson (list, root);
     const auto utf8 = text.toStdString();
 
     if (! replaceFileAtomically (file, utf8.data(), utf8.size()))
@@ -272,9 +481,10 @@ bool PresetLibrary::writeUserPresets (const juce::Array<PresetEntry>& list, cons
     return true;
 }
 
-void PresetLibrary::commitUserList (const juce::Array<PresetEntry>& list)
+void PresetLibrary::commitUserList (const juce::Array<PresetEntry>& list, const juce::var& root)
 {
     user = list;
+    userRoot = root;
     rebuildList();
 }
 
@@ -282,7 +492,11 @@ void PresetLibrary::rebuildList()
 {
     all.clearQuick();
     all.addArray (factory);
-    all.addArray (user);
+
+    for (const auto& entry : user)
+        if (entry.listed)
+            all.add (entry);
+
     factoryCount = factory.size();
 }
 
@@ -290,7 +504,7 @@ void PresetLibrary::rebuildList()
 juce::var parsePresetRoot (const juce::String& text)
 {
     juce::var root;
-    if (juce::JSON::parse (text, root).failed())
+    if (parsePresetDocument (text, root).failed())
         return juce::var (juce::Array<juce::var>());
 
     if (root.isArray())
@@ -331,10 +545,21 @@ void parsePresetArray (PresetLibrary&, const juce::var& array, bool isFactory, j
 
 juce::String presetsToJson (const juce::Array<PresetEntry>& list)
 {
+    return presetsToJson (list, {});
+}
+
+juce::String presetsToJson (const juce::Array<PresetEntry>& list, const juce::var& root)
+{
     juce::Array<juce::var> presets;
 
     for (const auto& entry : list)
     {
+        if (! entry.listed)
+        {
+            presets.add (entry.patch);
+            continue;
+        }
+
         // The three leading members come from the entry; the rest of the stored
         // object follows in its own order.
         auto* object = new juce::DynamicObject();
@@ -353,10 +578,25 @@ juce::String presetsToJson (const juce::Array<PresetEntry>& list)
         presets.add (preset);
     }
 
-    auto* root = new juce::DynamicObject();
-    juce::var document (root);
-    root->setProperty (presetsProperty, presets);
-    return toJsonText (document);
+    // Members a later version may add ("version", "favourites") stay where they were.
+    auto* document = new juce::DynamicObject();
+    juce::var documentVar (document);
+    bool presetsWritten = false;
+
+    if (auto* original = root.getDynamicObject())
+    {
+        for (const auto& property : original->getProperties())
+        {
+            const bool isPresets = property.name == presetsProperty;
+            document->setProperty (property.name, isPresets ? juce::var (presets) : property.value);
+            presetsWritten = presetsWritten || isPresets;
+        }
+    }
+
+    if (! presetsWritten)
+        document->setProperty (presetsProperty, presets);
+
+    return toJsonText (documentVar);
 }
 
 juce::String makePresetId()
@@ -365,9 +605,13 @@ juce::String makePresetId()
     return juce::String::toHexString ((juce::int64) value).paddedLeft ('0', 8);
 }
 
-bool replaceFileAtomically (const juce::File& file, const void* data, size_t numBytes)
+bool replaceFileAtomically (const juce::File& path, const void* data, size_t numBytes)
 {
-    if (! file.getParentDirectory().createDirectory() || file.isDirectory())
+    // Moving a new file over a symbolic link would replace the link itself (one
+    // into a synced folder, say) with a plain file: replace what it points to.
+    const auto file = followLinks (path);
+
+    if (file == juce::File() || ! file.getParentDirectory().createDirectory() || file.isDirectory())
         return false;
 
     const juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);

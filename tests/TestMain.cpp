@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "tests/plugin/UserFolderFixture.h"
+
 #include <cstdlib>
 #include <unistd.h>
 
@@ -39,6 +41,7 @@ int main (int argc, char** argv)
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
     const int result = RUN_ALL_TESTS();
+    removeUserPresetsLockFile();
     juce::File (home).deleteRecursively();
     return result;
 }

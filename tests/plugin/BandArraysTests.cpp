@@ -197,6 +197,27 @@ TEST_F (BandArrays, ListsApplyOnlyWithExactlyFiftyItems)
     }
 }
 
+TEST_F (BandArrays, ListsOfMillionsOfItemsAreTurnedDownWithoutSplittingThemWhole)
+{
+    // Splitting the whole text first made these take many minutes (a state or
+    // preset could hold them); the reader now stops at the first item too many.
+    const auto millions = juce::String::repeatedString ("0.5,", 5000000) + "0.5";
+    const auto fresh = processor.drawnShapeToText (0) + processor.steppedShapeToText (0);
+
+    int calls = 0;
+    TessavinAudioProcessor::splitBandValues (millions, [&] (int, float) { ++calls; });
+    EXPECT_EQ (calls, 0);
+
+    processor.drawnShapeFromText (0, millions);
+    processor.steppedShapeFromText (0, millions);
+    EXPECT_EQ (processor.drawnShapeToText (0) + processor.steppedShapeToText (0), fresh);
+
+    // Long items are read whole: only the count is bounded, not the text.
+    const auto longItem = "0." + juce::String::repeatedString ("5", 1000000);
+    TessavinAudioProcessor::splitBandValues (listOf (49, "0.25") + "," + longItem, [&] (int, float) { ++calls; });
+    EXPECT_EQ (calls, 50);
+}
+
 TEST_F (BandArrays, EveryItemThatIsNotAFiniteNumberReadsZero)
 {
     struct Case { const char* item; float expected; };

@@ -427,3 +427,20 @@ TEST_F (Patch, MissingOrWrongShapesLeaveTheResetShapes)
     EXPECT_EQ (processor.steppedShapeToText (1), listOf (16, "0.25000"));
     EXPECT_FLOAT_EQ (plain (processor, "lfoSpeed"), 2.0f);
 }
+
+TEST_F (Patch, ListsOfMillionsOfItemsLeaveTheResetValues)
+{
+    // A preset file with such lists once kept the message thread busy for minutes.
+    const auto millions = juce::String::repeatedString ("1,", 5000000) + "1";
+    auto patch = parse (R"({"bank": {}, "masterLfo": {}, "lfo4": {}})");
+    for (const char* list : { "levels", "levelsB", "lfoDepths", "lfoPositions", "lfoSpeeds", "envDepths" })
+        section (patch, "bank").getDynamicObject()->setProperty (list, millions);
+    section (patch, "masterLfo").getDynamicObject()->setProperty ("drawnShape", millions);
+    section (patch, "lfo4").getDynamicObject()->setProperty ("steppedShape", millions);
+
+    processor.applyPatch (patch);
+
+    TessavinAudioProcessor fresh;
+    fresh.applyPatch (parse ("{}"));
+    EXPECT_EQ (toJson (processor.capturePatch()), toJson (fresh.capturePatch()));
+}

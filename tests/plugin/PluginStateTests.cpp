@@ -299,6 +299,66 @@ TEST_F (PluginState, InputThatIsNotOursChangesNothing)
     EXPECT_EQ (snapshot (target), before);
 }
 
+TEST_F (PluginState, CraftedStatesAreRefusedBeforeTheyAreParsed)
+{
+    // Each of these once crashed the host (the XML reader ran its stack out),
+    // kept it busy for seconds and saved the junk again, or restored a sound
+    // from a state no version of the instrument wrote.
+    const auto scrambleTarget = [this]
+    {
+        juce::Random random (23);
+        scrambleSound (target, random);
+        target.fxChain.resetRequested = false;
+    };
+    scrambleTarget();
+    const auto before = snapshot (target);
+
+    const auto good = stateXmlText (save (source));
+    const auto beforeBands = [&good] (const juce::String& insert) { return good.replace ("<Bands ", insert + "<Bands "); };
+    const auto nested = [] (int levels) { return juce::String::repeatedString ("<PARAM>", levels) + juce::String::repeatedString ("</PARAM>", levels); };
+
+    const std::pair<const char*, juce::String> states[] = {
+        { "100,000 nested elements",        beforeBands (nested (100000)) },
+        { "10,000 nested elements",         beforeBands (nested (10000)) },
+        { "100,000 unclosed elements",      beforeBands (juce::String::repeatedString ("<PARAM>", 100000)) },
+        { "one level deeper than we write", beforeBands ("<PARAM id=\"sustain\" value=\"0.1\"><PARAM id=\"attack\" value=\"1\"/></PARAM>") },
+        { "more than a megabyte",           beforeBands ("<Padding text=\"" + juce::String::repeatedString ("x", 1 << 20) + "\"/>") },
+        { "a document type with entities",  "<!DOCTYPE PARAMETERS [<!ENTITY e \"<PARAM id='sustain' value='0.1'/>\">]>"
+                                            + good.replace ("<Bands ", "&e;<Bands ") },
+    };
+
+    for (const auto& [what, text] : states)
+    {
+        scrambleTarget();
+        load (target, rawStateBlobOf (text));
+        EXPECT_TRUE (snapshot (target) == before) << what;
+        EXPECT_FALSE (target.fxChain.resetRequested.load()) << what;
+    }
+
+    // The state as we write it, with a comment and blanks a tool may add, still restores.
+    load (target, rawStateBlobOf (good.replace ("<Bands ", "<!-- kept by a tool -->\r\n  <Bands ")));
+    EXPECT_TRUE (snapshot (target) == snapshot (source));
+}
+
+TEST_F (PluginState, AListOfHundredsOfThousandsOfItemsIsTurnedDownAtOnce)
+{
+    // Just under the size a state may have: every list item past the 50th is
+    // one too many, and reading stops there instead of splitting the whole text.
+    auto xml = scrambledXml();
+    xml->getChildByName ("Bands")->setAttribute ("lfoDepth", juce::String::repeatedString ("0,", 300000) + "0");
+    xml->getChildByName ("LfoShapes")->setAttribute ("lfo2", juce::String::repeatedString ("0,", 100000) + "0");
+    ASSERT_LT (blobOf (*xml).getSize(), 1u << 20);
+
+    load (target, blobOf (*xml));
+
+    TessavinAudioProcessor fresh;
+    fresh.resetBands();
+    for (int b = 0; b < 50; ++b)
+        EXPECT_EQ (target.getBandLfoDepth (b), fresh.getBandLfoDepth (b)) << b;
+    EXPECT_EQ (target.drawnShapeToText (1), fresh.drawnShapeToText (1));
+    EXPECT_EQ (plain (target, "attack"), plain (source, "attack")) << "the rest of the state restores";
+}
+
 TEST_F (PluginState, RestoreRequestsAnEffectsReset)
 {
     target.fxChain.resetRequested = false;

@@ -8,6 +8,7 @@
 
 #include <limits>
 #include <memory>
+#include <unistd.h>
 
 namespace
 {
@@ -476,6 +477,44 @@ TEST_F (UserPresets, AMalformedFileIsKeptAsABackupBeforeTheFirstSave)
     EXPECT_EQ (backupFile().loadFileAsString(), broken);
 }
 
+TEST_F (UserPresets, AFileNestedTooDeepIsRefusedUnparsedAndKept)
+{
+    // Each of these ran the JSON reader's stack out: every host crashed at
+    // plug-in scan, the standalone application at every start.
+    const auto deep = [] (const char* open, int levels) { return juce::String::repeatedString (open, levels); };
+    const std::pair<const char*, juce::String> files[] = {
+        { "100 KB of [",                   deep ("[", 100000) },
+        { "nested objects",                "{\"presets\": [" + deep ("{\"a\": ", 100000) + "1" + deep ("}", 100000) + "]}" },
+        { "a deep preset after good ones", "{\"presets\": [{\"name\": \"Fine\"}, {\"name\": \"Deep\", \"x\": " + deep ("[", 65) + deep ("]", 65) + "}]}" },
+    };
+
+    for (const auto& [what, text] : files)
+    {
+        SCOPED_TRACE (what);
+        PresetLibrary::getAppDataFolder().deleteRecursively();
+        writeUserFile (text);
+        const auto bytes = bytesOf (userFile());
+
+        processor = makeProcessor();
+        EXPECT_EQ (library().all.size(), factorySize) << "the factory bank stays";
+        EXPECT_TRUE (library().userFileFailedToLoad());
+        EXPECT_EQ (bytesOf (userFile()), bytes) << "loading leaves the file as it is";
+
+        // The next save keeps it as a backup first.
+        ASSERT_FALSE (library().saveNew ("After").isEmpty());
+        EXPECT_EQ (PresetLibrary::getUserPresetsBackupFiles().size(), 1);
+        EXPECT_EQ (bytesOf (backupFile()), bytes);
+        processor = makeProcessor();
+        EXPECT_EQ (userNames(), juce::StringArray ({ "After" }));
+    }
+
+    // Nesting a preset can have still loads, and brackets inside strings never count.
+    writeUserFile ("{\"presets\": [{\"name\": \"" + deep ("[", 100000) + "\", \"x\": " + deep ("[", 60) + deep ("]", 60) + "}]}");
+    processor = makeProcessor();
+    EXPECT_FALSE (library().userFileFailedToLoad());
+    EXPECT_EQ (userNames(), juce::StringArray ({ deep ("[", 100000) }));
+}
+
 TEST_F (UserPresets, AMalformedFileThatCannotBeBackedUpIsNotWrittenOver)
 {
     const juce::String broken = "{ \"presets\": [ truncated";
@@ -531,6 +570,240 @@ TEST_F (UserPresets, TwoInstancesKeepEachOthersPresets)
     for (int i = factorySize; i < reread->presetLibrary.all.size(); ++i)
         names.add (reread->presetLibrary.all[i].name);
     EXPECT_EQ (names, juce::StringArray ({ "Renamed by the first", "Third" }));
+}
+
+TEST_F (UserPresets, WhatTheLibraryDoesNotUnderstandIsWrittenBackAsItWas)
+{
+    // Elements it cannot show and members besides "presets" were once dropped
+    // on the next save, without a backup: a later version's data, lost.
+    const juce::String shown = R"({"id": "a0000001", "name": "Shown", "description": "", "version": 1})";
+    const auto presetsOf = [&shown] (const juce::String& others) { return "[" + shown + ", " + others + "]"; };
+
+    const std::pair<const char*, juce::String> files[] = {
+        { "an entry without a name",   "{\"presets\": " + presetsOf (R"({"id": "b0000001", "bank": {"levels": "1,2"}})") + "}" },
+        { "a null name",               "{\"presets\": " + presetsOf (R"({"id": "b0000002", "name": null})") + "}" },
+        { "an empty name",             "{\"presets\": " + presetsOf (R"({"name": "", "note": "half made"})") + "}" },
+        { "elements that are no object", "{\"presets\": " + presetsOf (R"(7, "text", [1, [2]], null, true, -2.5)") + "}" },
+        { "a later version's members", "{\"version\": 2, \"presets\": " + presetsOf (R"({"name": null})")
+                                       + R"(, "favourites": ["a0000001"], "folders": {"Bass": ["a0000001"]}})" },
+    };
+
+    for (const auto& [what, text] : files)
+    {
+        SCOPED_TRACE (what);
+        writeUserFile (text);
+        processor = makeProcessor();
+        EXPECT_EQ (userNames(), juce::StringArray ({ "Shown" })) << "only presets are listed";
+        EXPECT_FALSE (library().userFileFailedToLoad());
+
+        const auto withoutLast = [this]
+        {
+            auto document = juce::JSON::parse (userFile());
+            document["presets"].getArray()->removeLast();
+            return juce::JSON::toString (document, true);
+        };
+
+        // A save adds its preset and keeps everything else where it was.
+        ASSERT_FALSE (library().saveNew ("Added").isEmpty());
+        EXPECT_EQ (juce::JSON::parse (userFile())["presets"].getArray()->getLast()["name"].toString(), "Added");
+        EXPECT_EQ (withoutLast(), juce::JSON::toString (juce::JSON::parse (text), true));
+
+        // So do an overwrite and a delete of what is listed; what is not listed cannot be deleted.
+        EXPECT_TRUE (library().overwrite ("a0000001", "Renamed"));
+        EXPECT_TRUE (library().removeById ("a0000001"));
+        EXPECT_FALSE (library().removeById ("b0000001"));
+        auto expected = juce::JSON::parse (text);
+        expected["presets"].getArray()->remove (0);
+        EXPECT_EQ (withoutLast(), juce::JSON::toString (expected, true));
+        EXPECT_TRUE (PresetLibrary::getUserPresetsBackupFiles().isEmpty()) << "nothing was dropped, so nothing needed a backup";
+    }
+}
+
+TEST_F (UserPresets, EachDamagedFileGetsABackupOfItsOwnAndTheLastFewAreKept)
+{
+    // An older version's single backup is no part of the rotation.
+    writeUserFile ("");
+    ASSERT_TRUE (PresetLibrary::getAppDataFolder().getChildFile ("UserPresets.json.bak").replaceWithText ("old backup"));
+
+    juce::StringArray damaged;
+    for (int i = 0; i < 7; ++i)
+    {
+        damaged.add ("{\"presets\": [ damaged " + juce::String (i));
+        writeUserFile (damaged[i]);
+        processor = makeProcessor();
+        ASSERT_TRUE (library().userFileFailedToLoad());
+        ASSERT_FALSE (library().saveNew ("Save " + juce::String (i)).isEmpty());
+
+        // Every earlier backup is still there and still holds what it held.
+        const auto backups = PresetLibrary::getUserPresetsBackupFiles();
+        ASSERT_EQ (backups.size(), juce::jmin (i + 1, 5));
+        for (int k = 0; k < backups.size(); ++k)
+            EXPECT_EQ (backups[k].loadFileAsString(), damaged[i - k]) << "backup " << k << " after file " << i;
+        EXPECT_EQ (backupFile(), backups.getFirst()) << "the newest";
+        EXPECT_TRUE (backups.getFirst().getFileName().matchesWildcard ("UserPresets.json.????????T??????.???Z.bak", false))
+            << backups.getFirst().getFileName();
+    }
+
+    EXPECT_EQ (PresetLibrary::getAppDataFolder().getChildFile ("UserPresets.json.bak").loadFileAsString(), "old backup");
+}
+
+TEST_F (UserPresets, ASymbolicallyLinkedUserFileStaysALink)
+{
+    // A musician may keep the file in a synced folder with a link to it.
+    const auto synced = folder.home.getChildFile ("Synced");
+    const auto makeLink = [] (const juce::String& target, const juce::File& link)
+    {
+        link.deleteRecursively();
+        return link.getParentDirectory().createDirectory() && symlink (target.toRawUTF8(), link.getFullPathName().toRawUTF8()) == 0;
+    };
+
+    struct Case
+    {
+        const char* what;
+        juce::String linkText;                 // what the user file's link holds
+        juce::File target;                     // the file that is finally written
+        std::function<bool()> extraLinks;
+    };
+
+    const auto deepTarget = synced.getChildFile ("deeper").getChildFile ("Presets.json");
+    const Case cases[] = {
+        { "an absolute link",     synced.getChildFile ("UserPresets.json").getFullPathName(), synced.getChildFile ("UserPresets.json"), [] { return true; } },
+        { "a relative link",      "../../../Synced/Relative.json",                            synced.getChildFile ("Relative.json"), [] { return true; } },
+        { "a link to a link",     synced.getChildFile ("Middle.json").getFullPathName(),      deepTarget,
+          [&] { return makeLink ("deeper/Presets.json", synced.getChildFile ("Middle.json")); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        processor.reset();
+        synced.deleteRecursively();
+        ASSERT_TRUE (c.target.getParentDirectory().createDirectory());
+        ASSERT_TRUE (c.target.replaceWithText (twoPresets));
+        ASSERT_TRUE (makeLink (c.linkText, userFile()));
+        ASSERT_TRUE (c.extraLinks());
+
+        processor = makeProcessor();
+        ASSERT_EQ (userNames(), juce::StringArray ({ "First", "Second" }));
+        ASSERT_FALSE (library().saveNew ("Third").isEmpty());
+        EXPECT_TRUE (library().removeById ("u0000001"));
+
+        EXPECT_TRUE (userFile().isSymbolicLink());
+        EXPECT_EQ (userFile().getNativeLinkedTarget(), c.linkText);
+        EXPECT_TRUE (c.target.loadFileAsString().contains ("\"Third\"")) << "written through the link";
+        EXPECT_EQ (c.target.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1)
+            << "no temporary file left beside the target";
+
+        processor = makeProcessor();
+        EXPECT_EQ (userNames(), juce::StringArray ({ "Second", "Third" }));
+    }
+
+    // A link to a file that is not there yet: the first save makes it.
+    processor.reset();
+    synced.deleteRecursively();
+    ASSERT_TRUE (makeLink (synced.getChildFile ("New.json").getFullPathName(), userFile()));
+    processor = makeProcessor();
+    ASSERT_FALSE (library().saveNew ("First ever").isEmpty());
+    EXPECT_TRUE (userFile().isSymbolicLink());
+    EXPECT_TRUE (synced.getChildFile ("New.json").loadFileAsString().contains ("First ever"));
+}
+
+//==============================================================================
+// Two processes (two hosts, or a host and the standalone application) saving
+// at the same moment. The test binary runs itself a second time with a filter
+// that selects the child's half; both halves wait for a start signal so that
+// their saves really overlap.
+
+namespace
+{
+    const char* const sharedHomeVariable = "TESSAVIN_TEST_SHARED_HOME";
+    constexpr int savesPerProcess = 20;
+
+    bool waitForFile (const juce::File& file, int timeoutMilliseconds)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
+        while (! file.exists())
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+            juce::Thread::sleep (1);
+        }
+        return true;
+    }
+
+    /** Stops and reaps a child process that is still running when the test ends, however it ends. */
+    struct ChildProcessGuard
+    {
+        ~ChildProcessGuard()
+        {
+            if (child.isRunning())
+            {
+                child.kill();
+                child.waitForProcessToFinish (5000);
+            }
+        }
+
+        juce::ChildProcess child;
+    };
+
+    juce::StringArray expectedNames (const char* who)
+    {
+        juce::StringArray names;
+        for (int i = 0; i < savesPerProcess; ++i)
+            names.add (juce::String (who) + " " + juce::String (i));
+        return names;
+    }
+}
+
+TEST (UserPresetsSecondProcess, DISABLED_SavesBesideTheFirst)
+{
+    const char* shared = std::getenv (sharedHomeVariable);
+    if (shared == nullptr)
+        GTEST_SKIP() << "runs only as the second process of UserPresets.TwoProcessesSavingAtOnceKeepEveryPreset";
+
+    const juce::File home (juce::String::fromUTF8 (shared));
+    const juce::String ownHome = std::getenv ("HOME");
+    setenv ("HOME", shared, 1);
+
+    {
+        TessavinAudioProcessor processor;
+        ASSERT_TRUE (home.getChildFile ("second-ready").create());
+        ASSERT_TRUE (waitForFile (home.getChildFile ("go"), 60000));
+
+        for (const auto& name : expectedNames ("Second"))
+            EXPECT_FALSE (processor.presetLibrary.saveNew (name).isEmpty()) << name;
+    }
+
+    setenv ("HOME", ownHome.toRawUTF8(), 1);
+}
+
+TEST_F (UserPresets, TwoProcessesSavingAtOnceKeepEveryPreset)
+{
+    ChildProcessGuard second;
+    setenv (sharedHomeVariable, folder.home.getFullPathName().toRawUTF8(), 1);
+    const bool started = second.child.start (juce::StringArray {
+        juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+        "--gtest_also_run_disabled_tests", "--gtest_filter=UserPresetsSecondProcess.DISABLED_SavesBesideTheFirst" });
+    unsetenv (sharedHomeVariable);
+    ASSERT_TRUE (started);
+
+    ASSERT_TRUE (waitForFile (folder.home.getChildFile ("second-ready"), 60000)) << "the second process did not start";
+    ASSERT_TRUE (folder.home.getChildFile ("go").create());
+
+    for (const auto& name : expectedNames ("First"))
+        EXPECT_FALSE (library().saveNew (name).isEmpty()) << name;
+
+    ASSERT_TRUE (second.child.waitForProcessToFinish (120000)) << "the second process did not finish";
+    const auto output = second.child.readAllProcessOutput();
+    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test.")) << output;
+
+    processor = makeProcessor();
+    const auto names = userNames();
+    EXPECT_EQ (names.size(), 2 * savesPerProcess) << "every save reported success, so every preset must be there";
+    auto expected = expectedNames ("First");
+    expected.addArray (expectedNames ("Second"));
+    for (const auto& name : expected)
+        EXPECT_TRUE (names.contains (name)) << name;
 }
 
 TEST_F (UserPresets, AFileRemovedWhileRunningGetsItsPresetsBack)

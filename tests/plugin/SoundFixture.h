@@ -110,6 +110,17 @@ namespace SoundFixture
                                                          (size_t) juce::ByteOrder::littleEndianInt (blob.begin() + 4)));
     }
 
+    /** The framework's binary state envelope around any text, without parsing it first. */
+    inline juce::MemoryBlock rawStateBlobOf (const juce::String& text)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt ((int) text.getNumBytesAsUTF8());
+        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    }
+
     /** Wraps XML text in the framework's binary state envelope. */
     inline juce::MemoryBlock stateBlobOf (const juce::String& xmlText)
     {

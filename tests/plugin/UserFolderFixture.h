@@ -3,6 +3,8 @@
 // Helpers for tests of the per-user files (presets, settings): a fresh
 // application-data folder per test, and a way to make file writes fail.
 
+#include "plugin/PresetLibrary.h"
+
 #include <juce_core/juce_core.h>
 
 #include <csignal>
@@ -10,6 +12,17 @@
 #include <stdexcept>
 #include <string>
 #include <sys/resource.h>
+
+/**
+    Deletes the lock file that changes of the current user file leave in the
+    shared temporary folder (the framework's cross-process lock keeps one per
+    name there), so that test runs leave nothing behind.
+*/
+inline void removeUserPresetsLockFile()
+{
+    for (const char* folder : { "/var/tmp", "/tmp" })
+        juce::File (folder).getChildFile (PresetLibrary::getUserPresetsLockName()).deleteFile();
+}
 
 /**
     Points HOME (through which JUCE finds the user application-data folder on
@@ -37,6 +50,7 @@ public:
 
     ~FreshUserFolder()
     {
+        removeUserPresetsLockFile();
         setenv ("HOME", previousHome.toRawUTF8(), 1);
         home.deleteRecursively();
     }
