@@ -136,7 +136,9 @@ TEST (EditorDropdowns, TheShapeListSpansItsButtonsAndSetsOffTheVaryingShapes)
         const auto varying = shapeHasRandomParameters (entries[i].id - 1);
 
         if (varying && ! varyingSeen)
+        {
             EXPECT_EQ (entries[i].separatorAbove, i > 0) << entries[i].name;
+        }
 
         varyingSeen = varyingSeen || varying;
         dividers += entries[i].separatorAbove ? 1 : 0;

@@ -1,6 +1,6 @@
 // Pictures of the whole editor, for looking at: every theme, both pages, every
 // layout mode. Run by hand (it is disabled in the suite):
-//   TESSAVIN_PICTURES=/tmp/pictures ./tessavin_tests --gtest_also_run_disabled_tests \
+//   TESSAVIN_PICTURES=/tmp/pictures ./tessavin_tests --gtest_also_run_disabled_tests
 //       --gtest_filter='EditorPictures.*'
 
 #include "tests/editor/EditorTestFixture.h"

@@ -139,7 +139,9 @@ TEST (MainControls, DesktopGoldenList)
         EXPECT_EQ (onCanvas (e, g.control), g.bounds) << g.name;
 
         if (g.text != nullptr)
+        {
             EXPECT_EQ (textOf (g.control), g.text) << g.name;
+        }
     }
 
     // Main-page controls on the main page, settings controls on the settings page.
