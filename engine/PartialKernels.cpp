@@ -35,6 +35,13 @@ namespace PartialKernels
                 return _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high));
             }
 
+            /** The sum of a vector's lanes. */
+            [[gnu::always_inline]] inline float sumLanes (F f) noexcept
+            {
+                const __m128 pairs = _mm_add_ps (f, _mm_movehl_ps (f, f));
+                return _mm_cvtss_f32 (_mm_add_ss (pairs, _mm_shuffle_ps (pairs, pairs, 1)));
+            }
+
             [[gnu::always_inline]] inline void widen (F f, D& low, D& high) noexcept
             {
                 low = _mm_cvtps_pd (f);
@@ -63,6 +70,14 @@ namespace PartialKernels
             [[gnu::always_inline]] inline F narrow (D low, D high) noexcept
             {
                 return _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm256_cvtpd_ps (low)), _mm256_cvtpd_ps (high), 1);
+            }
+
+            /** The sum of a vector's lanes. */
+            [[gnu::always_inline]] inline float sumLanes (F f) noexcept
+            {
+                const __m128 halves = _mm_add_ps (_mm256_castps256_ps128 (f), _mm256_extractf128_ps (f, 1));
+                const __m128 pairs = _mm_add_ps (halves, _mm_movehl_ps (halves, halves));
+                return _mm_cvtss_f32 (_mm_add_ss (pairs, _mm_shuffle_ps (pairs, pairs, 1)));
             }
 
             [[gnu::always_inline]] inline void widen (F f, D& low, D& high) noexcept

@@ -800,14 +800,8 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
 
     for (int j = 0; j < length; ++j)
     {
-        double left = 0.0, right = 0.0;
-        for (int lane = 0; lane < groupWidth; ++lane)
-        {
-            left += (double) accumulated[j][0][lane];
-            right += (double) accumulated[j][1][lane];
-        }
-        sums.left[from + j] = left;
-        sums.right[from + j] = right;
+        sums.left[from + j] = (double) sumLanes (loadF (accumulated[j][0]));
+        sums.right[from + j] = (double) sumLanes (loadF (accumulated[j][1]));
     }
 }
 
