@@ -84,6 +84,14 @@ tessavin_editor_process_test(Editor.StandalonePhonePortrait
     ENV "TESSAVIN_LAYOUT=phone;TESSAVIN_SCREEN=402x778")
 tessavin_editor_process_test(Editor.StandaloneDesktopPreviewHeader
     StandaloneEditor.DISABLED_DesktopWindowHasThePreviewHeader)
+tessavin_editor_process_test(Editor.StandaloneDesktopAudition
+    StandaloneEditor.DISABLED_DesktopSettingsPageHasTheAuditionSection)
+tessavin_editor_process_test(Editor.StandaloneTabletKeyboardPage
+    StandaloneEditor.DISABLED_TabletSettingsPageIsTheKeyboardPage
+    ENV "TESSAVIN_LAYOUT=tablet")
+tessavin_editor_process_test(Editor.StandalonePhoneSettingsPage
+    StandaloneEditor.DISABLED_PhoneSettingsPageCarriesTheHeaderAndHardwareDrawsOutlines
+    ENV "TESSAVIN_LAYOUT=phone;TESSAVIN_SCREEN=402x778")
 tessavin_editor_process_test(Editor.PluginWindowOnLowScreen
     PluginWindowOnScreen.DISABLED_OpensAt942x594OnALowScreen SCREEN 1920x700)
 tessavin_editor_process_test(Editor.PluginWindowOnFullHdScreen

@@ -24,6 +24,7 @@ TessavinAudioProcessorEditor::TessavinAudioProcessorEditor (TessavinAudioProcess
 {
     setLookAndFeel (&lookAndFeel);
 
+    faceplatePicture = [] { return getEmbeddedImage (Faceplate::faceplatePicture); };
     canvas.drawingCallback = [this] (juce::Graphics& g) { paintCanvas (g); };
     canvas.getProperties().set ("menuParent", true);
 

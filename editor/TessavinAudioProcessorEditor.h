@@ -155,10 +155,57 @@ public:
     void applyColourScheme();
     /** Colours the gear and hands it to the gear button. */
     void updateSettingsButtonImage();
+    /** Shades the morph legends like the faceplate print around them. */
+    void updateMorphLabelColours();
     /** The canvas's drawing callback. */
     void paintCanvas (juce::Graphics& g);
+    /** Places the limiter light: its size follows the look, its place slot 8. */
+    void placeLimiterLight();
+    /** Shows or hides the keyboard-mode and audition controls. */
+    void updateModeVisibility();
+    /** Switches keyboard mode at run time. */
+    void setKeyboardMode (bool on);
+    /** The rectangles of the settings sections "Settings", "XY Pad" and "Info". */
+    std::array<juce::Rectangle<int>, 3> getSettingsSections() const;
+    /** The settings page's 20 labels, in the order their texts are given. */
+    std::array<juce::Label*, 20> getSettingsLabels();
+    /** Opens the drop-down list of the bands-view box (kind 0) or the shape box (kind 1). */
+    void openDropdown (int kind);
     /** Closes the editor's open drop-down list; id −1 means no choice. */
     void closeDropdown (int kind, int id);
+    /** Refills the shape box for the current bands view, selecting without applying. */
+    void fillShapeCombo();
+    /** Draws a titled section frame (unfilled: outline only; nothing but the
+        title where the faceplate was drawn). */
+    void drawSectionFrame (juce::Graphics& g, juce::Rectangle<int> r, const juce::String& title,
+                           bool faceplateDrawn, bool unfilled) const;
+    /** Sets the on-screen keyboard's lowest note (clamped to 12..72), without a message. */
+    void setKeyboardLowestNote (int note);
+
+    //==============================================================================
+    // What the editor's own controls do (each ends in an announcement).
+    void themeChosen();
+    void playModeChosen();
+    void auditionClicked (size_t index);
+    void keyboardOctaveClicked (int step);
+    void bankViewChosen();
+    void shapeChosen();
+    void stepShape (int direction);
+    void copyLevelsClicked();
+    void bankLayoutClicked();
+    void pageTabClicked (int index);
+    void bandsDialMoved();
+    void bankViewHighlighted (DropdownPanel& panel, int id);
+    /** The second half of closing a drop-down list, run from the message loop. */
+    void finishDropdownClose (int kind, int id);
+
+    /** The online manual, and the address as the Info section shows it. */
+    static constexpr const char* manualUrl = "https://quennet.audio/tessavin/manual";
+    static constexpr const char* manualUrlShown = "quennet.audio/tessavin/manual";
+    static constexpr const char* versionText = "1.0.0.291P";
+
+    /** Where the faceplate picture comes from; tests put their own picture here. */
+    std::function<juce::Image()> faceplatePicture;
 
     /** Records a control's name, help key and value formatter for the hover help;
         a slider also starts announcing its changes (sliderValueChanged). */

@@ -194,13 +194,6 @@ void ShotController::timerCallback()
 }
 
 //==============================================================================
-// The editor's keyboard mode, as the tablet layout shows it.
-static void setKeyboardMode (TessavinAudioProcessorEditor& editor, bool on)
-{
-    editor.keyboardMode = on;
-    editor.layoutComponents();
-}
-
 void ShotController::applyShot (int row)
 {
     const auto& shot = shots[(size_t) row];
@@ -215,7 +208,7 @@ void ShotController::applyShot (int row)
         editor.applyColourScheme();
     }
 
-    setKeyboardMode (editor, shot.keyboardMode);
+    editor.setKeyboardMode (shot.keyboardMode);
     editor.showSettingsPage (shot.settingsPage);
 
     if (shot.keyboardMode)
@@ -272,7 +265,7 @@ void ShotController::releaseShowcaseNotes()
         if (auto* parameter = processor.parameters.getParameter (id))
             parameter->setValueNotifyingHost (value);
 
-    setKeyboardMode (editor, false);
+    editor.setKeyboardMode (false);
     processor.chordHoldRequested = true;
 }
 

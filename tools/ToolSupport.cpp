@@ -2,6 +2,7 @@
 
 #include "editor/TessavinAudioProcessorEditor.h"
 #include "plugin/PresetLibrary.h"
+#include "panels/TabbedPanel.h"
 #include "plugin/TessavinAudioProcessor.h"
 
 void endApplication (int exitCode, bool quit)
@@ -59,5 +60,12 @@ void choosePresetInStrip (TessavinAudioProcessorEditor& editor, int index)
 
 void clickPanelTab (TabbedPanel& panel, int tab)
 {
-    panel.currentTab = tab;
+    if (! juce::isPositiveAndBelow (tab, panel.getNumTabs()))
+        return;
+
+    // The tab's own click handler, run at once as a click would run it.
+    auto& button = panel.getTab (tab);
+
+    if (button.onClick != nullptr)
+        button.onClick();
 }

@@ -207,18 +207,23 @@ TEST (StandaloneApp, TheDemoTourRefusesBadSettingsAtOnce)
 
 namespace
 {
-    /** Debian's JACK server with its dummy backend: audio callbacks without a sound card. */
+    /**
+        Debian's JACK server with its dummy backend: audio callbacks without a
+        sound card. It runs under a name of its own (clients find it through
+        JACK_DEFAULT_SERVER), so test runs side by side never share a server.
+    */
     struct DummyJackServer
     {
         DummyJackServer()
         {
-            if (! server.start (juce::StringArray { "jackd", "-r", "-d", "dummy", "-r", "48000", "-p", "512" }, 0))
+            if (! server.start (juce::StringArray { "jackd", "-r", "-n", name, "-d", "dummy", "-r", "48000", "-p", "512" }, 0))
                 return;
 
             for (int i = 0; i < 100 && ! ready; ++i)
             {
                 juce::ChildProcess probe;
-                ready = probe.start (juce::StringArray { "jack_lsp" }) && probe.readAllProcessOutput().contains ("system:playback_1");
+                ready = probe.start (juce::StringArray { "env", "JACK_DEFAULT_SERVER=" + name, "jack_lsp" })
+                        && probe.readAllProcessOutput().contains ("system:playback_1");
                 if (! ready)
                     juce::Thread::sleep (100);
             }
@@ -226,6 +231,7 @@ namespace
 
         ~DummyJackServer() { server.kill(); }
 
+        const juce::String name = "tessavin-test-" + juce::String (juce::Random::getSystemRandom().nextInt64() & 0xffffffffff);
         juce::ChildProcess server;
         bool ready = false;
     };
@@ -240,7 +246,8 @@ TEST (StandaloneApp, TheDemoTourPlaysOnePartThroughJack)
     const auto status = sandbox.root.getChildFile ("status.json");
     const auto go = sandbox.root.getChildFile ("go");
 
-    auto app = sandbox.launch (env ({ { "TESSAVIN_AUTORUN", "demo" }, { "TESSAVIN_AUTORUN_PART", "bass" },
+    auto app = sandbox.launch (env ({ { "JACK_DEFAULT_SERVER", jack.name },
+                                      { "TESSAVIN_AUTORUN", "demo" }, { "TESSAVIN_AUTORUN_PART", "bass" },
                                       { "TESSAVIN_AUTORUN_STATUS", status.getFullPathName() },
                                       { "TESSAVIN_AUTORUN_GO", go.getFullPathName() } }),
                                120);

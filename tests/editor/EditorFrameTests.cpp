@@ -498,11 +498,15 @@ TEST (EditorAutorun, ToolsStartFromTheMessageLoopAndNeverAfterTheEditorHasGone)
 //==============================================================================
 TEST (EditorPanels, PanelsDrawATitledFrameExceptOnTheFaceplate)
 {
+    // Probes lie clear of every control: below the Master page's dial labels,
+    // in the gap between the tab row and the frame, and below the Amp page's dials.
     EditorUnderTest light (0);
     auto& panel = light.editor->lfoPanel;
     const auto framed = paintComponent (panel);
-    EXPECT_EQ (framed.getPixelAt (panel.getWidth() / 2, panel.getHeight() / 2).getARGB(), 0xffebebebu);
+    EXPECT_EQ (framed.getPixelAt (panel.getWidth() / 2, panel.getHeight() - 16).getARGB(), 0xffebebebu);
+    EXPECT_NE (framed.getPixelAt (panel.getWidth() / 2, 29).getARGB(), 0xffebebebu);   // the frame starts at y 32
 
+    // On the faceplate only the current tab's lit picture is painted.
     EditorUnderTest hardware (3);
     auto& printed = hardware.editor->lfoPanel;
     juce::Image image (juce::Image::ARGB, printed.getWidth(), printed.getHeight(), true);
@@ -510,11 +514,13 @@ TEST (EditorPanels, PanelsDrawATitledFrameExceptOnTheFaceplate)
         juce::Graphics g (image);
         printed.paint (g);
     }
-    EXPECT_EQ (image.getPixelAt (printed.getWidth() / 2, printed.getHeight() / 2).getAlpha(), 0);
+    EXPECT_GT (image.getPixelAt (40, 14).getAlpha(), 0);
+    EXPECT_EQ (image.getPixelAt (120, 14).getAlpha(), 0);
+    EXPECT_EQ (image.getPixelAt (printed.getWidth() / 2, printed.getHeight() - 16).getAlpha(), 0);
 
     // A panel outside the editor (another look-and-feel) paints in the Hardware colours.
     TessavinAudioProcessor processor;
     EnvPanel loose (processor);
     loose.setSize (330, 360);
-    EXPECT_EQ (paintComponent (loose).getPixelAt (165, 200).getARGB(), 0xff2c263cu);
+    EXPECT_EQ (paintComponent (loose).getPixelAt (165, 300).getARGB(), 0xff2c263cu);
 }

@@ -6,6 +6,7 @@
 #include "editor/HelpTexts.h"
 #include "editor/ValueFormatters.h"
 #include "plugin/ParameterLayout.h"
+#include "tests/ScopedEnvironment.h"
 
 #include <cmath>
 
@@ -23,28 +24,6 @@ namespace
     {
         StandaloneApplication() { juce::JUCEApplicationBase::createInstance = &noApplication; }
         ~StandaloneApplication() { juce::JUCEApplicationBase::createInstance = nullptr; }
-    };
-
-    struct ScopedEnvironment
-    {
-        ScopedEnvironment (const char* nameToSet, const char* value) : name (nameToSet)
-        {
-            if (const auto* old = std::getenv (name))
-                previous = old;
-
-            setenv (name, value, 1);
-        }
-
-        ~ScopedEnvironment()
-        {
-            if (previous.has_value())
-                setenv (name, previous->c_str(), 1);
-            else
-                unsetenv (name);
-        }
-
-        const char* name;
-        std::optional<std::string> previous;
     };
 
     /** Switches the layout mode for a while (the idle text follows the layout kind). */

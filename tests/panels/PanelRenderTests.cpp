@@ -5,6 +5,7 @@
 
 #include "editor/TessavinLookAndFeel.h"
 #include "panels/HarmonicBank.h"
+#include "panels/PerformancePanel.h"
 #include "plugin/HarmonicShapes.h"
 #include "tests/RenderFixture.h"
 #include "tests/editor/EditorTestFixture.h"
@@ -99,7 +100,7 @@ TEST (PanelRenders, DISABLED_HarmonicBankInEveryViewModeAndScheme)
     }
 }
 
-TEST (PanelRenders, DISABLED_HarmonicBankInTheEditor)
+TEST (PanelRenders, DISABLED_BankAndPadInTheEditor)
 {
     for (int theme = 0; theme < Palette::numSchemes; ++theme)
     {
@@ -107,5 +108,51 @@ TEST (PanelRenders, DISABLED_HarmonicBankInTheEditor)
         auto& editor = *editorUnderTest.editor;
         editor.setSize (1355, 854);
         writePng (paintComponent (editor), "editor-" + juce::String (Palette::getScheme (theme).name));
+
+        // The keyboard mode's settings page carries the compact pad.
+        editor.setKeyboardMode (true);
+        editor.showSettingsPage (true);
+        writePng (paintComponent (editor), "editor-keyboard-settings-" + juce::String (Palette::getScheme (theme).name));
+    }
+}
+
+TEST (PanelRenders, DISABLED_PerformancePanelNormalAndCompact)
+{
+    RenderFixture render;
+    render.usePlainPatch();
+    render.setParameter ("performX", 0.3f);
+    render.setParameter ("performY", 0.7f);
+    render.setParameter ("performZ", 0.6f);
+    render.setParameter ("performXTarget", (float) modMorph);
+    render.setParameter ("performXDepth", 0.5f);
+    render.setParameter ("performYTarget2", (float) modTilt);
+    render.setParameter ("performZTarget", (float) modBands);
+
+    // Flat and Hardware looks; the Hardware faceplate itself shows in the editor pictures.
+    for (int theme = 0; theme < Palette::numSchemes; ++theme)
+    {
+        const auto& scheme = Palette::getScheme (theme);
+        TessavinLookAndFeel lookAndFeel;
+        lookAndFeel.scheme = &scheme;
+        lookAndFeel.faceplateLayout = theme != 3;   // Hardware as on a phone: its own widgets, no faceplate
+
+        juce::Image sheet (juce::Image::RGB, 2 * 340, 520, true);
+        juce::Graphics g (sheet);
+        g.fillAll (scheme.get (Palette::Role::background));
+
+        for (const bool compact : { false, true })
+        {
+            PerformancePanel panel (render.processor);
+            panel.setLookAndFeel (&lookAndFeel);
+            panel.setBounds (0, 0, 330, compact ? 400 : 510);
+            panel.setCompact (compact);
+
+            const juce::Graphics::ScopedSaveState state (g);
+            g.setOrigin (compact ? 340 : 0, 0);
+            panel.paintEntireComponent (g, false);
+            panel.setLookAndFeel (nullptr);
+        }
+
+        writePng (sheet, "pad-" + juce::String (scheme.name));
     }
 }

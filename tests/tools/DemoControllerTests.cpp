@@ -422,3 +422,26 @@ TEST (DemoTour, TheWholeTourPlaysItsPartsOnLayers)
     tour.tick (152000.0 + 10000.0);
     EXPECT_EQ (tour.status()["message"].toString(), "Demo: the notes did not play through");
 }
+
+TEST (DemoTour, EachPartShowsItsTabsAndBandsView)
+{
+    struct Case { double x; int lfoTab, envTab, fxTab, view; };
+    const Case cases[] {
+        { 10.0, 0, 1, 0, 1 }, { 20.0, 0, 1, 0, 3 }, { 30.0, 0, 1, 0, 4 }, { 40.0, 0, 1, 0, 5 }, { 45.0, 0, 1, 0, 1 },
+        { 62.0, 2, 0, 1, 3 }, { 100.0, 0, 1, 2, 3 }, { 110.0, 0, 1, 2, 5 }, { 114.0, 0, 1, 2, 1 }, { 130.0, 0, 0, 0, 1 },
+    };
+
+    Tour tour;
+    tour.startAndRun();
+    auto& editor = *tour.test.editor;
+
+    for (const auto& c : cases)
+    {
+        tour.controller->player.playheadSeconds = c.x;
+        tour.tick();
+        EXPECT_EQ (editor.lfoPanel.currentTab, c.lfoTab) << c.x;
+        EXPECT_EQ (editor.envPanel.currentTab, c.envTab) << c.x;
+        EXPECT_EQ (editor.fxPanel.currentTab, c.fxTab) << c.x;
+        EXPECT_EQ (editor.bankViewBox.getSelectedId(), c.view) << c.x;
+    }
+}

@@ -203,6 +203,14 @@ TEST (ScreenshotPass, AWholePassKeepsItsTimingAndRestoresTheInstrument)
             EXPECT_EQ (processor.theme, 0);   // Light
         }
 
+        if (c.shotIndex == 13 && c.waitingForCapture)
+        {
+            // "Master, Env 3, Drive"
+            EXPECT_EQ (pass.test.editor->lfoPanel.currentTab, 0);
+            EXPECT_EQ (pass.test.editor->envPanel.currentTab, 2);
+            EXPECT_EQ (pass.test.editor->fxPanel.currentTab, 2);
+        }
+
         if (c.shotIndex == 9 && c.waitingForCapture && ! sawKeyboardRow)
         {
             sawKeyboardRow = true;

@@ -1,0 +1,75 @@
+// Pictures of the whole editor, for looking at: every theme, both pages, every
+// layout mode. Run by hand (it is disabled in the suite):
+//   TESSAVIN_PICTURES=/tmp/pictures ./tessavin_tests --gtest_also_run_disabled_tests
+//       --gtest_filter='EditorPictures.*'
+
+#include "tests/editor/EditorTestFixture.h"
+
+namespace
+{
+    juce::JUCEApplicationBase* noApplication() { return nullptr; }
+}
+
+TEST (EditorPictures, DISABLED_EveryThemePageAndLayout)
+{
+    const auto folderName = juce::SystemStats::getEnvironmentVariable ("TESSAVIN_PICTURES", {});
+
+    if (folderName.isEmpty())
+        GTEST_SKIP() << "TESSAVIN_PICTURES names no folder";
+
+    const juce::File folder (folderName);
+    folder.createDirectory();
+
+    // As the standalone application, which alone has the other layout modes.
+    juce::JUCEApplicationBase::createInstance = &noApplication;
+    const auto previousMode = getLayoutMode();
+    const std::pair<int, const char*> modes[] = { { 0, "desktop" }, { 1, "tablet" }, { 3, "portrait" }, { 2, "landscape" } };
+
+    for (const auto& [mode, modeName] : modes)
+    {
+        applyLayoutMode (mode);
+
+        for (int theme = 0; theme < 4; ++theme)
+        {
+            EditorUnderTest test (theme);
+            auto& editor = *test.editor;
+            editor.updateModeControls();
+            editor.setLayout (mode == 3 ? &getPortraitLayout() : mode == 2 ? &getLandscapeLayout() : &getDesktopLayout());
+
+            const auto pages = editor.layout->getNumPages();
+
+            for (int page = 0; page <= pages; ++page)
+            {
+                const auto settings = page == pages;
+                editor.showSettingsPage (settings);
+
+                if (! settings)
+                    editor.showPage (page);
+
+                const auto name = juce::String (modeName) + "-" + Palette::getScheme (theme).name + "-"
+                                  + (settings ? juce::String ("settings") : "page" + juce::String (page)) + ".png";
+                const auto write = [&folder, &editor] (const juce::String& fileName)
+                {
+                    const auto file = folder.getChildFile (fileName);
+                    file.deleteFile();
+                    juce::FileOutputStream stream (file);
+                    juce::PNGImageFormat().writeImageToStream (paintComponent (editor.canvas), stream);
+                };
+
+                write (name);
+
+                // The shape list, open over the page that shows the band strip.
+                if (! settings && editor.layout->slots[1].page == page)
+                {
+                    editor.openDropdown (1);
+                    write (name.replace (".png", "-shapes.png"));
+                    editor.closeDropdown (1, -1);
+                    runPendingMessages();
+                }
+            }
+        }
+    }
+
+    applyLayoutMode (previousMode);
+    juce::JUCEApplicationBase::createInstance = nullptr;
+}
