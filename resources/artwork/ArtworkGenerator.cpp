@@ -521,13 +521,14 @@ namespace
                     juce::Justification::centredLeft, false);
 
         // Wells: the bank (its number column stays on the face), the three
-        // sections, and the display areas of the four tabbed panels below
+        // sections, the performance panel (it has no tabs, so its pad starts at
+        // the top) and the display areas of the three tabbed panels below
         // their tab rows.
         drawWell (g, slotArea (44, 54, 306, 444));
         drawWell (g, slotArea (18, 576, 330, 218));
         drawWell (g, slotArea (371, 576, 330, 218));
         drawWell (g, slotArea (1077, 434, 260, 130));
-        drawWell (g, slotArea (371, 86, 330, 478));
+        drawWell (g, slotArea (371, 54, 330, 510));
         drawWell (g, slotArea (724, 86, 330, 336));
         drawWell (g, slotArea (724, 466, 330, 328));
         drawWell (g, slotArea (1077, 86, 260, 336));
