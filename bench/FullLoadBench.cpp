@@ -20,6 +20,10 @@
 // envelope runs. Moving: the spectral envelope runs with every amount set, so
 // the spectral shape changes every sample.
 //
+// "Plain load": the same 16 voices of 50 partials with nothing else: no
+// modulation (no master LFO, no routes, the pad idle), no character, chorus,
+// detune, spread or drive, and no effects. It measures the voices' own floor.
+//
 // Further cases: a silent block (no note, effect tails ended) against the
 // full-load block; a block in which every voice is stolen while the previous
 // notes still release (release and stolen-voice tails overlapping); and the
@@ -152,14 +156,53 @@ namespace
             setParameter (processor, id, value);
     }
 
-    /** A prepared processor with the full load set. */
-    std::unique_ptr<TessavinAudioProcessor> makeFullLoadProcessor (bool moving)
+    void setPlainLoad (TessavinAudioProcessor& processor)
+    {
+        processor.resetPatchParameters();
+
+        const std::pair<const char*, float> values[] = {
+            { "quality", 0.0f }, { "voiceCount", 5.0f }, { "mono", 0.0f }, { "bandCount", 50.0f },
+            { "chorus", 0.0f }, { "character", 0.0f }, { "voiceDrive", 0.0f }, { "stereoSpread", 0.0f },
+            { "detune", 0.0f }, { "morph", 0.4f },
+            { "attack", 0.005f }, { "decay", 0.2f }, { "sustain", 0.8f }, { "release", 0.4f },
+            { "lfoDepthA", 0.0f }, { "lfoDepthB", 0.0f }, { "lfoMorph", 0.0f }, { "spectralEnvAmount", 0.0f },
+            { "performXTarget", 0.0f }, { "performXTarget2", 0.0f }, { "performYTarget", 0.0f },
+            { "performYTarget2", 0.0f }, { "performZTarget", 0.0f }, { "modWheelTarget", 0.0f },
+            { "padMotion", 0.0f },
+            { "delayLevel", 0.0f }, { "reverbLevel", 0.0f }, { "driveAmount", 0.0f }, { "driveMix", 0.0f },
+            { "compAmount", 0.0f }, { "eqLowGain", 0.0f }, { "eqMidGain", 0.0f }, { "eqHighGain", 0.0f },
+            { "eqHighCut", 20000.0f },
+        };
+        for (const auto& [id, value] : values)
+            setParameter (processor, id, value);
+
+        for (int source = 1; source <= 3; ++source)
+            for (int route = 1; route <= 3; ++route)
+                setParameter (processor, "lfo" + juce::String (source + 1) + "Target" + juce::String (route), 0.0f);
+        for (int envelope = 3; envelope <= 4; ++envelope)
+            for (int route = 1; route <= 3; ++route)
+                setParameter (processor, "env" + juce::String (envelope) + "Target" + juce::String (route), 0.0f);
+    }
+
+    enum class Load { steady, moving, plain };
+
+    /** A prepared processor with a load set. */
+    std::unique_ptr<TessavinAudioProcessor> makeLoadProcessor (Load load)
     {
         auto processor = std::make_unique<TessavinAudioProcessor>();
         processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
         processor->prepareToPlay (sampleRate, blockSize);
-        setFullLoad (*processor, moving);
+        if (load == Load::plain)
+            setPlainLoad (*processor);
+        else
+            setFullLoad (*processor, load == Load::moving);
         return processor;
+    }
+
+    /** A prepared processor with the full load set. */
+    std::unique_ptr<TessavinAudioProcessor> makeFullLoadProcessor (bool moving)
+    {
+        return makeLoadProcessor (moving ? Load::moving : Load::steady);
     }
 
     juce::MidiBuffer chordOn (int lowest)
@@ -350,10 +393,10 @@ namespace
         after each: both see the same machine load. The spectral envelope of the
         moving variant runs for 9 s; the chord is struck again before it settles.
     */
-    void fullLoad (benchmark::State& state, bool moving)
+    void fullLoad (benchmark::State& state, Load load)
     {
         const juce::ScopedJuceInitialiser_GUI juce;
-        auto processor = makeFullLoadProcessor (moving);
+        auto processor = makeLoadProcessor (load);
         ReferenceKernel reference;
 
         juce::AudioBuffer<float> buffer (2, blockSize), referenceBuffer (2, blockSize);
@@ -410,8 +453,9 @@ namespace
         state.counters["activeVoices"] = activeVoices (*processor);
     }
 
-    void fullLoadSteady (benchmark::State& state) { fullLoad (state, false); }
-    void fullLoadMoving (benchmark::State& state) { fullLoad (state, true); }
+    void fullLoadSteady (benchmark::State& state) { fullLoad (state, Load::steady); }
+    void fullLoadMoving (benchmark::State& state) { fullLoad (state, Load::moving); }
+    void plainLoad (benchmark::State& state) { fullLoad (state, Load::plain); }
 
     /** The reference kernel alone. */
     void referenceKernel (benchmark::State& state)
@@ -621,6 +665,7 @@ namespace
     {
         withBlocks (benchmark::RegisterBenchmark ("fullLoadSteady", fullLoadSteady), 3.0);
         withBlocks (benchmark::RegisterBenchmark ("fullLoadMoving", fullLoadMoving), 3.0);
+        withBlocks (benchmark::RegisterBenchmark ("plainLoad", plainLoad), 3.0);
         withBlocks (benchmark::RegisterBenchmark ("referenceKernel", referenceKernel), 1.0);
         withBlocks (benchmark::RegisterBenchmark ("silenceAfterFullLoad", silenceAfterFullLoad), 1.0);
         withBlocks (benchmark::RegisterBenchmark ("stolenVoiceTails", stolenVoiceTails), 2.0);

@@ -30,6 +30,18 @@ namespace PartialKernels
             typedef int I __attribute__ ((vector_size (16)));
             constexpr int lanes = 2;
 
+            [[gnu::always_inline]] inline F narrow (D low, D high) noexcept
+            {
+                return _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high));
+            }
+
+            /** The sum of a vector's lanes. */
+            [[gnu::always_inline]] inline float sumLanes (F f) noexcept
+            {
+                const __m128 pairs = _mm_add_ps (f, _mm_movehl_ps (f, f));
+                return _mm_cvtss_f32 (_mm_add_ss (pairs, _mm_shuffle_ps (pairs, pairs, 1)));
+            }
+
             [[gnu::always_inline]] inline void widen (F f, D& low, D& high) noexcept
             {
                 low = _mm_cvtps_pd (f);
@@ -55,6 +67,19 @@ namespace PartialKernels
             typedef int I __attribute__ ((vector_size (32)));
             constexpr int lanes = 4;
 
+            [[gnu::always_inline]] inline F narrow (D low, D high) noexcept
+            {
+                return _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm256_cvtpd_ps (low)), _mm256_cvtpd_ps (high), 1);
+            }
+
+            /** The sum of a vector's lanes. */
+            [[gnu::always_inline]] inline float sumLanes (F f) noexcept
+            {
+                const __m128 halves = _mm_add_ps (_mm256_castps256_ps128 (f), _mm256_extractf128_ps (f, 1));
+                const __m128 pairs = _mm_add_ps (halves, _mm_movehl_ps (halves, halves));
+                return _mm_cvtss_f32 (_mm_add_ss (pairs, _mm_shuffle_ps (pairs, pairs, 1)));
+            }
+
             [[gnu::always_inline]] inline void widen (F f, D& low, D& high) noexcept
             {
                 low = _mm256_cvtps_pd (_mm256_castps256_ps128 (f));
@@ -72,6 +97,7 @@ namespace PartialKernels
 #pragma GCC pop_options
 
         using PassTable = std::array<baselineBuild::PassFunction, 24>;
+        using FastPassTable = std::array<baselineBuild::FastPassFunction, 48>;
 
         bool processorHasAvx2() noexcept
         {
@@ -84,12 +110,46 @@ namespace PartialKernels
             return set == InstructionSet::avx2 ? avx2Build::passTable : baselineBuild::passTable;
         }
 
+        const FastPassTable& fastTableFor (InstructionSet set) noexcept
+        {
+            return set == InstructionSet::avx2 ? avx2Build::fastPassTable : baselineBuild::fastPassTable;
+        }
+
         // Chosen once while the library loads, before any audio runs; tests may switch it.
         std::atomic<InstructionSet> chosen { processorHasAvx2() ? InstructionSet::avx2 : InstructionSet::baseline };
+        std::atomic<PassFunction> passOverride { nullptr };
     }
 
     void renderPartials (const Bank& bank, const Partials& partials, const Samples& samples, const Options& options,
                          int count, int from, int to, Sums& sums) noexcept
+    {
+        if (from >= to)
+            return;
+
+        if (const auto pass = passOverride.load (std::memory_order_relaxed))
+            return pass (bank, partials, samples, options, count, from, to, sums);
+
+        // The closed form of the smoothing needs one coefficient for the whole call.
+        const float coefficient = samples.coefficient[from];
+        bool uniform = coefficient > 0.0f;
+        for (int k = from + 1; k < to; ++k)
+            uniform = uniform && samples.coefficient[k] == coefficient;
+        if (! uniform)
+            return renderPartialsExact (bank, partials, samples, options, count, from, to, sums);
+
+        const int index = (int) options.character * 16 + (options.chorus ? 8 : 0) + (options.lfoPerSample ? 4 : 0)
+                          + (options.shapeMoves ? 2 : 0) + (options.crossfade ? 1 : 0);
+        fastTableFor (chosen.load (std::memory_order_relaxed))[(size_t) index] (bank, partials, samples,
+                                                                               options.formant, count, from, to, sums);
+    }
+
+    void setPassOverride (PassFunction pass) noexcept
+    {
+        passOverride.store (pass);
+    }
+
+    void renderPartialsExact (const Bank& bank, const Partials& partials, const Samples& samples,
+                              const Options& options, int count, int from, int to, Sums& sums) noexcept
     {
         if (from >= to)
             return;

@@ -111,6 +111,9 @@ namespace PartialKernels
         const float* spreadFromRight = nullptr;
         const float* spreadStepRight = nullptr;
 
+        /** The partial the arrays start at: a pass over the upper partials alone gets every array from there. */
+        int firstPartial = 0;
+
         float morph = 0.0f;
         float depthA = 0.0f, depthB = 0.0f; ///< master LFO depths on Spectrum A and B
         float baseBandCount = 1.0f;         ///< band count before the envelope (shape moving)
@@ -127,7 +130,9 @@ namespace PartialKernels
         // Chorus: dry·main + wet·chorus.
         alignas (32) double dry[maxSamples] {};
         alignas (32) double wet[maxSamples] {};
-        // Character while it moves: norm, norm·w, 3w, −2w, −4w.
+        // Character: its amount w per sample (always), and while it moves the
+        // cubic's terms per sample: norm, norm·w, 3w, −2w, −4w.
+        alignas (32) double w[maxSamples] {};
         alignas (32) double norm[maxSamples] {};
         alignas (32) double normW[maxSamples] {};
         alignas (32) double threeW[maxSamples] {};
@@ -171,6 +176,9 @@ namespace PartialKernels
         alignas (32) float amplitudes[2][maxSamples][2 * maxLanes] {};
         alignas (32) double weightsLeft[maxSamples][2][maxLanes] {};
         alignas (32) double weightsRight[maxSamples][2][maxLanes] {};
+
+        // Working space of the fast pass: the partial sums per sample and side, one vector of floats each.
+        alignas (32) float fastLanes[maxSamples][2][2 * maxLanes] {};
     };
 
     /**
@@ -180,9 +188,31 @@ namespace PartialKernels
         into sums.left[k] and sums.right[k]; the oscillators turn one step per
         sample (the chorus bank only with options.chorus). Amplitudes heading
         for silence snap to 0 below 1e-6.
+
+        The pass runs in single precision with the targets taken at the call's
+        first and last sample (see PartialKernelsBody.inl); the banks stay in
+        double and are turned on exactly between calls. Its difference to the
+        double-precision pass with targets every sample is far below hearing
+        (the accuracy tests bound it). Where the smoothing coefficient changes
+        within the call (the first samples of a note), the exact pass runs.
     */
     void renderPartials (const Bank& bank, const Partials& partials, const Samples& samples, const Options& options,
                          int count, int from, int to, Sums& sums) noexcept;
+
+    /** The double-precision pass with a target every sample; renderPartials uses it where the fast one cannot run. */
+    void renderPartialsExact (const Bank& bank, const Partials& partials, const Samples& samples,
+                              const Options& options, int count, int from, int to, Sums& sums) noexcept;
+
+    /** A partial pass with renderPartials' contract. */
+    using PassFunction = void (*) (const Bank&, const Partials&, const Samples&, const Options&, int, int, int,
+                                   Sums&) noexcept;
+
+    /**
+        For tests: renders every pass through the given function instead (a
+        reference to compare the engine with); nullptr restores the engine's own.
+        Not while audio runs.
+    */
+    void setPassOverride (PassFunction pass) noexcept;
 
     /**
         The voice's output before its gain and pan: normaliser × sum per sample,

@@ -433,3 +433,394 @@ inline void shapeOutputSamples (const double* __restrict sums, const float* __re
         shaped[k] = driveScale[k] != 0.0f ? driven : x;
     }
 }
+
+//==============================================================================
+// The fast pass: single-precision oscillators and targets at the ends of the call.
+//
+// Over one call (at most a sub-block of 32 samples) a group of partials runs in
+// floats: twice the partials a vector, half the work of each step. The banks
+// stay in double between calls: at the start of a call each group's oscillators
+// are rounded to float, and at its end the double oscillators are turned on by
+// the call's whole length in one double-precision rotation (the step raised to
+// that power). So the float rounding never accumulates beyond one call, and
+// the oscillators do not drift however long a note holds.
+//
+// The target amplitude is worked out at the call's first and last sample and
+// taken as a straight line between them. The one-pole smoothing of a straight
+// line has a closed form: with c the coefficient, s the line's slope per sample,
+// e* = −(1 − c)·s / c its steady lag and g_j = (1 − c)^(j + 1),
+//     a_j = T0 + e* + s·j + g_j·(a_before − T0 + s − e*)
+// two multiply-adds a sample with no sample waiting on the one before. Where
+// nothing moves the targets within a call (no master LFO, the shape holding)
+// the line is flat and this is the smoothing itself, to rounding.
+
+/** Two vectors of doubles (low and high half of a group) as one vector of floats. */
+[[gnu::always_inline]] inline F narrowGroup (const double* p) noexcept { return narrow (loadD (p), loadD (p + lanes)); }
+
+/** The target amplitude of the group at `first` for sample k of the sub-block (see weighGroups). */
+template <bool lfoPerSample, bool shapeMoves>
+[[gnu::always_inline]] inline F groupTarget (const PartialKernels::Partials& in, const PartialKernels::Samples& at,
+                                             bool formant, int g, int k) noexcept
+{
+    const F zero {}, one = splatF (1.0f);
+    F lfoA, lfoB;
+    if constexpr (lfoPerSample)
+    {
+        const F lfo = loadF (in.lfoRows + g + k * in.lfoRowStride);
+        const F bandLevel = loadF (in.bandLevel + g), bandDepth = loadF (in.bandDepth + g);
+        const F a = (lfo * in.depthA + bandLevel) * bandDepth + 1.0f;
+        const F b = (lfo * in.depthB + bandLevel) * bandDepth + 1.0f;
+        lfoA = a > zero ? a : zero;
+        lfoB = b > zero ? b : zero;
+    }
+    else
+    {
+        lfoA = loadF (in.heldA + g);
+        lfoB = loadF (in.heldB + g);
+    }
+
+    F gain, boost {}, active;
+    if constexpr (shapeMoves)
+    {
+        F index;
+        for (int lane = 0; lane < 2 * lanes; ++lane)
+            index[lane] = (float) (in.firstPartial + g + lane);
+        const F base = clampF (splatF (in.baseBandCount) - index, zero, one);
+        const F depth = loadF (in.depth + g);
+
+        const F distance = splatF (at.count[k]) - index;
+        const F hard = clampF (distance, zero, one);
+        const F x = clampF (distance * at.inverseSlope[k], zero, one);
+        const F soft = (3.0f - 2.0f * x) * x * x;
+        const F shaped = hard < soft ? hard : soft;
+
+        gain = base + (shaped - base) * depth;
+        if (formant && at.boostScale[k] != 0.0f)
+        {
+            const F d = (index - at.centre[k]) * at.inverseWidth[k];
+            boost = at.boostScale[k] * exponentialOfNonPositiveF (-(d * d)) * depth;
+        }
+        active = loadF (at.formantSounds[k] ? in.activeAudible + g : in.activeLevel + g);
+    }
+    else
+    {
+        gain = loadF (in.gain + g);
+        if (formant)
+            boost = loadF (in.boost + g);
+        active = loadF (in.active + g);
+    }
+
+    const F levelsA = loadF (in.levelsA + g), levelsB = loadF (in.levelsB + g);
+    const F partA = lfoA * levelsA;
+    const F level = partA + (lfoB * levelsB - partA) * in.morph;
+    F value = level * gain;
+    if (formant)
+    {
+        F boostLevel = in.bulkFree ? boost * ((lfoA + (lfoB - lfoA) * in.morph) * loadF (in.factor + g))
+                                   : boost * level;
+        boostLevel = ((level == zero) & (boostLevel < 0.0001f)) ? zero : boostLevel;
+        value = level * gain + boostLevel;
+    }
+    return active != zero ? value : zero;
+}
+
+/** True when values [from, to) lie on the line between the first and the last, within `tolerance` of their size. */
+inline bool onLine (const float* values, int from, int to, float tolerance) noexcept
+{
+    const float first = values[from], last = values[to - 1];
+    const float span = to - from > 1 ? (last - first) / (float) (to - 1 - from) : 0.0f;
+    const float allowed = tolerance * std::max (1.0f, std::max (std::abs (first), std::abs (last)));
+    bool straight = true;
+    for (int k = from + 1; k < to - 1; ++k)
+        straight = straight && std::abs (values[k] - (first + span * (float) (k - from))) <= allowed;
+    return straight;
+}
+
+/** Turns the double oscillators at p (one vector) on by `turns` steps at once: the step raised to that power. */
+[[gnu::always_inline]] inline void advanceBank (double* sine, double* cosine, const double* stepSine,
+                                                const double* stepCosine, int turns) noexcept
+{
+    D powerSine {}, powerCosine = splatD (1.0);
+    D baseSine = loadD (stepSine), baseCosine = loadD (stepCosine);
+    for (int n = turns; n > 0;)
+    {
+        if ((n & 1) != 0)
+        {
+            const D s = powerSine * baseCosine + powerCosine * baseSine;
+            powerCosine = powerCosine * baseCosine - powerSine * baseSine;
+            powerSine = s;
+        }
+        n >>= 1;
+        if (n > 0)
+        {
+            const D s = 2.0 * baseSine * baseCosine;
+            baseCosine = baseCosine * baseCosine - baseSine * baseSine;
+            baseSine = s;
+        }
+    }
+
+    const D s = loadD (sine), c = loadD (cosine);
+    storeD (sine, c * powerSine + s * powerCosine);
+    storeD (cosine, c * powerCosine - s * powerSine);
+}
+
+template <PartialKernels::Character character, bool chorus, bool lfoPerSample, bool shapeMoves, bool crossfade>
+void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Partials& in,
+                     const PartialKernels::Samples& at, bool formant, int count, int from, int to,
+                     PartialKernels::Sums& sums) noexcept
+{
+    using PartialKernels::Character;
+    using PartialKernels::maxSamples;
+    constexpr int groupWidth = 2 * lanes;
+    constexpr bool targetsPerSample = lfoPerSample || shapeMoves;
+    constexpr float bendTolerance = 1.0e-5f;   // of the group's largest target: about −100 dB
+    const int length = to - from;
+
+    // Per sample of the call: the line's position, the smoothing's decay, and
+    // the character, chorus and crossfade values in single precision.
+    alignas (32) float ramp[maxSamples], decay[maxSamples];
+    alignas (32) float norm[maxSamples], normW[maxSamples], threeW[maxSamples], minusTwoW[maxSamples],
+        minusFourW[maxSamples], dry[maxSamples], wet[maxSamples], fade[maxSamples];
+    const double coefficient = (double) at.coefficient[from];
+    const double keep = 1.0 - coefficient;
+    double power = keep;
+    for (int j = 0; j < length; ++j)
+    {
+        const int k = from + j;
+        ramp[j] = (float) j;
+        decay[j] = (float) power;
+        power *= keep;
+        if constexpr (character == Character::moving)
+        {
+            norm[j] = (float) at.norm[k];
+            normW[j] = (float) at.normW[k];
+            threeW[j] = (float) at.threeW[k];
+            minusTwoW[j] = (float) at.minusTwoW[k];
+            minusFourW[j] = (float) at.minusFourW[k];
+        }
+        if constexpr (chorus)
+        {
+            dry[j] = (float) at.dry[k];
+            wet[j] = (float) at.wet[k];
+        }
+        if constexpr (crossfade)
+            fade[j] = at.fade[k];
+    }
+
+    auto* accumulated = sums.fastLanes;
+    for (int j = 0; j < length; ++j)
+    {
+        storeF (accumulated[j][0], F {});
+        storeF (accumulated[j][1], F {});
+    }
+
+    // The spectral shape is the same for every partial: where any of its
+    // inputs bends within the call (an envelope's corner, a fast formant) every
+    // group follows its targets sample by sample.
+    bool shapeBends = false;
+    if constexpr (shapeMoves)
+    {
+        constexpr float inputTolerance = 1.0e-5f;
+        shapeBends = ! (onLine (at.count, from, to, inputTolerance) && onLine (at.inverseSlope, from, to, inputTolerance)
+                        && onLine (at.boostScale, from, to, inputTolerance) && onLine (at.centre, from, to, inputTolerance)
+                        && onLine (at.inverseWidth, from, to, inputTolerance));
+        for (int k = from + 1; k < to; ++k)
+            shapeBends = shapeBends || at.formantSounds[k] != at.formantSounds[from];
+    }
+
+    const float lineToLag = (float) (-keep / coefficient);
+    const float inverseSpan = length > 1 ? 1.0f / (float) (length - 1) : 0.0f;
+    const F zero {};
+
+    for (int g = 0; g < count; g += groupWidth)
+    {
+        // The smoothing's closed form for this group (see above).
+        const F amplitudeBefore = loadF (bank.amplitude + g);
+        const F first = groupTarget<lfoPerSample, shapeMoves> (in, at, formant, g, from);
+        const F last = targetsPerSample && length > 1
+                           ? groupTarget<lfoPerSample, shapeMoves> (in, at, formant, g, to - 1)
+                           : first;
+        const F slope = (last - first) * inverseSpan;
+        const F lag = slope * lineToLag;
+        const F line = first + lag;
+        const F settle = amplitudeBefore - line + slope;
+        const auto silent = (first == zero) & (last == zero);
+
+        F sine = narrowGroup (bank.sine + g), cosine = narrowGroup (bank.cosine + g);
+        const F stepSine = narrowGroup (in.stepSine + g), stepCosine = narrowGroup (in.stepCosine + g);
+        F chorusSine {}, chorusCosine {}, chorusStepSine {}, chorusStepCosine {};
+        if constexpr (chorus)
+        {
+            chorusSine = narrowGroup (bank.chorusSine + g);
+            chorusCosine = narrowGroup (bank.chorusCosine + g);
+            chorusStepSine = narrowGroup (in.chorusStepSine + g);
+            chorusStepCosine = narrowGroup (in.chorusStepCosine + g);
+        }
+
+        F k0 {}, k1 {}, k2 {}, k3 {}, w2 {}, w3 {};
+        if constexpr (character == Character::steady)
+        {
+            k0 = narrowGroup (in.cubic.c0 + g);
+            k1 = narrowGroup (in.cubic.c1 + g);
+            k2 = narrowGroup (in.cubic.c2 + g);
+            k3 = narrowGroup (in.cubic.c3 + g);
+        }
+        else if constexpr (character == Character::moving)
+        {
+            w2 = narrowGroup (in.secondWeight + g);
+            w3 = narrowGroup (in.thirdWeight + g);
+        }
+
+        F spreadLeft {}, spreadRight {}, spreadStepLeft {}, spreadStepRight {};
+        if constexpr (crossfade)
+        {
+            spreadLeft = loadF (in.spreadFromLeft + g);
+            spreadRight = loadF (in.spreadFromRight + g);
+            spreadStepLeft = loadF (in.spreadStepLeft + g);
+            spreadStepRight = loadF (in.spreadStepRight + g);
+        }
+        else
+        {
+            spreadLeft = loadF (in.spreadLeft + g);
+            spreadRight = loadF (in.spreadRight + g);
+        }
+
+        // Where the targets bend within the call (an envelope's corner, a
+        // stepped LFO, a fast one), the straight line would miss them. The
+        // targets a third and two thirds of the way tell (a step or a corner
+        // anywhere lies off the line at one of them at least), and such a
+        // group follows its targets sample by sample instead.
+        F targets[targetsPerSample ? maxSamples : 1];
+        bool bends = shapeBends;
+        if constexpr (targetsPerSample)
+        {
+            if (! bends && length > 2)
+            {
+                F size = absF (first);
+                size = absF (last) > size ? absF (last) : size;
+                F offLine {};
+                for (const int probe : { (length - 1) / 3, (2 * (length - 1) + 2) / 3 })
+                {
+                    const F target = groupTarget<lfoPerSample, shapeMoves> (in, at, formant, g, from + probe);
+                    const F off = absF (target - (first + slope * (float) probe));
+                    offLine = off > offLine ? off : offLine;
+                    size = absF (target) > size ? absF (target) : size;
+                }
+                const auto far = offLine > size * bendTolerance + 1.0e-9f;
+                for (int lane = 0; lane < groupWidth; ++lane)
+                    bends = bends || far[lane] != 0;
+            }
+            if (bends)
+                for (int j = 0; j < length; ++j)
+                    targets[j] = groupTarget<lfoPerSample, shapeMoves> (in, at, formant, g, from + j);
+        }
+
+        F amplitude = amplitudeBefore;
+        // Only a lane whose targets are both 0 can snap to silence on the line.
+        bool snaps = false;
+        for (int lane = 0; lane < groupWidth; ++lane)
+            snaps = snaps || silent[lane] != 0;
+
+        const auto sound = [&] (auto followTargets, auto snapping) __attribute__ ((always_inline))
+        {
+            for (int j = 0; j < length; ++j)
+            {
+                if constexpr (decltype (followTargets)::value)
+                {
+                    const F next = amplitude + (targets[j] - amplitude) * (float) coefficient;
+                    amplitude = ((targets[j] == zero) & (absF (next) < 1.0e-6f)) ? zero : next;
+                }
+                else
+                {
+                    const F next = line + slope * ramp[j] + settle * decay[j];
+                    if constexpr (decltype (snapping)::value)
+                        amplitude = (silent & (absF (next) < 1.0e-6f)) ? zero : next;
+                    else
+                        amplitude = next;
+                }
+
+                if constexpr (character == Character::moving)
+                {
+                    k0 = normW[j] * w2;
+                    k1 = norm[j] * (1.0f + threeW[j] * w3);
+                    k2 = norm[j] * (minusTwoW[j] * w2);
+                    k3 = norm[j] * (minusFourW[j] * w3);
+                }
+
+                F x = sine, y = chorusSine;
+                if constexpr (character != Character::none)
+                {
+                    x = ((k3 * x + k2) * x + k1) * x + k0;
+                    if constexpr (chorus)
+                        y = ((k3 * y + k2) * y + k1) * y + k0;
+                }
+
+                if constexpr (chorus)
+                {
+                    x = x * dry[j] + y * wet[j];
+                    const F turned = chorusCosine * chorusStepSine + chorusSine * chorusStepCosine;
+                    chorusCosine = chorusCosine * chorusStepCosine - chorusSine * chorusStepSine;
+                    chorusSine = turned;
+                }
+
+                const F contribution = amplitude * x;
+                F left = spreadLeft, right = spreadRight;
+                if constexpr (crossfade)
+                {
+                    left = spreadLeft + spreadStepLeft * fade[j];
+                    right = spreadRight + spreadStepRight * fade[j];
+                }
+                storeF (accumulated[j][0], loadF (accumulated[j][0]) + contribution * left);
+                storeF (accumulated[j][1], loadF (accumulated[j][1]) + contribution * right);
+
+                const F turned = cosine * stepSine + sine * stepCosine;
+                cosine = cosine * stepCosine - sine * stepSine;
+                sine = turned;
+            }
+        };
+
+        if (targetsPerSample && bends)
+            sound (std::bool_constant<targetsPerSample> {}, std::true_type {});
+        else if (snaps)
+            sound (std::false_type {}, std::true_type {});
+        else
+            sound (std::false_type {}, std::false_type {});
+        storeF (bank.amplitude + g, amplitude);
+
+        // The double oscillators, turned on by the whole call at once.
+        for (int half = 0; half < groupWidth; half += lanes)
+        {
+            advanceBank (bank.sine + g + half, bank.cosine + g + half, in.stepSine + g + half,
+                         in.stepCosine + g + half, length);
+            if constexpr (chorus)
+                advanceBank (bank.chorusSine + g + half, bank.chorusCosine + g + half, in.chorusStepSine + g + half,
+                             in.chorusStepCosine + g + half, length);
+        }
+    }
+
+    for (int j = 0; j < length; ++j)
+    {
+        sums.left[from + j] = (double) sumLanes (loadF (accumulated[j][0]));
+        sums.right[from + j] = (double) sumLanes (loadF (accumulated[j][1]));
+    }
+}
+
+using FastPassFunction = void (*) (const PartialKernels::Bank&, const PartialKernels::Partials&,
+                                   const PartialKernels::Samples&, bool, int, int, int,
+                                   PartialKernels::Sums&) noexcept;
+
+/** The fast variant at a table index: character × 16 + chorus × 8 + lfoPerSample × 4 + shapeMoves × 2 + crossfade. */
+template <int index>
+constexpr FastPassFunction fastPassAt() noexcept
+{
+    return renderFastPass<(PartialKernels::Character) (index / 16), ((index / 8) & 1) != 0, ((index / 4) & 1) != 0,
+                          ((index / 2) & 1) != 0, (index & 1) != 0>;
+}
+
+template <std::size_t... index>
+constexpr std::array<FastPassFunction, sizeof... (index)> makeFastPassTable (std::index_sequence<index...>) noexcept
+{
+    return { fastPassAt<(int) index>()... };
+}
+
+constexpr auto fastPassTable = makeFastPassTable (std::make_index_sequence<48>());

@@ -1210,6 +1210,7 @@ TessavinAudioProcessor::Voice::SubBlockPlan TessavinAudioProcessor::Voice::prepa
         firstW = characterAt (note.character.getNextValue());
         std::fill (at.norm, at.norm + n, characterNorm);
         std::fill (scratch.characterW.begin(), scratch.characterW.begin() + n, firstW);
+        std::fill (at.w, at.w + n, firstW);
     }
     else
     {
@@ -1221,6 +1222,7 @@ TessavinAudioProcessor::Voice::SubBlockPlan TessavinAudioProcessor::Voice::prepa
             characterMoves = characterMoves || w != firstW;
             at.norm[k] = characterNorm;
             scratch.characterW[(size_t) k] = w;
+            at.w[k] = w;
         }
     }
 

@@ -326,6 +326,49 @@ TEST (PartialKernels, PassFollowsThePlainArithmeticInEveryBuild)
     }
 }
 
+TEST (PartialKernels, FastPassStaysWithinFloatRoundingOfThePlainArithmetic)
+{
+    // With one smoothing coefficient over the call the engine takes its fast
+    // pass: single-precision oscillators, the double banks turned on at the
+    // end in one rotation, targets on a line between the call's ends unless
+    // they bend (these targets do: per-sample noise on the master LFO, a shape
+    // sliding through band edges). Within float rounding of the rules, on
+    // every build; the banks exactly where the rules turn them.
+    for (const auto set : supportedSets())
+    {
+        const ScopedInstructionSet chosen (set);
+
+        for (const auto& c : passCases)
+            for (const auto& [from, to] : { std::pair { 0, samples }, std::pair { 5, 6 }, std::pair { 3, 20 } })
+            {
+                SCOPED_TRACE (testing::Message() << nameOf (set) << ": " << c.name << ", samples " << from << " to " << to);
+                Pass pass (17);
+                pass.setBulkFree (c.bulkFree);
+                std::fill (std::begin (pass.at.coefficient), std::end (pass.at.coefficient), 0.05f);
+                const auto expected = pass.reference (c.options, from, to);
+                pass.run (c.options, from, to);
+
+                double scale = 1.0;
+                for (double v : expected.left)
+                    scale = std::max (scale, std::abs (v));
+                for (int k = from; k < to; ++k)
+                {
+                    const auto i = (size_t) k, j = (size_t) (k - from);
+                    EXPECT_NEAR (pass.sums.left[i], expected.left[j], 2.0e-6 * scale) << k;
+                    EXPECT_NEAR (pass.sums.right[i], expected.right[j], 2.0e-6 * scale) << k;
+                }
+
+                for (size_t p = 0; p < 50; ++p)
+                {
+                    EXPECT_NEAR (pass.amplitude[p], expected.amplitude[p], 2.0e-6f * std::max (1.0f, expected.amplitude[p])) << p;
+                    EXPECT_NEAR (pass.sine[p], expected.sine[p], 1.0e-13) << p;
+                    EXPECT_NEAR (pass.cosine[p], expected.cosine[p], 1.0e-13) << p;
+                    EXPECT_NEAR (pass.chorusSine[p], expected.chorusSine[p], 1.0e-13) << p;
+                }
+            }
+    }
+}
+
 TEST (PartialKernels, PaddingAndUnturnedPartialsStayAsTheyAre)
 {
     for (const auto set : supportedSets())
