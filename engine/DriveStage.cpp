@@ -10,9 +10,10 @@ namespace
 
     using Oversampling = juce::dsp::Oversampling<float>;
 
-    std::unique_ptr<Oversampling> makeTwoTimesOversampler (int blockSize)
+    /** Half-band IIR stages (not the maximum-quality design), no integer latency: one stage is 2x, two are 4x. */
+    std::unique_ptr<Oversampling> makeOversampler (size_t stages, int blockSize)
     {
-        auto oversampler = std::make_unique<Oversampling> (2, 1, Oversampling::filterHalfBandPolyphaseIIR, false, false);
+        auto oversampler = std::make_unique<Oversampling> (2, stages, Oversampling::filterHalfBandPolyphaseIIR, false, false);
         oversampler->initProcessing ((size_t) juce::jmax (1, blockSize));
         oversampler->reset();
         return oversampler;
@@ -26,6 +27,8 @@ namespace
         float operator() (float x, float g) const noexcept { return (g + 1.0f) * x / (g * std::abs (x) + 1.0f); }
     };
 
+    // Fold, Fuzz and Roar also give their antiderivative (in double: the mean
+    // over a step divides a difference of two of them by the step).
     struct FoldCurve
     {
         // A triangle of period 4 in (g + 1) x: 0 -> 0, 1 -> 1, 2 -> 0, 3 -> -1.
@@ -33,6 +36,15 @@ namespace
         {
             const float u = ((g + 1.0f) * x + 1.0f) * 0.25f;
             return 4.0f * std::abs (u - std::floor (u + 0.5f)) - 1.0f;
+        }
+
+        // Over each period in u the triangle 4|r| − 1 (r = u − round(u)) has
+        // the antiderivative 2r|r| − r, which is 0 at both ends; dx = 4 du / (g + 1).
+        double antiderivative (double x, double g) const noexcept
+        {
+            const double u = ((g + 1.0) * x + 1.0) * 0.25;
+            const double r = u - std::floor (u + 0.5);
+            return 4.0 / (g + 1.0) * (2.0 * r * std::abs (r) - r);
         }
     };
 
@@ -42,6 +54,14 @@ namespace
         {
             const float shaped = 1.0f - std::pow (1.0f - std::min (1.0f, std::abs (x)), g + 1.0f);
             return x < 0.0f ? -shaped : (x > 0.0f ? shaped : 0.0f);
+        }
+
+        // Even: |x| + ((1 − |x|)^(g + 2) − 1) / (g + 2) up to 1, then |x| − 1 / (g + 2).
+        double antiderivative (double x, double g) const noexcept
+        {
+            const double v = std::abs (x);
+            const double n = g + 2.0;
+            return v < 1.0 ? v + (std::pow (1.0 - v, n) - 1.0) / n : v - 1.0 / n;
         }
     };
 
@@ -55,7 +75,50 @@ namespace
             const float k = g * g * 0.5f;
             return saturation * (2.0f * (k + 1.0f) * v / (k * v + 1.0f) - 1.0f) + (1.0f - saturation) * x;
         }
+
+        // A'·(H(x) − x) + (1 − A')·x²/2, with H the odd antiderivative of the
+        // full-wave term: 2(k + 1)/k · (v − ln(1 + kv)/k) up to v = 1, then
+        // rising by 2 per unit. For small kv its series keeps the precision.
+        double antiderivative (double x, double g) const noexcept
+        {
+            const double k = g * g * 0.5;
+            const double a = saturation;
+            const auto rising = [k] (double v)
+            {
+                const double kv = k * v;
+                if (kv < 1.0e-3)
+                    return (k + 1.0) * v * v * (1.0 - kv * (2.0 / 3.0) + kv * kv * 0.5);
+                return 2.0 * (k + 1.0) / k * (v - std::log (1.0 + kv) / k);   // 1 + kv is exact enough from 1e-3 up
+            };
+            const double v = std::abs (x);
+            const double h = v < 1.0 ? rising (v) : rising (1.0) + 2.0 * (v - 1.0);
+            return a * (std::copysign (h, x) - x) + (1.0 - a) * x * x * 0.5;
+        }
     };
+
+    /** The hard clip to ±1 and its antiderivative (Growl's two branches). */
+    float clampUnitCurve (float z) noexcept { return clampUnit (z); }
+    double clampUnitAntiderivative (double z) noexcept
+    {
+        const double v = std::abs (z);
+        return v < 1.0 ? 0.5 * z * z : v - 0.5;
+    }
+
+    /**
+        The mean of a curve between the previous input and this one (both at
+        this sample's gain): the difference of its antiderivative over the
+        step, or the curve at the step's middle where the step is too small
+        for that quotient.
+    */
+    template <typename Value>
+    float meanOverStep (double before, double now, double antiderivativeBefore, double antiderivativeNow,
+                        Value&& value) noexcept
+    {
+        const double step = now - before;
+        if (std::abs (step) < 1.0e-6)
+            return value ((float) (0.5 * (before + now)));
+        return (float) ((antiderivativeNow - antiderivativeBefore) / step);
+    }
 }
 
 //==============================================================================
@@ -65,8 +128,10 @@ void DriveStage::prepare (double newSampleRate, int maxBlockSize)
     const int blockSize = juce::jmax (1, maxBlockSize);
 
     scratch.setSize (2, blockSize);
-    oversampler = makeTwoTimesOversampler (blockSize);
+    oversampler = makeOversampler (1, blockSize);
+    fourTimesOversampler = makeOversampler (2, blockSize);
 
+    // Fuzz and Growl, the characters with time constants, run at 2x.
     const double twiceRate = 2.0 * sampleRate;
     const double twoPi = juce::MathConstants<double>::twoPi;
     peakHoldDecay = (float) std::exp (-1.0 / (twiceRate * 0.03));
@@ -97,14 +162,17 @@ void DriveStage::ensureCapacity (int numSamples)
 
     // A host block longer than announced: the one case where the audio thread allocates.
     scratch.setSize (2, numSamples, false, false, true);
-    if (oversampler != nullptr)
+    for (auto [instance, stages] : { std::pair { &oversampler, (size_t) 1 }, std::pair { &fourTimesOversampler, (size_t) 2 } })
     {
-        oversampler->initProcessing ((size_t) numSamples);
-        oversampler->reset();
-    }
-    else
-    {
-        oversampler = makeTwoTimesOversampler (numSamples);
+        if (*instance != nullptr)
+        {
+            (*instance)->initProcessing ((size_t) numSamples);
+            (*instance)->reset();
+        }
+        else
+        {
+            *instance = makeOversampler (stages, numSamples);
+        }
     }
     state.oversamplerIsReset = true;
     clearDynamicState();
@@ -152,6 +220,9 @@ float DriveStage::stateMagnitude() const noexcept
         include (state.preEmphasisOutput[c]);
         include (state.crossoverLowPass[c]);
         include (state.toneLowPass[c]);
+        include (state.previousInput[c]);
+        include (state.previousHigh[c]);
+        include (state.previousLow[c]);
     }
     include (state.envelope);
     return largest;
@@ -205,8 +276,12 @@ void DriveStage::resetOversamplerOnce() noexcept
     if (state.oversamplerIsReset)
         return;
 
-    if (oversampler != nullptr)
-        oversampler->reset();
+    for (auto* instance : { oversampler.get(), fourTimesOversampler.get() })
+        if (instance != nullptr)
+            instance->reset();
+    state.previousInput = {};
+    state.previousHigh = {};
+    state.previousLow = {};
     state.oversamplerIsReset = true;
 }
 
@@ -422,10 +497,25 @@ void DriveStage::processShaped (juce::AudioBuffer<float>& buffer, bool stereo, c
         }
     }
 
+    // Growl, Fold, Fuzz and Roar give each output as the curve's mean over the
+    // step from the previous input, which keeps the harmonics of their corners
+    // and knees from folding back; Fold's corners and Roar's steep knee reach
+    // so far up that they also run at 4x.
+    const bool fourTimes = character == fold || character == roar;
+    auto& rateChanger = fourTimes ? *fourTimesOversampler : *oversampler;
+    if (fourTimes != state.fourTimesInUse)
+    {
+        // Switching rates: the oversampler taken over starts from silence, not from where it was left.
+        rateChanger.reset();
+        state.previousInput = {};
+        state.previousHigh = {};
+        state.previousLow = {};
+        state.fourTimesInUse = fourTimes;
+    }
     juce::dsp::AudioBlock<float> block (scratch.getArrayOfWritePointers(), 2, 0, (size_t) n);
-    auto up = oversampler->processSamplesUp (block);
+    auto up = rateChanger.processSamplesUp (block);
     shapeUpsampled (up, gainStart, gainEnd, saturation, fuzzStrength, fuzzExtras);
-    oversampler->processSamplesDown (block);
+    rateChanger.processSamplesDown (block);
 
     const float* wet[2] = { scratch.getReadPointer (0), scratch.getReadPointer (1) };
     const float invN = 1.0f / (float) n;
@@ -490,6 +580,33 @@ void DriveStage::shapeUpsampled (juce::dsp::AudioBlock<float>& up, float gainSta
     float* right = up.getChannelPointer (1);
     const int length = (int) up.getNumSamples();
     const float gainStep = (gainEnd - gainStart) / (float) length;
+    const bool steadyGain = gainStart == gainEnd;
+
+    // The mean of a curve over each step: the antiderivative at the previous
+    // input is carried while the gain holds, worked out again while it moves.
+    const auto runMean = [&] (auto curve)
+    {
+        float* sides[2] = { left, right };
+        for (size_t c = 0; c < 2; ++c)
+        {
+            float* x = sides[c];
+            double before = state.previousInput[c];
+            double antiderivativeBefore = curve.antiderivative (before, gainStart + gainStep);
+            for (int k = 0; k < length; ++k)
+            {
+                const float g = gainStart + gainStep * (float) (k + 1);
+                const double now = x[k];
+                if (! steadyGain)
+                    antiderivativeBefore = curve.antiderivative (before, g);
+                const double antiderivativeNow = curve.antiderivative (now, g);
+                x[k] = meanOverStep (before, now, antiderivativeBefore, antiderivativeNow,
+                                     [&curve, g] (float mid) { return curve (mid, g); });
+                before = now;
+                antiderivativeBefore = antiderivativeNow;
+            }
+            state.previousInput[c] = (float) before;
+        }
+    };
 
     const auto run = [&] (auto curve)
     {
@@ -506,41 +623,61 @@ void DriveStage::shapeUpsampled (juce::dsp::AudioBlock<float>& up, float gainSta
         case growl:
         {
             // Highs clip hard, lows gently; the two halves are summed back at a level
-            // that keeps the loudness close to the input's.
+            // that keeps the loudness close to the input's. Each clip is the mean
+            // over the step of its own input, at this sample's gain.
             const float normalise = (gainEnd + 1.0f) / (2.0f * gainEnd + 1.0f);
-            float lowLeft = state.crossoverLowPass[0], lowRight = state.crossoverLowPass[1];
-            for (int k = 0; k < length; ++k)
+            float* sides[2] = { left, right };
+            for (size_t c = 0; c < 2; ++c)
             {
-                const float g = gainStart + gainStep * (float) (k + 1);
-                const float highGain = 1.0f + 2.5f * g;
-                const float lowGain = 1.0f + 0.45f * g;
-                lowLeft += (left[k] - lowLeft) * crossoverCoefficient;
-                lowRight += (right[k] - lowRight) * crossoverCoefficient;
-                left[k] = normalise * (clampUnit (highGain * (left[k] - lowLeft)) + clampUnit (lowGain * lowLeft));
-                right[k] = normalise * (clampUnit (highGain * (right[k] - lowRight)) + clampUnit (lowGain * lowRight));
+                float* x = sides[c];
+                float lowPass = state.crossoverLowPass[c];
+                double highBefore = state.previousHigh[c], lowBefore = state.previousLow[c];
+                for (int k = 0; k < length; ++k)
+                {
+                    const float g = gainStart + gainStep * (float) (k + 1);
+                    const double highGain = 1.0 + 2.5 * g;
+                    const double lowGain = 1.0 + 0.45 * g;
+                    lowPass += (x[k] - lowPass) * crossoverCoefficient;
+                    const double high = x[k] - lowPass;
+                    const double low = lowPass;
+
+                    const double h0 = highGain * highBefore, h1 = highGain * high;
+                    const double l0 = lowGain * lowBefore, l1 = lowGain * low;
+                    const float clippedHigh = meanOverStep (h0, h1, clampUnitAntiderivative (h0), clampUnitAntiderivative (h1),
+                                                            clampUnitCurve);
+                    const float clippedLow = meanOverStep (l0, l1, clampUnitAntiderivative (l0), clampUnitAntiderivative (l1),
+                                                           clampUnitCurve);
+                    x[k] = normalise * (clippedHigh + clippedLow);
+                    highBefore = high;
+                    lowBefore = low;
+                }
+                state.crossoverLowPass[c] = lowPass;
+                state.previousHigh[c] = (float) highBefore;
+                state.previousLow[c] = (float) lowBefore;
             }
-            state.crossoverLowPass = { lowLeft, lowRight };
             break;
         }
 
         case fold:
-            run (FoldCurve {});
+            runMean (FoldCurve {});
             break;
 
         case fuzz:
         {
             if (! fuzzExtras)
             {
-                run (FuzzCurve {});
+                runMean (FuzzCurve {});
                 break;
             }
 
             // Bias grows with each side's recent peak, and the gain sags with the
-            // stereo envelope, like a starved transistor fuzz.
+            // stereo envelope, like a starved transistor fuzz. The mean runs over
+            // the biased input at each sample's sagged gain.
             const FuzzCurve curve;
             const float biasDepth = 0.3f * fuzzStrength;
             const float sagDepth = 0.85f * fuzzStrength;
             float peakLeft = state.peakHold[0], peakRight = state.peakHold[1], envelope = state.envelope;
+            double beforeLeft = state.previousInput[0], beforeRight = state.previousInput[1];
 
             for (int k = 0; k < length; ++k)
             {
@@ -553,17 +690,24 @@ void DriveStage::shapeUpsampled (juce::dsp::AudioBlock<float>& up, float gainSta
                 // The curve treats anything from full scale up alike; so does the sag,
                 // which would otherwise turn the gain negative on a hot input.
                 const float sagged = (1.0f - sagDepth * std::min (1.0f, envelope)) * g;
-                left[k] = curve (xl + biasDepth * peakLeft, sagged);
-                right[k] = curve (xr + biasDepth * peakRight, sagged);
+                const double nowLeft = xl + biasDepth * peakLeft, nowRight = xr + biasDepth * peakRight;
+                const auto value = [&curve, sagged] (float mid) { return curve (mid, sagged); };
+                left[k] = meanOverStep (beforeLeft, nowLeft, curve.antiderivative (beforeLeft, sagged),
+                                        curve.antiderivative (nowLeft, sagged), value);
+                right[k] = meanOverStep (beforeRight, nowRight, curve.antiderivative (beforeRight, sagged),
+                                         curve.antiderivative (nowRight, sagged), value);
+                beforeLeft = nowLeft;
+                beforeRight = nowRight;
             }
 
             state.peakHold = { peakLeft, peakRight };
             state.envelope = envelope;
+            state.previousInput = { (float) beforeLeft, (float) beforeRight };
             break;
         }
 
         case roar:
-            run (RoarCurve { saturation });
+            runMean (RoarCurve { saturation });
             break;
 
         case soft:

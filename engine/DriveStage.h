@@ -18,9 +18,13 @@
     wavefolder; Fuzz: a power-law clipper with bias and supply sag that follow
     the input's envelope; Roar: a full-wave rectifying curve whose DC the
     blocker removes). They run at twice the sample rate through a half-band
-    IIR oversampler, light enough for a synth insert, while the crush, tone and
-    DC blocker run at the base rate. The sixth character, Scream, is its own
-    4x processor (ScreamStage).
+    IIR oversampler; for the four whose curves have corners or steep knees
+    each output is the curve's mean over the step from the previous input (the
+    difference of its antiderivative over the step), which keeps their
+    harmonics far above the oversampled rate from folding back, and Fold and
+    Roar, whose harmonics reach furthest, run at four times the rate.
+    The crush, tone and DC blocker run at the base rate. The sixth character,
+    Scream, is its own 4x processor (ScreamStage).
 
     Amount, mix and tone are smoothed per sample over 20 ms. While none of them
     moves a block is one segment; while one moves the block is cut into
@@ -76,7 +80,11 @@ private:
         std::array<float, 2> preEmphasisInput {}, preEmphasisOutput {};
         std::array<float, 2> crossoverLowPass {};
         std::array<float, 2> toneLowPass {};
+        // The last oversampled input of each curve, where the next step's mean starts.
+        std::array<float, 2> previousInput {};
+        std::array<float, 2> previousHigh {}, previousLow {};   ///< Growl's two branches
         bool oversamplerIsReset = false;
+        bool fourTimesInUse = false;   ///< which oversampler the last shaped segment ran through
     };
 
     void processBlock (juce::AudioBuffer<float>& buffer, bool stereo, int numSamples, bool ramping) noexcept;
@@ -96,10 +104,11 @@ private:
     // Rate and block set-up.
     double sampleRate = 44100.0;
     juce::AudioBuffer<float> scratch;
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;            ///< 2x: Soft, Growl, Fuzz
+    std::unique_ptr<juce::dsp::Oversampling<float>> fourTimesOversampler;   ///< 4x: Fold, Roar
     ScreamStage screamStage;
 
-    // Coefficients fixed per sample rate (the curves run at 2 fs).
+    // Coefficients fixed per sample rate (Fuzz and Growl run at 2 fs).
     float peakHoldDecay = 0.0f;
     float envelopeAttack = 1.0f;
     float envelopeRelease = 1.0f;

@@ -176,6 +176,48 @@ namespace PartialKernels
             chosen.store (set);
     }
 
+    Partials partialsFrom (const Partials& partials, int first) noexcept
+    {
+        const auto from = [first] (auto* pointer) { return pointer != nullptr ? pointer + first : pointer; };
+
+        Partials p = partials;
+        p.stepSine = from (p.stepSine);
+        p.stepCosine = from (p.stepCosine);
+        p.chorusStepSine = from (p.chorusStepSine);
+        p.chorusStepCosine = from (p.chorusStepCosine);
+        p.cubic = { from (p.cubic.c0), from (p.cubic.c1), from (p.cubic.c2), from (p.cubic.c3) };
+        p.secondWeight = from (p.secondWeight);
+        p.thirdWeight = from (p.thirdWeight);
+        p.levelsA = from (p.levelsA);
+        p.levelsB = from (p.levelsB);
+        p.factor = from (p.factor);
+        p.gain = from (p.gain);
+        p.boost = from (p.boost);
+        p.depth = from (p.depth);
+        p.active = from (p.active);
+        p.activeLevel = from (p.activeLevel);
+        p.activeAudible = from (p.activeAudible);
+        p.heldA = from (p.heldA);
+        p.heldB = from (p.heldB);
+        p.bandLevel = from (p.bandLevel);
+        p.bandDepth = from (p.bandDepth);
+        p.lfoRows = from (p.lfoRows);
+        p.spreadLeft = from (p.spreadLeft);
+        p.spreadRight = from (p.spreadRight);
+        p.spreadFromLeft = from (p.spreadFromLeft);
+        p.spreadStepLeft = from (p.spreadStepLeft);
+        p.spreadFromRight = from (p.spreadFromRight);
+        p.spreadStepRight = from (p.spreadStepRight);
+        p.firstPartial += first;
+        return p;
+    }
+
+    Bank bankFrom (const Bank& bank, int first) noexcept
+    {
+        return { bank.sine + first, bank.cosine + first, bank.chorusSine + first, bank.chorusCosine + first,
+                 bank.amplitude + first };
+    }
+
     void renormalise (double* sine, double* cosine, int count) noexcept
     {
         if (chosen.load (std::memory_order_relaxed) == InstructionSet::avx2)

@@ -223,6 +223,12 @@ namespace PartialKernels
     void shapeOutput (const double* sums, const float* normaliser, const float* driveGain, const float* driveScale,
                       float headroom, float* shaped, int length) noexcept;
 
+    /** The same inputs for the partials from `first` on (a multiple of 2 × maxLanes, so every array stays aligned). */
+    Partials partialsFrom (const Partials& partials, int first) noexcept;
+
+    /** The same bank from partial `first` on. */
+    Bank bankFrom (const Bank& bank, int first) noexcept;
+
     /** Brings partials [0, count) back to unit magnitude (one Newton step toward 1/|z|); any count. */
     void renormalise (double* sine, double* cosine, int count) noexcept;
 

@@ -90,7 +90,7 @@ template <int groups, bool lfoPerSample, bool shapeMoves, bool crossfade>
         {
             const int g = first + n * groupWidth;
             for (int lane = 0; lane < 2 * lanes; ++lane)
-                index[n][lane] = (float) (g + lane);
+                index[n][lane] = (float) (in.firstPartial + g + lane);
             base[n] = clampF (splatF (in.baseBandCount) - index[n], zero, one);
             depth[n] = loadF (in.depth + g);
         }

@@ -24,6 +24,7 @@ namespace
     constexpr float sqrt2 = juce::MathConstants<float>::sqrt2;
 
     constexpr float outputHeadroom = 0.22f;            // the partial sum's full level before drive
+    constexpr float driveThreshold = 0.001f;           // at or below it the drive leaves the sum unshaped
     constexpr double amplitudeSmoothingSeconds = 0.002;
     constexpr double smootherRampSeconds = 0.02;
     constexpr double tailFadeSeconds = 0.003;
@@ -247,7 +248,7 @@ StereoGains computePanGains (float pan) noexcept
 
 float shapeVoiceDrive (float x, float drive) noexcept
 {
-    if (drive <= 0.001f)
+    if (drive <= driveThreshold)
         return x;
     const float k = 12.0f * drive * drive;
     return branchFreeTanh (k * x / outputHeadroom) * (outputHeadroom / std::tanh (k));
@@ -373,11 +374,13 @@ bool TessavinAudioProcessor::Voice::canPlaySound (juce::SynthesiserSound* sound)
     return dynamic_cast<Sound*> (sound) != nullptr;
 }
 
-void TessavinAudioProcessor::Voice::startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound*, int)
+void TessavinAudioProcessor::Voice::startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound*,
+                                               int currentPitchWheelPosition)
 {
     const double target = juce::MidiMessage::getMidiNoteInHertz (midiNoteNumber, 440.0);
 
-    // A legato start keeps everything sounding and only glides to the new pitch.
+    // A legato start keeps everything sounding and only glides to the new pitch;
+    // the sounding voice has followed the wheel all along.
     if (owner.legatoStart && note.envelopes[0].isActive())
     {
         note.glideTarget = target;
@@ -386,6 +389,10 @@ void TessavinAudioProcessor::Voice::startNote (int midiNoteNumber, float velocit
         return;
     }
 
+    // A fresh note starts where the wheel is now. The synthesiser sends wheel
+    // messages only to voices that play, so an idle voice's last bend may be
+    // long out of date (the wheel came back to centre while nothing sounded).
+    note.bendRatio = bendRatioForWheel (currentPitchWheelPosition);
     note.glideFrequency = target;
     note.glideTarget = target;
     note.velocity = velocity;
@@ -398,6 +405,11 @@ void TessavinAudioProcessor::Voice::startNote (int midiNoteNumber, float velocit
     note.character.setCurrentAndTargetValue (load (owner.bound.character));
     note.drive.reset (ramp);
     note.drive.setCurrentAndTargetValue (load (owner.bound.voiceDrive));
+
+    // The note starts from silence on the drive's path when its drive is on.
+    note.driveChannels = {};
+    note.recentSums = {};
+    note.driveEngaged = note.drive.getTargetValue() > driveThreshold;
 
     for (int p = 0; p < numPartials; ++p)
     {
@@ -460,8 +472,13 @@ void TessavinAudioProcessor::Voice::stopNote (float, bool allowTailOff)
 
 void TessavinAudioProcessor::Voice::pitchWheelMoved (int newPitchWheelValue)
 {
+    note.bendRatio = bendRatioForWheel (newPitchWheelValue);
+}
+
+double TessavinAudioProcessor::Voice::bendRatioForWheel (int wheelPosition) const noexcept
+{
     const float range = pitchBendRanges[(size_t) loadInt (owner.bound.pitchBendRange, 0, 7)];
-    note.bendRatio = std::pow (2.0, ((double) (newPitchWheelValue - 8192) / 8192.0) * (double) range / 12.0);
+    return std::pow (2.0, ((double) (wheelPosition - 8192) / 8192.0) * (double) range / 12.0);
 }
 
 void TessavinAudioProcessor::Voice::controllerMoved (int, int) {}
@@ -1142,6 +1159,7 @@ int TessavinAudioProcessor::Voice::renderSubBlock (juce::AudioBuffer<float>& buf
         updateCharacterCubics (plan.w, scratch.samples.norm[0], turningPadded);
 
     const bool stereo = buffer.getNumChannels() > 1;
+    scratch.driveSplit = drivesThisSubBlock (plan.length) ? driveSplitPartial() : stride;
     renderPartials (plan, turningPadded, stereo, formant);
 
     // One past the last partial still sounding.
@@ -1286,7 +1304,7 @@ TessavinAudioProcessor::Voice::SubBlockPlan TessavinAudioProcessor::Voice::prepa
         {
             driveValue = drive;
             driveK = 12.0f * drive * drive;
-            driveScale = drive > 0.001f ? outputHeadroom / std::tanh (driveK) : 0.0f;
+            driveScale = drive > driveThreshold ? outputHeadroom / std::tanh (driveK) : 0.0f;
         }
     };
 
@@ -1498,11 +1516,92 @@ void TessavinAudioProcessor::Voice::renderPartials (const SubBlockPlan& plan, in
     // The chorus bank sounds and turns for a leading stretch of the sub-block
     // (all of it while the chorus is on; until its fade-out ends otherwise).
     const int chorusLength = std::min (plan.chorusLength, plan.length);
-    options.chorus = true;
-    PartialKernels::renderPartials (bank, in, scratch.samples, options, turningPadded, 0, chorusLength, scratch.sums);
-    options.chorus = false;
-    PartialKernels::renderPartials (bank, in, scratch.samples, options, turningPadded, chorusLength, plan.length,
-                                    scratch.sums);
+    auto pass = [&] (const PartialKernels::Bank& b, const PartialKernels::Partials& p, int count,
+                     PartialKernels::Sums& sums)
+    {
+        options.chorus = true;
+        PartialKernels::renderPartials (b, p, scratch.samples, options, count, 0, chorusLength, sums);
+        options.chorus = false;
+        PartialKernels::renderPartials (b, p, scratch.samples, options, count, chorusLength, plan.length, sums);
+    };
+
+    // On the drive's path the partials near Nyquist are summed apart, and
+    // again half a sample later from a copy of their oscillators: the drive's
+    // 2x points between samples, which no short interpolator could make.
+    const int split = scratch.driveSplit;
+    if (split >= turningPadded)
+    {
+        pass (bank, in, turningPadded, scratch.sums);
+        return;
+    }
+
+    prepareMidpointBank (split, turningPadded);
+    const auto upper = PartialKernels::partialsFrom (in, split);
+    PartialKernels::Bank midpointBank { scratch.midSine.data(), scratch.midCosine.data(), scratch.midChorusSine.data(),
+                                        scratch.midChorusCosine.data(), scratch.midAmplitude.data() };
+
+    pass (bank, in, split, scratch.sums);
+    pass (PartialKernels::bankFrom (bank, split), upper, turningPadded - split, scratch.highSums);
+    pass (PartialKernels::bankFrom (midpointBank, split), upper, turningPadded - split, scratch.highMidpointSums);
+
+    for (int k = 0; k < plan.length; ++k)
+    {
+        scratch.sums.left[k] += scratch.highSums.left[k];
+        scratch.sums.right[k] += scratch.highSums.right[k];
+    }
+}
+
+void TessavinAudioProcessor::Voice::prepareMidpointBank (int first, int count) noexcept
+{
+    // Each oscillator turned on by half its step: the half angle's cosine is
+    // √((1 + cos)/2) and its sine sin / (2 cos(half)), for steps below π (the
+    // partials under Nyquist; the others are silent). The amplitudes start
+    // where the bank's do, so both passes smooth them alike.
+    for (int p = first; p < count; ++p)
+    {
+        const auto i = (size_t) p;
+        const double halfCosine = std::sqrt (std::max (0.0, 0.5 * (1.0 + scratch.turnCosine[i])));
+        const double halfSine = scratch.turnSine[i] / (2.0 * std::max (halfCosine, 1.0e-9));
+        const double chorusHalfCosine = std::sqrt (std::max (0.0, 0.5 * (1.0 + scratch.chorusTurnCosine[i])));
+        const double chorusHalfSine = scratch.chorusTurnSine[i] / (2.0 * std::max (chorusHalfCosine, 1.0e-9));
+
+        const double s = note.sine[i], c = note.cosine[i];
+        scratch.midSine[i] = c * halfSine + s * halfCosine;
+        scratch.midCosine[i] = c * halfCosine - s * halfSine;
+        const double cs = note.chorusSine[i], cc = note.chorusCosine[i];
+        scratch.midChorusSine[i] = cc * chorusHalfSine + cs * chorusHalfCosine;
+        scratch.midChorusCosine[i] = cc * chorusHalfCosine - cs * chorusHalfSine;
+        scratch.midAmplitude[i] = note.amplitude[i];
+    }
+}
+
+bool TessavinAudioProcessor::Voice::drivesThisSubBlock (int length) const noexcept
+{
+    if (note.driveEngaged)
+        return true;
+    for (int k = 0; k < length; ++k)
+        if (scratch.driveScale[(size_t) k] != 0.0f)
+            return true;
+    return false;
+}
+
+int TessavinAudioProcessor::Voice::driveSplitPartial() const noexcept
+{
+    // The first partial that may reach the split frequency at its fastest
+    // (detune and chorus both sharpening it), rounded down to a whole group
+    // of the partial pass so every array stays aligned.
+    const auto& v = params;
+    const double fastest = v.pitch * std::max (v.detuneRatio, 1.0 / v.detuneRatio) * v.chorusRatio;
+    if (! (fastest > 0.0))
+        return stride;
+
+    const double reach = VoiceDrive::splitFrequency / fastest - 1.0;
+    if (reach >= (double) stride)
+        return stride;
+
+    constexpr int group = 2 * PartialKernels::maxLanes;
+    const int first = std::max (0, (int) std::ceil (reach));
+    return first / group * group;
 }
 
 void TessavinAudioProcessor::Voice::writeOutput (juce::AudioBuffer<float>& buffer, int hostStart, int length) noexcept
@@ -1511,13 +1610,38 @@ void TessavinAudioProcessor::Voice::writeOutput (juce::AudioBuffer<float>& buffe
     float* left = buffer.getWritePointer (0);
     float* right = stereo ? buffer.getWritePointer (1) : nullptr;
 
-    // normaliser × sum through the voice drive.
+    // normaliser × sum through the voice drive: unshaped until the drive first
+    // rises in a note, then on the drive's path to the note's end.
     alignas (32) std::array<float, subBlockLength> shapedLeft, shapedRight;
-    PartialKernels::shapeOutput (scratch.sums.left, scratch.normaliser.data(), scratch.driveK.data(),
-                                 scratch.driveScale.data(), outputHeadroom, shapedLeft.data(), length);
-    if (stereo)
-        PartialKernels::shapeOutput (scratch.sums.right, scratch.normaliser.data(), scratch.driveK.data(),
-                                     scratch.driveScale.data(), outputHeadroom, shapedRight.data(), length);
+    if (drivesThisSubBlock (length))
+    {
+        const bool engaging = ! note.driveEngaged;
+        const bool split = scratch.driveSplit < stride;
+        driveChannel (0, scratch.sums.left, split ? scratch.highSums.left : nullptr,
+                      split ? scratch.highMidpointSums.left : nullptr, engaging, shapedLeft.data(), length);
+        if (stereo)
+            driveChannel (1, scratch.sums.right, split ? scratch.highSums.right : nullptr,
+                          split ? scratch.highMidpointSums.right : nullptr, engaging, shapedRight.data(), length);
+        note.driveEngaged = true;
+    }
+    else
+    {
+        PartialKernels::shapeOutput (scratch.sums.left, scratch.normaliser.data(), scratch.driveK.data(),
+                                     scratch.driveScale.data(), outputHeadroom, shapedLeft.data(), length);
+        if (stereo)
+            PartialKernels::shapeOutput (scratch.sums.right, scratch.normaliser.data(), scratch.driveK.data(),
+                                         scratch.driveScale.data(), outputHeadroom, shapedRight.data(), length);
+
+        // The latest sums, to start the path from should the drive rise.
+        for (int c = 0; c < (stereo ? 2 : 1); ++c)
+        {
+            auto& recent = note.recentSums[(size_t) c];
+            const float* shaped = c == 0 ? shapedLeft.data() : shapedRight.data();
+            const int keep = VoiceDrive::primeLength - std::min (length, VoiceDrive::primeLength);
+            std::copy (recent.end() - keep, recent.end(), recent.begin());
+            std::copy (shaped + length - (VoiceDrive::primeLength - keep), shaped + length, recent.begin() + keep);
+        }
+    }
 
     for (int k = 0; k < length; ++k)
     {
@@ -1551,6 +1675,48 @@ void TessavinAudioProcessor::Voice::writeOutput (juce::AudioBuffer<float>& buffe
 
     if (length > 0)
         hasRendered = true;
+}
+
+void TessavinAudioProcessor::Voice::driveChannel (int channel, const double* sums, const double* highSums,
+                                                  const double* midpointSums, bool engaging, float* shaped,
+                                                  int length) noexcept
+{
+    alignas (32) std::array<float, subBlockLength> whole, low, highMidpoint;
+    for (int k = 0; k < length; ++k)
+    {
+        const auto i = (size_t) k;
+        const double normaliser = (double) scratch.normaliser[i];
+        whole[i] = (float) (normaliser * sums[k]);
+        if (highSums != nullptr)
+        {
+            low[i] = (float) (normaliser * (sums[k] - highSums[k]));
+            highMidpoint[i] = (float) (normaliser * midpointSums[k]);
+        }
+    }
+
+    auto& state = note.driveChannels[(size_t) channel];
+    if (engaging)
+        VoiceDrive::prime (state, note.recentSums[(size_t) channel].data());
+
+    VoiceDrive::Input input;
+    input.whole = whole.data();
+    input.low = highSums != nullptr ? low.data() : nullptr;
+    input.highMidpoint = highSums != nullptr ? highMidpoint.data() : nullptr;
+    VoiceDrive::Shape shape;
+    shape.gain = scratch.driveK.data();
+    shape.scale = scratch.driveScale.data();
+    shape.headroom = outputHeadroom;
+    shape.meanShare = VoiceDrive::meanShareForPitch (params.pitch);
+    VoiceDrive::process (state, input, shape, shaped, length);
+
+    // Onto the path mid-note: from the unshaped sum to the path's output over
+    // this sub-block, so its delay comes in without a step.
+    if (engaging)
+        for (int k = 0; k < length; ++k)
+        {
+            const float fade = (float) (k + 1) / (float) length;
+            shaped[k] = whole[(size_t) k] + (shaped[k] - whole[(size_t) k]) * fade;
+        }
 }
 
 void TessavinAudioProcessor::Voice::finishCall (int samplesRendered, bool ended)

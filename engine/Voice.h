@@ -2,6 +2,7 @@
 
 #include "engine/PartialKernels.h"
 #include "engine/SpectralShape.h"
+#include "engine/VoiceDrive.h"
 #include "engine/VoiceEnvelope.h"
 #include "plugin/TessavinAudioProcessor.h"
 
@@ -215,6 +216,14 @@ private:
         float chorusMix = 0.0f;
         bool primed = false;
         int lastActive = 0;   ///< one past the highest partial still sounding
+
+        // The drive's oversampled path, per output channel. A note that starts
+        // without drive stays off it (and costs nothing) until the drive rises;
+        // from then on it keeps it to its end, so its delay never jumps.
+        std::array<VoiceDrive::Channel, 2> driveChannels {};
+        bool driveEngaged = false;
+        /** The last unshaped sums per channel while off the path, to start it from. */
+        std::array<std::array<float, VoiceDrive::primeLength>, 2> recentSums {};
     };
 
     /** Per-sub-block inputs of the partial pass that do not belong to the note. */
@@ -251,6 +260,15 @@ private:
         PartialKernels::Samples samples;
         PartialKernels::Sums sums;
 
+        // While the drive's path runs: the partials from `driveSplit` on summed
+        // apart, once on the samples and once half a step later (a copy of the
+        // banks turned on by half a step, and the half steps).
+        int driveSplit = PartialLayout::stride;
+        PartialKernels::Sums highSums, highMidpointSums;
+        alignas (64) PartialArray<double> midSine {}, midCosine {}, midChorusSine {}, midChorusCosine {};
+        alignas (64) PartialArray<float> midAmplitude {};
+        alignas (64) PartialArray<double> halfSine {}, halfCosine {}, chorusHalfSine {}, chorusHalfCosine {};
+
         // Per sample: the character amount, the spectral shape and the output stage.
         std::array<double, PartialLayout::subBlockLength> characterW {};
         std::array<SpectralShape, PartialLayout::subBlockLength> shapes {};
@@ -276,6 +294,8 @@ private:
     void computeVoiceParams (const VoiceParamSnapshot& q, const ModulationVector& mod, float volumeGain,
                              float morphOffset);
     void refreshEnvelopes (bool force) noexcept;
+    /** The bend ratio of a wheel position 0..16383 (8192 centred) under the current bend range. */
+    double bendRatioForWheel (int wheelPosition) const noexcept;
     void prepareRotation (int turning) noexcept;
     void updateCharacterCubics (double w, double norm, int count) noexcept;
     void handOverToTail() noexcept;
@@ -289,6 +309,11 @@ private:
     bool prepareMovingShape (int length) noexcept;
     void renderPartials (const SubBlockPlan& plan, int turningPadded, bool stereo, bool formant) noexcept;
     void writeOutput (juce::AudioBuffer<float>& buffer, int hostStart, int length) noexcept;
+    bool drivesThisSubBlock (int length) const noexcept;
+    int driveSplitPartial() const noexcept;
+    void prepareMidpointBank (int first, int count) noexcept;
+    void driveChannel (int channel, const double* sums, const double* highSums, const double* midpointSums,
+                       bool engaging, float* shaped, int length) noexcept;
     void updateSpectralShape (const SpectralShape& shape, int partialLimit);
     void finishCall (int samplesRendered, bool ended);
     void publishDisplayValues();

@@ -421,6 +421,34 @@ inline double toneAmplitude (const juce::AudioBuffer<float>& buffer, int channel
 }
 
 /**
+    The frequency of a steady tone over a range of one channel, from its rising
+    zero crossings (each placed between its two samples by linear
+    interpolation): exact to a small fraction of a hertz over a few thousand
+    samples. 0 when fewer than two crossings lie in the range.
+*/
+inline double measuredFrequency (const juce::AudioBuffer<float>& buffer, int channel, double sampleRate, int start,
+                                 int length)
+{
+    const float* data = buffer.getReadPointer (channel);
+    double first = -1.0, last = -1.0;
+    int crossings = 0;
+
+    for (int i = start + 1; i < start + length; ++i)
+    {
+        const float before = data[i - 1], now = data[i];
+        if (before < 0.0f && now >= 0.0f)
+        {
+            const double at = (double) (i - 1) + (double) before / (double) (before - now);
+            if (crossings == 0)
+                first = at;
+            last = at;
+            ++crossings;
+        }
+    }
+    return crossings < 2 ? 0.0 : (double) (crossings - 1) * sampleRate / (last - first);
+}
+
+/**
     The effects chain alone, on a parameter tree of its own, fed buffers directly
     in block processing's stage order; optionally followed by the output limiter.
 */

@@ -1,3 +1,4 @@
+#include "tests/DriveMeasurement.h"
 #include "tests/RenderFixture.h"
 
 #include "engine/FastTanh.h"
@@ -166,5 +167,32 @@ TEST (Drive, ScreamsVectorTanhAgreesWithTheScalarOne)
         const float vector = branchFreeTanh (x);
         ASSERT_NEAR (vector, scalar, 2.5e-7f) << x;
         ASSERT_NEAR (vector, std::tanh (x), 1.5e-7f) << x;
+    }
+}
+
+TEST (Drive, CharactersAtFullDriveKeepTheirAliasesUnderTheCeiling)
+{
+    // Character × note × amount → the strongest component below 16 kHz that
+    // is not a harmonic of the tone, against the strongest harmonic (a sine of
+    // amplitude 0.5, the drive alone at full mix). The plain curves at 2x gave
+    // at C8 and full drive -15 (Roar), -24 (Fold), -41 (Fuzz) and -33 dB (Growl).
+    const struct { int character; int note; float amount; double ceiling; } cases[] = {
+        { 4, 108, 1.0f, -50.0 }, { 2, 108, 1.0f, -50.0 }, { 3, 108, 1.0f, -50.0 }, { 1, 108, 1.0f, -50.0 },
+        { 4, 96, 1.0f, -50.0 },  { 2, 96, 0.6f, -50.0 },  { 3, 84, 0.6f, -50.0 },  { 1, 96, 0.6f, -50.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const double hz = juce::MidiMessage::getMidiNoteInHertz (c.note, 440.0);
+        auto fixture = driveFixture (c.character, c.amount);
+        const auto output = fixture.process (TestSignal::sine (4800 + DriveMeasurement::fftLength, hz, 48000.0, 0.5f), 512);
+        ASSERT_TRUE (allFinite (output));
+
+        const auto result = DriveMeasurement::measureAliasing (output, 0, 4800, hz, 48000.0);
+        std::printf ("  %s at %.1f, note %d: alias %.1f dB at %.0f Hz\n",
+                     getDriveCharacterNames()[c.character].toRawUTF8(), (double) c.amount, c.note, result.decibels(),
+                     result.aliasHz);
+        EXPECT_LE (result.decibels(), c.ceiling) << getDriveCharacterNames()[c.character] << " at " << c.amount
+                                                 << ", note " << c.note;
     }
 }

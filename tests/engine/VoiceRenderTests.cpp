@@ -266,6 +266,48 @@ TEST (VoiceRender, OctavesAndPitchBendMoveThePitch)
     EXPECT_NEAR (plain.level (out, 0, 440.0 * std::pow (2.0, 8191.0 / 8192.0)), plainLevel, 0.002);
 }
 
+TEST (VoiceRender, ANewNoteStartsFromTheWheelsCurrentPosition)
+{
+    // The synthesiser sends wheel messages only to voices that play: a wheel
+    // that comes back to centre while nothing sounds never reaches the idle
+    // voice, which must take the position it is started with. Bend range 2
+    // semitones; the second note lands on the voice that played the first.
+    constexpr int wheelUp = 16383, wheelDown = 0, centre = 8192;
+    const struct
+    {
+        const char* name;
+        int note;
+        int wheelWhileFirstPlays;   ///< -1: no first note
+        int wheelAtStart;           ///< where the wheel stands when the measured note starts
+    } cases[] = {
+        { "bent up, released, centred", 57, wheelUp, centre },
+        { "bent down, released, centred", 64, wheelDown, centre },
+        { "wheel held up before the note", 69, -1, wheelUp },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        PlainNote plain ({ 1 });
+        auto& fixture = plain.fixture;
+
+        juce::MidiBuffer events;
+        if (c.wheelWhileFirstPlays >= 0)
+        {
+            events.addEvent (juce::MidiMessage::noteOn (1, c.note, 0.8f), 0);
+            events.addEvent (juce::MidiMessage::pitchWheel (1, c.wheelWhileFirstPlays), 100);
+            events.addEvent (juce::MidiMessage::noteOff (1, c.note), 4800);
+        }
+        events.addEvent (juce::MidiMessage::pitchWheel (1, c.wheelAtStart), 9600);
+        events.addEvent (juce::MidiMessage::noteOn (1, c.note, 0.8f), 14400);
+        const auto out = fixture.render (14400 + 24000, events);
+        ASSERT_TRUE (allFinite (out));
+
+        const double expected = noteHz (c.note) * std::pow (2.0, (c.wheelAtStart - 8192) / 8192.0 * 2.0 / 12.0);
+        EXPECT_NEAR (measuredFrequency (out, 0, rate, 14400 + 4800, 19200), expected, 0.05);
+    }
+}
+
 TEST (VoiceRender, MorphBlendsTheSpectra)
 {
     PlainNote plain ({ 1 });

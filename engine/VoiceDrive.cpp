@@ -1,0 +1,114 @@
+#include "engine/VoiceDrive.h"
+
+#include "engine/FastExp.h"
+#include "engine/PartialKernels.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace VoiceDriveFilters
+{
+    // The midpoint of the partials below the split: the four-point Lagrange
+    // interpolator. Its images of those partials lie at 36 kHz and above (at
+    // 2x), where the decimator removes them; its droop (0.5 dB at 12 kHz) the
+    // decimator undoes.
+    constexpr float interpolatorNear = 9.0f / 16.0f;
+    constexpr float interpolatorFar = -1.0f / 16.0f;
+
+    // A 24-tap linear-phase low-pass at 2x, least-squares to flat once the
+    // droop of the two-point mean and of the interpolator are taken into
+    // account: within 0.0001 up to 5 kHz, 0.002 up to 12 kHz and 0.004 up to
+    // 18 kHz, and 48 dB down from 32 kHz, which would fold below 16 kHz.
+    // Unit gain at 0 Hz. Split by phase: the taps on the 2x points on samples,
+    // and those between.
+    constexpr float decimatorEven[VoiceDrive::historyLength] {
+        2.180734868e-03f, -2.836398207e-03f, 1.713508157e-03f, 5.061602272e-03f, -1.592555280e-02f,
+        4.568984588e-02f, 6.160107984e-01f, -2.341319963e-01f, 1.250687150e-01f, -6.059340716e-02f,
+        2.477084937e-02f, -7.008699412e-03f
+    };
+    constexpr float decimatorOdd[VoiceDrive::historyLength] {
+        -7.008699412e-03f, 2.477084937e-02f, -6.059340716e-02f, 1.250687150e-01f, -2.341319963e-01f,
+        6.160107984e-01f, 4.568984588e-02f, -1.592555280e-02f, 5.061602272e-03f, 1.713508157e-03f,
+        -2.836398207e-03f, 2.180734868e-03f
+    };
+}
+
+namespace
+{
+    // The baseline: SSE2.
+    namespace baselineBuild
+    {
+#include "engine/VoiceDriveBody.inl"
+    }
+
+    // AVX2 with FMA: the same source, compiled for the wider vectors.
+#pragma GCC push_options
+#pragma GCC target ("arch=x86-64-v3")
+    namespace avx2Build
+    {
+#include "engine/VoiceDriveBody.inl"
+    }
+#pragma GCC pop_options
+}
+
+namespace VoiceDrive
+{
+    void process (Channel& channel, const Input& input, const Shape& shape, float* out, int n) noexcept
+    {
+        if (n < 1)
+            return;
+
+        if (PartialKernels::getInstructionSet() == PartialKernels::InstructionSet::avx2)
+            avx2Build::processChannel (channel, input, shape, out, n);
+        else
+            baselineBuild::processChannel (channel, input, shape, out, n);
+    }
+
+    float meanShareForPitch (double pitch) noexcept
+    {
+        constexpr double lowest = 261.6255653005986;   // C4: none of the mean
+        if (! (pitch > lowest))
+            return 0.0f;
+        return (float) std::min (1.0, 0.5 * std::log2 (pitch / lowest));
+    }
+
+    void prime (Channel& channel, const float* recent) noexcept
+    {
+        using namespace VoiceDriveFilters;
+
+        // x(m) for m = −16 .. −1, and the midpoints the interpolator would make from them.
+        const auto x = [recent] (int m) { return recent[m + primeLength]; };
+        const auto mid = [&x] (int m) { return interpolatorNear * (x (m) + x (m + 1)) + interpolatorFar * (x (m - 1) + x (m + 2)); };
+
+        channel.low[0] = x (-3);
+        channel.low[1] = x (-2);
+        channel.low[2] = x (-1);
+        channel.exact[0] = x (-2);
+        channel.exact[1] = x (-1);
+        channel.highMidpoint[0] = channel.highMidpoint[1] = 0.0f;
+        channel.previousPoint = mid (-3);
+        channel.previousShaped = channel.previousPoint;
+
+        // The unshaped path's 2x outputs: the two-point means of its points.
+        for (int i = 0; i < historyLength; ++i)
+        {
+            const int m = i - historyLength - 2;
+            channel.evenOut[i] = 0.5f * (mid (m - 1) + x (m));
+            channel.oddOut[i] = 0.5f * (x (m) + mid (m));
+        }
+    }
+
+    float meanOfTanh (float w0, float w1) noexcept
+    {
+        baselineBuild::CurvePoints points;
+        const float w[2] = { w0, w1 };
+        baselineBuild::evaluateCurve (w, points, 2);
+        return baselineBuild::meanLane (w0, points.magnitude[0], points.rest[0], points.tanh[0],
+                                        w1, points.magnitude[1], points.rest[1], points.tanh[1]);
+    }
+
+    float logOnePlus (float x) noexcept
+    {
+        return baselineBuild::logOnePlusLane (x);
+    }
+}

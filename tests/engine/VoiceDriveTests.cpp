@@ -1,0 +1,172 @@
+// The voice drive without aliasing: notes rendered through the processor and
+// measured with an FFT (tests/DriveMeasurement.h).
+
+#include "tests/DriveMeasurement.h"
+#include "tests/RenderFixture.h"
+
+#include "engine/VoiceDrive.h"
+
+#include <cstdio>
+
+namespace
+{
+    constexpr double rate = 48000.0;
+    constexpr int settle = 4800;   // 0.1 s: the attack and the 2 ms smoothing are over
+    constexpr int measured = DriveMeasurement::fftLength;
+
+    double noteHz (int note) { return juce::MidiMessage::getMidiNoteInHertz (note, 440.0); }
+
+    /** A held note of the plain patch with bands 1..bands at full level, rendered long enough to measure. */
+    juce::AudioBuffer<float> renderNote (int note, int bands, float drive)
+    {
+        RenderFixture fixture (rate, 512);
+        fixture.usePlainPatch();
+        for (int band = 1; band <= bands; ++band)
+            fixture.setParameter (makeHarmonicParamId (band), 100.0f);
+        fixture.setParameter ("voiceDrive", drive);
+        return fixture.render (settle + measured + VoiceDrive::latency, RenderFixture::noteOn (note));
+    }
+
+    const char* noteName (int note) { static juce::String name; name = juce::MidiMessage::getMidiNoteName (note, true, true, 4); return name.toRawUTF8(); }
+}
+
+TEST (VoiceDrive, AliasingStaysUnderItsCeiling)
+{
+    // Bands × note × drive → the strongest component below 16 kHz that is not
+    // a harmonic, against the strongest harmonic. Without anti-aliasing these
+    // measured −39, −17 and −21 dB.
+    const struct { int bands; int note; float drive; double ceiling; } cases[] = {
+        { 50, 84, 0.3f, -70.0 },    // C6, the full spectrum reaching Nyquist
+        { 50, 84, 1.0f, -50.0 },
+        { 1, 108, 1.0f, -50.0 },    // C8, a sine driven to a near square
+        { 50, 72, 0.6f, -35.0 },    // C5, half way to the mean over each step
+        { 20, 96, 0.5f, -50.0 },    // C7
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto out = renderNote (c.note, c.bands, c.drive);
+        ASSERT_TRUE (allFinite (out));
+        const auto result = DriveMeasurement::measureAliasing (out, 0, settle, noteHz (c.note), rate);
+        std::printf ("  voice drive %d bands %s drive %.1f: alias %.1f dB at %.0f Hz\n", c.bands, noteName (c.note),
+                     (double) c.drive, result.decibels(), result.aliasHz);
+        EXPECT_LE (result.decibels(), c.ceiling) << c.bands << " bands, note " << c.note << ", drive " << c.drive;
+        EXPECT_GT (result.harmonic, 1.0);   // the note sounds
+    }
+}
+
+TEST (VoiceDrive, LowNotesSoundAsTheStaticCurveMakesThem)
+{
+    // The drive keeps its curve: below 5 kHz a low note's harmonics are those
+    // of the curve applied sample by sample to the undriven note (the drive as
+    // it ran without anti-aliasing), once the path's delay is allowed for.
+    for (const int note : { 36, 48, 60 })
+        for (const float drive : { 0.1f, 0.3f, 0.6f, 1.0f })
+        {
+            const auto undriven = renderNote (note, 50, 0.0f);
+            auto reference = undriven;
+            for (int c = 0; c < reference.getNumChannels(); ++c)
+                for (int i = 0; i < reference.getNumSamples(); ++i)
+                    reference.setSample (c, i, shapeVoiceDrive (undriven.getSample (c, i), drive));
+
+            const auto driven = renderNote (note, 50, drive);
+            const double difference = DriveMeasurement::harmonicDifference (driven, reference, 0, settle, 16384,
+                                                                            VoiceDrive::latency, noteHz (note), rate,
+                                                                            5000.0);
+            std::printf ("  %s drive %.1f: harmonics below 5 kHz differ by %.1f dB\n", noteName (note), (double) drive,
+                         difference);
+            EXPECT_LE (difference, -40.0) << "note " << note << ", drive " << drive;
+        }
+}
+
+TEST (VoiceDrive, ThePathIsFlatAndDelaysByItsLatency)
+{
+    // With the drive off the path passes the sum: each tone comes out at its
+    // level and phase, `latency` samples later. Partials below the split only.
+    const struct { double hz; float tolerance; } tones[] = {
+        { 50.0, 0.0005f }, { 440.0, 0.0005f }, { 2000.0, 0.0005f }, { 5000.0, 0.0005f },   // −66 dB
+        { 9000.0, 0.003f }, { 11500.0, 0.003f },                                            // 0.026 dB
+    };
+    for (const auto [hz, tolerance] : tones)
+    {
+        constexpr int length = 8192;
+        std::vector<float> input (length), output (length);
+        for (int i = 0; i < length; ++i)
+            input[(size_t) i] = (float) (0.2 * std::sin (juce::MathConstants<double>::twoPi * hz * i / rate));
+
+        VoiceDrive::Channel channel;
+        alignas (32) float gain[VoiceDrive::maxSamples] {}, scale[VoiceDrive::maxSamples] {};
+        for (int start = 0; start < length; start += VoiceDrive::maxSamples)
+        {
+            VoiceDrive::Input in;
+            in.whole = input.data() + start;
+            VoiceDrive::process (channel, in, { gain, scale, 0.22f }, output.data() + start, VoiceDrive::maxSamples);
+        }
+
+        float largest = 0.0f;
+        for (int i = 1024; i < length; ++i)
+            largest = std::max (largest, std::abs (output[(size_t) i] - input[(size_t) (i - VoiceDrive::latency)]));
+        EXPECT_LT (largest, 0.2f * tolerance) << hz << " Hz";   // its level and phase, `latency` later
+    }
+}
+
+TEST (VoiceDrive, TheMeanOverAStepFollowsTheCurve)
+{
+    // The mean of tanh between two inputs against a fine numerical integral,
+    // from steps too small for the antiderivative's quotient to steps across
+    // zero and deep into saturation.
+    const auto integral = [] (double w0, double w1)
+    {
+        if (w0 == w1)
+            return std::tanh (w0);
+        constexpr int steps = 20000;
+        double sum = 0.0;
+        for (int i = 0; i < steps; ++i)
+            sum += std::tanh (w0 + (w1 - w0) * (i + 0.5) / steps);
+        return sum / steps;
+    };
+
+    const std::pair<float, float> steps[] = {
+        { 0.0f, 0.0f }, { 0.3f, 0.3f }, { 0.3f, 0.30001f }, { 0.5f, 0.53f }, { 0.5f, 0.56f }, { -0.2f, 0.4f },
+        { 1.0f, 3.0f }, { -2.0f, -1.9f }, { 11.0f, 12.0f }, { -12.0f, 12.0f }, { 40.0f, 41.0f }, { 0.01f, -0.02f },
+    };
+    for (const auto& [w0, w1] : steps)
+        EXPECT_NEAR (VoiceDrive::meanOfTanh (w0, w1), integral (w0, w1), 2.0e-6) << w0 << " to " << w1;
+
+    for (float x = 0.0f; x <= 1.0f; x += 0.0137f)
+        EXPECT_NEAR (VoiceDrive::logOnePlus (x), std::log1p (x), 1.0e-7f) << x;
+}
+
+TEST (VoiceDrive, RisingMidNoteComesInWithoutAStep)
+{
+    // A note that starts undriven takes the path when its drive rises: the
+    // change crossfades over one sub-block, so no sample jumps further than the
+    // note itself moves per sample.
+    for (const int note : { 48, 84 })
+    {
+        RenderFixture fixture (rate, 512);
+        fixture.usePlainPatch();
+        for (int band = 1; band <= 20; ++band)
+            fixture.setParameter (makeHarmonicParamId (band), 100.0f);
+
+        const auto before = fixture.render (4800, RenderFixture::noteOn (note));
+        fixture.setParameter ("voiceDrive", 0.8f);
+        const auto after = fixture.render (4800);
+        ASSERT_TRUE (allFinite (after));
+
+        const auto largestStep = [] (const juce::AudioBuffer<float>& b, int from, int to, float previous)
+        {
+            float step = 0.0f;
+            for (int i = from; i < to; ++i)
+            {
+                step = std::max (step, std::abs (b.getSample (0, i) - previous));
+                previous = b.getSample (0, i);
+            }
+            return step;
+        };
+        const float steady = largestStep (before, 2400, 4800, before.getSample (0, 2399));
+        const float change = largestStep (after, 0, 2400, before.getSample (0, 4799));
+        const float driven = largestStep (after, 2400, 4800, after.getSample (0, 2399));
+        EXPECT_LT (change, 1.1f * std::max (steady, driven)) << "note " << note;
+    }
+}
