@@ -309,22 +309,21 @@ void TessavinAudioProcessorEditor::setupChoiceSlider (juce::Slider& slider, juce
     if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (processor.parameters.getParameter (parameterId)))
         items = choice->choices;
 
-    slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    settingsPage.addAndMakeVisible (slider);
-    attachment = std::make_unique<SliderAttachment> (processor.parameters, parameterId, slider);
-
-    label.setText (labelText, juce::dontSendNotification);
-    label.setJustificationType (juce::Justification::centred);
-
-    registerHelp (slider, helpLabel, parameterId, formatChoiceItem (items, unit));
-    copyHelp (label, slider);
+    setupSettingsDial (slider, label, labelText, helpLabel, parameterId, formatChoiceItem (items, unit), attachment);
 }
 
 void TessavinAudioProcessorEditor::setupMillisecondsSlider (juce::Slider& slider, juce::Label& label,
                                                             const juce::String& labelText, const juce::String& helpLabel,
                                                             const juce::String& parameterId,
                                                             std::unique_ptr<SliderAttachment>& attachment)
+{
+    setupSettingsDial (slider, label, labelText, helpLabel, parameterId, formatMillisecondsOrOff, attachment);
+}
+
+void TessavinAudioProcessorEditor::setupSettingsDial (juce::Slider& slider, juce::Label& label,
+                                                      const juce::String& labelText, const juce::String& helpLabel,
+                                                      const juce::String& parameterId, ValueFormatter formatter,
+                                                      std::unique_ptr<SliderAttachment>& attachment)
 {
     slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
@@ -334,6 +333,6 @@ void TessavinAudioProcessorEditor::setupMillisecondsSlider (juce::Slider& slider
     label.setText (labelText, juce::dontSendNotification);
     label.setJustificationType (juce::Justification::centred);
 
-    registerHelp (slider, helpLabel, parameterId, formatMillisecondsOrOff);
+    registerHelp (slider, helpLabel, parameterId, std::move (formatter));
     copyHelp (label, slider);
 }

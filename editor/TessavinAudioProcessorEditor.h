@@ -243,6 +243,10 @@ public:
     void setupMillisecondsSlider (juce::Slider& slider, juce::Label& label, const juce::String& labelText,
                                   const juce::String& helpLabel, const juce::String& parameterId,
                                   std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>& attachment);
+    /** What every settings dial shares: style, page, attachment, centred label and help entry. */
+    void setupSettingsDial (juce::Slider& slider, juce::Label& label, const juce::String& labelText,
+                            const juce::String& helpLabel, const juce::String& parameterId, ValueFormatter formatter,
+                            std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>& attachment);
 
     /** True in the standalone application without an autorun tool: the preview header shows. */
     static bool showsPreviewHeader();

@@ -51,8 +51,12 @@ namespace
             for (const auto& key : environment.getAllKeys())
                 command.add (key + "=" + environment[key]);
 
-            command.addArray ({ "xvfb-run", "-a", "-s", "-screen 0 1920x1080x24",
-                                "timeout", juce::String (timeLimitSeconds), app.getFullPathName() });
+            // Under the test run's own virtual display the runs share it: several
+            // "xvfb-run -a" starting at once can race for the same display number.
+            if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+                command.addArray ({ "xvfb-run", "-a", "-s", "-screen 0 1920x1080x24" });
+
+            command.addArray ({ "timeout", juce::String (timeLimitSeconds), app.getFullPathName() });
 
             auto process = std::make_unique<juce::ChildProcess>();
             if (! process->start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
@@ -219,7 +223,8 @@ namespace
             if (! server.start (juce::StringArray { "jackd", "-r", "-n", name, "-d", "dummy", "-r", "48000", "-p", "512" }, 0))
                 return;
 
-            for (int i = 0; i < 100 && ! ready; ++i)
+            // A loaded machine can take a while to bring the server up.
+            for (int i = 0; i < 300 && ! ready; ++i)
             {
                 juce::ChildProcess probe;
                 ready = probe.start (juce::StringArray { "env", "JACK_DEFAULT_SERVER=" + name, "jack_lsp" })
@@ -229,7 +234,17 @@ namespace
             }
         }
 
-        ~DummyJackServer() { server.kill(); }
+        ~DummyJackServer()
+        {
+            // A server that is killed outright keeps its slot in JACK's shared
+            // registry, and after a few of those no server starts: ask it to stop.
+            juce::ChildProcess stop;
+            if (stop.start (juce::StringArray { "pkill", "-TERM", "-f", "jackd -r -n " + name }))
+                stop.waitForProcessToFinish (5000);
+
+            if (! server.waitForProcessToFinish (10000))
+                server.kill();
+        }
 
         const juce::String name = "tessavin-test-" + juce::String (juce::Random::getSystemRandom().nextInt64() & 0xffffffffff);
         juce::ChildProcess server;

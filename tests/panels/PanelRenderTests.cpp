@@ -9,27 +9,12 @@
 #include "plugin/HarmonicShapes.h"
 #include "tests/RenderFixture.h"
 #include "tests/editor/EditorTestFixture.h"
+#include "tests/panels/RenderOutput.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-    juce::File renderFolder()
-    {
-        const auto path = juce::SystemStats::getEnvironmentVariable ("TESSAVIN_RENDER_DIR", "/tmp/tessavin-renders");
-        const juce::File folder (path);
-        folder.createDirectory();
-        return folder;
-    }
-
-    void writePng (const juce::Image& image, const juce::String& name)
-    {
-        const auto file = renderFolder().getChildFile (name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream stream (file);
-        juce::PNGImageFormat().writeImageToStream (image, stream);
-    }
-
     /** A patch that gives every view something to show: a saw, a formant, an edge, moved LFO bands. */
     void fillBands (RenderFixture& render)
     {

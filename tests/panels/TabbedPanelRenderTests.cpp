@@ -6,26 +6,12 @@
 
 #include "plugin/ParameterLayout.h"
 #include "tests/editor/EditorTestFixture.h"
+#include "tests/panels/RenderOutput.h"
 
 #include <cmath>
 
 namespace
 {
-    juce::File renderFolder()
-    {
-        const juce::File folder (juce::SystemStats::getEnvironmentVariable ("TESSAVIN_RENDER_DIR", "/tmp/tessavin-renders"));
-        folder.createDirectory();
-        return folder;
-    }
-
-    void writePng (const juce::Image& image, const juce::String& name)
-    {
-        const auto file = renderFolder().getChildFile (name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream stream (file);
-        juce::PNGImageFormat().writeImageToStream (image, stream);
-    }
-
     void setPlain (TessavinAudioProcessor& processor, const juce::String& id, float value)
     {
         auto* parameter = processor.parameters.getParameter (id);
