@@ -70,7 +70,7 @@ namespace DriveCurves
     float foldMean (float x0, float x1, float g) noexcept { return baselineBuild::foldMeanLane (x0, x1, g); }
     float roarMean (float x0, float x1, float g, float saturation) noexcept
     {
-        return baselineBuild::roarMeanLane (x0, x1, g, saturation);
+        return baselineBuild::roarMeanLane<true> (x0, x1, g, saturation);
     }
     float fuzzMean (float x0, float x1, float g) noexcept { return baselineBuild::fuzzMeanLane (x0, x1, g); }
     float clipMean (float z0, float z1) noexcept { return baselineBuild::clipMeanLane (z0, z1); }

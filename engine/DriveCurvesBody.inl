@@ -62,12 +62,26 @@ struct LogParts
 /** ln(u) / (u − 1), 1 at u = 1, for u > 0 (normal): relative precision right through u = 1. */
 [[gnu::always_inline]] inline float logOverStep (float u) noexcept
 {
-    float inverse;
-    const auto parts = logParts (u, inverse);
-    // Within [√½, √2) u is m and ln(u) / (u − 1) = series / (m + 1); outside, |u − 1| > 0.29.
-    const float near = parts.series * inverse;
-    const float far = (exponentTimesLn2 (parts.exponent) + parts.s * parts.series) / (u - 1.0f);
-    return parts.exponent == 0.0f ? near : far;
+    std::int32_t bits;
+    std::memcpy (&bits, &u, sizeof (bits));
+    const std::int32_t exponentBits = ((bits >> 23) & 0xff) - 127;
+    bits = (bits & 0x007fffff) | 0x3f800000;
+    float m;
+    std::memcpy (&m, &bits, sizeof (m));
+    const bool high = m > 1.41421356f;
+    m = high ? 0.5f * m : m;
+    const float exponent = (float) exponentBits + (high ? 1.0f : 0.0f);
+
+    // Within [√½, √2) u is m and ln(u) / (u − 1) = series / (m + 1); outside,
+    // |u − 1| > 0.29 and the quotient is plain. One division serves both.
+    const bool near = exponent == 0.0f;
+    const float step = near ? 1.0f : u - 1.0f;
+    const float reciprocal = 1.0f / ((m + 1.0f) * step);
+    const float s = (m - 1.0f) * step * reciprocal;   // (m − 1) / (m + 1)
+    const float s2 = s * s;
+    const float series = 2.0f + s2 * (2.0f / 3.0f + s2 * (2.0f / 5.0f + s2 * (2.0f / 7.0f + s2 * (2.0f / 9.0f))));
+    return near ? series * step * reciprocal
+                : (exponentTimesLn2 (exponent) + s * series) * (m + 1.0f) * reciprocal;
 }
 
 /** (e^y − 1) / y for y ≤ 0, 1 at 0, to float precision (e^y − 1 keeps its precision near 0). */
@@ -140,44 +154,63 @@ struct LogParts
     Roar's rising part v / (1 + kv) (the curve is 2(k + 1) times it), its mean
     from v = c0 to c1 within [0, 1]: (1 − mean of 1 / (1 + kv)) / k, where that
     mean is ln(u) / ((u − 1)(1 + k c0)) with u = (1 + k c1) / (1 + k c0). For
-    small k that loses to the division by k; there the series in k serves.
+    small k that loses to the division by k; there (`small`) the series in k
+    serves. With c0 = 0 (`fromZero`) the start is 1.
 */
-[[gnu::always_inline]] inline float roarRisingMean (float c0, float c1, float k) noexcept
+template <bool small, bool fromZero>
+[[gnu::always_inline]] inline float roarRisingMean (float c0, float c1, float k, float inverseK) noexcept
 {
-    const float start = 1.0f + k * c0;
-    const float u = (1.0f + k * c1) / start;
-    const float logForm = (1.0f - logOverStep (u) / start) / k;
+    if constexpr (small)
+    {
+        const float c00 = c0 * c0, c11 = c1 * c1, c01 = c0 * c1;
+        const float m1 = 0.5f * (c0 + c1);
+        const float m2 = (c00 + c01 + c11) * (1.0f / 3.0f);
+        const float m3 = (c0 + c1) * (c00 + c11) * 0.25f;
+        const float m4 = (c00 * c00 + c00 * c01 + c00 * c11 + c01 * c11 + c11 * c11) * 0.2f;
+        const float series = m1 - k * (m2 - k * (m3 - k * m4));
+        if (k < 0.01f)
+            return series;
+    }
 
-    const float c00 = c0 * c0, c11 = c1 * c1, c01 = c0 * c1;
-    const float m1 = 0.5f * (c0 + c1);
-    const float m2 = (c00 + c01 + c11) * (1.0f / 3.0f);
-    const float m3 = (c0 + c1) * (c00 + c11) * 0.25f;
-    const float m4 = (c00 * c00 + c00 * c01 + c00 * c11 + c01 * c11 + c11 * c11) * 0.2f;
-    const float series = m1 - k * (m2 - k * (m3 - k * m4));
-    return k < 0.01f ? series : logForm;
+    if constexpr (fromZero)
+    {
+        return (1.0f - logOverStep (1.0f + k * c1)) * inverseK;
+    }
+    else
+    {
+        const float perStart = 1.0f / (1.0f + k * c0);
+        return (1.0f - logOverStep ((1.0f + k * c1) * perStart) * perStart) * inverseK;
+    }
 }
 
-/** The mean of Roar's full-wave term r(min(v, 1)) from a to b (both ≥ 0); r(1) = 2. */
-[[gnu::always_inline]] inline float roarMagnitudeMean (float a, float b, float k) noexcept
+/**
+    The integral of Roar's full-wave term r(min(v, 1)) from a to b (both ≥ 0;
+    r(1) = 2), and in `inside` the mean of r over the part within [0, 1].
+*/
+template <bool small, bool fromZero>
+[[gnu::always_inline]] inline float roarMagnitudeIntegral (float a, float b, float k, float inverseK,
+                                                          float& inside) noexcept
 {
     const float c0 = std::min (a, 1.0f), c1 = std::min (b, 1.0f);
-    const float inside = 2.0f * (k + 1.0f) * roarRisingMean (c0, c1, k);
-    const float span = b - a;
-    const float share = span != 0.0f ? (c1 - c0) / span : 1.0f;
-    return inside * share + 2.0f * (1.0f - share);
+    inside = 2.0f * (k + 1.0f) * roarRisingMean<small, fromZero> (c0, c1, k, inverseK);
+    return inside * (c1 - c0) + 2.0f * ((b - c1) - (a - c0));
 }
 
+template <bool small>
 [[gnu::always_inline]] inline float roarMeanLane (float x0, float x1, float g, float saturation) noexcept
 {
     const float k = g * g * 0.5f;
+    const float inverseK = 1.0f / k;
     const float v0 = std::abs (x0), v1 = std::abs (x1);
     const bool across = x0 * x1 < 0.0f;
 
-    // One sign: the mean from |x0| to |x1|. Across zero: the means from zero
-    // to each end, weighted by their lengths.
-    const float first = roarMagnitudeMean (across ? 0.0f : v0, across ? v0 : v1, k);
-    const float second = roarMagnitudeMean (0.0f, v1, k);
-    const float even = across ? (v0 * first + v1 * second) / (v0 + v1) : first;
+    // One sign: the integral from |x0| to |x1|. Across zero: the integrals
+    // from zero to each end add up. Either way over the length of the step.
+    float inside, unused;
+    const float first = roarMagnitudeIntegral<small, false> (across ? 0.0f : v0, across ? v0 : v1, k, inverseK, inside);
+    const float second = roarMagnitudeIntegral<small, true> (0.0f, v1, k, inverseK, unused);
+    const float length = across ? v0 + v1 : v1 - v0;
+    const float even = length != 0.0f ? (across ? first + second : first) / length : inside;
     return saturation * (even - 1.0f) + (1.0f - saturation) * (0.5f * (x0 + x1));
 }
 
@@ -245,8 +278,18 @@ inline void roarChannel (float* __restrict x, const float* __restrict gain, int 
     alignas (32) float before[DriveCurves::maxSamples];
     shiftedByOne (x, previous, before, n);
     previous = x[n - 1];
-    for (int k = 0; k < n; ++k)
-        x[k] = roarMeanLane (before[k], x[k], gain[k], saturation);
+
+    // The series for small k costs as much as the rest: only where a gain needs it.
+    float smallestGain = gain[0];
+    for (int k = 1; k < n; ++k)
+        smallestGain = std::min (smallestGain, gain[k]);
+
+    if (smallestGain * smallestGain * 0.5f < 0.01f)
+        for (int k = 0; k < n; ++k)
+            x[k] = roarMeanLane<true> (before[k], x[k], gain[k], saturation);
+    else
+        for (int k = 0; k < n; ++k)
+            x[k] = roarMeanLane<false> (before[k], x[k], gain[k], saturation);
 }
 
 inline void fuzzChannel (float* __restrict x, const float* __restrict gain, int n, float& previous) noexcept
