@@ -7,13 +7,18 @@
 //   TESSAVIN_BENCH_BLOCKS=200 valgrind --tool=callgrind --collect-atstart=no
 //       build/tessavin_bench --benchmark_filter='^driveStageAtFullDrive/4$'
 // counts only the drive's process calls (200 of them, after the warm-up).
+// TESSAVIN_INSTRUCTION_SET ("baseline", "avx2", "avx512") chooses the build of
+// the vector loops, as in the full-load cases.
 
 #include <benchmark/benchmark.h>
 
 #include "engine/DriveStage.h"
+#include "engine/PartialKernels.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #if __has_include(<valgrind/callgrind.h>)
  #include <valgrind/callgrind.h>
@@ -45,8 +50,23 @@ namespace
         return input;
     }
 
+    void chooseInstructionSet()
+    {
+        const char* text = std::getenv ("TESSAVIN_INSTRUCTION_SET");
+        if (text == nullptr)
+            return;
+        const std::string name (text);
+        using PartialKernels::InstructionSet;
+        const auto set = name == "baseline" ? InstructionSet::baseline
+                                            : (name == "avx2" ? InstructionSet::avx2 : InstructionSet::avx512);
+        if (! PartialKernels::isSupported (set))
+            std::fprintf (stderr, "this processor cannot run the %s build\n", text);
+        PartialKernels::setInstructionSet (set);
+    }
+
     void driveStageAtFullDrive (benchmark::State& state)
     {
+        chooseInstructionSet();
         const int character = (int) state.range (0);
         DriveStage drive;
         drive.prepare (sampleRate, blockSize);

@@ -25,9 +25,26 @@ namespace
     }
 #pragma GCC pop_options
 
-    bool wide() noexcept
+    // AVX-512: the same loops in vectors of 16 floats.
+#pragma GCC push_options
+#pragma GCC target ("arch=x86-64-v4", "prefer-vector-width=512")
+    namespace avx512Build
     {
-        return PartialKernels::getInstructionSet() == PartialKernels::InstructionSet::avx2;
+#include "engine/DriveCurvesBody.inl"
+    }
+#pragma GCC pop_options
+
+    /** The build's version of a loop. */
+    template <typename Function>
+    Function chosen (Function baseline, Function avx2, Function avx512) noexcept
+    {
+        switch (PartialKernels::getInstructionSet())
+        {
+            case PartialKernels::InstructionSet::avx512: return avx512;
+            case PartialKernels::InstructionSet::avx2: return avx2;
+            case PartialKernels::InstructionSet::baseline: break;
+        }
+        return baseline;
     }
 
     /** Calls `run` (start, length) over n samples in pieces the loops' scratch holds. */
@@ -43,26 +60,26 @@ namespace DriveCurves
 {
     void fold (float* x, const float* gain, int n, float& previous) noexcept
     {
-        const auto channel = wide() ? avx2Build::foldChannel : baselineBuild::foldChannel;
+        const auto channel = chosen (baselineBuild::foldChannel, avx2Build::foldChannel, avx512Build::foldChannel);
         inPieces (n, [&] (int start, int length) { channel (x + start, gain + start, length, previous); });
     }
 
     void roar (float* x, const float* gain, int n, float& previous, float saturation) noexcept
     {
-        const auto channel = wide() ? avx2Build::roarChannel : baselineBuild::roarChannel;
+        const auto channel = chosen (baselineBuild::roarChannel, avx2Build::roarChannel, avx512Build::roarChannel);
         inPieces (n, [&] (int start, int length) { channel (x + start, gain + start, length, previous, saturation); });
     }
 
     void fuzz (float* x, const float* gain, int n, float& previous) noexcept
     {
-        const auto channel = wide() ? avx2Build::fuzzChannel : baselineBuild::fuzzChannel;
+        const auto channel = chosen (baselineBuild::fuzzChannel, avx2Build::fuzzChannel, avx512Build::fuzzChannel);
         inPieces (n, [&] (int start, int length) { channel (x + start, gain + start, length, previous); });
     }
 
     void growl (float* x, const float* lowPass, const float* gain, int n, float& previousHigh, float& previousLow,
                 float normalise) noexcept
     {
-        const auto channel = wide() ? avx2Build::growlChannel : baselineBuild::growlChannel;
+        const auto channel = chosen (baselineBuild::growlChannel, avx2Build::growlChannel, avx512Build::growlChannel);
         inPieces (n, [&] (int start, int length)
                   { channel (x + start, lowPass + start, gain + start, length, previousHigh, previousLow, normalise); });
     }

@@ -24,8 +24,9 @@
 //    from zero to each end, and a step beyond full scale adds the flat part.
 //
 // The loops run on whole arrays with selects instead of branches, so they
-// vectorise; like the partial pass they exist once per instruction set and
-// differ only in rounding (fused multiply-adds).
+// vectorise; like the partial pass they exist once per instruction set
+// (baseline, AVX2 with FMA, AVX-512) and differ only in rounding (fused
+// multiply-adds).
 
 namespace DriveCurves
 {

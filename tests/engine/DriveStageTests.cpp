@@ -316,23 +316,29 @@ TEST (Drive, CharactersAgreeAcrossBuildsWithinRounding)
         GTEST_SKIP() << "one build only on this processor";
 
     const auto input = TestSignal::sine (9600, 1760.0, 48000.0, 0.8f);
+    const auto render = [&input] (InstructionSet set, int character, float amount)
+    {
+        const ScopedInstructionSet chosen (set);
+        auto fixture = driveFixture (character, amount);
+        fixture.setParameter ("driveAmount", amount * 0.5f);   // and a ramp on the way
+        fixture.process (TestSignal::silence (512), 512);
+        fixture.setParameter ("driveAmount", amount);
+        return fixture.process (input, 512);
+    };
+
     for (int character = 0; character < 5; ++character)
     {
         for (float amount : { 0.1f, 0.5f, 1.0f })
         {
-            juce::AudioBuffer<float> outputs[2];
-            for (size_t b = 0; b < 2; ++b)
+            const auto baseline = render (sets[0], character, amount);
+            for (size_t b = 1; b < sets.size(); ++b)
             {
-                const ScopedInstructionSet chosen (sets[b]);
-                auto fixture = driveFixture (character, amount);
-                fixture.setParameter ("driveAmount", amount * 0.5f);   // and a ramp on the way
-                fixture.process (TestSignal::silence (512), 512);
-                fixture.setParameter ("driveAmount", amount);
-                outputs[b] = fixture.process (input, 512);
+                const auto wide = render (sets[b], character, amount);
+                const auto name = getDriveCharacterNames()[character] + " at " + juce::String (amount) + ", "
+                                  + nameOf (sets[b]);
+                ASSERT_TRUE (allFinite (wide)) << name;
+                EXPECT_LT (maxDifference (baseline, wide), 1.0e-5f * std::max (1.0f, peak (baseline, 0))) << name;
             }
-            const auto name = getDriveCharacterNames()[character] + " at " + juce::String (amount);
-            ASSERT_TRUE (allFinite (outputs[1])) << name;
-            EXPECT_LT (maxDifference (outputs[0], outputs[1]), 1.0e-5f * std::max (1.0f, peak (outputs[0], 0))) << name;
         }
     }
 }
