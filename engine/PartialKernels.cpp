@@ -56,6 +56,13 @@ namespace PartialKernels
                 return _mm_cvtps_pd (_mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (p))));
             }
 
+            /** The sums of eight rows of the fast pass's accumulators (one side), as doubles. */
+            [[gnu::always_inline]] inline void sumEightSamples (const float* rows, double* out) noexcept
+            {
+                for (int r = 0; r < 8; ++r)
+                    out[r] = (double) sumLanes (*reinterpret_cast<const F*> (rows + r * 2 * widestGroup));
+            }
+
 #include "engine/PartialKernelsBody.inl"
         }
 
@@ -94,6 +101,31 @@ namespace PartialKernels
             [[gnu::always_inline]] inline D widenLoad (const float* p) noexcept
             {
                 return _mm256_cvtps_pd (_mm_load_ps (p));
+            }
+
+            /**
+                The sums of eight rows of eight floats, 2 × widestGroup floats
+                apart, as doubles: three rounds of pairwise sums across the rows
+                instead of eight sums within one.
+            */
+            [[gnu::always_inline]] inline void sumRows (const __m256 (&h)[8], double* out) noexcept
+            {
+                const __m256 t0 = _mm256_hadd_ps (h[0], h[1]), t1 = _mm256_hadd_ps (h[2], h[3]);
+                const __m256 t2 = _mm256_hadd_ps (h[4], h[5]), t3 = _mm256_hadd_ps (h[6], h[7]);
+                const __m256 u0 = _mm256_hadd_ps (t0, t1), u1 = _mm256_hadd_ps (t2, t3);
+                const __m256 sums = _mm256_add_ps (_mm256_permute2f128_ps (u0, u1, 0x20),
+                                                   _mm256_permute2f128_ps (u0, u1, 0x31));
+                _mm256_storeu_pd (out, _mm256_cvtps_pd (_mm256_castps256_ps128 (sums)));
+                _mm256_storeu_pd (out + 4, _mm256_cvtps_pd (_mm256_extractf128_ps (sums, 1)));
+            }
+
+            /** The sums of eight rows of the fast pass's accumulators (one side), as doubles. */
+            [[gnu::always_inline]] inline void sumEightSamples (const float* rows, double* out) noexcept
+            {
+                __m256 h[8];
+                for (int r = 0; r < 8; ++r)
+                    h[r] = _mm256_load_ps (rows + r * 2 * widestGroup);
+                sumRows (h, out);
             }
 
 #include "engine/PartialKernelsBody.inl"
@@ -141,6 +173,16 @@ namespace PartialKernels
                 Half h;
                 __builtin_memcpy (&h, p, sizeof h);
                 return __builtin_convertvector (h, D);
+            }
+
+            /** The sums of eight rows of the fast pass's accumulators (one side), as doubles: halves first. */
+            [[gnu::always_inline]] inline void sumEightSamples (const float* rows, double* out) noexcept
+            {
+                __m256 h[8];
+                for (int r = 0; r < 8; ++r)
+                    h[r] = _mm256_add_ps (_mm256_load_ps (rows + r * 2 * widestGroup),
+                                          _mm256_load_ps (rows + r * 2 * widestGroup + 8));
+                avx2Build::sumRows (h, out);
             }
 
 #include "engine/PartialKernelsBody.inl"

@@ -44,14 +44,19 @@ template <typename V>
 template <typename V>
 [[gnu::always_inline]] inline V absF (V x) noexcept { return (V) ((typename IntsOf<V>::Type) x & 0x7fffffff); }
 
-/** True when any lane of a comparison's result is set. */
+/** True when any lane of a comparison's result is set: its quarters folded together into one SSE register. */
 template <typename M>
 [[gnu::always_inline]] inline bool anyLane (M mask) noexcept
 {
-    bool any = false;
-    for (int lane = 0; lane < (int) (sizeof (M) / sizeof (int)); ++lane)
-        any = any || mask[lane] != 0;
-    return any;
+    typedef int Quarter __attribute__ ((vector_size (16)));
+    Quarter any {};
+    for (size_t offset = 0; offset < sizeof (M); offset += sizeof (Quarter))
+    {
+        Quarter part;
+        __builtin_memcpy (&part, reinterpret_cast<const char*> (&mask) + offset, sizeof part);
+        any |= part;
+    }
+    return _mm_movemask_ps ((__m128) any) != 0;
 }
 
 /** exponentialOfNonPositive (SpectralShape.h) per lane. */
@@ -582,28 +587,44 @@ inline bool onLine (const float* values, int from, int to, float tolerance) noex
     return straight;
 }
 
-/** Turns the double oscillators at p (one vector) on by `turns` steps at once: the step raised to that power. */
+/**
+    Turns the double oscillators at p (one vector) on by `turns` steps at once:
+    the step raised to that power, by squaring. A square of (c, s) is
+    ((c + s)(c − s), (s + s)·c): two multiplications, and no cancellation where
+    c and s are close.
+*/
 [[gnu::always_inline]] inline void advanceBank (double* sine, double* cosine, const double* stepSine,
                                                 const double* stepCosine, int turns) noexcept
 {
-    D powerSine {}, powerCosine = splatD (1.0);
     D baseSine = loadD (stepSine), baseCosine = loadD (stepCosine);
-    for (int n = turns; n > 0;)
+    D powerSine = baseSine, powerCosine = baseCosine;
+    bool started = false;
+    for (int n = turns; n > 0; n >>= 1)
     {
         if ((n & 1) != 0)
         {
-            const D s = powerSine * baseCosine + powerCosine * baseSine;
-            powerCosine = powerCosine * baseCosine - powerSine * baseSine;
-            powerSine = s;
+            if (started)
+            {
+                const D s = powerSine * baseCosine + powerCosine * baseSine;
+                powerCosine = powerCosine * baseCosine - powerSine * baseSine;
+                powerSine = s;
+            }
+            else
+            {
+                powerSine = baseSine;
+                powerCosine = baseCosine;
+                started = true;
+            }
         }
-        n >>= 1;
-        if (n > 0)
+        if (n > 1)
         {
-            const D s = 2.0 * baseSine * baseCosine;
-            baseCosine = baseCosine * baseCosine - baseSine * baseSine;
+            const D s = (baseSine + baseSine) * baseCosine;
+            baseCosine = (baseCosine + baseSine) * (baseCosine - baseSine);
             baseSine = s;
         }
     }
+    if (! started)
+        return;
 
     const D s = loadD (sine), c = loadD (cosine);
     storeD (sine, c * powerSine + s * powerCosine);
@@ -620,39 +641,58 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
     constexpr int groupWidth = (int) (sizeof (F) / sizeof (float));
     constexpr int halfWidth = (int) (sizeof (Half) / sizeof (float));
     constexpr bool targetsPerSample = lfoPerSample || shapeMoves;
+    // Without the chorus a sample's work is short, and one chain of turns
+    // (each waiting on the one before) would set the pace: two chains overlap.
+    constexpr bool twoChains = ! chorus;
     const int length = to - from;
     static_assert (groupWidth <= PartialKernels::widestGroup, "the sums hold a whole group per sample");
+    static_assert (maxSamples == 32, "the ramp holds a whole sub-block");
 
     // Per sample of the call: the line's position, the smoothing's decay, and
     // the character, chorus and crossfade values in single precision.
-    alignas (64) float ramp[maxSamples], decay[maxSamples];
+    alignas (64) static constexpr float ramp[maxSamples] = { 0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
+                                                             11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+                                                             22, 23, 24, 25, 26, 27, 28, 29, 30, 31 };
+    alignas (64) float decay[maxSamples];
     alignas (64) float norm[maxSamples], normW[maxSamples], threeW[maxSamples], minusTwoW[maxSamples],
         minusFourW[maxSamples], dry[maxSamples], wet[maxSamples], fade[maxSamples];
     const double coefficient = (double) at.coefficient[from];
     const double keep = 1.0 - coefficient;
-    double power = keep;
-    for (int j = 0; j < length; ++j)
     {
-        const int k = from + j;
-        ramp[j] = (float) j;
-        decay[j] = (float) power;
-        power *= keep;
-        if constexpr (character == Character::moving)
+        // keep^(j + 1), a vector of doubles at a time: the chain of products is `lanes` times shorter.
+        D power;
+        power[0] = keep;
+        for (int lane = 1; lane < lanes; ++lane)
+            power[lane] = power[lane - 1] * keep;
+        const double stride = power[lanes - 1];
+        typedef float Floats __attribute__ ((vector_size (lanes * sizeof (float))));
+        for (int j = 0; j < length; j += lanes)
         {
-            norm[j] = (float) at.norm[k];
-            normW[j] = (float) at.normW[k];
-            threeW[j] = (float) at.threeW[k];
-            minusTwoW[j] = (float) at.minusTwoW[k];
-            minusFourW[j] = (float) at.minusFourW[k];
+            const Floats narrowed = __builtin_convertvector (power, Floats);
+            __builtin_memcpy (decay + j, &narrowed, sizeof narrowed);
+            power *= stride;
         }
-        if constexpr (chorus)
-        {
-            dry[j] = (float) at.dry[k];
-            wet[j] = (float) at.wet[k];
-        }
-        if constexpr (crossfade)
-            fade[j] = at.fade[k];
     }
+
+    // Each its own loop, so that the compiler narrows whole vectors.
+    if constexpr (character == Character::moving)
+        for (int j = 0; j < length; ++j)
+        {
+            norm[j] = (float) at.norm[from + j];
+            normW[j] = (float) at.normW[from + j];
+            threeW[j] = (float) at.threeW[from + j];
+            minusTwoW[j] = (float) at.minusTwoW[from + j];
+            minusFourW[j] = (float) at.minusFourW[from + j];
+        }
+    if constexpr (chorus)
+        for (int j = 0; j < length; ++j)
+        {
+            dry[j] = (float) at.dry[from + j];
+            wet[j] = (float) at.wet[from + j];
+        }
+    if constexpr (crossfade)
+        for (int j = 0; j < length; ++j)
+            fade[j] = at.fade[from + j];
 
     auto* accumulated = sums.fastLanes;
     for (int j = 0; j < length; ++j)
@@ -766,25 +806,50 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
         }
 
         V amplitude = amplitudeBefore;
-        // Only a lane whose targets are both 0 can snap to silence on the line.
-        const bool snaps = anyLane (silent);
+        // Only a lane whose targets are both 0 can snap to silence on the line,
+        // and only one that is not silent already (as padding lanes are).
+        const bool snaps = anyLane (silent & (amplitudeBefore != zero));
 
-        const auto sound = [&] (auto followTargets, auto snapping) __attribute__ ((always_inline))
+        // Once the smoothing has settled on the line (its transient below 1e-7
+        // of each partial's amplitude, −140 dB), the transient is left out; where the line is also flat (no target moves within the call),
+        // the amplitude times each side's spread gain is one weight per call.
+        V size = absF (line);
+        size = absF (line + slope * ramp[length - 1]) > size ? absF (line + slope * ramp[length - 1]) : size;
+        const bool settled = ! anyLane (absF (settle) > size * 1.0e-7f);
+
+        enum Amplitude { followTargets, snapToSilence, onLine, settledOnLine, flat };
+        const auto sound = [&] (auto mode) __attribute__ ((always_inline))
         {
-            for (int j = 0; j < length; ++j)
+            constexpr Amplitude way = decltype (mode)::value;
+            V flatLeft {}, flatRight {};
+            if constexpr (way == flat)
             {
-                if constexpr (decltype (followTargets)::value)
+                amplitude = line;
+                flatLeft = line * spreadLeft;
+                flatRight = line * spreadRight;
+            }
+
+            // One sample: its amplitude, the shaped oscillator `main` of the main
+            // bank with the chorus, and its share; the chorus bank turns here.
+            const auto soundSample = [&] (int j, const V main) __attribute__ ((always_inline))
+            {
+                if constexpr (way == followTargets)
                 {
                     const V next = amplitude + (targets[j] - amplitude) * (float) coefficient;
                     amplitude = ((targets[j] == zero) & (absF (next) < 1.0e-6f)) ? zero : next;
                 }
-                else
+                else if constexpr (way == snapToSilence)
                 {
                     const V next = line + slope * ramp[j] + settle * decay[j];
-                    if constexpr (decltype (snapping)::value)
-                        amplitude = (silent & (absF (next) < 1.0e-6f)) ? zero : next;
-                    else
-                        amplitude = next;
+                    amplitude = (silent & (absF (next) < 1.0e-6f)) ? zero : next;
+                }
+                else if constexpr (way == onLine)
+                {
+                    amplitude = line + slope * ramp[j] + settle * decay[j];
+                }
+                else if constexpr (way == settledOnLine)
+                {
+                    amplitude = line + slope * ramp[j];
                 }
 
                 if constexpr (character == Character::moving)
@@ -795,7 +860,7 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
                     k3 = norm[j] * (minusFourW[j] * w3);
                 }
 
-                V x = sine, y = chorusSine;
+                V x = main, y = chorusSine;
                 if constexpr (character != Character::none)
                 {
                     x = ((k3 * x + k2) * x + k1) * x + k0;
@@ -811,28 +876,70 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
                     chorusSine = turned;
                 }
 
-                const V contribution = amplitude * x;
-                V left = spreadLeft, right = spreadRight;
-                if constexpr (crossfade)
+                if constexpr (way == flat && ! crossfade)
                 {
-                    left = spreadLeft + spreadStepLeft * fade[j];
-                    right = spreadRight + spreadStepRight * fade[j];
+                    storeF (accumulated[j][0], loadF<V> (accumulated[j][0]) + x * flatLeft);
+                    storeF (accumulated[j][1], loadF<V> (accumulated[j][1]) + x * flatRight);
                 }
-                storeF (accumulated[j][0], loadF<V> (accumulated[j][0]) + contribution * left);
-                storeF (accumulated[j][1], loadF<V> (accumulated[j][1]) + contribution * right);
+                else
+                {
+                    const V contribution = amplitude * x;
+                    V left = spreadLeft, right = spreadRight;
+                    if constexpr (crossfade)
+                    {
+                        left = spreadLeft + spreadStepLeft * fade[j];
+                        right = spreadRight + spreadStepRight * fade[j];
+                    }
+                    storeF (accumulated[j][0], loadF<V> (accumulated[j][0]) + contribution * left);
+                    storeF (accumulated[j][1], loadF<V> (accumulated[j][1]) + contribution * right);
+                }
 
-                const V turned = cosine * stepSine + sine * stepCosine;
-                cosine = cosine * stepCosine - sine * stepSine;
-                sine = turned;
+            };
+
+            if constexpr (twoChains)
+            {
+                // Even samples from the bank, odd ones from a copy a step on,
+                // both turned by two steps: two chains to overlap.
+                V oddSine = cosine * stepSine + sine * stepCosine, oddCosine = cosine * stepCosine - sine * stepSine;
+                const V twoStepsSine = (stepSine + stepSine) * stepCosine;
+                const V twoStepsCosine = (stepCosine + stepSine) * (stepCosine - stepSine);
+                int j = 0;
+                for (; j + 1 < length; j += 2)
+                {
+                    soundSample (j, sine);
+                    soundSample (j + 1, oddSine);
+                    const V turned = cosine * twoStepsSine + sine * twoStepsCosine;
+                    cosine = cosine * twoStepsCosine - sine * twoStepsSine;
+                    sine = turned;
+                    const V oddTurned = oddCosine * twoStepsSine + oddSine * twoStepsCosine;
+                    oddCosine = oddCosine * twoStepsCosine - oddSine * twoStepsSine;
+                    oddSine = oddTurned;
+                }
+                if (j < length)
+                    soundSample (j, sine);
+            }
+            else
+            {
+                for (int j = 0; j < length; ++j)
+                {
+                    soundSample (j, sine);
+                    const V turned = cosine * stepSine + sine * stepCosine;
+                    cosine = cosine * stepCosine - sine * stepSine;
+                    sine = turned;
+                }
             }
         };
 
         if (targetsPerSample && bends)
-            sound (std::bool_constant<targetsPerSample> {}, std::true_type {});
+            sound (std::integral_constant<Amplitude, targetsPerSample ? followTargets : snapToSilence> {});
         else if (snaps)
-            sound (std::false_type {}, std::true_type {});
+            sound (std::integral_constant<Amplitude, snapToSilence> {});
+        else if (! settled)
+            sound (std::integral_constant<Amplitude, onLine> {});
+        else if constexpr (targetsPerSample)
+            sound (std::integral_constant<Amplitude, settledOnLine> {});
         else
-            sound (std::false_type {}, std::false_type {});
+            sound (std::integral_constant<Amplitude, flat> {});
         storeF (bank.amplitude + g, amplitude);
 
         // The double oscillators, turned on by the whole call at once.
@@ -863,7 +970,15 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
         }
     }
 
-    for (int j = 0; j < length; ++j)
+    // Eight samples' sums at a time where the build can take them across its
+    // vectors, the rest one by one.
+    int j = 0;
+    for (; j + 8 <= length; j += 8)
+    {
+        sumEightSamples (accumulated[j][0], sums.left + from + j);
+        sumEightSamples (accumulated[j][1], sums.right + from + j);
+    }
+    for (; j < length; ++j)
     {
         sums.left[from + j] = (double) sumLanes (loadF (accumulated[j][0]));
         sums.right[from + j] = (double) sumLanes (loadF (accumulated[j][1]));

@@ -369,6 +369,52 @@ TEST (PartialKernels, FastPassStaysWithinFloatRoundingOfThePlainArithmetic)
     }
 }
 
+TEST (PartialKernels, AmplitudesSettledOnTheirTargetsSoundAsTheRulesSay)
+{
+    // Once an amplitude has settled on its target the fast pass leaves out the
+    // smoothing's transient and, where nothing moves the targets, weighs each
+    // partial once per call. The first sample lands every amplitude on its
+    // target (a coefficient of 1), the rest of the sub-block holds it: within
+    // float rounding of the rules, the amplitudes exactly on their targets,
+    // with and without silent partials among them.
+    for (const auto set : supportedSets())
+    {
+        const ScopedInstructionSet chosen (set);
+        for (const auto& c : passCases)
+        {
+            if (c.options.lfoPerSample || c.options.shapeMoves)
+                continue;
+            SCOPED_TRACE (testing::Message() << nameOf (set) << ": " << c.name);
+            Pass pass (31);
+            pass.setBulkFree (c.bulkFree);
+            pass.at.coefficient[0] = 1.0f;
+            std::fill (std::begin (pass.at.coefficient) + 1, std::end (pass.at.coefficient), 0.05f);
+            const auto expected = pass.reference (c.options, 0, samples);
+            pass.run (c.options, 0, 1);
+            const double first[2] = { pass.sums.left[0], pass.sums.right[0] };
+            const auto landed = pass.amplitude;
+            pass.run (c.options, 1, samples);
+
+            double scale = 1.0;
+            for (double v : expected.left)
+                scale = std::max (scale, std::abs (v));
+            EXPECT_NEAR (first[0], expected.left[0], 2.0e-6 * scale);
+            EXPECT_NEAR (first[1], expected.right[0], 2.0e-6 * scale);
+            for (int k = 1; k < samples; ++k)
+            {
+                const auto i = (size_t) k;
+                EXPECT_NEAR (pass.sums.left[i], expected.left[i], 2.0e-6 * scale) << k;
+                EXPECT_NEAR (pass.sums.right[i], expected.right[i], 2.0e-6 * scale) << k;
+            }
+            for (size_t p = 0; p < (size_t) stride; ++p)
+            {
+                EXPECT_EQ (pass.amplitude[p], landed[p]) << p;
+                EXPECT_NEAR (pass.sine[p], expected.sine[p], 1.0e-13) << p;
+            }
+        }
+    }
+}
+
 TEST (PartialKernels, APassSplitAtAnyGroupAddsUpToTheWholePass)
 {
     // The voice drive sums the partials from a split on apart: a pass over the
