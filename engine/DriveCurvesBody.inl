@@ -212,42 +212,33 @@ template <bool small>
 }
 
 /**
-    Fuzz's magnitude 1 − (1 − v)^(n − 1), its mean from c0 to c1 within [0, 1]:
-    1 − p^(n − 1) · E(nL) · ln(u)/(u − 1), with p and q = p(1 + z) the larger and
-    smaller of 1 − c0 and 1 − c1, u = 1 + z, L = ln u and E(y) = (e^y − 1) / y.
+    Fuzz's curve is odd, its magnitude ρ(v) = 1 − (1 − v)^(n − 1) up to v = 1
+    and 1 beyond, so its antiderivative is J(v) = v + ((1 − c)^n − 1) / n with
+    c = min(v, 1). For any step, J(v1) − J(v0) = (v1 − v0) − (c1 − c0) T, where
+    T = p^(n − 1) E(nL) ln(u)/(u − 1) is the mean of (1 − c)^(n − 1) between c0
+    and c1: p and q = p(1 + z) the larger and smaller of 1 − c0 and 1 − c1,
+    u = 1 + z, L = ln u and E(y) = (e^y − 1) / y. T keeps its precision for any
+    distance of c0 and c1, and a step of one sign or across zero takes the same
+    difference over its length.
 */
-[[gnu::always_inline]] inline float fuzzRisingMean (float c0, float c1, float n) noexcept
+[[gnu::always_inline]] inline float fuzzShortfall (float c0, float c1, float n) noexcept
 {
     const float p = std::max (1.0f - std::min (c0, c1), 1.0e-30f);
     const float z = -std::abs (c1 - c0) / p;
     const float u = std::max (1.0f + z, 1.0e-30f);
     const float ratio = logOverStep (u);
     const float power = exponentialOfNonPositive ((n - 1.0f) * logarithm (p));
-    return 1.0f - power * exponentialStepOfNonPositive (n * ratio * z) * ratio;
-}
-
-/** The mean of Fuzz's magnitude at min(v, 1) from a to b (both ≥ 0); it is 1 from v = 1 up. */
-[[gnu::always_inline]] inline float fuzzMagnitudeMean (float a, float b, float n) noexcept
-{
-    const float c0 = std::min (a, 1.0f), c1 = std::min (b, 1.0f);
-    const float inside = fuzzRisingMean (c0, c1, n);
-    const float span = b - a;
-    const float share = span != 0.0f ? (c1 - c0) / span : 1.0f;
-    return inside * share + (1.0f - share);
+    return power * exponentialStepOfNonPositive (n * ratio * z) * ratio;
 }
 
 [[gnu::always_inline]] inline float fuzzMeanLane (float x0, float x1, float g) noexcept
 {
-    const float n = g + 2.0f;
     const float v0 = std::abs (x0), v1 = std::abs (x1);
-    const bool across = x0 * x1 < 0.0f;
-
-    // The curve is odd: one sign takes the magnitude's mean with that sign;
-    // across zero the integrals from zero to each end (v times their means) differ.
-    const float first = fuzzMagnitudeMean (across ? 0.0f : v0, across ? v0 : v1, n);
-    const float second = fuzzMagnitudeMean (0.0f, v1, n);
-    const float oneSign = x0 + x1 < 0.0f ? -first : first;
-    return across ? (v1 * second - v0 * first) / (x1 - x0) : oneSign;
+    const float c0 = std::min (v0, 1.0f), c1 = std::min (v1, 1.0f);
+    const float shortfall = fuzzShortfall (c0, c1, g + 2.0f);
+    const float step = x1 - x0;
+    const float atPoint = 1.0f - shortfall;
+    return step != 0.0f ? ((v1 - v0) - (c1 - c0) * shortfall) / step : (x0 < 0.0f ? -atPoint : atPoint);
 }
 
 //==============================================================================
