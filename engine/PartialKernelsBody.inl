@@ -476,8 +476,16 @@ inline void shapeOutputSamples (const double* __restrict sums, const float* __re
                                 const float* __restrict driveGain, const float* __restrict driveScale,
                                 float headroom, float* __restrict shaped, int length) noexcept
 {
+    int drivenSamples = 0;
     for (int k = 0; k < length; ++k)
+    {
         shaped[k] = (float) ((double) normaliser[k] * sums[k]);
+        drivenSamples += driveScale[k] != 0.0f ? 1 : 0;
+    }
+
+    // The drive off throughout (no drive on the voice): the sum as it is.
+    if (drivenSamples == 0)
+        return;
 
     for (int k = 0; k < length; ++k)
     {
@@ -611,6 +619,19 @@ inline bool onLine (const float* __restrict values, int from, int to, float tole
     D baseSine = loadD (stepSine), baseCosine = loadD (stepCosine);
     D powerSine = baseSine, powerCosine = baseCosine;
     bool started = false;
+    if (turns == PartialKernels::maxSamples)
+    {
+        // A whole sub-block, the usual call: five squares, no branches.
+        static_assert (PartialKernels::maxSamples == 32, "five squares make a whole sub-block");
+        for (int square = 0; square < 5; ++square)
+        {
+            const D s = (powerSine + powerSine) * powerCosine;
+            powerCosine = (powerCosine + powerSine) * (powerCosine - powerSine);
+            powerSine = s;
+        }
+        started = true;
+        turns = 0;
+    }
     for (int n = turns; n > 0; n >>= 1)
     {
         if ((n & 1) != 0)
@@ -705,12 +726,16 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
         for (int j = 0; j < length; ++j)
             fade[j] = at.fade[from + j];
 
+    // The first group writes the sums, the others add to them; where the
+    // first is a narrow one, the sums start from zero.
     auto* accumulated = sums.fastLanes;
-    for (int j = 0; j < length; ++j)
-    {
-        storeF (accumulated[j][0], F {});
-        storeF (accumulated[j][1], F {});
-    }
+    const bool firstIsWide = ! halfGroups || count > halfWidth;
+    if (! firstIsWide)
+        for (int j = 0; j < length; ++j)
+        {
+            storeF (accumulated[j][0], F {});
+            storeF (accumulated[j][1], F {});
+        }
 
     // The spectral shape is the same for every partial: where any of its
     // inputs bends within the call (an envelope's corner, a fast formant) every
@@ -730,9 +755,10 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
     const float inverseSpan = length > 1 ? 1.0f / (float) (length - 1) : 0.0f;
 
     // One group of partials, a vector V of floats wide, at g.
-    const auto soundGroup = [&] (auto vector, int g) __attribute__ ((always_inline))
+    const auto soundGroup = [&] (auto vector, int g, auto firstGroup) __attribute__ ((always_inline))
     {
         using V = decltype (vector);
+        constexpr bool writes = decltype (firstGroup)::value;   // the sums, rather than adding to them
         constexpr int width = (int) (sizeof (V) / sizeof (float));
         constexpr float bendTolerance = 1.0e-5f;   // of the group's largest target: about −100 dB
         const V zero {};
@@ -889,8 +915,8 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
 
                 if constexpr (way == flat && ! crossfade)
                 {
-                    storeF (accumulated[j][0], loadF<V> (accumulated[j][0]) + x * flatLeft);
-                    storeF (accumulated[j][1], loadF<V> (accumulated[j][1]) + x * flatRight);
+                    storeF (accumulated[j][0], (writes ? V {} : loadF<V> (accumulated[j][0])) + x * flatLeft);
+                    storeF (accumulated[j][1], (writes ? V {} : loadF<V> (accumulated[j][1])) + x * flatRight);
                 }
                 else
                 {
@@ -901,8 +927,8 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
                         left = spreadLeft + spreadStepLeft * fade[j];
                         right = spreadRight + spreadStepRight * fade[j];
                     }
-                    storeF (accumulated[j][0], loadF<V> (accumulated[j][0]) + contribution * left);
-                    storeF (accumulated[j][1], loadF<V> (accumulated[j][1]) + contribution * right);
+                    storeF (accumulated[j][0], (writes ? V {} : loadF<V> (accumulated[j][0])) + contribution * left);
+                    storeF (accumulated[j][1], (writes ? V {} : loadF<V> (accumulated[j][1])) + contribution * right);
                 }
 
             };
@@ -967,16 +993,22 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
     // Whole groups; where the build has a narrower one, it takes a last group
     // that would reach past the padded count by more than its width (so 50
     // partials, 56 padded, take three wide groups and one narrow one).
-    for (int g = 0; g < count;)
+    int g = 0;
+    if (firstIsWide)
+    {
+        soundGroup (F {}, 0, std::true_type {});
+        g = groupWidth;
+    }
+    while (g < count)
     {
         if (halfGroups && count - g <= halfWidth)
         {
-            soundGroup (Half {}, g);
+            soundGroup (Half {}, g, std::false_type {});
             g += halfWidth;
         }
         else
         {
-            soundGroup (F {}, g);
+            soundGroup (F {}, g, std::false_type {});
             g += groupWidth;
         }
     }

@@ -774,6 +774,12 @@ TEST (PartialKernels, OutputFollowsTheVoiceDriveInEveryBuild)
             else
                 EXPECT_NEAR (shaped[k], std::tanh (gain[k] * x / 0.22f) * scale[k], 2.0e-7f * std::max (1.0f, scale[k])) << k;
         }
+
+        // The drive off throughout: the sums exactly, whatever the gains say.
+        alignas (32) std::array<float, PartialKernels::maxSamples> off {}, plain {};
+        PartialKernels::shapeOutput (sums.data(), normaliser.data(), gain.data(), off.data(), 0.22f, plain.data(), length);
+        for (size_t k = 0; k < (size_t) length; ++k)
+            EXPECT_EQ (plain[k], (float) ((double) normaliser[k] * sums[k])) << k;
     }
 }
 
