@@ -24,6 +24,10 @@
 // modulation (no master LFO, no routes, the pad idle), no character, chorus,
 // detune, spread or drive, and no effects. It measures the voices' own floor.
 //
+// "Full load with drive" (one case per drive character): the steady full load
+// with the drive at full amount in that character instead of Scream at half;
+// set against each other, they give what each character adds to the block.
+//
 // Further cases: a silent block (no note, effect tails ended) against the
 // full-load block; a block in which every voice is stolen while the previous
 // notes still release (release and stolen-voice tails overlapping); and the
@@ -36,6 +40,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "engine/PartialKernels.h"
 #include "plugin/TessavinAudioProcessor.h"
 
 #include <algorithm>
@@ -186,9 +191,29 @@ namespace
 
     enum class Load { steady, moving, plain };
 
+    /**
+        The build of the vector loops: the widest the processor supports, or
+        the one TESSAVIN_INSTRUCTION_SET names ("baseline", "avx2", "avx512"),
+        to compare them in one run.
+    */
+    void chooseInstructionSet()
+    {
+        const char* text = std::getenv ("TESSAVIN_INSTRUCTION_SET");
+        if (text == nullptr)
+            return;
+        const std::string name (text);
+        using PartialKernels::InstructionSet;
+        const auto set = name == "baseline" ? InstructionSet::baseline
+                                            : (name == "avx2" ? InstructionSet::avx2 : InstructionSet::avx512);
+        if (! PartialKernels::isSupported (set))
+            std::fprintf (stderr, "this processor cannot run the %s build\n", text);
+        PartialKernels::setInstructionSet (set);
+    }
+
     /** A prepared processor with a load set. */
     std::unique_ptr<TessavinAudioProcessor> makeLoadProcessor (Load load)
     {
+        chooseInstructionSet();
         auto processor = std::make_unique<TessavinAudioProcessor>();
         processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
         processor->prepareToPlay (sampleRate, blockSize);
@@ -393,10 +418,15 @@ namespace
         after each: both see the same machine load. The spectral envelope of the
         moving variant runs for 9 s; the chord is struck again before it settles.
     */
-    void fullLoad (benchmark::State& state, Load load)
+    void fullLoad (benchmark::State& state, Load load, int driveCharacter = -1)
     {
         const juce::ScopedJuceInitialiser_GUI juce;
         auto processor = makeLoadProcessor (load);
+        if (driveCharacter >= 0)
+        {
+            setParameter (*processor, "driveCharacter", (float) driveCharacter);
+            setParameter (*processor, "driveAmount", 1.0f);
+        }
         ReferenceKernel reference;
 
         juce::AudioBuffer<float> buffer (2, blockSize), referenceBuffer (2, blockSize);
@@ -456,6 +486,9 @@ namespace
     void fullLoadSteady (benchmark::State& state) { fullLoad (state, Load::steady); }
     void fullLoadMoving (benchmark::State& state) { fullLoad (state, Load::moving); }
     void plainLoad (benchmark::State& state) { fullLoad (state, Load::plain); }
+
+    /** The steady full load with the drive at full amount in the character given (0 Soft .. 5 Scream). */
+    void fullLoadWithDrive (benchmark::State& state) { fullLoad (state, Load::steady, (int) state.range (0)); }
 
     /** The reference kernel alone. */
     void referenceKernel (benchmark::State& state)
@@ -666,6 +699,7 @@ namespace
         withBlocks (benchmark::RegisterBenchmark ("fullLoadSteady", fullLoadSteady), 3.0);
         withBlocks (benchmark::RegisterBenchmark ("fullLoadMoving", fullLoadMoving), 3.0);
         withBlocks (benchmark::RegisterBenchmark ("plainLoad", plainLoad), 3.0);
+        withBlocks (benchmark::RegisterBenchmark ("fullLoadWithDrive", fullLoadWithDrive)->DenseRange (0, 5), 3.0);
         withBlocks (benchmark::RegisterBenchmark ("referenceKernel", referenceKernel), 1.0);
         withBlocks (benchmark::RegisterBenchmark ("silenceAfterFullLoad", silenceAfterFullLoad), 1.0);
         withBlocks (benchmark::RegisterBenchmark ("stolenVoiceTails", stolenVoiceTails), 2.0);

@@ -6,7 +6,8 @@
 //
 // "realTimeFactor" is render time over audio time on one thread; the figure
 // leaves out everything around the pass (parameters, LFOs, effects), so it is
-// the floor the voices stand on.
+// the floor the voices stand on. Each case runs once per build of the pass
+// this processor supports (the name ends in the build).
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +18,8 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -34,13 +37,13 @@ namespace
     /** One voice's arrays, filled with plausible values. */
     struct VoiceArrays
     {
-        alignas (32) Row<double> sine {}, cosine {}, chorusSine {}, chorusCosine {};
-        alignas (32) Row<float> amplitude {};
-        alignas (32) Row<double> stepSine {}, stepCosine {}, chorusStepSine {}, chorusStepCosine {};
-        alignas (32) Row<double> c0 {}, c1 {}, c2 {}, c3 {}, w2 {}, w3 {};
-        alignas (32) Row<float> levelsA {}, levelsB {}, factor {}, gain {}, boost {}, depth {}, active {};
-        alignas (32) Row<float> heldA {}, heldB {}, bandLevel {}, bandDepth {}, spreadLeft {}, spreadRight {};
-        alignas (32) std::array<Row<float>, subBlock> lfoRows {};
+        alignas (64) Row<double> sine {}, cosine {}, chorusSine {}, chorusCosine {};
+        alignas (64) Row<float> amplitude {};
+        alignas (64) Row<double> stepSine {}, stepCosine {}, chorusStepSine {}, chorusStepCosine {};
+        alignas (64) Row<double> c0 {}, c1 {}, c2 {}, c3 {}, w2 {}, w3 {};
+        alignas (64) Row<float> levelsA {}, levelsB {}, factor {}, gain {}, boost {}, depth {}, active {};
+        alignas (64) Row<float> heldA {}, heldB {}, bandLevel {}, bandDepth {}, spreadLeft {}, spreadRight {};
+        alignas (64) std::array<Row<float>, subBlock> lfoRows {};
 
         PartialKernels::Bank bank;
         PartialKernels::Partials in;
@@ -106,8 +109,10 @@ namespace
         }
     };
 
-    void partialPass (benchmark::State& state, bool shapeMoves)
+    void partialPass (benchmark::State& state, bool shapeMoves, PartialKernels::InstructionSet set)
     {
+        const auto previous = PartialKernels::getInstructionSet();
+        PartialKernels::setInstructionSet (set);
         std::vector<std::unique_ptr<VoiceArrays>> voiceArrays;
         for (int v = 0; v < voices; ++v)
             voiceArrays.push_back (std::make_unique<VoiceArrays> (36 + v));
@@ -155,14 +160,27 @@ namespace
         state.counters["realTimeFactor"] = seconds / ((double) subBlocks * subBlock / sampleRate);
         // The fastest call: on a shared machine, the figure least disturbed by others.
         state.counters["fastestRealTimeFactor"] = fastest / (subBlock / sampleRate);
+        PartialKernels::setInstructionSet (previous);
     }
 
     [[maybe_unused]] const auto registered = []
     {
-        benchmark::RegisterBenchmark ("partialPassLfo", [] (benchmark::State& s) { partialPass (s, false); })
-            ->UseManualTime()->Unit (benchmark::kMicrosecond)->MinTime (1.0);
-        benchmark::RegisterBenchmark ("partialPassLfoShape", [] (benchmark::State& s) { partialPass (s, true); })
-            ->UseManualTime()->Unit (benchmark::kMicrosecond)->MinTime (1.0);
+        using PartialKernels::InstructionSet;
+        const std::pair<InstructionSet, const char*> sets[] = {
+            { InstructionSet::baseline, "baseline" }, { InstructionSet::avx2, "avx2" }, { InstructionSet::avx512, "avx512" },
+        };
+        for (const auto& [set, name] : sets)
+        {
+            if (! PartialKernels::isSupported (set))
+                continue;
+            const std::string suffix = std::string ("/") + name;
+            benchmark::RegisterBenchmark (("partialPassLfo" + suffix).c_str(),
+                                          [set = set] (benchmark::State& s) { partialPass (s, false, set); })
+                ->UseManualTime()->Unit (benchmark::kMicrosecond)->MinTime (1.0);
+            benchmark::RegisterBenchmark (("partialPassLfoShape" + suffix).c_str(),
+                                          [set = set] (benchmark::State& s) { partialPass (s, true, set); })
+                ->UseManualTime()->Unit (benchmark::kMicrosecond)->MinTime (1.0);
+        }
         return true;
     }();
 }

@@ -1,5 +1,7 @@
 #include "engine/DriveStage.h"
 
+#include "engine/DriveCurves.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -19,106 +21,11 @@ namespace
         return oversampler;
     }
 
-    float clampUnit (float x) noexcept { return juce::jlimit (-1.0f, 1.0f, x); }
-
-    // The five static curves; g is the sample's gain.
+    // Soft's curve; g is the sample's gain. The others are in DriveCurves.
     struct SoftCurve
     {
         float operator() (float x, float g) const noexcept { return (g + 1.0f) * x / (g * std::abs (x) + 1.0f); }
     };
-
-    // Fold, Fuzz and Roar also give their antiderivative (in double: the mean
-    // over a step divides a difference of two of them by the step).
-    struct FoldCurve
-    {
-        // A triangle of period 4 in (g + 1) x: 0 -> 0, 1 -> 1, 2 -> 0, 3 -> -1.
-        float operator() (float x, float g) const noexcept
-        {
-            const float u = ((g + 1.0f) * x + 1.0f) * 0.25f;
-            return 4.0f * std::abs (u - std::floor (u + 0.5f)) - 1.0f;
-        }
-
-        // Over each period in u the triangle 4|r| − 1 (r = u − round(u)) has
-        // the antiderivative 2r|r| − r, which is 0 at both ends; dx = 4 du / (g + 1).
-        double antiderivative (double x, double g) const noexcept
-        {
-            const double u = ((g + 1.0) * x + 1.0) * 0.25;
-            const double r = u - std::floor (u + 0.5);
-            return 4.0 / (g + 1.0) * (2.0 * r * std::abs (r) - r);
-        }
-    };
-
-    struct FuzzCurve
-    {
-        float operator() (float x, float g) const noexcept
-        {
-            const float shaped = 1.0f - std::pow (1.0f - std::min (1.0f, std::abs (x)), g + 1.0f);
-            return x < 0.0f ? -shaped : (x > 0.0f ? shaped : 0.0f);
-        }
-
-        // Even: |x| + ((1 − |x|)^(g + 2) − 1) / (g + 2) up to 1, then |x| − 1 / (g + 2).
-        double antiderivative (double x, double g) const noexcept
-        {
-            const double v = std::abs (x);
-            const double n = g + 2.0;
-            return v < 1.0 ? v + (std::pow (1.0 - v, n) - 1.0) / n : v - 1.0 / n;
-        }
-    };
-
-    struct RoarCurve
-    {
-        float saturation; // A' = g1 / (g1 + 1)
-
-        float operator() (float x, float g) const noexcept
-        {
-            const float v = std::min (1.0f, std::abs (x));
-            const float k = g * g * 0.5f;
-            return saturation * (2.0f * (k + 1.0f) * v / (k * v + 1.0f) - 1.0f) + (1.0f - saturation) * x;
-        }
-
-        // A'·(H(x) − x) + (1 − A')·x²/2, with H the odd antiderivative of the
-        // full-wave term: 2(k + 1)/k · (v − ln(1 + kv)/k) up to v = 1, then
-        // rising by 2 per unit. For small kv its series keeps the precision.
-        double antiderivative (double x, double g) const noexcept
-        {
-            const double k = g * g * 0.5;
-            const double a = saturation;
-            const auto rising = [k] (double v)
-            {
-                const double kv = k * v;
-                if (kv < 1.0e-3)
-                    return (k + 1.0) * v * v * (1.0 - kv * (2.0 / 3.0) + kv * kv * 0.5);
-                return 2.0 * (k + 1.0) / k * (v - std::log (1.0 + kv) / k);   // 1 + kv is exact enough from 1e-3 up
-            };
-            const double v = std::abs (x);
-            const double h = v < 1.0 ? rising (v) : rising (1.0) + 2.0 * (v - 1.0);
-            return a * (std::copysign (h, x) - x) + (1.0 - a) * x * x * 0.5;
-        }
-    };
-
-    /** The hard clip to ±1 and its antiderivative (Growl's two branches). */
-    float clampUnitCurve (float z) noexcept { return clampUnit (z); }
-    double clampUnitAntiderivative (double z) noexcept
-    {
-        const double v = std::abs (z);
-        return v < 1.0 ? 0.5 * z * z : v - 0.5;
-    }
-
-    /**
-        The mean of a curve between the previous input and this one (both at
-        this sample's gain): the difference of its antiderivative over the
-        step, or the curve at the step's middle where the step is too small
-        for that quotient.
-    */
-    template <typename Value>
-    float meanOverStep (double before, double now, double antiderivativeBefore, double antiderivativeNow,
-                        Value&& value) noexcept
-    {
-        const double step = now - before;
-        if (std::abs (step) < 1.0e-6)
-            return value ((float) (0.5 * (before + now)));
-        return (float) ((antiderivativeNow - antiderivativeBefore) / step);
-    }
 }
 
 //==============================================================================
@@ -576,143 +483,100 @@ void DriveStage::processShaped (juce::AudioBuffer<float>& buffer, bool stereo, c
 void DriveStage::shapeUpsampled (juce::dsp::AudioBlock<float>& up, float gainStart, float gainEnd,
                                  float saturation, float fuzzStrength, bool fuzzExtras) noexcept
 {
-    float* left = up.getChannelPointer (0);
-    float* right = up.getChannelPointer (1);
+    float* sides[2] = { up.getChannelPointer (0), up.getChannelPointer (1) };
     const int length = (int) up.getNumSamples();
     const float gainStep = (gainEnd - gainStart) / (float) length;
-    const bool steadyGain = gainStart == gainEnd;
 
-    // The mean of a curve over each step: the antiderivative at the previous
-    // input is carried while the gain holds, worked out again while it moves.
-    const auto runMean = [&] (auto curve)
+    if (character != growl && character != fold && character != fuzz && character != roar)
     {
-        float* sides[2] = { left, right };
-        for (size_t c = 0; c < 2; ++c)
-        {
-            float* x = sides[c];
-            double before = state.previousInput[c];
-            double antiderivativeBefore = curve.antiderivative (before, gainStart + gainStep);
-            for (int k = 0; k < length; ++k)
-            {
-                const float g = gainStart + gainStep * (float) (k + 1);
-                const double now = x[k];
-                if (! steadyGain)
-                    antiderivativeBefore = curve.antiderivative (before, g);
-                const double antiderivativeNow = curve.antiderivative (now, g);
-                x[k] = meanOverStep (before, now, antiderivativeBefore, antiderivativeNow,
-                                     [&curve, g] (float mid) { return curve (mid, g); });
-                before = now;
-                antiderivativeBefore = antiderivativeNow;
-            }
-            state.previousInput[c] = (float) before;
-        }
-    };
-
-    const auto run = [&] (auto curve)
-    {
+        const SoftCurve curve;
         for (int k = 0; k < length; ++k)
         {
             const float g = gainStart + gainStep * (float) (k + 1);
-            left[k] = curve (left[k], g);
-            right[k] = curve (right[k], g);
+            sides[0][k] = curve (sides[0][k], g);
+            sides[1][k] = curve (sides[1][k], g);
         }
-    };
+        return;
+    }
 
-    switch (character)
+    // The others give each output as the curve's mean over the step from the
+    // previous input (DriveCurves), a piece at a time: first what runs from
+    // sample to sample (gains, filters, followers), then the means.
+    constexpr int piece = DriveCurves::maxSamples;
+    alignas (32) float gain[piece];
+
+    for (int start = 0; start < length; start += piece)
     {
-        case growl:
+        const int n = std::min (piece, length - start);
+        for (int k = 0; k < n; ++k)
+            gain[k] = gainStart + gainStep * (float) (start + k + 1);
+
+        switch (character)
         {
-            // Highs clip hard, lows gently; the two halves are summed back at a level
-            // that keeps the loudness close to the input's. Each clip is the mean
-            // over the step of its own input, at this sample's gain.
-            const float normalise = (gainEnd + 1.0f) / (2.0f * gainEnd + 1.0f);
-            float* sides[2] = { left, right };
-            for (size_t c = 0; c < 2; ++c)
+            case growl:
             {
-                float* x = sides[c];
-                float lowPass = state.crossoverLowPass[c];
-                double highBefore = state.previousHigh[c], lowBefore = state.previousLow[c];
-                for (int k = 0; k < length; ++k)
+                // Highs clip hard, lows gently; the two halves are summed back at a level
+                // that keeps the loudness close to the input's.
+                const float normalise = (gainEnd + 1.0f) / (2.0f * gainEnd + 1.0f);
+                alignas (32) float lowPass[piece];
+                for (size_t c = 0; c < 2; ++c)
                 {
-                    const float g = gainStart + gainStep * (float) (k + 1);
-                    const double highGain = 1.0 + 2.5 * g;
-                    const double lowGain = 1.0 + 0.45 * g;
-                    lowPass += (x[k] - lowPass) * crossoverCoefficient;
-                    const double high = x[k] - lowPass;
-                    const double low = lowPass;
-
-                    const double h0 = highGain * highBefore, h1 = highGain * high;
-                    const double l0 = lowGain * lowBefore, l1 = lowGain * low;
-                    const float clippedHigh = meanOverStep (h0, h1, clampUnitAntiderivative (h0), clampUnitAntiderivative (h1),
-                                                            clampUnitCurve);
-                    const float clippedLow = meanOverStep (l0, l1, clampUnitAntiderivative (l0), clampUnitAntiderivative (l1),
-                                                           clampUnitCurve);
-                    x[k] = normalise * (clippedHigh + clippedLow);
-                    highBefore = high;
-                    lowBefore = low;
+                    float* x = sides[c] + start;
+                    float low = state.crossoverLowPass[c];
+                    for (int k = 0; k < n; ++k)
+                    {
+                        low += (x[k] - low) * crossoverCoefficient;
+                        lowPass[k] = low;
+                    }
+                    state.crossoverLowPass[c] = low;
+                    DriveCurves::growl (x, lowPass, gain, n, state.previousHigh[c], state.previousLow[c], normalise);
                 }
-                state.crossoverLowPass[c] = lowPass;
-                state.previousHigh[c] = (float) highBefore;
-                state.previousLow[c] = (float) lowBefore;
-            }
-            break;
-        }
-
-        case fold:
-            runMean (FoldCurve {});
-            break;
-
-        case fuzz:
-        {
-            if (! fuzzExtras)
-            {
-                runMean (FuzzCurve {});
                 break;
             }
 
-            // Bias grows with each side's recent peak, and the gain sags with the
-            // stereo envelope, like a starved transistor fuzz. The mean runs over
-            // the biased input at each sample's sagged gain.
-            const FuzzCurve curve;
-            const float biasDepth = 0.3f * fuzzStrength;
-            const float sagDepth = 0.85f * fuzzStrength;
-            float peakLeft = state.peakHold[0], peakRight = state.peakHold[1], envelope = state.envelope;
-            double beforeLeft = state.previousInput[0], beforeRight = state.previousInput[1];
+            case fold:
+                for (size_t c = 0; c < 2; ++c)
+                    DriveCurves::fold (sides[c] + start, gain, n, state.previousInput[c]);
+                break;
 
-            for (int k = 0; k < length; ++k)
+            case roar:
+                for (size_t c = 0; c < 2; ++c)
+                    DriveCurves::roar (sides[c] + start, gain, n, state.previousInput[c], saturation);
+                break;
+
+            case fuzz:
+            default:
             {
-                const float g = gainStart + gainStep * (float) (k + 1);
-                const float xl = left[k], xr = right[k];
-                peakLeft = std::max (peakHoldDecay * peakLeft, std::abs (xl));
-                peakRight = std::max (peakHoldDecay * peakRight, std::abs (xr));
-                const float target = std::max (std::abs (xl), std::abs (xr));
-                envelope += (target - envelope) * (envelope < target ? envelopeAttack : envelopeRelease);
-                // The curve treats anything from full scale up alike; so does the sag,
-                // which would otherwise turn the gain negative on a hot input.
-                const float sagged = (1.0f - sagDepth * std::min (1.0f, envelope)) * g;
-                const double nowLeft = xl + biasDepth * peakLeft, nowRight = xr + biasDepth * peakRight;
-                const auto value = [&curve, sagged] (float mid) { return curve (mid, sagged); };
-                left[k] = meanOverStep (beforeLeft, nowLeft, curve.antiderivative (beforeLeft, sagged),
-                                        curve.antiderivative (nowLeft, sagged), value);
-                right[k] = meanOverStep (beforeRight, nowRight, curve.antiderivative (beforeRight, sagged),
-                                         curve.antiderivative (nowRight, sagged), value);
-                beforeLeft = nowLeft;
-                beforeRight = nowRight;
+                if (fuzzExtras)
+                {
+                    // Bias grows with each side's recent peak, and the gain sags with the
+                    // stereo envelope, like a starved transistor fuzz. The mean runs over
+                    // the biased input at each sample's sagged gain.
+                    const float biasDepth = 0.3f * fuzzStrength;
+                    const float sagDepth = 0.85f * fuzzStrength;
+                    float* left = sides[0] + start;
+                    float* right = sides[1] + start;
+                    float peakLeft = state.peakHold[0], peakRight = state.peakHold[1], envelope = state.envelope;
+                    for (int k = 0; k < n; ++k)
+                    {
+                        const float xl = left[k], xr = right[k];
+                        peakLeft = std::max (peakHoldDecay * peakLeft, std::abs (xl));
+                        peakRight = std::max (peakHoldDecay * peakRight, std::abs (xr));
+                        const float target = std::max (std::abs (xl), std::abs (xr));
+                        envelope += (target - envelope) * (envelope < target ? envelopeAttack : envelopeRelease);
+                        // The curve treats anything from full scale up alike; so does the sag,
+                        // which would otherwise turn the gain negative on a hot input.
+                        gain[k] *= 1.0f - sagDepth * std::min (1.0f, envelope);
+                        left[k] = xl + biasDepth * peakLeft;
+                        right[k] = xr + biasDepth * peakRight;
+                    }
+                    state.peakHold = { peakLeft, peakRight };
+                    state.envelope = envelope;
+                }
+                for (size_t c = 0; c < 2; ++c)
+                    DriveCurves::fuzz (sides[c] + start, gain, n, state.previousInput[c]);
+                break;
             }
-
-            state.peakHold = { peakLeft, peakRight };
-            state.envelope = envelope;
-            state.previousInput = { (float) beforeLeft, (float) beforeRight };
-            break;
         }
-
-        case roar:
-            runMean (RoarCurve { saturation });
-            break;
-
-        case soft:
-        default:
-            run (SoftCurve {});
-            break;
     }
 }

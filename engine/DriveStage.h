@@ -19,8 +19,8 @@
     the input's envelope; Roar: a full-wave rectifying curve whose DC the
     blocker removes). They run at twice the sample rate through a half-band
     IIR oversampler; for the four whose curves have corners or steep knees
-    each output is the curve's mean over the step from the previous input (the
-    difference of its antiderivative over the step), which keeps their
+    each output is the curve's mean over the step from the previous input
+    (DriveCurves: vector loops in single precision), which keeps their
     harmonics far above the oversampled rate from folding back, and Fold and
     Roar, whose harmonics reach furthest, run at four times the rate.
     The crush, tone and DC blocker run at the base rate. The sixth character,

@@ -97,10 +97,10 @@ namespace
 
     double clampTo (double x, double lo, double hi) noexcept { return x < lo ? lo : (x > hi ? hi : x); }
 
-    /** The loops run in the build the partial pass uses (tests switch it to compare the two). */
+    /** The loops run in the build the partial pass uses (tests switch it to compare them); AVX-512 takes the AVX2 one. */
     bool useAvx2() noexcept
     {
-        return PartialKernels::getInstructionSet() == PartialKernels::InstructionSet::avx2;
+        return PartialKernels::getInstructionSet() != PartialKernels::InstructionSet::baseline;
     }
 
     /** The cycle number and the position 0 ≤ c < 1 in it. */

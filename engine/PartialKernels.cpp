@@ -9,7 +9,7 @@
 #include <utility>
 
 #if ! (defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)))
- #error "The partial pass is written for GCC on x86 (SSE2, and AVX2 with FMA chosen at run time)."
+ #error "The partial pass is written for GCC on x86 (SSE2, and AVX2 with FMA or AVX-512 chosen at run time)."
 #endif
 
 #include <immintrin.h>
@@ -29,6 +29,8 @@ namespace PartialKernels
             typedef float F __attribute__ ((vector_size (16)));
             typedef int I __attribute__ ((vector_size (16)));
             constexpr int lanes = 2;
+            using Half = F;
+            constexpr bool halfGroups = false;
 
             [[gnu::always_inline]] inline F narrow (D low, D high) noexcept
             {
@@ -54,6 +56,13 @@ namespace PartialKernels
                 return _mm_cvtps_pd (_mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (p))));
             }
 
+            /** The sums of eight rows of the fast pass's accumulators (one side), as doubles. */
+            [[gnu::always_inline]] inline void sumEightSamples (const float* rows, double* out) noexcept
+            {
+                for (int r = 0; r < 8; ++r)
+                    out[r] = (double) sumLanes (*reinterpret_cast<const F*> (rows + r * 2 * widestGroup));
+            }
+
 #include "engine/PartialKernelsBody.inl"
         }
 
@@ -66,6 +75,8 @@ namespace PartialKernels
             typedef float F __attribute__ ((vector_size (32)));
             typedef int I __attribute__ ((vector_size (32)));
             constexpr int lanes = 4;
+            using Half = F;
+            constexpr bool halfGroups = false;
 
             [[gnu::always_inline]] inline F narrow (D low, D high) noexcept
             {
@@ -92,6 +103,88 @@ namespace PartialKernels
                 return _mm256_cvtps_pd (_mm_load_ps (p));
             }
 
+            /**
+                The sums of eight rows of eight floats, 2 × widestGroup floats
+                apart, as doubles: three rounds of pairwise sums across the rows
+                instead of eight sums within one.
+            */
+            [[gnu::always_inline]] inline void sumRows (const __m256 (&h)[8], double* out) noexcept
+            {
+                const __m256 t0 = _mm256_hadd_ps (h[0], h[1]), t1 = _mm256_hadd_ps (h[2], h[3]);
+                const __m256 t2 = _mm256_hadd_ps (h[4], h[5]), t3 = _mm256_hadd_ps (h[6], h[7]);
+                const __m256 u0 = _mm256_hadd_ps (t0, t1), u1 = _mm256_hadd_ps (t2, t3);
+                const __m256 sums = _mm256_add_ps (_mm256_permute2f128_ps (u0, u1, 0x20),
+                                                   _mm256_permute2f128_ps (u0, u1, 0x31));
+                _mm256_storeu_pd (out, _mm256_cvtps_pd (_mm256_castps256_ps128 (sums)));
+                _mm256_storeu_pd (out + 4, _mm256_cvtps_pd (_mm256_extractf128_ps (sums, 1)));
+            }
+
+            /** The sums of eight rows of the fast pass's accumulators (one side), as doubles. */
+            [[gnu::always_inline]] inline void sumEightSamples (const float* rows, double* out) noexcept
+            {
+                __m256 h[8];
+                for (int r = 0; r < 8; ++r)
+                    h[r] = _mm256_load_ps (rows + r * 2 * widestGroup);
+                sumRows (h, out);
+            }
+
+#include "engine/PartialKernelsBody.inl"
+        }
+#pragma GCC pop_options
+
+        // AVX-512: the fast pass in groups of 16 floats, 32 registers so that
+        // a group's oscillators, cubic and line all stay in them. 50 partials
+        // (56 padded) go as three groups of 16 and one of 8.
+#pragma GCC push_options
+#pragma GCC target ("arch=x86-64-v4")
+        namespace avx512Build
+        {
+            typedef double D __attribute__ ((vector_size (64)));
+            typedef float F __attribute__ ((vector_size (64)));
+            typedef int I __attribute__ ((vector_size (64)));
+            constexpr int lanes = 8;
+            typedef float Half __attribute__ ((vector_size (32)));
+            constexpr bool halfGroups = true;
+
+            /** The sum of a vector's lanes. */
+            [[gnu::always_inline]] inline float sumLanes (F f) noexcept
+            {
+                Half low, high;
+                __builtin_memcpy (&low, &f, sizeof low);
+                __builtin_memcpy (&high, reinterpret_cast<const char*> (&f) + sizeof low, sizeof high);
+                const __m256 halves = low + high;
+                const __m128 quarters = _mm_add_ps (_mm256_castps256_ps128 (halves), _mm256_extractf128_ps (halves, 1));
+                const __m128 pairs = _mm_add_ps (quarters, _mm_movehl_ps (quarters, quarters));
+                return _mm_cvtss_f32 (_mm_add_ss (pairs, _mm_shuffle_ps (pairs, pairs, 1)));
+            }
+
+            // The exact pass's conversions, for its source to compile; the build takes the AVX2 exact pass.
+            [[gnu::always_inline]] inline void widen (F f, D& low, D& high) noexcept
+            {
+                Half lower, upper;
+                __builtin_memcpy (&lower, &f, sizeof lower);
+                __builtin_memcpy (&upper, reinterpret_cast<const char*> (&f) + sizeof lower, sizeof upper);
+                low = __builtin_convertvector (lower, D);
+                high = __builtin_convertvector (upper, D);
+            }
+
+            [[gnu::always_inline]] inline D widenLoad (const float* p) noexcept
+            {
+                Half h;
+                __builtin_memcpy (&h, p, sizeof h);
+                return __builtin_convertvector (h, D);
+            }
+
+            /** The sums of eight rows of the fast pass's accumulators (one side), as doubles: halves first. */
+            [[gnu::always_inline]] inline void sumEightSamples (const float* rows, double* out) noexcept
+            {
+                __m256 h[8];
+                for (int r = 0; r < 8; ++r)
+                    h[r] = _mm256_add_ps (_mm256_load_ps (rows + r * 2 * widestGroup),
+                                          _mm256_load_ps (rows + r * 2 * widestGroup + 8));
+                avx2Build::sumRows (h, out);
+            }
+
 #include "engine/PartialKernelsBody.inl"
         }
 #pragma GCC pop_options
@@ -105,18 +198,38 @@ namespace PartialKernels
             return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
         }
 
+        bool processorHasAvx512() noexcept
+        {
+            __builtin_cpu_init();
+            return processorHasAvx2() && __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl")
+                   && __builtin_cpu_supports ("avx512dq") && __builtin_cpu_supports ("avx512bw")
+                   && __builtin_cpu_supports ("avx512cd");
+        }
+
+        InstructionSet widestSupported() noexcept
+        {
+            return processorHasAvx512() ? InstructionSet::avx512
+                                        : (processorHasAvx2() ? InstructionSet::avx2 : InstructionSet::baseline);
+        }
+
         const PassTable& tableFor (InstructionSet set) noexcept
         {
-            return set == InstructionSet::avx2 ? avx2Build::passTable : baselineBuild::passTable;
+            return set == InstructionSet::baseline ? baselineBuild::passTable<> : avx2Build::passTable<>;
         }
 
         const FastPassTable& fastTableFor (InstructionSet set) noexcept
         {
-            return set == InstructionSet::avx2 ? avx2Build::fastPassTable : baselineBuild::fastPassTable;
+            switch (set)
+            {
+                case InstructionSet::avx512: return avx512Build::fastPassTable;
+                case InstructionSet::avx2: return avx2Build::fastPassTable;
+                case InstructionSet::baseline: break;
+            }
+            return baselineBuild::fastPassTable;
         }
 
         // Chosen once while the library loads, before any audio runs; tests may switch it.
-        std::atomic<InstructionSet> chosen { processorHasAvx2() ? InstructionSet::avx2 : InstructionSet::baseline };
+        std::atomic<InstructionSet> chosen { widestSupported() };
         std::atomic<PassFunction> passOverride { nullptr };
     }
 
@@ -167,7 +280,13 @@ namespace PartialKernels
 
     bool isSupported (InstructionSet set) noexcept
     {
-        return set == InstructionSet::baseline || processorHasAvx2();
+        switch (set)
+        {
+            case InstructionSet::avx512: return processorHasAvx512();
+            case InstructionSet::avx2: return processorHasAvx2();
+            case InstructionSet::baseline: break;
+        }
+        return true;
     }
 
     void setInstructionSet (InstructionSet set) noexcept
@@ -220,7 +339,7 @@ namespace PartialKernels
 
     void renormalise (double* sine, double* cosine, int count) noexcept
     {
-        if (chosen.load (std::memory_order_relaxed) == InstructionSet::avx2)
+        if (chosen.load (std::memory_order_relaxed) != InstructionSet::baseline)
             avx2Build::renormaliseBank (sine, cosine, count);
         else
             baselineBuild::renormaliseBank (sine, cosine, count);
@@ -229,7 +348,7 @@ namespace PartialKernels
     void shapeOutput (const double* sums, const float* normaliser, const float* driveGain, const float* driveScale,
                       float headroom, float* shaped, int length) noexcept
     {
-        if (chosen.load (std::memory_order_relaxed) == InstructionSet::avx2)
+        if (chosen.load (std::memory_order_relaxed) != InstructionSet::baseline)
             avx2Build::shapeOutputSamples (sums, normaliser, driveGain, driveScale, headroom, shaped, length);
         else
             baselineBuild::shapeOutputSamples (sums, normaliser, driveGain, driveScale, headroom, shaped,

@@ -29,14 +29,22 @@
 // (computeCharacterCubic) and both banks share them; while it moves, the loop
 // makes them per sample.
 //
-// On x86-64 the pass exists twice, for the baseline (SSE2) and for AVX2 with
-// FMA, chosen once at start-up by what the processor supports. The two differ
-// only in rounding (fused multiply-adds).
+// On x86-64 the pass exists three times, for the baseline (SSE2), for AVX2
+// with FMA and for AVX-512, chosen once at start-up by what the processor
+// supports. They differ only in rounding (fused multiply-adds, the order of a
+// sum's lanes).
 
 namespace PartialKernels
 {
-    /** The widest vector the loops use, in doubles; padded counts are multiples of it. */
+    /** The widest vector of the exact pass, in doubles; padded counts are multiples of it. */
     constexpr int maxLanes = 4;
+
+    /**
+        The widest group of partials the fast pass takes at once, in floats. A
+        build with groups wider than the padding (AVX-512: 16) ends on a group
+        half as wide, so the arrays need no more padding than maxLanes gives.
+    */
+    constexpr int widestGroup = 16;
 
     /** The most samples one call of the partial pass covers. */
     constexpr int maxSamples = 32;
@@ -177,8 +185,8 @@ namespace PartialKernels
         alignas (32) double weightsLeft[maxSamples][2][maxLanes] {};
         alignas (32) double weightsRight[maxSamples][2][maxLanes] {};
 
-        // Working space of the fast pass: the partial sums per sample and side, one vector of floats each.
-        alignas (32) float fastLanes[maxSamples][2][2 * maxLanes] {};
+        // Working space of the fast pass: the partial sums per sample and side, one group of floats each.
+        alignas (64) float fastLanes[maxSamples][2][widestGroup] {};
     };
 
     /**
@@ -250,7 +258,8 @@ namespace PartialKernels
     enum class InstructionSet
     {
         baseline,   ///< SSE2, every x86-64 processor
-        avx2        ///< AVX2 with FMA
+        avx2,       ///< AVX2 with FMA
+        avx512      ///< AVX-512 (F, VL, DQ, BW) with AVX2 and FMA; its exact pass is the AVX2 one
     };
 
     /** The build in use: the widest the processor supports, unless a test chose another. */

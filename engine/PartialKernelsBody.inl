@@ -4,33 +4,72 @@
 //   F        a vector of twice as many floats,
 //   I        a vector of ints as wide as F,
 //   lanes    the doubles in D,
-//   widen    F → its lower and upper half as two D.
+//   widen    F → its lower and upper half as two D,
+//   Half     the vector of floats a last, narrower group of the fast pass
+//            uses (halfGroups: whether the build has one).
 // Arithmetic is written with the vector operators, so the compiler fuses
 // multiply-adds where the instruction set has them, exactly as it would for
-// scalar code.
+// scalar code. The float helpers take any vector of floats (F by default), so
+// the fast pass can run its groups at either width.
 
-[[gnu::always_inline]] inline D loadD (const double* p) noexcept { return *reinterpret_cast<const D*> (p); }
-[[gnu::always_inline]] inline F loadF (const float* p) noexcept { return *reinterpret_cast<const F*> (p); }
-[[gnu::always_inline]] inline void storeD (double* p, D v) noexcept { *reinterpret_cast<D*> (p) = v; }
-[[gnu::always_inline]] inline void storeF (float* p, F v) noexcept { *reinterpret_cast<F*> (p) = v; }
+/** The vector of ints as wide as the vector of floats V. */
+template <typename V>
+struct IntsOf
+{
+    typedef int Type __attribute__ ((vector_size (sizeof (V))));
+};
+
+// Loads and stores assume no more than 32-byte alignment: a pass over the upper
+// partials alone starts its arrays at a multiple of eight partials.
+template <typename V>
+struct Loose
+{
+    typedef V Type __attribute__ ((aligned (sizeof (V) < 32 ? sizeof (V) : 32)));
+};
+
+[[gnu::always_inline]] inline D loadD (const double* p) noexcept { return *reinterpret_cast<const typename Loose<D>::Type*> (p); }
+template <typename V = F>
+[[gnu::always_inline]] inline V loadF (const float* p) noexcept { return *reinterpret_cast<const typename Loose<V>::Type*> (p); }
+[[gnu::always_inline]] inline void storeD (double* p, D v) noexcept { *reinterpret_cast<typename Loose<D>::Type*> (p) = v; }
+template <typename V>
+[[gnu::always_inline]] inline void storeF (float* p, V v) noexcept { *reinterpret_cast<typename Loose<V>::Type*> (p) = v; }
 [[gnu::always_inline]] inline D splatD (double x) noexcept { return D {} + x; }
-[[gnu::always_inline]] inline F splatF (float x) noexcept { return F {} + x; }
+template <typename V = F>
+[[gnu::always_inline]] inline V splatF (float x) noexcept { return V {} + x; }
 
 /** x clamped to lo..hi as the scalar rules write it: lo below, hi above. */
-[[gnu::always_inline]] inline F clampF (F x, F lo, F hi) noexcept { return x < lo ? lo : (x > hi ? hi : x); }
+template <typename V>
+[[gnu::always_inline]] inline V clampF (V x, V lo, V hi) noexcept { return x < lo ? lo : (x > hi ? hi : x); }
 
-[[gnu::always_inline]] inline F absF (F x) noexcept { return (F) ((I) x & 0x7fffffff); }
+template <typename V>
+[[gnu::always_inline]] inline V absF (V x) noexcept { return (V) ((typename IntsOf<V>::Type) x & 0x7fffffff); }
+
+/** True when any lane of a comparison's result is set: its quarters folded together into one SSE register. */
+template <typename M>
+[[gnu::always_inline]] inline bool anyLane (M mask) noexcept
+{
+    typedef int Quarter __attribute__ ((vector_size (16)));
+    Quarter any {};
+    for (size_t offset = 0; offset < sizeof (M); offset += sizeof (Quarter))
+    {
+        Quarter part;
+        __builtin_memcpy (&part, reinterpret_cast<const char*> (&mask) + offset, sizeof part);
+        any |= part;
+    }
+    return _mm_movemask_ps ((__m128) any) != 0;
+}
 
 /** exponentialOfNonPositive (SpectralShape.h) per lane. */
-[[gnu::always_inline]] inline F exponentialOfNonPositiveF (F x) noexcept
+template <typename V>
+[[gnu::always_inline]] inline V exponentialOfNonPositiveF (V x) noexcept
 {
-    const F lowest = splatF (-87.0f), zero {};
-    const F clamped = x < lowest ? lowest : (x > zero ? zero : x);
-    const F n = (clamped * 1.44269504088896341f + 12582912.0f) - 12582912.0f;
-    F r = clamped - n * 0.693359375f;
+    const V lowest = splatF<V> (-87.0f), zero {};
+    const V clamped = x < lowest ? lowest : (x > zero ? zero : x);
+    const V n = (clamped * 1.44269504088896341f + 12582912.0f) - 12582912.0f;
+    V r = clamped - n * 0.693359375f;
     r = r + n * 2.12194440e-4f;
 
-    F p = splatF (1.9875691500e-4f);
+    V p = splatF<V> (1.9875691500e-4f);
     p = p * r + 1.3981999507e-3f;
     p = p * r + 8.3334519073e-3f;
     p = p * r + 4.1665795894e-2f;
@@ -38,8 +77,9 @@
     p = p * r + 5.0000001201e-1f;
     p = p * r * r + r + 1.0f;
 
-    const I exponentBits = (__builtin_convertvector (n, I) + 127) << 23;
-    return x < lowest ? zero : p * (F) exponentBits;
+    using Ints = typename IntsOf<V>::Type;
+    const Ints exponentBits = (__builtin_convertvector (n, Ints) + 127) << 23;
+    return x < lowest ? zero : p * (V) exponentBits;
 }
 
 /**
@@ -404,6 +444,9 @@ constexpr std::array<PassFunction, sizeof... (index)> makePassTable (std::index_
     return { passAt<(int) index>()... };
 }
 
+// A variable template, made only where a build takes it: the widest build
+// leaves the exact pass (the first sub-block of a note) to the AVX2 one.
+template <int = 0>
 constexpr auto passTable = makePassTable (std::make_index_sequence<24>());
 
 /** renormalise, vectorised by the compiler for this instruction set. */
@@ -454,69 +497,77 @@ inline void shapeOutputSamples (const double* __restrict sums, const float* __re
 // nothing moves the targets within a call (no master LFO, the shape holding)
 // the line is flat and this is the smoothing itself, to rounding.
 
-/** Two vectors of doubles (low and high half of a group) as one vector of floats. */
-[[gnu::always_inline]] inline F narrowGroup (const double* p) noexcept { return narrow (loadD (p), loadD (p + lanes)); }
+/** The doubles at p, as many as V has floats, narrowed into one vector of floats. */
+template <typename V>
+[[gnu::always_inline]] inline V narrowGroup (const double* p) noexcept
+{
+    typedef double Doubles __attribute__ ((vector_size (2 * sizeof (V))));
+    Doubles wide;
+    __builtin_memcpy (&wide, p, sizeof wide);
+    return __builtin_convertvector (wide, V);
+}
 
-/** The target amplitude of the group at `first` for sample k of the sub-block (see weighGroups). */
-template <bool lfoPerSample, bool shapeMoves>
-[[gnu::always_inline]] inline F groupTarget (const PartialKernels::Partials& in, const PartialKernels::Samples& at,
+/** The target amplitude of the group (a vector V of floats) at g for sample k of the sub-block (see weighGroups). */
+template <typename V, bool lfoPerSample, bool shapeMoves>
+[[gnu::always_inline]] inline V groupTarget (const PartialKernels::Partials& in, const PartialKernels::Samples& at,
                                              bool formant, int g, int k) noexcept
 {
-    const F zero {}, one = splatF (1.0f);
-    F lfoA, lfoB;
+    constexpr int width = (int) (sizeof (V) / sizeof (float));
+    const V zero {}, one = splatF<V> (1.0f);
+    V lfoA, lfoB;
     if constexpr (lfoPerSample)
     {
-        const F lfo = loadF (in.lfoRows + g + k * in.lfoRowStride);
-        const F bandLevel = loadF (in.bandLevel + g), bandDepth = loadF (in.bandDepth + g);
-        const F a = (lfo * in.depthA + bandLevel) * bandDepth + 1.0f;
-        const F b = (lfo * in.depthB + bandLevel) * bandDepth + 1.0f;
+        const V lfo = loadF<V> (in.lfoRows + g + k * in.lfoRowStride);
+        const V bandLevel = loadF<V> (in.bandLevel + g), bandDepth = loadF<V> (in.bandDepth + g);
+        const V a = (lfo * in.depthA + bandLevel) * bandDepth + 1.0f;
+        const V b = (lfo * in.depthB + bandLevel) * bandDepth + 1.0f;
         lfoA = a > zero ? a : zero;
         lfoB = b > zero ? b : zero;
     }
     else
     {
-        lfoA = loadF (in.heldA + g);
-        lfoB = loadF (in.heldB + g);
+        lfoA = loadF<V> (in.heldA + g);
+        lfoB = loadF<V> (in.heldB + g);
     }
 
-    F gain, boost {}, active;
+    V gain, boost {}, active;
     if constexpr (shapeMoves)
     {
-        F index;
-        for (int lane = 0; lane < 2 * lanes; ++lane)
+        V index;
+        for (int lane = 0; lane < width; ++lane)
             index[lane] = (float) (in.firstPartial + g + lane);
-        const F base = clampF (splatF (in.baseBandCount) - index, zero, one);
-        const F depth = loadF (in.depth + g);
+        const V base = clampF (splatF<V> (in.baseBandCount) - index, zero, one);
+        const V depth = loadF<V> (in.depth + g);
 
-        const F distance = splatF (at.count[k]) - index;
-        const F hard = clampF (distance, zero, one);
-        const F x = clampF (distance * at.inverseSlope[k], zero, one);
-        const F soft = (3.0f - 2.0f * x) * x * x;
-        const F shaped = hard < soft ? hard : soft;
+        const V distance = splatF<V> (at.count[k]) - index;
+        const V hard = clampF (distance, zero, one);
+        const V x = clampF (distance * at.inverseSlope[k], zero, one);
+        const V soft = (3.0f - 2.0f * x) * x * x;
+        const V shaped = hard < soft ? hard : soft;
 
         gain = base + (shaped - base) * depth;
         if (formant && at.boostScale[k] != 0.0f)
         {
-            const F d = (index - at.centre[k]) * at.inverseWidth[k];
+            const V d = (index - at.centre[k]) * at.inverseWidth[k];
             boost = at.boostScale[k] * exponentialOfNonPositiveF (-(d * d)) * depth;
         }
-        active = loadF (at.formantSounds[k] ? in.activeAudible + g : in.activeLevel + g);
+        active = loadF<V> (at.formantSounds[k] ? in.activeAudible + g : in.activeLevel + g);
     }
     else
     {
-        gain = loadF (in.gain + g);
+        gain = loadF<V> (in.gain + g);
         if (formant)
-            boost = loadF (in.boost + g);
-        active = loadF (in.active + g);
+            boost = loadF<V> (in.boost + g);
+        active = loadF<V> (in.active + g);
     }
 
-    const F levelsA = loadF (in.levelsA + g), levelsB = loadF (in.levelsB + g);
-    const F partA = lfoA * levelsA;
-    const F level = partA + (lfoB * levelsB - partA) * in.morph;
-    F value = level * gain;
+    const V levelsA = loadF<V> (in.levelsA + g), levelsB = loadF<V> (in.levelsB + g);
+    const V partA = lfoA * levelsA;
+    const V level = partA + (lfoB * levelsB - partA) * in.morph;
+    V value = level * gain;
     if (formant)
     {
-        F boostLevel = in.bulkFree ? boost * ((lfoA + (lfoB - lfoA) * in.morph) * loadF (in.factor + g))
+        V boostLevel = in.bulkFree ? boost * ((lfoA + (lfoB - lfoA) * in.morph) * loadF<V> (in.factor + g))
                                    : boost * level;
         boostLevel = ((level == zero) & (boostLevel < 0.0001f)) ? zero : boostLevel;
         value = level * gain + boostLevel;
@@ -536,28 +587,44 @@ inline bool onLine (const float* values, int from, int to, float tolerance) noex
     return straight;
 }
 
-/** Turns the double oscillators at p (one vector) on by `turns` steps at once: the step raised to that power. */
+/**
+    Turns the double oscillators at p (one vector) on by `turns` steps at once:
+    the step raised to that power, by squaring. A square of (c, s) is
+    ((c + s)(c − s), (s + s)·c): two multiplications, and no cancellation where
+    c and s are close.
+*/
 [[gnu::always_inline]] inline void advanceBank (double* sine, double* cosine, const double* stepSine,
                                                 const double* stepCosine, int turns) noexcept
 {
-    D powerSine {}, powerCosine = splatD (1.0);
     D baseSine = loadD (stepSine), baseCosine = loadD (stepCosine);
-    for (int n = turns; n > 0;)
+    D powerSine = baseSine, powerCosine = baseCosine;
+    bool started = false;
+    for (int n = turns; n > 0; n >>= 1)
     {
         if ((n & 1) != 0)
         {
-            const D s = powerSine * baseCosine + powerCosine * baseSine;
-            powerCosine = powerCosine * baseCosine - powerSine * baseSine;
-            powerSine = s;
+            if (started)
+            {
+                const D s = powerSine * baseCosine + powerCosine * baseSine;
+                powerCosine = powerCosine * baseCosine - powerSine * baseSine;
+                powerSine = s;
+            }
+            else
+            {
+                powerSine = baseSine;
+                powerCosine = baseCosine;
+                started = true;
+            }
         }
-        n >>= 1;
-        if (n > 0)
+        if (n > 1)
         {
-            const D s = 2.0 * baseSine * baseCosine;
-            baseCosine = baseCosine * baseCosine - baseSine * baseSine;
+            const D s = (baseSine + baseSine) * baseCosine;
+            baseCosine = (baseCosine + baseSine) * (baseCosine - baseSine);
             baseSine = s;
         }
     }
+    if (! started)
+        return;
 
     const D s = loadD (sine), c = loadD (cosine);
     storeD (sine, c * powerSine + s * powerCosine);
@@ -571,41 +638,61 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
 {
     using PartialKernels::Character;
     using PartialKernels::maxSamples;
-    constexpr int groupWidth = 2 * lanes;
+    constexpr int groupWidth = (int) (sizeof (F) / sizeof (float));
+    constexpr int halfWidth = (int) (sizeof (Half) / sizeof (float));
     constexpr bool targetsPerSample = lfoPerSample || shapeMoves;
-    constexpr float bendTolerance = 1.0e-5f;   // of the group's largest target: about −100 dB
+    // Without the chorus a sample's work is short, and one chain of turns
+    // (each waiting on the one before) would set the pace: two chains overlap.
+    constexpr bool twoChains = ! chorus;
     const int length = to - from;
+    static_assert (groupWidth <= PartialKernels::widestGroup, "the sums hold a whole group per sample");
+    static_assert (maxSamples == 32, "the ramp holds a whole sub-block");
 
     // Per sample of the call: the line's position, the smoothing's decay, and
     // the character, chorus and crossfade values in single precision.
-    alignas (32) float ramp[maxSamples], decay[maxSamples];
-    alignas (32) float norm[maxSamples], normW[maxSamples], threeW[maxSamples], minusTwoW[maxSamples],
+    alignas (64) static constexpr float ramp[maxSamples] = { 0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
+                                                             11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+                                                             22, 23, 24, 25, 26, 27, 28, 29, 30, 31 };
+    alignas (64) float decay[maxSamples];
+    alignas (64) float norm[maxSamples], normW[maxSamples], threeW[maxSamples], minusTwoW[maxSamples],
         minusFourW[maxSamples], dry[maxSamples], wet[maxSamples], fade[maxSamples];
     const double coefficient = (double) at.coefficient[from];
     const double keep = 1.0 - coefficient;
-    double power = keep;
-    for (int j = 0; j < length; ++j)
     {
-        const int k = from + j;
-        ramp[j] = (float) j;
-        decay[j] = (float) power;
-        power *= keep;
-        if constexpr (character == Character::moving)
+        // keep^(j + 1), a vector of doubles at a time: the chain of products is `lanes` times shorter.
+        D power;
+        power[0] = keep;
+        for (int lane = 1; lane < lanes; ++lane)
+            power[lane] = power[lane - 1] * keep;
+        const double stride = power[lanes - 1];
+        typedef float Floats __attribute__ ((vector_size (lanes * sizeof (float))));
+        for (int j = 0; j < length; j += lanes)
         {
-            norm[j] = (float) at.norm[k];
-            normW[j] = (float) at.normW[k];
-            threeW[j] = (float) at.threeW[k];
-            minusTwoW[j] = (float) at.minusTwoW[k];
-            minusFourW[j] = (float) at.minusFourW[k];
+            const Floats narrowed = __builtin_convertvector (power, Floats);
+            __builtin_memcpy (decay + j, &narrowed, sizeof narrowed);
+            power *= stride;
         }
-        if constexpr (chorus)
-        {
-            dry[j] = (float) at.dry[k];
-            wet[j] = (float) at.wet[k];
-        }
-        if constexpr (crossfade)
-            fade[j] = at.fade[k];
     }
+
+    // Each its own loop, so that the compiler narrows whole vectors.
+    if constexpr (character == Character::moving)
+        for (int j = 0; j < length; ++j)
+        {
+            norm[j] = (float) at.norm[from + j];
+            normW[j] = (float) at.normW[from + j];
+            threeW[j] = (float) at.threeW[from + j];
+            minusTwoW[j] = (float) at.minusTwoW[from + j];
+            minusFourW[j] = (float) at.minusFourW[from + j];
+        }
+    if constexpr (chorus)
+        for (int j = 0; j < length; ++j)
+        {
+            dry[j] = (float) at.dry[from + j];
+            wet[j] = (float) at.wet[from + j];
+        }
+    if constexpr (crossfade)
+        for (int j = 0; j < length; ++j)
+            fade[j] = at.fade[from + j];
 
     auto* accumulated = sums.fastLanes;
     for (int j = 0; j < length; ++j)
@@ -630,59 +717,64 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
 
     const float lineToLag = (float) (-keep / coefficient);
     const float inverseSpan = length > 1 ? 1.0f / (float) (length - 1) : 0.0f;
-    const F zero {};
 
-    for (int g = 0; g < count; g += groupWidth)
+    // One group of partials, a vector V of floats wide, at g.
+    const auto soundGroup = [&] (auto vector, int g) __attribute__ ((always_inline))
     {
+        using V = decltype (vector);
+        constexpr int width = (int) (sizeof (V) / sizeof (float));
+        constexpr float bendTolerance = 1.0e-5f;   // of the group's largest target: about −100 dB
+        const V zero {};
+
         // The smoothing's closed form for this group (see above).
-        const F amplitudeBefore = loadF (bank.amplitude + g);
-        const F first = groupTarget<lfoPerSample, shapeMoves> (in, at, formant, g, from);
-        const F last = targetsPerSample && length > 1
-                           ? groupTarget<lfoPerSample, shapeMoves> (in, at, formant, g, to - 1)
+        const V amplitudeBefore = loadF<V> (bank.amplitude + g);
+        const V first = groupTarget<V, lfoPerSample, shapeMoves> (in, at, formant, g, from);
+        const V last = targetsPerSample && length > 1
+                           ? groupTarget<V, lfoPerSample, shapeMoves> (in, at, formant, g, to - 1)
                            : first;
-        const F slope = (last - first) * inverseSpan;
-        const F lag = slope * lineToLag;
-        const F line = first + lag;
-        const F settle = amplitudeBefore - line + slope;
+        const V slope = (last - first) * inverseSpan;
+        const V lag = slope * lineToLag;
+        const V line = first + lag;
+        const V settle = amplitudeBefore - line + slope;
         const auto silent = (first == zero) & (last == zero);
 
-        F sine = narrowGroup (bank.sine + g), cosine = narrowGroup (bank.cosine + g);
-        const F stepSine = narrowGroup (in.stepSine + g), stepCosine = narrowGroup (in.stepCosine + g);
-        F chorusSine {}, chorusCosine {}, chorusStepSine {}, chorusStepCosine {};
+        V sine = narrowGroup<V> (bank.sine + g), cosine = narrowGroup<V> (bank.cosine + g);
+        const V stepSine = narrowGroup<V> (in.stepSine + g), stepCosine = narrowGroup<V> (in.stepCosine + g);
+        V chorusSine {}, chorusCosine {}, chorusStepSine {}, chorusStepCosine {};
         if constexpr (chorus)
         {
-            chorusSine = narrowGroup (bank.chorusSine + g);
-            chorusCosine = narrowGroup (bank.chorusCosine + g);
-            chorusStepSine = narrowGroup (in.chorusStepSine + g);
-            chorusStepCosine = narrowGroup (in.chorusStepCosine + g);
+            chorusSine = narrowGroup<V> (bank.chorusSine + g);
+            chorusCosine = narrowGroup<V> (bank.chorusCosine + g);
+            chorusStepSine = narrowGroup<V> (in.chorusStepSine + g);
+            chorusStepCosine = narrowGroup<V> (in.chorusStepCosine + g);
         }
 
-        F k0 {}, k1 {}, k2 {}, k3 {}, w2 {}, w3 {};
+        V k0 {}, k1 {}, k2 {}, k3 {}, w2 {}, w3 {};
         if constexpr (character == Character::steady)
         {
-            k0 = narrowGroup (in.cubic.c0 + g);
-            k1 = narrowGroup (in.cubic.c1 + g);
-            k2 = narrowGroup (in.cubic.c2 + g);
-            k3 = narrowGroup (in.cubic.c3 + g);
+            k0 = narrowGroup<V> (in.cubic.c0 + g);
+            k1 = narrowGroup<V> (in.cubic.c1 + g);
+            k2 = narrowGroup<V> (in.cubic.c2 + g);
+            k3 = narrowGroup<V> (in.cubic.c3 + g);
         }
         else if constexpr (character == Character::moving)
         {
-            w2 = narrowGroup (in.secondWeight + g);
-            w3 = narrowGroup (in.thirdWeight + g);
+            w2 = narrowGroup<V> (in.secondWeight + g);
+            w3 = narrowGroup<V> (in.thirdWeight + g);
         }
 
-        F spreadLeft {}, spreadRight {}, spreadStepLeft {}, spreadStepRight {};
+        V spreadLeft {}, spreadRight {}, spreadStepLeft {}, spreadStepRight {};
         if constexpr (crossfade)
         {
-            spreadLeft = loadF (in.spreadFromLeft + g);
-            spreadRight = loadF (in.spreadFromRight + g);
-            spreadStepLeft = loadF (in.spreadStepLeft + g);
-            spreadStepRight = loadF (in.spreadStepRight + g);
+            spreadLeft = loadF<V> (in.spreadFromLeft + g);
+            spreadRight = loadF<V> (in.spreadFromRight + g);
+            spreadStepLeft = loadF<V> (in.spreadStepLeft + g);
+            spreadStepRight = loadF<V> (in.spreadStepRight + g);
         }
         else
         {
-            spreadLeft = loadF (in.spreadLeft + g);
-            spreadRight = loadF (in.spreadRight + g);
+            spreadLeft = loadF<V> (in.spreadLeft + g);
+            spreadRight = loadF<V> (in.spreadRight + g);
         }
 
         // Where the targets bend within the call (an envelope's corner, a
@@ -690,53 +782,74 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
         // targets a third and two thirds of the way tell (a step or a corner
         // anywhere lies off the line at one of them at least), and such a
         // group follows its targets sample by sample instead.
-        F targets[targetsPerSample ? maxSamples : 1];
+        V targets[targetsPerSample ? maxSamples : 1];
         bool bends = shapeBends;
         if constexpr (targetsPerSample)
         {
             if (! bends && length > 2)
             {
-                F size = absF (first);
+                V size = absF (first);
                 size = absF (last) > size ? absF (last) : size;
-                F offLine {};
+                V offLine {};
                 for (const int probe : { (length - 1) / 3, (2 * (length - 1) + 2) / 3 })
                 {
-                    const F target = groupTarget<lfoPerSample, shapeMoves> (in, at, formant, g, from + probe);
-                    const F off = absF (target - (first + slope * (float) probe));
+                    const V target = groupTarget<V, lfoPerSample, shapeMoves> (in, at, formant, g, from + probe);
+                    const V off = absF (target - (first + slope * (float) probe));
                     offLine = off > offLine ? off : offLine;
                     size = absF (target) > size ? absF (target) : size;
                 }
-                const auto far = offLine > size * bendTolerance + 1.0e-9f;
-                for (int lane = 0; lane < groupWidth; ++lane)
-                    bends = bends || far[lane] != 0;
+                bends = anyLane (offLine > size * bendTolerance + 1.0e-9f);
             }
             if (bends)
                 for (int j = 0; j < length; ++j)
-                    targets[j] = groupTarget<lfoPerSample, shapeMoves> (in, at, formant, g, from + j);
+                    targets[j] = groupTarget<V, lfoPerSample, shapeMoves> (in, at, formant, g, from + j);
         }
 
-        F amplitude = amplitudeBefore;
-        // Only a lane whose targets are both 0 can snap to silence on the line.
-        bool snaps = false;
-        for (int lane = 0; lane < groupWidth; ++lane)
-            snaps = snaps || silent[lane] != 0;
+        V amplitude = amplitudeBefore;
+        // Only a lane whose targets are both 0 can snap to silence on the line,
+        // and only one that is not silent already (as padding lanes are).
+        const bool snaps = anyLane (silent & (amplitudeBefore != zero));
 
-        const auto sound = [&] (auto followTargets, auto snapping) __attribute__ ((always_inline))
+        // Once the smoothing has settled on the line (its transient below 1e-7
+        // of each partial's amplitude, −140 dB), the transient is left out; where the line is also flat (no target moves within the call),
+        // the amplitude times each side's spread gain is one weight per call.
+        V size = absF (line);
+        size = absF (line + slope * ramp[length - 1]) > size ? absF (line + slope * ramp[length - 1]) : size;
+        const bool settled = ! anyLane (absF (settle) > size * 1.0e-7f);
+
+        enum Amplitude { followTargets, snapToSilence, onLine, settledOnLine, flat };
+        const auto sound = [&] (auto mode) __attribute__ ((always_inline))
         {
-            for (int j = 0; j < length; ++j)
+            constexpr Amplitude way = decltype (mode)::value;
+            V flatLeft {}, flatRight {};
+            if constexpr (way == flat)
             {
-                if constexpr (decltype (followTargets)::value)
+                amplitude = line;
+                flatLeft = line * spreadLeft;
+                flatRight = line * spreadRight;
+            }
+
+            // One sample: its amplitude, the shaped oscillator `main` of the main
+            // bank with the chorus, and its share; the chorus bank turns here.
+            const auto soundSample = [&] (int j, const V main) __attribute__ ((always_inline))
+            {
+                if constexpr (way == followTargets)
                 {
-                    const F next = amplitude + (targets[j] - amplitude) * (float) coefficient;
+                    const V next = amplitude + (targets[j] - amplitude) * (float) coefficient;
                     amplitude = ((targets[j] == zero) & (absF (next) < 1.0e-6f)) ? zero : next;
                 }
-                else
+                else if constexpr (way == snapToSilence)
                 {
-                    const F next = line + slope * ramp[j] + settle * decay[j];
-                    if constexpr (decltype (snapping)::value)
-                        amplitude = (silent & (absF (next) < 1.0e-6f)) ? zero : next;
-                    else
-                        amplitude = next;
+                    const V next = line + slope * ramp[j] + settle * decay[j];
+                    amplitude = (silent & (absF (next) < 1.0e-6f)) ? zero : next;
+                }
+                else if constexpr (way == onLine)
+                {
+                    amplitude = line + slope * ramp[j] + settle * decay[j];
+                }
+                else if constexpr (way == settledOnLine)
+                {
+                    amplitude = line + slope * ramp[j];
                 }
 
                 if constexpr (character == Character::moving)
@@ -747,7 +860,7 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
                     k3 = norm[j] * (minusFourW[j] * w3);
                 }
 
-                F x = sine, y = chorusSine;
+                V x = main, y = chorusSine;
                 if constexpr (character != Character::none)
                 {
                     x = ((k3 * x + k2) * x + k1) * x + k0;
@@ -758,37 +871,79 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
                 if constexpr (chorus)
                 {
                     x = x * dry[j] + y * wet[j];
-                    const F turned = chorusCosine * chorusStepSine + chorusSine * chorusStepCosine;
+                    const V turned = chorusCosine * chorusStepSine + chorusSine * chorusStepCosine;
                     chorusCosine = chorusCosine * chorusStepCosine - chorusSine * chorusStepSine;
                     chorusSine = turned;
                 }
 
-                const F contribution = amplitude * x;
-                F left = spreadLeft, right = spreadRight;
-                if constexpr (crossfade)
+                if constexpr (way == flat && ! crossfade)
                 {
-                    left = spreadLeft + spreadStepLeft * fade[j];
-                    right = spreadRight + spreadStepRight * fade[j];
+                    storeF (accumulated[j][0], loadF<V> (accumulated[j][0]) + x * flatLeft);
+                    storeF (accumulated[j][1], loadF<V> (accumulated[j][1]) + x * flatRight);
                 }
-                storeF (accumulated[j][0], loadF (accumulated[j][0]) + contribution * left);
-                storeF (accumulated[j][1], loadF (accumulated[j][1]) + contribution * right);
+                else
+                {
+                    const V contribution = amplitude * x;
+                    V left = spreadLeft, right = spreadRight;
+                    if constexpr (crossfade)
+                    {
+                        left = spreadLeft + spreadStepLeft * fade[j];
+                        right = spreadRight + spreadStepRight * fade[j];
+                    }
+                    storeF (accumulated[j][0], loadF<V> (accumulated[j][0]) + contribution * left);
+                    storeF (accumulated[j][1], loadF<V> (accumulated[j][1]) + contribution * right);
+                }
 
-                const F turned = cosine * stepSine + sine * stepCosine;
-                cosine = cosine * stepCosine - sine * stepSine;
-                sine = turned;
+            };
+
+            if constexpr (twoChains)
+            {
+                // Even samples from the bank, odd ones from a copy a step on,
+                // both turned by two steps: two chains to overlap.
+                V oddSine = cosine * stepSine + sine * stepCosine, oddCosine = cosine * stepCosine - sine * stepSine;
+                const V twoStepsSine = (stepSine + stepSine) * stepCosine;
+                const V twoStepsCosine = (stepCosine + stepSine) * (stepCosine - stepSine);
+                int j = 0;
+                for (; j + 1 < length; j += 2)
+                {
+                    soundSample (j, sine);
+                    soundSample (j + 1, oddSine);
+                    const V turned = cosine * twoStepsSine + sine * twoStepsCosine;
+                    cosine = cosine * twoStepsCosine - sine * twoStepsSine;
+                    sine = turned;
+                    const V oddTurned = oddCosine * twoStepsSine + oddSine * twoStepsCosine;
+                    oddCosine = oddCosine * twoStepsCosine - oddSine * twoStepsSine;
+                    oddSine = oddTurned;
+                }
+                if (j < length)
+                    soundSample (j, sine);
+            }
+            else
+            {
+                for (int j = 0; j < length; ++j)
+                {
+                    soundSample (j, sine);
+                    const V turned = cosine * stepSine + sine * stepCosine;
+                    cosine = cosine * stepCosine - sine * stepSine;
+                    sine = turned;
+                }
             }
         };
 
         if (targetsPerSample && bends)
-            sound (std::bool_constant<targetsPerSample> {}, std::true_type {});
+            sound (std::integral_constant<Amplitude, targetsPerSample ? followTargets : snapToSilence> {});
         else if (snaps)
-            sound (std::false_type {}, std::true_type {});
+            sound (std::integral_constant<Amplitude, snapToSilence> {});
+        else if (! settled)
+            sound (std::integral_constant<Amplitude, onLine> {});
+        else if constexpr (targetsPerSample)
+            sound (std::integral_constant<Amplitude, settledOnLine> {});
         else
-            sound (std::false_type {}, std::false_type {});
+            sound (std::integral_constant<Amplitude, flat> {});
         storeF (bank.amplitude + g, amplitude);
 
         // The double oscillators, turned on by the whole call at once.
-        for (int half = 0; half < groupWidth; half += lanes)
+        for (int half = 0; half < width; half += lanes)
         {
             advanceBank (bank.sine + g + half, bank.cosine + g + half, in.stepSine + g + half,
                          in.stepCosine + g + half, length);
@@ -796,9 +951,34 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
                 advanceBank (bank.chorusSine + g + half, bank.chorusCosine + g + half, in.chorusStepSine + g + half,
                              in.chorusStepCosine + g + half, length);
         }
+    };
+
+    // Whole groups; where the build has a narrower one, it takes a last group
+    // that would reach past the padded count by more than its width (so 50
+    // partials, 56 padded, take three wide groups and one narrow one).
+    for (int g = 0; g < count;)
+    {
+        if (halfGroups && count - g <= halfWidth)
+        {
+            soundGroup (Half {}, g);
+            g += halfWidth;
+        }
+        else
+        {
+            soundGroup (F {}, g);
+            g += groupWidth;
+        }
     }
 
-    for (int j = 0; j < length; ++j)
+    // Eight samples' sums at a time where the build can take them across its
+    // vectors, the rest one by one.
+    int j = 0;
+    for (; j + 8 <= length; j += 8)
+    {
+        sumEightSamples (accumulated[j][0], sums.left + from + j);
+        sumEightSamples (accumulated[j][1], sums.right + from + j);
+    }
+    for (; j < length; ++j)
     {
         sums.left[from + j] = (double) sumLanes (loadF (accumulated[j][0]));
         sums.right[from + j] = (double) sumLanes (loadF (accumulated[j][1]));

@@ -49,6 +49,15 @@ namespace
 #include "engine/VoiceDriveBody.inl"
     }
 #pragma GCC pop_options
+
+    // AVX-512: the same loops in vectors of 16 floats, a sub-block in two.
+#pragma GCC push_options
+#pragma GCC target ("arch=x86-64-v4", "prefer-vector-width=512")
+    namespace avx512Build
+    {
+#include "engine/VoiceDriveBody.inl"
+    }
+#pragma GCC pop_options
 }
 
 namespace VoiceDrive
@@ -58,10 +67,13 @@ namespace VoiceDrive
         if (n < 1)
             return;
 
-        if (PartialKernels::getInstructionSet() == PartialKernels::InstructionSet::avx2)
-            avx2Build::processChannel (channel, input, shape, out, n);
-        else
-            baselineBuild::processChannel (channel, input, shape, out, n);
+        switch (PartialKernels::getInstructionSet())
+        {
+            case PartialKernels::InstructionSet::avx512: return avx512Build::processChannel (channel, input, shape, out, n);
+            case PartialKernels::InstructionSet::avx2: return avx2Build::processChannel (channel, input, shape, out, n);
+            case PartialKernels::InstructionSet::baseline: break;
+        }
+        baselineBuild::processChannel (channel, input, shape, out, n);
     }
 
     float meanShareForPitch (double pitch) noexcept

@@ -15,8 +15,9 @@ namespace TestInstructionSets
     inline std::vector<InstructionSet> supportedSets()
     {
         std::vector<InstructionSet> sets { InstructionSet::baseline };
-        if (PartialKernels::isSupported (InstructionSet::avx2))
-            sets.push_back (InstructionSet::avx2);
+        for (const auto set : { InstructionSet::avx2, InstructionSet::avx512 })
+            if (PartialKernels::isSupported (set))
+                sets.push_back (set);
         return sets;
     }
 
@@ -30,5 +31,14 @@ namespace TestInstructionSets
         const InstructionSet previous = PartialKernels::getInstructionSet();
     };
 
-    inline const char* nameOf (InstructionSet set) { return set == InstructionSet::avx2 ? "avx2" : "baseline"; }
+    inline const char* nameOf (InstructionSet set)
+    {
+        switch (set)
+        {
+            case InstructionSet::avx512: return "avx512";
+            case InstructionSet::avx2: return "avx2";
+            case InstructionSet::baseline: break;
+        }
+        return "baseline";
+    }
 }

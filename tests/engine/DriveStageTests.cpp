@@ -1,8 +1,13 @@
 #include "tests/DriveMeasurement.h"
 #include "tests/RenderFixture.h"
 
+#include "tests/InstructionSets.h"
+
+#include "engine/DriveCurves.h"
 #include "engine/FastTanh.h"
 #include "engine/ScreamStage.h"
+
+#include <functional>
 
 namespace
 {
@@ -11,6 +16,43 @@ namespace
     {
         return ChainFixture (rate, block, { { "driveCharacter", (float) character }, { "driveAmount", amount },
                                             { "driveMix", 1.0f } });
+    }
+
+    /**
+        The mean of f from a to b, in long double: Gauss-Legendre on many small
+        pieces between the curve's corners, so it holds for steep knees too.
+    */
+    long double exactMean (const std::function<long double (long double)>& f, long double a, long double b,
+                           std::vector<long double> corners)
+    {
+        if (a == b)
+            return f (a);
+
+        const long double lo = std::min (a, b), hi = std::max (a, b);
+        std::vector<long double> points { lo };
+        for (const auto corner : corners)
+            if (corner > lo && corner < hi)
+                points.push_back (corner);
+        points.push_back (hi);
+        std::sort (points.begin(), points.end());
+
+        constexpr long double nodes[] = { 0.0L, -0.538469310105683091L, 0.538469310105683091L,
+                                          -0.906179845938663993L, 0.906179845938663993L };
+        constexpr long double weights[] = { 0.568888888888888889L, 0.478628670499366468L, 0.478628670499366468L,
+                                            0.236926885056189088L, 0.236926885056189088L };
+        long double integral = 0.0L;
+        for (size_t i = 0; i + 1 < points.size(); ++i)
+        {
+            constexpr int pieces = 256;
+            const long double width = (points[i + 1] - points[i]) / pieces;
+            for (int p = 0; p < pieces; ++p)
+            {
+                const long double centre = points[i] + width * (p + 0.5L);
+                for (int q = 0; q < 5; ++q)
+                    integral += weights[q] * f (centre + 0.5L * width * nodes[q]) * 0.5L * width;
+            }
+        }
+        return integral / (hi - lo);
     }
 }
 
@@ -194,5 +236,109 @@ TEST (Drive, CharactersAtFullDriveKeepTheirAliasesUnderTheCeiling)
                      result.aliasHz);
         EXPECT_LE (result.decibels(), c.ceiling) << getDriveCharacterNames()[c.character] << " at " << c.amount
                                                  << ", note " << c.note;
+    }
+}
+
+TEST (Drive, CurveMeansAgreeWithTheExactMeanAtEveryStep)
+{
+    // The oversampled curves give the mean of the curve over each step, in
+    // single precision. A difference of antiderivatives would cancel on short
+    // steps (errors of 1e-3 and more); these must agree with the exact mean to
+    // the curves' own float precision for any step: none, tiny, across zero,
+    // across full scale, across many of Fold's corners, at gains from 0 to
+    // beyond Fuzz's top.
+    const float gains[] = { 0.0f, 0.0008f, 0.02f, 0.1f, 0.3f, 1.0f, 2.0f, 8.0f, 27.2f, 32.0f };
+    const float starts[] = { -1.7f, -1.0f, -0.999f, -0.5f, -0.1f, -1.0e-3f, -1.0e-6f, 0.0f, 1.0e-7f, 2.0e-4f,
+                             0.01f, 0.123456f, 0.3f, 0.7f, 0.9999f, 1.0f, 1.3f };
+    const float steps[] = { 0.0f, 1.0e-7f, -1.0e-7f, 1.0e-5f, -1.0e-5f, 3.0e-4f, -3.0e-4f, 1.0e-3f, -1.0e-3f,
+                            0.02f, -0.02f, 0.05f, -0.05f, 0.3f, -0.3f, 1.5f, -1.5f };
+    using Real = long double;
+
+    double worst[4] {};
+    for (const float g : gains)
+    {
+        const Real gain = g;
+        std::vector<Real> foldCorners;
+        for (int c = -200; c <= 200; ++c)
+            foldCorners.push_back ((2.0L * c - 1.0L) / (gain + 1.0L));   // u = ((g + 1) x + 1) / 4 at halves
+
+        const float saturation = g / (g + 1.0f);
+        const Real k = gain * gain * 0.5L, a = saturation;
+        const auto foldCurve = [gain] (Real x)
+        {
+            const Real u = ((gain + 1.0L) * x + 1.0L) * 0.25L;
+            return 4.0L * std::abs (u - std::floor (u + 0.5L)) - 1.0L;
+        };
+        const auto fuzzCurve = [gain] (Real x)
+        {
+            const Real shaped = 1.0L - std::pow (1.0L - std::min (1.0L, std::abs (x)), gain + 1.0L);
+            return x < 0.0L ? -shaped : shaped;
+        };
+        const auto roarCurve = [k, a] (Real x)
+        {
+            const Real v = std::min (1.0L, std::abs (x));
+            return a * (2.0L * (k + 1.0L) * v / (k * v + 1.0L) - 1.0L) + (1.0L - a) * x;
+        };
+        const auto clip = [] (Real z) { return std::clamp (z, -1.0L, 1.0L); };
+
+        for (const float x0 : starts)
+        {
+            for (int s = -1; s < (int) std::size (steps); ++s)
+            {
+                const float x1 = s < 0 ? -x0 : x0 + steps[s];
+                const float z0 = (1.0f + 2.5f * g) * x0, z1 = (1.0f + 2.5f * g) * x1;
+                const double errors[] = {
+                    (double) std::abs (exactMean (foldCurve, x0, x1, foldCorners) - DriveCurves::foldMean (x0, x1, g)),
+                    (double) std::abs (exactMean (fuzzCurve, x0, x1, { -1.0L, 0.0L, 1.0L }) - DriveCurves::fuzzMean (x0, x1, g)),
+                    (double) std::abs (exactMean (roarCurve, x0, x1, { -1.0L, 0.0L, 1.0L })
+                                       - DriveCurves::roarMean (x0, x1, g, saturation)),
+                    (double) std::abs (exactMean (clip, z0, z1, { -1.0L, 1.0L }) - DriveCurves::clipMean (z0, z1)),
+                };
+                for (size_t curve = 0; curve < 4; ++curve)
+                {
+                    worst[curve] = std::max (worst[curve], errors[curve]);
+                    ASSERT_LE (errors[curve], 1.0e-5) << "curve " << curve << " (fold, fuzz, roar, clip), gain " << g
+                                                      << ", from " << x0 << " to " << x1;
+                }
+            }
+        }
+    }
+    std::printf ("  largest error: fold %.2g, fuzz %.2g, roar %.2g, clip %.2g\n", worst[0], worst[1], worst[2], worst[3]);
+}
+
+TEST (Drive, CharactersAgreeAcrossBuildsWithinRounding)
+{
+    // The curves' loops exist once per instruction set; the builds differ only
+    // in rounding (fused multiply-adds), far below anything heard.
+    using namespace TestInstructionSets;
+    const auto sets = supportedSets();
+    if (sets.size() < 2)
+        GTEST_SKIP() << "one build only on this processor";
+
+    const auto input = TestSignal::sine (9600, 1760.0, 48000.0, 0.8f);
+    const auto render = [&input] (InstructionSet set, int character, float amount)
+    {
+        const ScopedInstructionSet chosen (set);
+        auto fixture = driveFixture (character, amount);
+        fixture.setParameter ("driveAmount", amount * 0.5f);   // and a ramp on the way
+        fixture.process (TestSignal::silence (512), 512);
+        fixture.setParameter ("driveAmount", amount);
+        return fixture.process (input, 512);
+    };
+
+    for (int character = 0; character < 5; ++character)
+    {
+        for (float amount : { 0.1f, 0.5f, 1.0f })
+        {
+            const auto baseline = render (sets[0], character, amount);
+            for (size_t b = 1; b < sets.size(); ++b)
+            {
+                const auto wide = render (sets[b], character, amount);
+                const auto name = getDriveCharacterNames()[character] + " at " + juce::String (amount) + ", "
+                                  + nameOf (sets[b]);
+                ASSERT_TRUE (allFinite (wide)) << name;
+                EXPECT_LT (maxDifference (baseline, wide), 1.0e-5f * std::max (1.0f, peak (baseline, 0))) << name;
+            }
+        }
     }
 }

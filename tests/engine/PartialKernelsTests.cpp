@@ -1,5 +1,5 @@
-// The partial pass against plain per-partial arithmetic, in both of its
-// builds, and the two builds against each other on whole rendered notes.
+// The partial pass against plain per-partial arithmetic, in every build this
+// processor runs, and the builds against each other on whole rendered notes.
 
 #include "engine/FastTanh.h"
 #include "engine/PartialKernels.h"
@@ -369,6 +369,97 @@ TEST (PartialKernels, FastPassStaysWithinFloatRoundingOfThePlainArithmetic)
     }
 }
 
+TEST (PartialKernels, AmplitudesSettledOnTheirTargetsSoundAsTheRulesSay)
+{
+    // Once an amplitude has settled on its target the fast pass leaves out the
+    // smoothing's transient and, where nothing moves the targets, weighs each
+    // partial once per call. The first sample lands every amplitude on its
+    // target (a coefficient of 1), the rest of the sub-block holds it: within
+    // float rounding of the rules, the amplitudes exactly on their targets,
+    // with and without silent partials among them.
+    for (const auto set : supportedSets())
+    {
+        const ScopedInstructionSet chosen (set);
+        for (const auto& c : passCases)
+        {
+            if (c.options.lfoPerSample || c.options.shapeMoves)
+                continue;
+            SCOPED_TRACE (testing::Message() << nameOf (set) << ": " << c.name);
+            Pass pass (31);
+            pass.setBulkFree (c.bulkFree);
+            pass.at.coefficient[0] = 1.0f;
+            std::fill (std::begin (pass.at.coefficient) + 1, std::end (pass.at.coefficient), 0.05f);
+            const auto expected = pass.reference (c.options, 0, samples);
+            pass.run (c.options, 0, 1);
+            const double first[2] = { pass.sums.left[0], pass.sums.right[0] };
+            const auto landed = pass.amplitude;
+            pass.run (c.options, 1, samples);
+
+            double scale = 1.0;
+            for (double v : expected.left)
+                scale = std::max (scale, std::abs (v));
+            EXPECT_NEAR (first[0], expected.left[0], 2.0e-6 * scale);
+            EXPECT_NEAR (first[1], expected.right[0], 2.0e-6 * scale);
+            for (int k = 1; k < samples; ++k)
+            {
+                const auto i = (size_t) k;
+                EXPECT_NEAR (pass.sums.left[i], expected.left[i], 2.0e-6 * scale) << k;
+                EXPECT_NEAR (pass.sums.right[i], expected.right[i], 2.0e-6 * scale) << k;
+            }
+            for (size_t p = 0; p < (size_t) stride; ++p)
+            {
+                EXPECT_EQ (pass.amplitude[p], landed[p]) << p;
+                EXPECT_NEAR (pass.sine[p], expected.sine[p], 1.0e-13) << p;
+            }
+        }
+    }
+}
+
+TEST (PartialKernels, APassSplitAtAnyGroupAddsUpToTheWholePass)
+{
+    // The voice drive sums the partials from a split on apart: a pass over the
+    // upper partials alone starts its arrays at a multiple of eight partials,
+    // and its count decides how a build cuts it into groups (AVX-512: 16 wide,
+    // the last one 8 wide where no more remain). Lower and upper pass add up to
+    // the whole one, and leave the same oscillators and amplitudes (to rounding).
+    for (const auto set : supportedSets())
+    {
+        const ScopedInstructionSet chosen (set);
+        for (const int split : { 8, 16, 24, 32, 40, 48 })
+            for (const bool exact : { false, true })
+            {
+                SCOPED_TRACE (testing::Message() << nameOf (set) << ", split at " << split << (exact ? ", exact" : ""));
+                const PartialKernels::Options options { Character::steady, true, true, false, false };
+                Pass whole (29), parts (29);
+                for (auto* pass : { &whole, &parts })
+                    if (! exact)
+                        std::fill (std::begin (pass->at.coefficient), std::end (pass->at.coefficient), 0.05f);
+                whole.run (options, 0, samples);
+
+                PartialKernels::Bank bank { parts.sine.data(), parts.cosine.data(), parts.chorusSine.data(),
+                                            parts.chorusCosine.data(), parts.amplitude.data() };
+                const auto in = parts.partials();
+                PartialKernels::Sums upper;
+                PartialKernels::renderPartials (bank, in, parts.at, options, split, 0, samples, parts.sums);
+                PartialKernels::renderPartials (PartialKernels::bankFrom (bank, split), PartialKernels::partialsFrom (in, split),
+                                                parts.at, options, parts.count - split, 0, samples, upper);
+
+                for (size_t k = 0; k < (size_t) samples; ++k)
+                {
+                    EXPECT_NEAR (parts.sums.left[k] + upper.left[k], whole.sums.left[k], 1.0e-6 * std::max (1.0, std::abs (whole.sums.left[k]))) << k;
+                    EXPECT_NEAR (parts.sums.right[k] + upper.right[k], whole.sums.right[k], 1.0e-6 * std::max (1.0, std::abs (whole.sums.right[k]))) << k;
+                }
+                for (size_t p = 0; p < (size_t) stride; ++p)
+                {
+                    // A group's width may change how the compiler fuses its multiply-adds.
+                    EXPECT_NEAR (parts.amplitude[p], whole.amplitude[p], 2.0e-6f * std::max (1.0f, whole.amplitude[p])) << p;
+                    EXPECT_NEAR (parts.sine[p], whole.sine[p], 1.0e-13) << p;
+                    EXPECT_NEAR (parts.chorusCosine[p], whole.chorusCosine[p], 1.0e-13) << p;
+                }
+            }
+    }
+}
+
 TEST (PartialKernels, PaddingAndUnturnedPartialsStayAsTheyAre)
 {
     for (const auto set : supportedSets())
@@ -489,35 +580,45 @@ TEST (PartialKernels, TargetsFollowMorphLfoAndFormant)
 
 TEST (PartialKernels, BuildsAgreeWithinRounding)
 {
-    if (! PartialKernels::isSupported (InstructionSet::avx2))
+    const auto sets = supportedSets();
+    if (sets.size() < 2)
         GTEST_SKIP() << "this processor runs the baseline build only";
 
-    for (const auto& c : passCases)
-    {
-        SCOPED_TRACE (c.name);
-        Pass baseline (23), wide (23);
-        baseline.setBulkFree (c.bulkFree);
-        wide.setBulkFree (c.bulkFree);
-        {
-            const ScopedInstructionSet chosen (InstructionSet::baseline);
-            baseline.run (c.options, 0, samples);
-        }
-        {
-            const ScopedInstructionSet chosen (InstructionSet::avx2);
-            wide.run (c.options, 0, samples);
-        }
+    // Every wider build against the baseline, on both the exact pass (the
+    // first sample's coefficient differs) and the fast one (one coefficient).
+    for (const bool exact : { true, false })
+        for (size_t s = 1; s < sets.size(); ++s)
+            for (const auto& c : passCases)
+            {
+                SCOPED_TRACE (testing::Message() << nameOf (sets[s]) << (exact ? ", exact: " : ", fast: ") << c.name);
+                Pass baseline (23), wide (23);
+                for (auto* pass : { &baseline, &wide })
+                {
+                    pass->setBulkFree (c.bulkFree);
+                    if (! exact)
+                        std::fill (std::begin (pass->at.coefficient), std::end (pass->at.coefficient), 0.05f);
+                }
+                {
+                    const ScopedInstructionSet chosen (sets[0]);
+                    baseline.run (c.options, 0, samples);
+                }
+                {
+                    const ScopedInstructionSet chosen (sets[s]);
+                    wide.run (c.options, 0, samples);
+                }
 
-        for (size_t k = 0; k < (size_t) samples; ++k)
-        {
-            EXPECT_NEAR (baseline.sums.left[k], wide.sums.left[k], 1.0e-6 * std::max (1.0, std::abs (baseline.sums.left[k])));
-            EXPECT_NEAR (baseline.sums.right[k], wide.sums.right[k], 1.0e-6 * std::max (1.0, std::abs (baseline.sums.right[k])));
-        }
-        for (size_t p = 0; p < 50; ++p)
-        {
-            EXPECT_NEAR (baseline.amplitude[p], wide.amplitude[p], 1.0e-6f) << p;
-            EXPECT_NEAR (baseline.sine[p], wide.sine[p], 1.0e-13) << p;
-        }
-    }
+                for (size_t k = 0; k < (size_t) samples; ++k)
+                {
+                    EXPECT_NEAR (baseline.sums.left[k], wide.sums.left[k], 1.0e-6 * std::max (1.0, std::abs (baseline.sums.left[k])));
+                    EXPECT_NEAR (baseline.sums.right[k], wide.sums.right[k], 1.0e-6 * std::max (1.0, std::abs (baseline.sums.right[k])));
+                }
+                for (size_t p = 0; p < 50; ++p)
+                {
+                    EXPECT_NEAR (baseline.amplitude[p], wide.amplitude[p], 1.0e-6f) << p;
+                    EXPECT_NEAR (baseline.sine[p], wide.sine[p], 1.0e-13) << p;
+                    EXPECT_NEAR (baseline.chorusSine[p], wide.chorusSine[p], 1.0e-13) << p;
+                }
+            }
 }
 
 TEST (PartialKernels, RenormaliseRestoresUnitMagnitudeOfExactlyTheCount)
@@ -588,20 +689,24 @@ namespace
     }
 }
 
-TEST (PartialKernels, BothBuildsRenderTheSameNotes)
+TEST (PartialKernels, EveryBuildRendersTheSameNotes)
 {
-    if (! PartialKernels::isSupported (InstructionSet::avx2))
+    const auto sets = supportedSets();
+    if (sets.size() < 2)
         GTEST_SKIP() << "this processor runs the baseline build only";
 
-    const auto baseline = renderBusyNotes (InstructionSet::baseline);
-    const auto wide = renderBusyNotes (InstructionSet::avx2);
-
+    const auto baseline = renderBusyNotes (sets[0]);
     ASSERT_GT (baseline.getMagnitude (0, baseline.getNumSamples()), 0.05f);
-    float largest = 0.0f;
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < baseline.getNumSamples(); ++i)
-            largest = std::max (largest, std::abs (baseline.getSample (c, i) - wide.getSample (c, i)));
-    EXPECT_LT (largest, 2.0e-6f);
+    for (size_t s = 1; s < sets.size(); ++s)
+    {
+        SCOPED_TRACE (nameOf (sets[s]));
+        const auto wide = renderBusyNotes (sets[s]);
+        float largest = 0.0f;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < baseline.getNumSamples(); ++i)
+                largest = std::max (largest, std::abs (baseline.getSample (c, i) - wide.getSample (c, i)));
+        EXPECT_LT (largest, 2.0e-6f);
+    }
 }
 
 TEST (PartialKernels, OutputFollowsTheVoiceDriveInEveryBuild)

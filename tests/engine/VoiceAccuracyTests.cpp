@@ -231,18 +231,22 @@ TEST (VoiceAccuracy, BuildsAgreeWithinRounding)
     {
         if (c.name.rfind ("preset", 0) == 0 || c.seconds > 2.0)
             continue;
-        SCOPED_TRACE (c.name);
-        juce::AudioBuffer<float> baseline, wide;
+        juce::AudioBuffer<float> baseline;
         {
             const ScopedInstructionSet chosen (sets[0]);
             baseline = renderCase (c, false);
         }
+        for (size_t s = 1; s < sets.size(); ++s)
         {
-            const ScopedInstructionSet chosen (sets[1]);
-            wide = renderCase (c, false);
+            SCOPED_TRACE (testing::Message() << nameOf (sets[s]) << ": " << c.name);
+            juce::AudioBuffer<float> wide;
+            {
+                const ScopedInstructionSet chosen (sets[s]);
+                wide = renderCase (c, false);
+            }
+            const auto d = differenceOf (wide, baseline, 0, baseline.getNumSamples());
+            EXPECT_LE (d.rmsDb, -110.0);
+            EXPECT_LE (d.peakDb, -90.0);
         }
-        const auto d = differenceOf (wide, baseline, 0, baseline.getNumSamples());
-        EXPECT_LE (d.rmsDb, -110.0);
-        EXPECT_LE (d.peakDb, -90.0);
     }
 }

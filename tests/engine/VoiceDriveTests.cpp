@@ -2,6 +2,7 @@
 // measured with an FFT (tests/DriveMeasurement.h).
 
 #include "tests/DriveMeasurement.h"
+#include "tests/InstructionSets.h"
 #include "tests/RenderFixture.h"
 
 #include "engine/VoiceDrive.h"
@@ -168,5 +169,64 @@ TEST (VoiceDrive, RisingMidNoteComesInWithoutAStep)
         const float change = largestStep (after, 0, 2400, before.getSample (0, 4799));
         const float driven = largestStep (after, 2400, 4800, after.getSample (0, 2399));
         EXPECT_LT (change, 1.1f * std::max (steady, driven)) << "note " << note;
+    }
+}
+
+TEST (VoiceDrive, EveryBuildShapesAlike)
+{
+    // The path's loops exist once per instruction set; each one the processor
+    // runs shapes a loud, busy sum as the baseline does, in both ways of
+    // shaping (the plain curve, the mean over each step), with the drive
+    // moving and a split sum, over calls of every length.
+    const auto sets = TestInstructionSets::supportedSets();
+    if (sets.size() < 2)
+        GTEST_SKIP() << "this processor runs the baseline build only";
+
+    constexpr int length = 4096;
+    std::vector<float> whole (length), low (length), highMidpoint (length), gain (length), scale (length);
+    for (int i = 0; i < length; ++i)
+    {
+        const auto u = (size_t) i;
+        const double t = i / rate;
+        low[u] = (float) (0.3 * std::sin (juce::MathConstants<double>::twoPi * 220.0 * t)
+                          + 0.1 * std::sin (juce::MathConstants<double>::twoPi * 3100.0 * t));
+        const float high = (float) (0.05 * std::sin (juce::MathConstants<double>::twoPi * 15000.0 * t));
+        whole[u] = low[u] + high;
+        highMidpoint[u] = (float) (0.05 * std::sin (juce::MathConstants<double>::twoPi * 15000.0 * (t + 0.5 / rate)));
+        const float drive = 0.2f + 0.7f * (float) i / (float) length;
+        gain[u] = 12.0f * drive * drive;
+        scale[u] = i % 1000 < 100 ? 0.0f : 0.22f / std::tanh (gain[u]);   // off now and then
+    }
+
+    const auto shapeWith = [&] (PartialKernels::InstructionSet set, float meanShare)
+    {
+        const TestInstructionSets::ScopedInstructionSet chosen (set);
+        VoiceDrive::Channel channel;
+        std::vector<float> out (length);
+        for (int start = 0, n = 1; start < length; start += n, n = (n + 6) % VoiceDrive::maxSamples + 1)
+        {
+            const int count = std::min (n, length - start);
+            VoiceDrive::Input in { whole.data() + start, low.data() + start, highMidpoint.data() + start };
+            VoiceDrive::process (channel, in, { gain.data() + start, scale.data() + start, 0.22f, meanShare },
+                                 out.data() + start, count);
+        }
+        return out;
+    };
+
+    for (const float meanShare : { 0.0f, 1.0f })
+    {
+        const auto baseline = shapeWith (sets[0], meanShare);
+        for (size_t s = 1; s < sets.size(); ++s)
+        {
+            const auto other = shapeWith (sets[s], meanShare);
+            float largest = 0.0f, peak = 0.0f;
+            for (size_t i = 0; i < (size_t) length; ++i)
+            {
+                largest = std::max (largest, std::abs (other[i] - baseline[i]));
+                peak = std::max (peak, std::abs (baseline[i]));
+            }
+            EXPECT_GT (peak, 0.1f);
+            EXPECT_LT (largest, 2.0e-6f) << TestInstructionSets::nameOf (sets[s]) << ", mean share " << meanShare;
+        }
     }
 }

@@ -1,0 +1,116 @@
+// The effect drive alone, one 512-sample stereo block at 48 kHz per
+// iteration, at full drive and full mix (tone open, no crush), for each
+// character: what a character costs on top of the full-load block. The input
+// is a held chord of bright tones, like the voices' sum it sees in use.
+//
+// For a stable figure on a shared machine, count instructions instead:
+//   TESSAVIN_BENCH_BLOCKS=200 valgrind --tool=callgrind --collect-atstart=no
+//       build/tessavin_bench --benchmark_filter='^driveStageAtFullDrive/4$'
+// counts only the drive's process calls (200 of them, after the warm-up).
+// TESSAVIN_INSTRUCTION_SET ("baseline", "avx2", "avx512") chooses the build of
+// the vector loops, as in the full-load cases.
+
+#include <benchmark/benchmark.h>
+
+#include "engine/DriveStage.h"
+#include "engine/PartialKernels.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#if __has_include(<valgrind/callgrind.h>)
+ #include <valgrind/callgrind.h>
+ #define TESSAVIN_DRIVE_COUNT_TOGGLE CALLGRIND_TOGGLE_COLLECT
+#else
+ #define TESSAVIN_DRIVE_COUNT_TOGGLE
+#endif
+
+namespace
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+
+    /** Four notes of six harmonics each (1/h), about 0.7 at their peaks; 0.68 s before it repeats. */
+    juce::AudioBuffer<float> chord (int length)
+    {
+        juce::AudioBuffer<float> input (2, length);
+        const double notes[] = { 220.0, 277.18, 329.63, 440.0 };
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < length; ++i)
+            {
+                double sum = 0.0;
+                for (double f : notes)
+                    for (int h = 1; h <= 6; ++h)
+                        sum += std::sin (juce::MathConstants<double>::twoPi * f * h * (1.0 + 0.001 * c) * i / sampleRate
+                                         + 0.7 * h) / h;
+                input.setSample (c, i, (float) (0.09 * sum));
+            }
+        return input;
+    }
+
+    void chooseInstructionSet()
+    {
+        const char* text = std::getenv ("TESSAVIN_INSTRUCTION_SET");
+        if (text == nullptr)
+            return;
+        const std::string name (text);
+        using PartialKernels::InstructionSet;
+        const auto set = name == "baseline" ? InstructionSet::baseline
+                                            : (name == "avx2" ? InstructionSet::avx2 : InstructionSet::avx512);
+        if (! PartialKernels::isSupported (set))
+            std::fprintf (stderr, "this processor cannot run the %s build\n", text);
+        PartialKernels::setInstructionSet (set);
+    }
+
+    void driveStageAtFullDrive (benchmark::State& state)
+    {
+        chooseInstructionSet();
+        const int character = (int) state.range (0);
+        DriveStage drive;
+        drive.prepare (sampleRate, blockSize);
+        drive.setIdleDetection (false);
+
+        constexpr int blocksInInput = 64;
+        const auto input = chord (blockSize * blocksInInput);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+
+        const auto runBlock = [&] (int block)
+        {
+            for (int c = 0; c < 2; ++c)
+                buffer.copyFrom (c, 0, input, c, (block % blocksInInput) * blockSize, blockSize);
+            drive.beginBlock (character, 0.0f);
+            drive.process (buffer, 2, blockSize, 1.0f, 1.0f, 1.0f);
+        };
+
+        // Past the smoothers' first ramp: every measured block is one steady segment.
+        const juce::ScopedNoDenormals noDenormals;
+        int block = 0;
+        for (; block < 8; ++block)
+            runBlock (block);
+
+        for (auto _ : state)
+        {
+            for (int c = 0; c < 2; ++c)
+                buffer.copyFrom (c, 0, input, c, (block % blocksInInput) * blockSize, blockSize);
+            drive.beginBlock (character, 0.0f);
+            TESSAVIN_DRIVE_COUNT_TOGGLE;
+            drive.process (buffer, 2, blockSize, 1.0f, 1.0f, 1.0f);
+            TESSAVIN_DRIVE_COUNT_TOGGLE;
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+            benchmark::ClobberMemory();
+            ++block;
+        }
+        state.SetItemsProcessed (state.iterations() * blockSize);
+    }
+
+    [[maybe_unused]] const auto registered = []
+    {
+        auto* b = benchmark::RegisterBenchmark ("driveStageAtFullDrive", driveStageAtFullDrive)
+                      ->DenseRange (0, 5)->Unit (benchmark::kMicrosecond);
+        if (const char* blocks = std::getenv ("TESSAVIN_BENCH_BLOCKS"); blocks != nullptr && std::atoi (blocks) > 0)
+            b->Iterations (std::atoi (blocks));
+        return true;
+    }();
+}
