@@ -1,6 +1,7 @@
 #include "engine/ScreamStage.h"
 
 #include "engine/FastTanh.h"
+#include "engine/PartialKernels.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -15,18 +16,19 @@ namespace
 
     /**
         The all-pass coefficients JUCE's oversampler gives a 2x polyphase IIR stage
-        with this transition width and stop-band level: the direct path's, then
-        the delayed path's (whose first member is the plain delay).
+        with this transition width and stop-band level: the design's even-numbered
+        coefficients form the direct path, the odd-numbered the delayed one.
     */
     void design (HalfBandStage& stage, float transitionWidth, float stopbandDb)
     {
         const auto structure = juce::dsp::FilterDesign<float>::designIIRLowpassHalfBandPolyphaseAllpassMethod (transitionWidth,
                                                                                                               stopbandDb);
+        const std::vector<double> designed (structure.alpha.begin(), structure.alpha.end());
         std::vector<float> alphas;
-        for (int i = 0; i < structure.directPath.size(); ++i)
-            alphas.push_back (structure.directPath.getObjectPointer (i)->coefficients[0]);
-        for (int i = 1; i < structure.delayedPath.size(); ++i)
-            alphas.push_back (structure.delayedPath.getObjectPointer (i)->coefficients[0]);
+        for (size_t i = 0; i < designed.size(); i += 2)
+            alphas.push_back ((float) designed[i]);
+        for (size_t i = 1; i < designed.size(); i += 2)
+            alphas.push_back ((float) designed[i]);
 
         // The first half (rounded up) is the direct path, the rest the delayed one.
         const int total = juce::jmin ((int) alphas.size(), 2 * HalfBandStage::maxSteps);
@@ -39,6 +41,47 @@ namespace
             const float lanes[4] = { alphas[(size_t) k], alphas[(size_t) k], delayed, delayed };
             std::copy (lanes, lanes + 4, stage.alpha[k]);
         }
+    }
+
+    // The two saturators, memoryless and the bulk of the stage's arithmetic, as
+    // plain loops compiled twice: for SSE2 and for AVX2. The AVX2 build is given
+    // no FMA, so both round every step alike and give the same samples.
+    namespace baselineBuild
+    {
+        void saturate (float* x, int length, float gain, float bias, float offset) noexcept
+        {
+            for (int k = 0; k < length; ++k)
+                x[k] = branchFreeTanh (gain * x[k] + bias) - offset;
+        }
+
+        void drive (float* x, int length, float gain) noexcept
+        {
+            for (int k = 0; k < length; ++k)
+                x[k] = branchFreeTanh (x[k] * gain);
+        }
+    }
+
+#pragma GCC push_options
+#pragma GCC target ("avx2")
+    namespace avx2Build
+    {
+        void saturate (float* x, int length, float gain, float bias, float offset) noexcept
+        {
+            for (int k = 0; k < length; ++k)
+                x[k] = branchFreeTanh (gain * x[k] + bias) - offset;
+        }
+
+        void drive (float* x, int length, float gain) noexcept
+        {
+            for (int k = 0; k < length; ++k)
+                x[k] = branchFreeTanh (x[k] * gain);
+        }
+    }
+#pragma GCC pop_options
+
+    bool useAvx2() noexcept
+    {
+        return PartialKernels::getInstructionSet() != PartialKernels::InstructionSet::baseline;
     }
 
     void clear (HalfBandStage& stage) noexcept
@@ -298,9 +341,8 @@ void ScreamStage::resample (float* left, float* right, int n) noexcept
 
     // The saturators have no memory and run as vector loops; only the DC
     // blocker and low-pass between them carry state from sample to sample.
-    const float preGain = voicing.preGain, bias = voicing.bias, biasOffset = voicing.biasOffset;
-    for (int k = 0; k < length; ++k)
-        x[k] = branchFreeTanh (preGain * x[k] + bias) - biasOffset;
+    const bool wide = useAvx2();
+    (wide ? avx2Build::saturate : baselineBuild::saturate) (x, length, voicing.preGain, voicing.bias, voicing.biasOffset);
 
     {
         auto& l = channels[0];
@@ -330,9 +372,7 @@ void ScreamStage::resample (float* left, float* right, int n) noexcept
         r.lowPass = lanes[2][1];
     }
 
-    const float drive2 = voicing.drive2;
-    for (int k = 0; k < length; ++k)
-        x[k] = branchFreeTanh (x[k] * drive2);
+    (wide ? avx2Build::drive : baselineBuild::drive) (x, length, voicing.drive2);
 
     // Down: each stage's direct path takes the even sample, its delayed path the
     // odd one, and the output is the mean of the direct output and the delayed

@@ -1,4 +1,5 @@
 #include "engine/ScreamStage.h"
+#include "tests/InstructionSets.h"
 #include "tests/RenderFixture.h"
 #include "tests/engine/ScreamReference.h"
 
@@ -32,12 +33,15 @@ TEST (ScreamStage, MatchesTheJuceOversampledBuildSampleForSample)
     // amount or the tone moves. None of that may change a sample: it is held
     // bit for bit against the stage as first built on JUCE's oversampler,
     // through moving and steady controls, odd block lengths, resets and
-    // silences at several rates.
+    // silences at several rates, in every build of the saturators.
     struct Case { double rate; int prepared; int seed; };
     const Case cases[] = { { 48000.0, 512, 1 }, { 44100.0, 64, 2 }, { 96000.0, 1024, 3 }, { 11025.0, 256, 4 } };
 
+    for (const auto set : TestInstructionSets::supportedSets())
     for (const auto& c : cases)
     {
+        const TestInstructionSets::ScopedInstructionSet chosen (set);
+        SCOPED_TRACE (TestInstructionSets::nameOf (set));
         ScreamStage stage;
         ReferenceScreamStage reference;
         stage.prepare (c.rate, c.prepared);
