@@ -151,15 +151,32 @@ struct LogParts
 }
 
 /**
-    Roar's rising part v / (1 + kv) (the curve is 2(k + 1) times it), its mean
-    from v = c0 to c1 within [0, 1]: (1 − mean of 1 / (1 + kv)) / k, where that
-    mean is ln(u) / ((u − 1)(1 + k c0)) with u = (1 + k c1) / (1 + k c0). For
-    small k that loses to the division by k; there (`small`) the series in k
-    serves. With c0 = 0 (`fromZero`) the start is 1.
+    Roar's full-wave term is r(v) = 2(k + 1) v / (1 + kv) up to v = 1 and 2
+    beyond. Its mean over a step takes one logarithm, of a quantity that is
+    exact near 1:
+     * one sign, from v0 to v1 (c = min(v, 1), s = 1 + kc): the rising part's
+       mean is (1 − ln(u) / ((u − 1) s0)) / k with u = s1 / s0;
+     * across zero, from 0 to v0 and from 0 to v1: the two integrals add up to
+       ((c0 + c1) − ln(s0 s1) / k) / k times 2(k + 1), and s0 s1 = 1 + w with
+       w = k (c0 + c1 + k c0 c1).
+    For small k both lose to the division by k; there (`small`) the series in
+    k serves.
 */
-template <bool small, bool fromZero>
-[[gnu::always_inline]] inline float roarRisingMean (float c0, float c1, float k, float inverseK) noexcept
+template <bool small>
+[[gnu::always_inline]] inline float roarEvenMean (float v0, float v1, bool across, float k) noexcept
 {
+    const float c0 = std::min (v0, 1.0f), c1 = std::min (v1, 1.0f);
+    const float perStart = 1.0f / (1.0f + k * c0);
+    const float w = k * (c0 + c1 + k * c0 * c1);
+    const float ratio = logOverStep (across ? 1.0f + w : (1.0f + k * c1) * perStart);   // ln(x) / (x − 1)
+    const float inverseK = 1.0f / k;
+    const float scale = 2.0f * (k + 1.0f);
+
+    // One sign: r's mean within [0, 1], then the step's integral with the flat part.
+    float inside = scale * (1.0f - ratio * perStart) * inverseK;
+    // Across: both integrals within [0, 1], written so that nothing large cancels.
+    float insideAcross = scale * ((c0 + c1) * (1.0f - ratio) - ratio * k * c0 * c1) * inverseK;
+
     if constexpr (small)
     {
         const float c00 = c0 * c0, c11 = c1 * c1, c01 = c0 * c1;
@@ -167,90 +184,61 @@ template <bool small, bool fromZero>
         const float m2 = (c00 + c01 + c11) * (1.0f / 3.0f);
         const float m3 = (c0 + c1) * (c00 + c11) * 0.25f;
         const float m4 = (c00 * c00 + c00 * c01 + c00 * c11 + c01 * c11 + c11 * c11) * 0.2f;
-        const float series = m1 - k * (m2 - k * (m3 - k * m4));
+        // ∫ from 0 to c of v / (1 + kv): c²/2 − k c³/3 + k² c⁴/4 − k³ c⁵/5.
+        const auto fromZero = [k] (float c)
+        {
+            return c * c * (0.5f - k * c * (1.0f / 3.0f - k * c * (0.25f - k * c * 0.2f)));
+        };
         if (k < 0.01f)
-            return series;
+        {
+            inside = scale * (m1 - k * (m2 - k * (m3 - k * m4)));
+            insideAcross = scale * (fromZero (c0) + fromZero (c1));
+        }
     }
 
-    if constexpr (fromZero)
-    {
-        return (1.0f - logOverStep (1.0f + k * c1)) * inverseK;
-    }
-    else
-    {
-        const float perStart = 1.0f / (1.0f + k * c0);
-        return (1.0f - logOverStep ((1.0f + k * c1) * perStart) * perStart) * inverseK;
-    }
-}
-
-/**
-    The integral of Roar's full-wave term r(min(v, 1)) from a to b (both ≥ 0;
-    r(1) = 2), and in `inside` the mean of r over the part within [0, 1].
-*/
-template <bool small, bool fromZero>
-[[gnu::always_inline]] inline float roarMagnitudeIntegral (float a, float b, float k, float inverseK,
-                                                          float& inside) noexcept
-{
-    const float c0 = std::min (a, 1.0f), c1 = std::min (b, 1.0f);
-    inside = 2.0f * (k + 1.0f) * roarRisingMean<small, fromZero> (c0, c1, k, inverseK);
-    return inside * (c1 - c0) + 2.0f * ((b - c1) - (a - c0));
+    const float flat = 2.0f * ((v1 - c1) - (v0 - c0));
+    const float flatAcross = 2.0f * ((v0 - c0) + (v1 - c1));
+    const float integral = across ? insideAcross + flatAcross : inside * (c1 - c0) + flat;
+    const float length = across ? v0 + v1 : v1 - v0;
+    return length != 0.0f ? integral / length : inside;
 }
 
 template <bool small>
 [[gnu::always_inline]] inline float roarMeanLane (float x0, float x1, float g, float saturation) noexcept
 {
     const float k = g * g * 0.5f;
-    const float inverseK = 1.0f / k;
-    const float v0 = std::abs (x0), v1 = std::abs (x1);
-    const bool across = x0 * x1 < 0.0f;
-
-    // One sign: the integral from |x0| to |x1|. Across zero: the integrals
-    // from zero to each end add up. Either way over the length of the step.
-    float inside, unused;
-    const float first = roarMagnitudeIntegral<small, false> (across ? 0.0f : v0, across ? v0 : v1, k, inverseK, inside);
-    const float second = roarMagnitudeIntegral<small, true> (0.0f, v1, k, inverseK, unused);
-    const float length = across ? v0 + v1 : v1 - v0;
-    const float even = length != 0.0f ? (across ? first + second : first) / length : inside;
+    const float even = roarEvenMean<small> (std::abs (x0), std::abs (x1), x0 * x1 < 0.0f, k);
     return saturation * (even - 1.0f) + (1.0f - saturation) * (0.5f * (x0 + x1));
 }
 
 /**
-    Fuzz's magnitude 1 − (1 − v)^(n − 1), its mean from c0 to c1 within [0, 1]:
-    1 − p^(n − 1) · E(nL) · ln(u)/(u − 1), with p and q = p(1 + z) the larger and
-    smaller of 1 − c0 and 1 − c1, u = 1 + z, L = ln u and E(y) = (e^y − 1) / y.
+    Fuzz's curve is odd, its magnitude ρ(v) = 1 − (1 − v)^(n − 1) up to v = 1
+    and 1 beyond, so its antiderivative is J(v) = v + ((1 − c)^n − 1) / n with
+    c = min(v, 1). For any step, J(v1) − J(v0) = (v1 − v0) − (c1 − c0) T, where
+    T = p^(n − 1) E(nL) ln(u)/(u − 1) is the mean of (1 − c)^(n − 1) between c0
+    and c1: p and q = p(1 + z) the larger and smaller of 1 − c0 and 1 − c1,
+    u = 1 + z, L = ln u and E(y) = (e^y − 1) / y. T keeps its precision for any
+    distance of c0 and c1, and a step of one sign or across zero takes the same
+    difference over its length.
 */
-[[gnu::always_inline]] inline float fuzzRisingMean (float c0, float c1, float n) noexcept
+[[gnu::always_inline]] inline float fuzzShortfall (float c0, float c1, float n) noexcept
 {
     const float p = std::max (1.0f - std::min (c0, c1), 1.0e-30f);
     const float z = -std::abs (c1 - c0) / p;
     const float u = std::max (1.0f + z, 1.0e-30f);
     const float ratio = logOverStep (u);
     const float power = exponentialOfNonPositive ((n - 1.0f) * logarithm (p));
-    return 1.0f - power * exponentialStepOfNonPositive (n * ratio * z) * ratio;
-}
-
-/** The mean of Fuzz's magnitude at min(v, 1) from a to b (both ≥ 0); it is 1 from v = 1 up. */
-[[gnu::always_inline]] inline float fuzzMagnitudeMean (float a, float b, float n) noexcept
-{
-    const float c0 = std::min (a, 1.0f), c1 = std::min (b, 1.0f);
-    const float inside = fuzzRisingMean (c0, c1, n);
-    const float span = b - a;
-    const float share = span != 0.0f ? (c1 - c0) / span : 1.0f;
-    return inside * share + (1.0f - share);
+    return power * exponentialStepOfNonPositive (n * ratio * z) * ratio;
 }
 
 [[gnu::always_inline]] inline float fuzzMeanLane (float x0, float x1, float g) noexcept
 {
-    const float n = g + 2.0f;
     const float v0 = std::abs (x0), v1 = std::abs (x1);
-    const bool across = x0 * x1 < 0.0f;
-
-    // The curve is odd: one sign takes the magnitude's mean with that sign;
-    // across zero the integrals from zero to each end (v times their means) differ.
-    const float first = fuzzMagnitudeMean (across ? 0.0f : v0, across ? v0 : v1, n);
-    const float second = fuzzMagnitudeMean (0.0f, v1, n);
-    const float oneSign = x0 + x1 < 0.0f ? -first : first;
-    return across ? (v1 * second - v0 * first) / (x1 - x0) : oneSign;
+    const float c0 = std::min (v0, 1.0f), c1 = std::min (v1, 1.0f);
+    const float shortfall = fuzzShortfall (c0, c1, g + 2.0f);
+    const float step = x1 - x0;
+    const float atPoint = 1.0f - shortfall;
+    return step != 0.0f ? ((v1 - v0) - (c1 - c0) * shortfall) / step : (x0 < 0.0f ? -atPoint : atPoint);
 }
 
 //==============================================================================

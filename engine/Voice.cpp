@@ -728,6 +728,7 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
         || v.chorusRatio != coefficientChorusRatio || v.chorusOn != coefficientChorusOn
         || sampleRate != coefficientSampleRate)
     {
+        rotationTurning = -1;
         coefficientPitch = v.pitch;
         coefficientDetuneRatio = v.detuneRatio;
         coefficientChorusRatio = v.chorusRatio;
@@ -889,8 +890,24 @@ void TessavinAudioProcessor::Voice::prepareBandLevels (const ModulationVector& m
     // The pad's and envelopes' "Band Levels" value is the same for every band;
     // LFOs 2 to 4 add their own per band, each at the band's phase and rate.
     auto& bandLevel = scratch.bandLevelMod;
-    std::fill (bandLevel.begin(), bandLevel.begin() + numPartials, mod[modBandLevels]);
+    const float common = mod[modBandLevels];
+    std::array<float, 3> depths {};
+    bool perBand = false;
+    for (size_t k = 0; k < 3; ++k)
+    {
+        depths[k] = owner.lfoModStates[k].getBandLevelsDepth (mod[modLfo2Depth + k]);
+        perBand = perBand || depths[k] != 0.0f;
+    }
+
+    // Without LFOs 2 to 4 every band takes the common value: unchanged, it stays.
+    if (! perBand && bandLevelsCommon && std::memcmp (&common, &bandLevelsCommonValue, sizeof (float)) == 0)
+        return;
+
+    std::fill (bandLevel.begin(), bandLevel.begin() + numPartials, common);
     std::fill (bandLevel.begin() + numPartials, bandLevel.end(), 0.0f);
+    bandLevelsCommon = ! perBand;
+    bandLevelsCommonValue = common;
+    lfoFactorsStale = true;
 
     // All bands at once: the plain shapes in one vector pass from the phases
     // to the levels, the others through a batch of phases. A band without
@@ -903,7 +920,7 @@ void TessavinAudioProcessor::Voice::prepareBandLevels (const ModulationVector& m
     for (int k = 0; k < 3; ++k)
     {
         const auto& lfo = owner.lfoModStates[(size_t) k];
-        const float depth = lfo.getBandLevelsDepth (mod[(size_t) (modLfo2Depth + k)]);
+        const float depth = depths[(size_t) k];
         if (depth == 0.0f)
             continue;
 
@@ -944,7 +961,12 @@ void TessavinAudioProcessor::Voice::prepareMasterLfo (int hostStart, int length,
 
     if (! scratch.lfoPerSample)
     {
-        // Without a master LFO the factors hold for the whole sub-block.
+        // Without a master LFO the factors hold for the whole sub-block, and
+        // from one sub-block to the next while the band levels and depths do.
+        if (! lfoFactorsStale)
+            return;
+        lfoFactorsStale = false;
+
         for (int p = 0; p < stride; ++p)
         {
             const auto i = (size_t) p;
@@ -1050,7 +1072,9 @@ void TessavinAudioProcessor::Voice::renderNextBlock (juce::AudioBuffer<float>& o
         const float depth = owner.blockBandSpectralDepth[p];
         depthsChanged = depthsChanged || depth != spectralDepths[p];
         spectralDepths[p] = depth;
-        scratch.bandLfoDepth[p] = owner.blockBandLfoDepth[p];
+        const float lfoDepth = owner.blockBandLfoDepth[p];
+        lfoFactorsStale = lfoFactorsStale || std::memcmp (&lfoDepth, &scratch.bandLfoDepth[p], sizeof (float)) != 0;
+        scratch.bandLfoDepth[p] = lfoDepth;
     }
     if (depthsChanged)
     {
@@ -1133,7 +1157,11 @@ int TessavinAudioProcessor::Voice::renderSubBlock (juce::AudioBuffer<float>& buf
     const int turningPadded = paddedCount (turning);
     PartialKernels::renormalise (note.sine.data(), note.cosine.data(), turning);
     PartialKernels::renormalise (note.chorusSine.data(), note.chorusCosine.data(), turning);
-    prepareRotation (turning);
+    if (turning != rotationTurning)
+    {
+        prepareRotation (turning);
+        rotationTurning = turning;
+    }
 
     prepareBandLevels (mod, hostStart, samplesRendered);
 
@@ -1159,7 +1187,7 @@ int TessavinAudioProcessor::Voice::renderSubBlock (juce::AudioBuffer<float>& buf
         updateCharacterCubics (plan.w, scratch.samples.norm[0], turningPadded);
 
     const bool stereo = buffer.getNumChannels() > 1;
-    scratch.driveSplit = drivesThisSubBlock (plan.length) ? driveSplitPartial() : stride;
+    scratch.driveSplit = drivesThisSubBlock() ? driveSplitPartial() : stride;
     renderPartials (plan, turningPadded, stereo, formant);
 
     // One past the last partial still sounding.
@@ -1182,10 +1210,12 @@ TessavinAudioProcessor::Voice::SubBlockPlan TessavinAudioProcessor::Voice::prepa
                                                                                           bool saveCpu) noexcept
 {
     // Each quantity runs over the sub-block in a loop of its own; one that has
-    // settled (an envelope holding, a smoother at its target) fills the rest of
-    // its arrays with its value instead of stepping it sample by sample. The
-    // values are those of stepping every sample.
+    // settled (an envelope holding, a smoother at its target) takes its value
+    // for the whole sub-block, and an array that already holds that value from
+    // the sub-block before is left as it is. The values are those of stepping
+    // every sample.
     auto& at = scratch.samples;
+    auto& held = heldArrays;
     SubBlockPlan plan;
     plan.length = length;
     plan.requested = length;
@@ -1195,19 +1225,36 @@ TessavinAudioProcessor::Voice::SubBlockPlan TessavinAudioProcessor::Voice::prepa
     const bool primedBefore = note.primed;
 
     // Envelopes. The note ends with its amplitude envelope: its last sample is
-    // the one where the envelope stops.
-    alignas (32) std::array<float, subBlockLength> ampLevels, spectralLevels, envelopeLevels;
-    plan.length = note.envelopes[0].render (ampLevels.data(), length, ! isTail);
-    plan.ended = ! isTail && ! note.envelopes[0].isActive();
+    // the one where the envelope stops. A sustaining one holds its level.
+    alignas (32) std::array<float, subBlockLength> ampLevels, spectralLevels;
+    float ampHeld = 0.0f;
+    const bool ampHolds = note.envelopes[0].renderSustain (ampHeld);
+    if (! ampHolds)
+    {
+        plan.length = note.envelopes[0].render (ampLevels.data(), length, ! isTail);
+        plan.ended = ! isTail && ! note.envelopes[0].isActive();
+    }
     const int n = plan.length;
     const auto last = (size_t) n - 1;
 
-    note.envelopes[1].render (spectralLevels.data(), n, false);
-    spectralLevel = spectralLevels[last];
-    note.envelopes[2].render (envelopeLevels.data(), n, false);
-    note.env3Level = envelopeLevels[last];
-    note.envelopes[3].render (envelopeLevels.data(), n, false);
-    note.env4Level = envelopeLevels[last];
+    // The spectral envelope's levels are read per sample only by a shape that follows them.
+    const bool shapeFollowsLevel = ! saveCpu && v.envelopeMovesShape;
+    float spectralHeld = 0.0f;
+    const bool spectralHolds = note.envelopes[1].renderSustain (spectralHeld);
+    if (spectralHolds)
+    {
+        spectralLevel = spectralHeld;
+        if (shapeFollowsLevel)
+            std::fill (spectralLevels.begin(), spectralLevels.begin() + n, spectralHeld);
+    }
+    else
+    {
+        note.envelopes[1].render (spectralLevels.data(), n, false);
+        spectralLevel = spectralLevels[last];
+        spectralHeld = spectralLevels[0];
+    }
+    note.env3Level = note.envelopes[2].renderLast (n);
+    note.env4Level = note.envelopes[3].renderLast (n);
 
     // Character: w weights the added harmonics, norm keeps the level.
     auto characterAt = [this] (float c)
@@ -1226,12 +1273,15 @@ TessavinAudioProcessor::Voice::SubBlockPlan TessavinAudioProcessor::Voice::prepa
     if (! note.character.isSmoothing())
     {
         firstW = characterAt (note.character.getNextValue());
-        std::fill (at.norm, at.norm + n, characterNorm);
-        std::fill (scratch.characterW.begin(), scratch.characterW.begin() + n, firstW);
-        std::fill (at.w, at.w + n, firstW);
+        held.norm.fill (at.norm, n, characterNorm);
+        held.w.fill (at.w, n, firstW);
+        held.characterW.fill (scratch.characterW.data(), n, firstW);
     }
     else
     {
+        held.norm.forget();
+        held.w.forget();
+        held.characterW.forget();
         for (int k = 0; k < n; ++k)
         {
             const double w = characterAt (note.character.getNextValue());
@@ -1248,7 +1298,7 @@ TessavinAudioProcessor::Voice::SubBlockPlan TessavinAudioProcessor::Voice::prepa
     // sub-block's first sample ("Save CPU"); within a sub-block nothing else
     // moves it, so an unchanged level leaves it as it is. Only a shape that
     // follows the level is read past the first sample.
-    if (! saveCpu && v.envelopeMovesShape)
+    if (shapeFollowsLevel)
     {
         applySpectralEnvelope (v.shape, spectralLevels.data(), n, v.envelopeAmounts, scratch.shapes.data());
         for (int k = 1; k < n; ++k)
@@ -1256,46 +1306,73 @@ TessavinAudioProcessor::Voice::SubBlockPlan TessavinAudioProcessor::Voice::prepa
     }
     else
     {
-        scratch.shapes[0] = applySpectralEnvelope (v.shape, spectralLevels[0], v.envelopeAmounts);
+        scratch.shapes[0] = applySpectralEnvelope (v.shape, spectralHeld, v.envelopeAmounts);
     }
 
     // Chorus mix; the chorus bank sounds while the chorus is on or still fading out.
     {
         const float mixTarget = v.chorusOn ? 1.0f : 0.0f;
+        const auto wetOf = [] (double m) { return std::sqrt (2.0) * 0.5 * m; };
+        const auto dryOf = [] (double m) { return 1.0 - m * (1.0 - 1.0 / std::sqrt (2.0)); };
         float mix = note.chorusMix;
-        bool primed = primedBefore;
-        for (int k = 0; k < n; ++k)
+
+        // A step that leaves a primed mix where it is: it holds for the sub-block.
+        float firstStep = mix + (mixTarget - mix) * coefficient;
+        if (mixTarget == 0.0f && firstStep < 0.0001f)
+            firstStep = 0.0f;
+
+        if (primedBefore && firstStep == mix)
         {
-            const float previous = mix;
-            mix = primed ? mix + (mixTarget - mix) * coefficient : mixTarget;
-            if (mixTarget == 0.0f && mix < 0.0001f)
-                mix = 0.0f;
             const bool sounds = v.chorusOn || mix > 0.0f;
-            if (sounds)
-                plan.chorusLength = k + 1;
-
-            const double m = (double) mix;
-            at.wet[k] = std::sqrt (2.0) * 0.5 * m;
-            at.dry[k] = 1.0 - m * (1.0 - 1.0 / std::sqrt (2.0));
-
-            if (primed && mix == previous)
+            plan.chorusLength = sounds ? n : 0;
+            held.wet.fill (at.wet, n, wetOf ((double) mix));
+            held.dry.fill (at.dry, n, dryOf ((double) mix));
+        }
+        else
+        {
+            held.wet.forget();
+            held.dry.forget();
+            bool primed = primedBefore;
+            for (int k = 0; k < n; ++k)
             {
-                std::fill (at.wet + k + 1, at.wet + n, at.wet[k]);
-                std::fill (at.dry + k + 1, at.dry + n, at.dry[k]);
+                const float previous = mix;
+                mix = primed ? mix + (mixTarget - mix) * coefficient : mixTarget;
+                if (mixTarget == 0.0f && mix < 0.0001f)
+                    mix = 0.0f;
+                const bool sounds = v.chorusOn || mix > 0.0f;
                 if (sounds)
-                    plan.chorusLength = n;
-                break;
+                    plan.chorusLength = k + 1;
+
+                const double m = (double) mix;
+                at.wet[k] = wetOf (m);
+                at.dry[k] = dryOf (m);
+
+                if (primed && mix == previous)
+                {
+                    std::fill (at.wet + k + 1, at.wet + n, at.wet[k]);
+                    std::fill (at.dry + k + 1, at.dry + n, at.dry[k]);
+                    if (sounds)
+                        plan.chorusLength = n;
+                    break;
+                }
+                primed = true;
             }
-            primed = true;
         }
         note.chorusMix = mix;
     }
 
     // Partial amplitudes jump to their targets until primed (from 0, where a
     // coefficient of 1 lands exactly on the target).
-    std::fill (at.coefficient, at.coefficient + n, coefficient);
-    if (! primedBefore)
+    if (primedBefore)
+    {
+        held.coefficient.fill (at.coefficient, n, coefficient);
+    }
+    else
+    {
+        held.coefficient.forget();
+        std::fill (at.coefficient, at.coefficient + n, coefficient);
         at.coefficient[0] = 1.0f;
+    }
 
     // Voice drive: tanh(k) only when the drive moves.
     auto driveAt = [this] (float drive)
@@ -1311,78 +1388,126 @@ TessavinAudioProcessor::Voice::SubBlockPlan TessavinAudioProcessor::Voice::prepa
     if (! note.drive.isSmoothing())
     {
         driveAt (note.drive.getNextValue());
-        std::fill (scratch.driveK.begin(), scratch.driveK.begin() + n, driveK);
-        std::fill (scratch.driveScale.begin(), scratch.driveScale.begin() + n, driveScale);
+        held.driveK.fill (scratch.driveK.data(), n, driveK);
+        held.driveScale.fill (scratch.driveScale.data(), n, driveScale);
+        scratch.driveRises = driveScale != 0.0f;
     }
     else
     {
+        held.driveK.forget();
+        held.driveScale.forget();
+        bool rises = false;
         for (int k = 0; k < n; ++k)
         {
             driveAt (note.drive.getNextValue());
             scratch.driveK[(size_t) k] = driveK;
             scratch.driveScale[(size_t) k] = driveScale;
+            rises = rises || driveScale != 0.0f;
         }
+        scratch.driveRises = rises;
     }
 
     // Output stage: six one-pole smoothers. Once a step leaves all six where
     // they were, they stay there for the rest of the sub-block.
-    alignas (32) std::array<float, subBlockLength> velocities, volumes, sensitivities;
     {
         float normaliser = note.normaliser, velocity = note.smoothedVelocity, volume = note.volumeGain;
         float sensitivity = note.velocitySensitivity, panLeft = note.panLeft, panRight = note.panRight;
-        int k = 0;
-        if (! primedBefore)
-        {
-            normaliser = v.normaliser;
-            velocity = note.velocity;
-            volume = v.gain;
-            sensitivity = v.velocitySensitivity;
-            panLeft = v.panLeft;
-            panRight = v.panRight;
-            scratch.normaliser[0] = normaliser;
-            velocities[0] = velocity;
-            volumes[0] = volume;
-            sensitivities[0] = sensitivity;
-            scratch.panLeft[0] = panLeft;
-            scratch.panRight[0] = panRight;
-            k = 1;
-        }
 
-        for (; k < n; ++k)
-        {
-            const auto i = (size_t) k;
-            const float nextNormaliser = normaliser + (v.normaliser - normaliser) * coefficient;
-            const float nextVelocity = velocity + (note.velocity - velocity) * coefficient;
-            const float nextVolume = volume + (v.gain - volume) * coefficient;
-            const float nextSensitivity = sensitivity + (v.velocitySensitivity - sensitivity) * coefficient;
-            const float nextLeft = panLeft + (v.panLeft - panLeft) * coefficient;
-            const float nextRight = panRight + (v.panRight - panRight) * coefficient;
-            const bool settled = nextNormaliser == normaliser && nextVelocity == velocity && nextVolume == volume
-                              && nextSensitivity == sensitivity && nextLeft == panLeft && nextRight == panRight;
-            normaliser = nextNormaliser;
-            velocity = nextVelocity;
-            volume = nextVolume;
-            sensitivity = nextSensitivity;
-            panLeft = nextLeft;
-            panRight = nextRight;
+        const auto step = [coefficient] (float value, float target) { return value + (target - value) * coefficient; };
+        const bool settledAtOnce = primedBefore && step (normaliser, v.normaliser) == normaliser
+                                   && step (velocity, note.velocity) == velocity && step (volume, v.gain) == volume
+                                   && step (sensitivity, v.velocitySensitivity) == sensitivity
+                                   && step (panLeft, v.panLeft) == panLeft && step (panRight, v.panRight) == panRight;
 
-            if (settled)
+        if (settledAtOnce)
+        {
+            // All six hold: so does the amplitude where the envelope does.
+            held.normaliser.fill (scratch.normaliser.data(), n, normaliser);
+            held.panLeft.fill (scratch.panLeft.data(), n, panLeft);
+            held.panRight.fill (scratch.panRight.data(), n, panRight);
+
+            const float velocityGain = 1.0f + (velocity - 1.0f) * sensitivity;
+            if (ampHolds)
             {
-                std::fill (scratch.normaliser.begin() + k, scratch.normaliser.begin() + n, normaliser);
-                std::fill (velocities.begin() + k, velocities.begin() + n, velocity);
-                std::fill (volumes.begin() + k, volumes.begin() + n, volume);
-                std::fill (sensitivities.begin() + k, sensitivities.begin() + n, sensitivity);
-                std::fill (scratch.panLeft.begin() + k, scratch.panLeft.begin() + n, panLeft);
-                std::fill (scratch.panRight.begin() + k, scratch.panRight.begin() + n, panRight);
-                break;
+                held.amp.fill (scratch.amp.data(), n, velocityGain * ampHeld * volume);
+            }
+            else
+            {
+                held.amp.forget();
+                for (int k = 0; k < n; ++k)
+                    scratch.amp[(size_t) k] = velocityGain * ampLevels[(size_t) k] * volume;
+            }
+        }
+        else
+        {
+            held.normaliser.forget();
+            held.panLeft.forget();
+            held.panRight.forget();
+            held.amp.forget();
+            if (ampHolds)
+                std::fill (ampLevels.begin(), ampLevels.begin() + n, ampHeld);
+
+            alignas (32) std::array<float, subBlockLength> velocities, volumes, sensitivities;
+            int k = 0;
+            if (! primedBefore)
+            {
+                normaliser = v.normaliser;
+                velocity = note.velocity;
+                volume = v.gain;
+                sensitivity = v.velocitySensitivity;
+                panLeft = v.panLeft;
+                panRight = v.panRight;
+                scratch.normaliser[0] = normaliser;
+                velocities[0] = velocity;
+                volumes[0] = volume;
+                sensitivities[0] = sensitivity;
+                scratch.panLeft[0] = panLeft;
+                scratch.panRight[0] = panRight;
+                k = 1;
             }
 
-            scratch.normaliser[i] = normaliser;
-            velocities[i] = velocity;
-            volumes[i] = volume;
-            sensitivities[i] = sensitivity;
-            scratch.panLeft[i] = panLeft;
-            scratch.panRight[i] = panRight;
+            for (; k < n; ++k)
+            {
+                const auto i = (size_t) k;
+                const float nextNormaliser = step (normaliser, v.normaliser);
+                const float nextVelocity = step (velocity, note.velocity);
+                const float nextVolume = step (volume, v.gain);
+                const float nextSensitivity = step (sensitivity, v.velocitySensitivity);
+                const float nextLeft = step (panLeft, v.panLeft);
+                const float nextRight = step (panRight, v.panRight);
+                const bool settled = nextNormaliser == normaliser && nextVelocity == velocity && nextVolume == volume
+                                  && nextSensitivity == sensitivity && nextLeft == panLeft && nextRight == panRight;
+                normaliser = nextNormaliser;
+                velocity = nextVelocity;
+                volume = nextVolume;
+                sensitivity = nextSensitivity;
+                panLeft = nextLeft;
+                panRight = nextRight;
+
+                if (settled)
+                {
+                    std::fill (scratch.normaliser.begin() + k, scratch.normaliser.begin() + n, normaliser);
+                    std::fill (velocities.begin() + k, velocities.begin() + n, velocity);
+                    std::fill (volumes.begin() + k, volumes.begin() + n, volume);
+                    std::fill (sensitivities.begin() + k, sensitivities.begin() + n, sensitivity);
+                    std::fill (scratch.panLeft.begin() + k, scratch.panLeft.begin() + n, panLeft);
+                    std::fill (scratch.panRight.begin() + k, scratch.panRight.begin() + n, panRight);
+                    break;
+                }
+
+                scratch.normaliser[i] = normaliser;
+                velocities[i] = velocity;
+                volumes[i] = volume;
+                sensitivities[i] = sensitivity;
+                scratch.panLeft[i] = panLeft;
+                scratch.panRight[i] = panRight;
+            }
+
+            for (int j = 0; j < n; ++j)
+            {
+                const auto i = (size_t) j;
+                scratch.amp[i] = (1.0f + (velocities[i] - 1.0f) * sensitivities[i]) * ampLevels[i] * volumes[i];
+            }
         }
 
         note.normaliser = normaliser;
@@ -1392,12 +1517,6 @@ TessavinAudioProcessor::Voice::SubBlockPlan TessavinAudioProcessor::Voice::prepa
         note.panLeft = panLeft;
         note.panRight = panRight;
         note.primed = true;
-    }
-
-    for (int k = 0; k < n; ++k)
-    {
-        const auto i = (size_t) k;
-        scratch.amp[i] = (1.0f + (velocities[i] - 1.0f) * sensitivities[i]) * ampLevels[i] * volumes[i];
     }
 
     if (characterMoves)
@@ -1575,14 +1694,9 @@ void TessavinAudioProcessor::Voice::prepareMidpointBank (int first, int count) n
     }
 }
 
-bool TessavinAudioProcessor::Voice::drivesThisSubBlock (int length) const noexcept
+bool TessavinAudioProcessor::Voice::drivesThisSubBlock() const noexcept
 {
-    if (note.driveEngaged)
-        return true;
-    for (int k = 0; k < length; ++k)
-        if (scratch.driveScale[(size_t) k] != 0.0f)
-            return true;
-    return false;
+    return note.driveEngaged || scratch.driveRises;
 }
 
 int TessavinAudioProcessor::Voice::driveSplitPartial() const noexcept
@@ -1613,7 +1727,7 @@ void TessavinAudioProcessor::Voice::writeOutput (juce::AudioBuffer<float>& buffe
     // normaliser × sum through the voice drive: unshaped until the drive first
     // rises in a note, then on the drive's path to the note's end.
     alignas (32) std::array<float, subBlockLength> shapedLeft, shapedRight;
-    if (drivesThisSubBlock (length))
+    if (drivesThisSubBlock())
     {
         const bool engaging = ! note.driveEngaged;
         const bool split = scratch.driveSplit < stride;
@@ -1641,6 +1755,38 @@ void TessavinAudioProcessor::Voice::writeOutput (juce::AudioBuffer<float>& buffe
             std::copy (recent.end() - keep, recent.end(), recent.begin());
             std::copy (shaped + length - (VoiceDrive::primeLength - keep), shaped + length, recent.begin() + keep);
         }
+    }
+
+    if (! isTail && length > 0)
+    {
+        // The sounding voice: plain loops over the sub-block, one per channel layout.
+        const float* amp = scratch.amp.data();
+        const float* panLeft = scratch.panLeft.data();
+        const float* panRight = scratch.panRight.data();
+        const float* fromLeft = shapedLeft.data();
+        const float* fromRight = shapedRight.data();
+        float* __restrict outLeft = left + hostStart;
+        const int last = length - 1;
+
+        if (stereo)
+        {
+            float* __restrict outRight = right + hostStart;
+            for (int k = 0; k < length; ++k)
+            {
+                outLeft[k] += fromLeft[k] * amp[k] * panLeft[k];
+                outRight[k] += fromRight[k] * amp[k] * panRight[k];
+            }
+            lastOutput = { fromLeft[last] * amp[last] * panLeft[last], fromRight[last] * amp[last] * panRight[last] };
+        }
+        else
+        {
+            for (int k = 0; k < length; ++k)
+                outLeft[k] += fromLeft[k] * amp[k];
+            lastOutput = { fromLeft[last] * amp[last], 0.0f };
+        }
+
+        hasRendered = true;
+        return;
     }
 
     for (int k = 0; k < length; ++k)

@@ -6,7 +6,9 @@
 #include "engine/VoiceEnvelope.h"
 #include "plugin/TessavinAudioProcessor.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -275,6 +277,38 @@ private:
         std::array<float, PartialLayout::subBlockLength> normaliser {}, amp {}, panLeft {}, panRight {};
         std::array<float, PartialLayout::subBlockLength> driveK {};
         std::array<float, PartialLayout::subBlockLength> driveScale {};   ///< 0 while the drive is off
+        bool driveRises = false;   ///< some driveScale of the sub-block is not 0
+    };
+
+    /**
+        What one per-sample array holds when the last sub-block filled it with a
+        single value: a sub-block that needs the same value (the same bits) over
+        no more samples leaves the array as it is. Settled voices spend most of
+        their preparation refilling arrays that already hold what they need.
+    */
+    template <typename T>
+    struct HeldValue
+    {
+        T value {};
+        int length = 0;   ///< [0, length) holds value; 0 once the array is written sample by sample
+
+        void fill (T* array, int n, T x) noexcept
+        {
+            if (n <= length && std::memcmp (&x, &value, sizeof (T)) == 0)
+                return;
+            std::fill (array, array + n, x);
+            value = x;
+            length = n;
+        }
+
+        void forget() noexcept { length = 0; }
+    };
+
+    /** The held values of the per-sample arrays prepareSamples fills. */
+    struct HeldArrays
+    {
+        HeldValue<double> norm, w, characterW, wet, dry;
+        HeldValue<float> coefficient, driveK, driveScale, normaliser, panLeft, panRight, amp;
     };
 
     /** What the per-sample preparation of a sub-block found. */
@@ -309,7 +343,8 @@ private:
     bool prepareMovingShape (int length) noexcept;
     void renderPartials (const SubBlockPlan& plan, int turningPadded, bool stereo, bool formant) noexcept;
     void writeOutput (juce::AudioBuffer<float>& buffer, int hostStart, int length) noexcept;
-    bool drivesThisSubBlock (int length) const noexcept;
+    /** True when the drive shapes this sub-block: on its path already, or rising above its threshold. */
+    bool drivesThisSubBlock() const noexcept;
     int driveSplitPartial() const noexcept;
     void prepareMidpointBank (int first, int count) noexcept;
     void driveChannel (int channel, const double* sums, const double* highSums, const double* midpointSums,
@@ -324,6 +359,7 @@ private:
     NoteState note;
     VoiceParams params;
     SubBlockScratch scratch;
+    HeldArrays heldArrays;
 
     TessavinAudioProcessor& owner;
     const bool isTail;
@@ -371,6 +407,15 @@ private:
     int gainsComputed = 0;       ///< gains and boosts hold for partials below this
     int gaussiansComputed = 0;   ///< gaussians hold for partials below this
     float gaussianPosition = -1.0f, gaussianWidth = -1.0f;
+
+    // What the scratch arrays hold from earlier sub-blocks: the rotation steps
+    // for this turning count (−1 after new coefficients), band levels that are
+    // all one common value, and whether the held master-LFO factors must be
+    // worked out again (the band levels or the bands' LFO depths changed).
+    int rotationTurning = -1;
+    bool bandLevelsCommon = false;
+    float bandLevelsCommonValue = 0.0f;
+    bool lfoFactorsStale = true;
 
     // Inputs of the character cubic in the scratch arrays.
     double cubicW = -1.0, cubicNorm = 0.0;

@@ -79,6 +79,39 @@ public:
     }
 
     /**
+        A sustaining envelope renders its sustain level for every sample: this
+        takes that run without writing it out. Returns false (and leaves the
+        envelope as it is) in any other stage, where render has to step it.
+    */
+    bool renderSustain (float& level) noexcept
+    {
+        if (state != State::sustain)
+            return false;
+
+        envelopeVal = parameters.sustain;
+        level = envelopeVal;
+        return true;
+    }
+
+    /** Advances `count` samples as render does (without stopping when idle); returns the last level. */
+    float renderLast (int count) noexcept
+    {
+        float level = 0.0f;
+        if (count <= 0 || renderSustain (level))
+            return level;
+
+        float levels[64];
+        for (int done = 0; done < count;)
+        {
+            const int n = std::min (count - done, 64);
+            render (levels, n, false);
+            level = levels[n - 1];
+            done += n;
+        }
+        return level;
+    }
+
+    /**
         Writes the next `count` levels into levels[]. With stopWhenIdle it stops
         after the sample on which the envelope became (or was) idle. Returns the
         samples written.
@@ -99,35 +132,48 @@ public:
                     std::fill (levels + k, levels + count, 0.0f);
                     return count;
 
+                // Each stage steps a local copy of the level, so the stores to
+                // levels[] (which might alias the members, as far as the
+                // compiler knows) do not force it through memory every sample.
                 case State::attack:
+                {
+                    float value = envelopeVal;
+                    const float rate = attackRate;
                     while (k < count)
                     {
-                        envelopeVal += attackRate;
-                        if (envelopeVal >= 1.0f)
+                        value += rate;
+                        if (value >= 1.0f)
                         {
-                            envelopeVal = 1.0f;
-                            levels[k++] = envelopeVal;
+                            value = 1.0f;
+                            levels[k++] = value;
                             state = decayRate > 0.0f ? State::decay : State::sustain;
                             break;
                         }
-                        levels[k++] = envelopeVal;
+                        levels[k++] = value;
                     }
+                    envelopeVal = value;
                     break;
+                }
 
                 case State::decay:
+                {
+                    float value = envelopeVal;
+                    const float rate = decayRate, sustain = parameters.sustain;
                     while (k < count)
                     {
-                        envelopeVal -= decayRate;
-                        if (envelopeVal <= parameters.sustain)
+                        value -= rate;
+                        if (value <= sustain)
                         {
-                            envelopeVal = parameters.sustain;
-                            levels[k++] = envelopeVal;
+                            value = sustain;
+                            levels[k++] = value;
                             state = State::sustain;
                             break;
                         }
-                        levels[k++] = envelopeVal;
+                        levels[k++] = value;
                     }
+                    envelopeVal = value;
                     break;
+                }
 
                 case State::sustain:
                     envelopeVal = parameters.sustain;
@@ -135,20 +181,33 @@ public:
                     return count;
 
                 case State::release:
+                {
+                    float value = envelopeVal;
+                    const float rate = releaseRate;
+                    bool ends = false;
                     while (k < count)
                     {
-                        envelopeVal -= releaseRate;
-                        if (envelopeVal <= 0.0f)
+                        value -= rate;
+                        if (value <= 0.0f)
                         {
-                            reset();
-                            levels[k++] = envelopeVal;
-                            if (stopWhenIdle)
-                                return k;
+                            ends = true;
                             break;
                         }
-                        levels[k++] = envelopeVal;
+                        levels[k++] = value;
                     }
+
+                    if (! ends)
+                    {
+                        envelopeVal = value;
+                        break;
+                    }
+
+                    reset();
+                    levels[k++] = envelopeVal;
+                    if (stopWhenIdle)
+                        return k;
                     break;
+                }
             }
         }
         return count;
