@@ -394,7 +394,15 @@ inline bool allFinite (const juce::AudioBuffer<float>& buffer)
     return true;
 }
 
-/** Peak magnitude over a range of one channel. */
+/**
+    Peak magnitude over a range of one channel.
+
+    Use this rather than AudioBuffer::getMagnitude (a, b) for one channel: that
+    two-argument form is (startSample, numSamples) over every channel, so with a
+    channel number for `a` it reads `a` samples past the end of each channel (the
+    next channel's first samples, then memory nothing has written), and a test
+    fails at random with whatever that memory held.
+*/
 inline float peak (const juce::AudioBuffer<float>& buffer, int channel, int start = 0, int length = -1)
 {
     if (length < 0)

@@ -453,6 +453,9 @@ TEST (EditorActionTexts, EachActionsMessage)
     runPendingMessages();
     EXPECT_EQ (strip(), "Arp: On - " + helpTextFor ("action.keyArp"));
 
+    // Random above may have rolled a mono patch, and choosing the item already
+    // shown is no change and announces nothing: the box starts from Poly.
+    e.playModeBox.setSelectedId (1, juce::dontSendNotification);
     e.playModeBox.setSelectedId (2, juce::sendNotificationSync);
     EXPECT_EQ (strip(), "Play Mode: Mono - " + helpTextFor ("mono"));
 }

@@ -612,8 +612,8 @@ TEST (BlockProcessing, EffectTailsEndInExactSilenceAfterTheLastNote)
     EXPECT_TRUE (fixture.processor.fxChain.isIdle());
 
     const auto silence = fixture.render (48000);
-    EXPECT_EQ (silence.getMagnitude (0, 48000), 0.0f);
-    EXPECT_EQ (silence.getMagnitude (1, 48000), 0.0f);
+    EXPECT_EQ (peak (silence, 0), 0.0f);
+    EXPECT_EQ (peak (silence, 1), 0.0f);
 
     const auto again = fixture.render (4800, RenderFixture::noteOn (48));
     EXPECT_GT (again.getMagnitude (0, 4800), 0.01f);

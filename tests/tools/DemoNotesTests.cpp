@@ -207,7 +207,7 @@ TEST_P (DemoNotesSound, EachPartSoundsInEveryBarAndEndsClean)
         midi.clear();
         processor.processBlock (block, midi);
         finite = finite && allFinite (block);
-        loudest = juce::jmax (loudest, block.getMagnitude (0, blockSize), block.getMagnitude (1, blockSize));
+        loudest = juce::jmax (loudest, peak (block, 0), peak (block, 1));
 
         const auto bar = (size_t) ((double) done / rate / 2.0);
         if (bar < barSquares.size())
