@@ -4,6 +4,7 @@
 
 #include "plugin/ParameterLayout.h"
 
+#include <algorithm>
 #include <cmath>
 
 DelayStage::DelayStage()
@@ -155,40 +156,87 @@ void DelayStage::advanceTapePhase (int numSamples) noexcept
     }
 }
 
+namespace
+{
+    /**
+        sin (2 pi turns) for turns in 0..1, to double precision (the series to
+        x^23 after folding into a quarter turn, where the folding is exact).
+        Branch-free, so a loop over it runs on vectors.
+    */
+    inline double sineOfTurns (double turns) noexcept
+    {
+        const double half = turns < 0.5 ? turns : turns - 1.0;                              // -1/2 .. 1/2
+        const double quarter = half > 0.25 ? 0.5 - half : (half < -0.25 ? -0.5 - half : half); // -1/4 .. 1/4
+        const double x = quarter * juce::MathConstants<double>::twoPi;
+        const double x2 = x * x;
+        double p = 1.0 - x2 * (1.0 / 506.0);
+        p = 1.0 - x2 * (1.0 / 420.0) * p;
+        p = 1.0 - x2 * (1.0 / 342.0) * p;
+        p = 1.0 - x2 * (1.0 / 272.0) * p;
+        p = 1.0 - x2 * (1.0 / 210.0) * p;
+        p = 1.0 - x2 * (1.0 / 156.0) * p;
+        p = 1.0 - x2 * (1.0 / 110.0) * p;
+        p = 1.0 - x2 * (1.0 / 72.0) * p;
+        p = 1.0 - x2 * (1.0 / 42.0) * p;
+        p = 1.0 - x2 * (1.0 / 20.0) * p;
+        p = 1.0 - x2 * (1.0 / 6.0) * p;
+        return x * p;
+    }
+}
+
 template <bool isTape>
 void DelayStage::processParallel (float* left, float* right, int numSamples, float toneStart, float toneStep) noexcept
 {
+    // Tape: the wobble of the read position for a stretch of samples ahead of the
+    // loop (it follows the tape's phase alone), as vectors.
+    constexpr int stretch = 64;
     const double phaseStep = 0.5 / sampleRate;
+    double phases[stretch];
+    float wobble[stretch];
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int start = 0; start < numSamples; start += stretch)
     {
-        const float time = delayTime.getNextValue();
-        const float gain = feedback.getNextValue();
-        const float k = toneStart + toneStep * (float) (i + 1);
-
-        float readTime = time;
-        float feedLeft = gain * filteredLeft;
-        float feedRight = gain * filteredRight;
+        const int n = std::min (stretch, numSamples - start);
 
         if constexpr (isTape)
         {
-            tapePhase += phaseStep;
-            if (tapePhase >= 1.0)
-                tapePhase -= 1.0;
-
-            readTime = juce::jlimit (1.0f, maxDelaySamples,
-                                     time * (1.0f + 0.002f * (float) std::sin (juce::MathConstants<double>::twoPi * tapePhase)));
-            feedLeft = fastTanh (1.3f * feedLeft) / 1.3f;
-            feedRight = fastTanh (1.3f * feedRight) / 1.3f;
+            for (int i = 0; i < n; ++i)
+            {
+                tapePhase += phaseStep;
+                if (tapePhase >= 1.0)
+                    tapePhase -= 1.0;
+                phases[i] = tapePhase;
+            }
+            for (int i = 0; i < n; ++i)
+                wobble[i] = 1.0f + 0.002f * (float) sineOfTurns (phases[i]);
         }
 
-        line.pushSample (0, left[i] + feedLeft);
-        filteredLeft += (line.popSample (0, readTime) - filteredLeft) * k;
-        left[i] = filteredLeft;
+        for (int j = 0; j < n; ++j)
+        {
+            const int i = start + j;
+            const float time = delayTime.getNextValue();
+            const float gain = feedback.getNextValue();
+            const float k = toneStart + toneStep * (float) (i + 1);
 
-        line.pushSample (1, right[i] + feedRight);
-        filteredRight += (line.popSample (1, readTime) - filteredRight) * k;
-        right[i] = filteredRight;
+            float readTime = time;
+            float feedLeft = gain * filteredLeft;
+            float feedRight = gain * filteredRight;
+
+            if constexpr (isTape)
+            {
+                readTime = juce::jlimit (1.0f, maxDelaySamples, time * wobble[j]);
+                feedLeft = branchFreeTanh (1.3f * feedLeft) / 1.3f;
+                feedRight = branchFreeTanh (1.3f * feedRight) / 1.3f;
+            }
+
+            line.pushSample (0, left[i] + feedLeft);
+            filteredLeft += (line.popSample (0, readTime) - filteredLeft) * k;
+            left[i] = filteredLeft;
+
+            line.pushSample (1, right[i] + feedRight);
+            filteredRight += (line.popSample (1, readTime) - filteredRight) * k;
+            right[i] = filteredRight;
+        }
     }
 }
 
