@@ -242,12 +242,13 @@ namespace PartialKernels
         if (const auto pass = passOverride.load (std::memory_order_relaxed))
             return pass (bank, partials, samples, options, count, from, to, sums);
 
-        // The closed form of the smoothing needs one coefficient for the whole call.
+        // The closed form of the smoothing needs one coefficient for the whole
+        // call (counted, not tested sample by sample, so the loop vectorises).
         const float coefficient = samples.coefficient[from];
-        bool uniform = coefficient > 0.0f;
+        int differing = 0;
         for (int k = from + 1; k < to; ++k)
-            uniform = uniform && samples.coefficient[k] == coefficient;
-        if (! uniform)
+            differing += samples.coefficient[k] != coefficient ? 1 : 0;
+        if (! (coefficient > 0.0f) || differing != 0)
             return renderPartialsExact (bank, partials, samples, options, count, from, to, sums);
 
         const int index = (int) options.character * 16 + (options.chorus ? 8 : 0) + (options.lfoPerSample ? 4 : 0)

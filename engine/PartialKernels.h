@@ -194,8 +194,9 @@ namespace PartialKernels
         partials [0, count), count a padded count: each partial's target,
         smoothed amplitude, shaped oscillator value and weighted share, summed
         into sums.left[k] and sums.right[k]; the oscillators turn one step per
-        sample (the chorus bank only with options.chorus). Amplitudes heading
-        for silence snap to 0 below 1e-6.
+        sample (the chorus bank only with options.chorus), and at the end of
+        the call those that turn come back to unit magnitude (see renormalise).
+        Amplitudes heading for silence snap to 0 below 1e-6.
 
         The pass runs in single precision with the targets taken at the call's
         first and last sample (see PartialKernelsBody.inl); the banks stay in

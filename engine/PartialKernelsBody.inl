@@ -37,6 +37,19 @@ template <typename V>
 template <typename V = F>
 [[gnu::always_inline]] inline V splatF (float x) noexcept { return V {} + x; }
 
+/**
+    An oscillator brought back to unit magnitude (one Newton step toward
+    1/|z|), where it turns: one whose step is the identity keeps its value
+    to the last bit.
+*/
+[[gnu::always_inline]] inline void storeRenormalised (double* sine, double* cosine, D s, D c, D stepSine) noexcept
+{
+    const D gain = 1.5 - (s * s + c * c) * 0.5;
+    const auto turns = stepSine != D {};
+    storeD (sine, turns ? s * gain : s);
+    storeD (cosine, turns ? c * gain : c);
+}
+
 /** x clamped to lo..hi as the scalar rules write it: lo below, hi above. */
 template <typename V>
 [[gnu::always_inline]] inline V clampF (V x, V lo, V hi) noexcept { return x < lo ? lo : (x > hi ? hi : x); }
@@ -349,13 +362,10 @@ template <PartialKernels::Character character, bool chorus, bool crossfade>
         sine = turned;
     }
 
-    storeD (bank.sine + offset, sine);
-    storeD (bank.cosine + offset, cosine);
+    storeRenormalised (bank.sine + offset, bank.cosine + offset, sine, cosine, stepSine);
     if constexpr (chorus)
-    {
-        storeD (bank.chorusSine + offset, chorusSine);
-        storeD (bank.chorusCosine + offset, chorusCosine);
-    }
+        storeRenormalised (bank.chorusSine + offset, bank.chorusCosine + offset, chorusSine, chorusCosine,
+                           chorusStepSine);
 }
 
 /** The whole pass for one variant: every group, then the per-sample sums. */
@@ -576,22 +586,24 @@ template <typename V, bool lfoPerSample, bool shapeMoves>
 }
 
 /** True when values [from, to) lie on the line between the first and the last, within `tolerance` of their size. */
-inline bool onLine (const float* values, int from, int to, float tolerance) noexcept
+inline bool onLine (const float* __restrict values, int from, int to, float tolerance) noexcept
 {
     const float first = values[from], last = values[to - 1];
     const float span = to - from > 1 ? (last - first) / (float) (to - 1 - from) : 0.0f;
     const float allowed = tolerance * std::max (1.0f, std::max (std::abs (first), std::abs (last)));
-    bool straight = true;
+    // A count of the samples off the line rather than a test that stops at
+    // the first: the loop runs on whole vectors.
+    int off = 0;
     for (int k = from + 1; k < to - 1; ++k)
-        straight = straight && std::abs (values[k] - (first + span * (float) (k - from))) <= allowed;
-    return straight;
+        off += std::abs (values[k] - (first + span * (float) (k - from))) > allowed ? 1 : 0;
+    return off == 0;
 }
 
 /**
     Turns the double oscillators at p (one vector) on by `turns` steps at once:
-    the step raised to that power, by squaring. A square of (c, s) is
-    ((c + s)(c − s), (s + s)·c): two multiplications, and no cancellation where
-    c and s are close.
+    the step raised to that power, by squaring, then renormalised. A square
+    of (c, s) is ((c + s)(c − s), (s + s)·c): two multiplications, and no
+    cancellation where c and s are close.
 */
 [[gnu::always_inline]] inline void advanceBank (double* sine, double* cosine, const double* stepSine,
                                                 const double* stepCosine, int turns) noexcept
@@ -627,8 +639,7 @@ inline bool onLine (const float* values, int from, int to, float tolerance) noex
         return;
 
     const D s = loadD (sine), c = loadD (cosine);
-    storeD (sine, c * powerSine + s * powerCosine);
-    storeD (cosine, c * powerCosine - s * powerSine);
+    storeRenormalised (sine, cosine, c * powerSine + s * powerCosine, c * powerCosine - s * powerSine, loadD (stepSine));
 }
 
 template <PartialKernels::Character character, bool chorus, bool lfoPerSample, bool shapeMoves, bool crossfade>

@@ -1155,8 +1155,7 @@ int TessavinAudioProcessor::Voice::renderSubBlock (juce::AudioBuffer<float>& buf
     // Every partial that turns: those the count allows and those still fading out.
     const int turning = std::max (params.partialCount, note.lastActive);
     const int turningPadded = paddedCount (turning);
-    PartialKernels::renormalise (note.sine.data(), note.cosine.data(), turning);
-    PartialKernels::renormalise (note.chorusSine.data(), note.chorusCosine.data(), turning);
+    // The partial pass renormalises the oscillators it turns.
     if (turning != rotationTurning)
     {
         prepareRotation (turning);

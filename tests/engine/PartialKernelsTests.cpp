@@ -621,6 +621,38 @@ TEST (PartialKernels, BuildsAgreeWithinRounding)
             }
 }
 
+TEST (PartialKernels, APassBringsTheOscillatorsItTurnsBackToUnitMagnitude)
+{
+    // The voice leaves the renormalising to the pass: after every call, exact
+    // or fast, with the chorus or without, an oscillator that turned has unit
+    // magnitude again, and one that did not (the chorus bank without the
+    // chorus) is left as it was.
+    for (const auto set : supportedSets())
+        for (const bool chorus : { false, true })
+            for (const bool exact : { false, true })
+            {
+                SCOPED_TRACE (testing::Message() << nameOf (set) << (chorus ? ", chorus" : "") << (exact ? ", exact" : ""));
+                const ScopedInstructionSet chosen (set);
+                Pass pass (37);
+                for (size_t p = 0; p < 50; ++p)
+                    for (auto* bank : { &pass.sine, &pass.cosine, &pass.chorusSine, &pass.chorusCosine })
+                        (*bank)[p] *= 1.0 + 1.0e-4 * (double) (p % 5);   // |z|² up to 8e-4 off
+                if (! exact)
+                    std::fill (std::begin (pass.at.coefficient), std::end (pass.at.coefficient), 0.05f);
+                const auto chorusBefore = pass.chorusSine;
+                pass.run ({ Character::steady, chorus, false, false, false }, 0, samples);
+
+                for (size_t p = 0; p < 50; ++p)
+                {
+                    EXPECT_NEAR (pass.sine[p] * pass.sine[p] + pass.cosine[p] * pass.cosine[p], 1.0, 1.0e-6) << p;
+                    if (chorus)
+                        EXPECT_NEAR (pass.chorusSine[p] * pass.chorusSine[p] + pass.chorusCosine[p] * pass.chorusCosine[p], 1.0, 1.0e-6) << p;
+                    else
+                        EXPECT_EQ (pass.chorusSine[p], chorusBefore[p]) << p;
+                }
+            }
+}
+
 TEST (PartialKernels, RenormaliseRestoresUnitMagnitudeOfExactlyTheCount)
 {
     for (const auto set : supportedSets())

@@ -104,6 +104,21 @@ namespace ReferencePass
             sums.left[k] = left;
             sums.right[k] = right;
         }
+
+        // Once per call the oscillators that turn come back to unit magnitude.
+        const auto renormalise = [] (double& s, double& c)
+        {
+            const double gain = 1.5 - (s * s + c * c) * 0.5;
+            s *= gain;
+            c *= gain;
+        };
+        for (int p = 0; p < count; ++p)
+        {
+            if (in.stepSine[p] != 0.0)
+                renormalise (bank.sine[p], bank.cosine[p]);
+            if (options.chorus && in.chorusStepSine[p] != 0.0)
+                renormalise (bank.chorusSine[p], bank.chorusCosine[p]);
+        }
     }
 
     /** Renders every pass through the reference for the lifetime of the object. */
