@@ -187,55 +187,101 @@ namespace
 template <bool isTape>
 void DelayStage::processParallel (float* left, float* right, int numSamples, float toneStart, float toneStep) noexcept
 {
-    // Tape: the wobble of the read position for a stretch of samples ahead of the
-    // loop (it follows the tape's phase alone), as vectors.
+    // A stretch at a time: the controls (and Tape's wobble, which follows the
+    // tape's phase alone) for the whole stretch first. When every read of the
+    // stretch reaches back beyond its start, all it reads was written before
+    // it: the reads come first, then the one recursion (the tone low-pass),
+    // then the feedback (Tape's tanh as a vector loop), then the writes. Shorter
+    // delays take the plain loop. Either way each sample gets the same arithmetic.
     constexpr int stretch = 64;
     const double phaseStep = 0.5 / sampleRate;
     double phases[stretch];
-    float wobble[stretch];
+    float wobble[stretch], readTimes[stretch], gains[stretch], tones[stretch];
+    float outLeft[stretch], outRight[stretch], feedLeft[stretch], feedRight[stretch];
 
     for (int start = 0; start < numSamples; start += stretch)
     {
         const int n = std::min (stretch, numSamples - start);
+        float* l = left + start;
+        float* r = right + start;
 
         if constexpr (isTape)
         {
-            for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j)
             {
                 tapePhase += phaseStep;
                 if (tapePhase >= 1.0)
                     tapePhase -= 1.0;
-                phases[i] = tapePhase;
+                phases[j] = tapePhase;
             }
-            for (int i = 0; i < n; ++i)
-                wobble[i] = 1.0f + 0.002f * (float) sineOfTurns (phases[i]);
+            for (int j = 0; j < n; ++j)
+                wobble[j] = 1.0f + 0.002f * (float) sineOfTurns (phases[j]);
+        }
+
+        bool readsBeforeStretch = true;
+        for (int j = 0; j < n; ++j)
+        {
+            const float time = delayTime.getNextValue();
+            gains[j] = feedback.getNextValue();
+            tones[j] = toneStart + toneStep * (float) (start + j + 1);
+            readTimes[j] = isTape ? juce::jlimit (1.0f, maxDelaySamples, time * wobble[j]) : time;
+            readsBeforeStretch = readsBeforeStretch && readTimes[j] >= (float) n;
+        }
+
+        if (! readsBeforeStretch)
+        {
+            for (int j = 0; j < n; ++j)
+            {
+                float fedLeft = gains[j] * filteredLeft;
+                float fedRight = gains[j] * filteredRight;
+                if constexpr (isTape)
+                {
+                    fedLeft = branchFreeTanh (1.3f * fedLeft) / 1.3f;
+                    fedRight = branchFreeTanh (1.3f * fedRight) / 1.3f;
+                }
+
+                line.pushSample (0, l[j] + fedLeft);
+                filteredLeft += (line.popSample (0, readTimes[j]) - filteredLeft) * tones[j];
+                l[j] = filteredLeft;
+
+                line.pushSample (1, r[j] + fedRight);
+                filteredRight += (line.popSample (1, readTimes[j]) - filteredRight) * tones[j];
+                r[j] = filteredRight;
+            }
+            continue;
         }
 
         for (int j = 0; j < n; ++j)
         {
-            const int i = start + j;
-            const float time = delayTime.getNextValue();
-            const float gain = feedback.getNextValue();
-            const float k = toneStart + toneStep * (float) (i + 1);
+            outLeft[j] = line.popSample (0, readTimes[j]);
+            outRight[j] = line.popSample (1, readTimes[j]);
+        }
 
-            float readTime = time;
-            float feedLeft = gain * filteredLeft;
-            float feedRight = gain * filteredRight;
+        for (int j = 0; j < n; ++j)
+        {
+            feedLeft[j] = gains[j] * filteredLeft;
+            feedRight[j] = gains[j] * filteredRight;
+            filteredLeft += (outLeft[j] - filteredLeft) * tones[j];
+            filteredRight += (outRight[j] - filteredRight) * tones[j];
+            outLeft[j] = filteredLeft;
+            outRight[j] = filteredRight;
+        }
 
-            if constexpr (isTape)
+        if constexpr (isTape)
+        {
+            for (int j = 0; j < n; ++j)
             {
-                readTime = juce::jlimit (1.0f, maxDelaySamples, time * wobble[j]);
-                feedLeft = branchFreeTanh (1.3f * feedLeft) / 1.3f;
-                feedRight = branchFreeTanh (1.3f * feedRight) / 1.3f;
+                feedLeft[j] = branchFreeTanh (1.3f * feedLeft[j]) / 1.3f;
+                feedRight[j] = branchFreeTanh (1.3f * feedRight[j]) / 1.3f;
             }
+        }
 
-            line.pushSample (0, left[i] + feedLeft);
-            filteredLeft += (line.popSample (0, readTime) - filteredLeft) * k;
-            left[i] = filteredLeft;
-
-            line.pushSample (1, right[i] + feedRight);
-            filteredRight += (line.popSample (1, readTime) - filteredRight) * k;
-            right[i] = filteredRight;
+        for (int j = 0; j < n; ++j)
+        {
+            line.pushSample (0, l[j] + feedLeft[j]);
+            line.pushSample (1, r[j] + feedRight[j]);
+            l[j] = outLeft[j];
+            r[j] = outRight[j];
         }
     }
 }

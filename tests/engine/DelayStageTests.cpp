@@ -201,8 +201,10 @@ TEST (Delay, OwnDelayLineReadsExactlyLikeJucesLinearOne)
 
 TEST (Delay, MatchesTheFirstBuildNormalFreeAndPingPongExactlyAndTapeWithinTheBound)
 {
-    // Tape's wobble now comes from a series sine worked out for a stretch of
-    // samples ahead, and its feedback saturates through the branch-free tanh;
+    // The delay works a stretch of samples at a time where its reads reach back
+    // beyond the stretch (sample by sample where they do not); Tape's wobble
+    // comes from a series sine and its feedback saturates through the
+    // branch-free tanh;
     // both agree with what they replaced to about a float step. Measured
     // against the delay as first built over ten seconds of bursts, glides of
     // time, feedback and tone (the loop's gain up to its 0.9 ceiling): Tape
@@ -230,7 +232,8 @@ TEST (Delay, MatchesTheFirstBuildNormalFreeAndPingPongExactlyAndTapeWithinTheBou
             const int n = juce::jmin (1 + random.nextInt (512), length - start);
             if (block % 40 == 0)
             {
-                time = 200.0f + 40000.0f * random.nextFloat();
+                // Now and then a delay shorter than the stretches the delay works in.
+                time = block % 80 == 40 ? 1.0f + 80.0f * random.nextFloat() : 200.0f + 40000.0f * random.nextFloat();
                 feedbackTarget = 0.9f * (0.5f + 0.5f * random.nextFloat());
                 toneTarget = random.nextFloat();
             }
