@@ -279,6 +279,15 @@ void addPlainLfoToBands (int shapeCode, double advance, const float* ratio, cons
         baselineBuild::plainOntoBands (shapeCode, advance, ratio, start, position, bandDepth, depth, levels, count);
 }
 
+void turnSineOntoBands (float* sine, float* cosine, const float* turnSine, const float* turnCosine,
+                        const float* bandDepth, float depth, float* levels, int count, bool turn) noexcept
+{
+    if (useAvx2())
+        avx2Build::turnOntoBands (sine, cosine, turnSine, turnCosine, bandDepth, depth, levels, count, turn);
+    else
+        baselineBuild::turnOntoBands (sine, cosine, turnSine, turnCosine, bandDepth, depth, levels, count, turn);
+}
+
 void fillPlainLfoFrame (int shapeCode, const double* start, const double* step, int first, int last, int length,
                         float* frame, int rowStride) noexcept
 {

@@ -72,6 +72,16 @@ void addPlainLfoToBands (int shapeCode, double advance, const float* ratio, cons
                          const float* bandDepth, float depth, float* levels, int count) noexcept;
 
 /**
+    Sines per band, turned on by one step and added to the bands' levels: when
+    `turn`, each (sine[b], cosine[b]) is turned by (turnSine[b], turnCosine[b]);
+    then levels[b] += sine[b] · depth, except where bandDepth[b] is 0. count is
+    a multiple of 8 (the arrays padded to it). A sine LFO's bands move by the
+    same angle every sub-block, so a turn replaces evaluating the shape.
+*/
+void turnSineOntoBands (float* sine, float* cosine, const float* turnSine, const float* turnCosine,
+                        const float* bandDepth, float depth, float* levels, int count, bool turn) noexcept;
+
+/**
     Sample-major rows of a plain shape, bit for bit as getLfoShapeValue gives them:
     frame[i · rowStride + b] is the value at start[b] + i · step[b], for the
     columns first ≤ b < last and the rows 0 ≤ i < length. One vector loop across

@@ -427,3 +427,26 @@ void plainIntoFrame (int shapeCode, const double* start, const double* step, int
         default:                  shapeIntoFrame<SineShape> (start, step, first, last, length, frame, rowStride); break;
     }
 }
+
+/** A sine per band turned on by one step, onto the bands' levels (see turnSineOntoBands). */
+void turnOntoBands (float* sine, float* cosine, const float* turnSine, const float* turnCosine, const float* bandDepth,
+                    float depth, float* levels, int count, bool turn) noexcept
+{
+    for (int b = 0; b + width <= count; b += width)
+    {
+        F s = loadF (sine + b), c = loadF (cosine + b);
+        if (turn)
+        {
+            const F ts = loadF (turnSine + b), tc = loadF (turnCosine + b);
+            const F next = s * tc + c * ts;
+            c = c * tc - s * ts;
+            s = next;
+            storeF (sine + b, s);
+            storeF (cosine + b, c);
+        }
+
+        const F held = loadF (levels + b);
+        const F moved = held + s * depth;
+        storeF (levels + b, (FM) (loadF (bandDepth + b) == 0.0f) ? held : moved);
+    }
+}

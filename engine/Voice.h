@@ -180,6 +180,13 @@ public:
     /** The current glide frequency in Hz (the pitch of partial 1 before octave, bend and modulation). */
     double getGlideFrequency() const noexcept { return note.glideFrequency; }
 
+    /**
+        For the accuracy tests: LFOs 2 to 4 give every band's "Band Levels" value
+        from its phase at every sub-block, as the reference, instead of turning
+        a sine on from the sub-block before.
+    */
+    static void setExactBandLevels (bool exact) noexcept;
+
     /** This voice's modulation vector for a sub-block starting at startSample of the host block. */
     void evaluateModulation (ModulationVector& mod, int startSample, int samplesRendered, float& gain);
 
@@ -311,6 +318,21 @@ private:
         HeldValue<float> coefficient, driveK, driveScale, normaliser, panLeft, panRight, amp;
     };
 
+    /**
+        A sine LFO's value in every band, turned on from one sub-block to the
+        next within a render call: the bands' phases move by the same amount
+        every sub-block, so one rotation per band replaces evaluating the shape.
+        Each call starts from the shape's own values at the bands' phases.
+    */
+    struct BandLfoTurn
+    {
+        alignas (64) PartialArray<float> sine {}, cosine {};          ///< of 2π · each band's phase
+        alignas (64) PartialArray<float> turnSine {}, turnCosine {};  ///< the turn by one sub-block
+        double turnIncrement = -1.0;                                   ///< the LFO's increment the turns are for
+        std::array<float, PartialLayout::numPartials> turnRatio {};    ///< and the bands' speed ratios
+        int heldIndex = -1;   ///< the sub-block start (samples) the values are for; −1 at a call's start
+    };
+
     /** What the per-sample preparation of a sub-block found. */
     struct SubBlockPlan
     {
@@ -338,6 +360,7 @@ private:
     int renderSubBlock (juce::AudioBuffer<float>& buffer, int hostStart, int samplesRendered, int length,
                         bool saveCpu, bool& ended);
     void prepareBandLevels (const ModulationVector& mod, int hostStart, int samplesRendered);
+    void turnBandLfo (size_t lfo, double increment, const double* start, int index, float depth) noexcept;
     void prepareMasterLfo (int hostStart, int length, int partialLimit);
     SubBlockPlan prepareSamples (int length, bool saveCpu) noexcept;
     bool prepareMovingShape (int length) noexcept;
@@ -427,6 +450,8 @@ private:
 
     int noteSerial = 0;
     ModulationVector lastMod {};   ///< the last sub-block's modulation, published when displayed
+
+    std::array<BandLfoTurn, 3> bandLfoTurns {};
 
     /** The random LFO shapes' values per LFO 2..4 and band, kept while a band stays in one LFO cycle. */
     std::array<std::array<LfoCycleCache, PartialLayout::numPartials>, 3> bandLfoCycles {};

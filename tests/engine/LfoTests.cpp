@@ -526,6 +526,51 @@ TEST (LfoBatch, BandLevelsGainEachBandsValueTimesTheDepth)
     }
 }
 
+TEST (LfoBatch, TurnedSinesFollowTheShapeAndLeaveBandsWithoutDepth)
+{
+    // Sixteen turns (a block of sub-blocks) from the shape's values at each
+    // band's phase: the sines stay within 2e-6 of the shape at the advanced
+    // phases, on every build, fast and slow bands alike, and only bands with
+    // depth move. The padding lanes stay 0.
+    constexpr int bands = 50, padded = 56, turns = 16;
+    alignas (64) std::array<float, padded> sine {}, cosine {}, turnSine {}, turnCosine {}, bandDepth {}, levels {};
+    std::array<double, bands> start {}, step {};
+
+    for (const auto set : supportedSets())
+    {
+        const ScopedInstructionSet chosen (set);
+        for (int b = 0; b < bands; ++b)
+        {
+            const auto i = (size_t) b;
+            start[i] = 0.0731 * b - 1.3;
+            step[i] = 1.0e-4 * (b % 9) * (b % 2 == 0 ? 1.0 : -1.0) + (b == 3 ? 0.05 : 0.0);
+            sine[i] = getLfoShapeValue (LfoShapes::sine, start[i], 0);
+            cosine[i] = getLfoShapeValue (LfoShapes::sine, start[i] + 0.25, 0);
+            const double angle = juce::MathConstants<double>::twoPi * step[i];
+            turnSine[i] = (float) std::sin (angle);
+            turnCosine[i] = (float) std::cos (angle);
+            bandDepth[i] = b % 6 == 1 ? 0.0f : 0.5f;
+        }
+
+        for (int k = 0; k <= turns; ++k)
+        {
+            levels.fill (0.25f);
+            turnSineOntoBands (sine.data(), cosine.data(), turnSine.data(), turnCosine.data(), bandDepth.data(), 2.0f,
+                               levels.data(), padded, k > 0);
+            for (int b = 0; b < bands; ++b)
+            {
+                const auto i = (size_t) b;
+                const float shape = getLfoShapeValue (LfoShapes::sine, start[i] + k * step[i], 0);
+                ASSERT_NEAR (sine[i], shape, 2.0e-6) << nameOf (set) << ", band " << b << ", turn " << k;
+                const float expected = bandDepth[i] == 0.0f ? 0.25f : 0.25f + sine[i] * 2.0f;
+                ASSERT_TRUE (sameBits (levels[i], expected)) << nameOf (set) << ", band " << b;
+            }
+            for (int b = bands; b < padded; ++b)
+                ASSERT_EQ (sine[(size_t) b], 0.0f);
+        }
+    }
+}
+
 TEST (LfoBatch, AFrameHoldsOneCallPerColumnAndRowAndNothingElse)
 {
     // Columns 3 to 44 of 48, rows of 52: whole vectors, tails on both sides,

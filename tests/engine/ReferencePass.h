@@ -5,9 +5,11 @@
 // each partial's target worked out every sample, exact exponentials, the
 // character in its nested form. It is slow and obviously right, which makes it
 // the measure for the engine's pass (single precision, targets at the ends of
-// each call): the accuracy tests render the same notes through both.
+// each call): the accuracy tests render the same notes through both. With it
+// the voices also take the plain way where they save work outside the pass.
 
 #include "engine/PartialKernels.h"
+#include "engine/Voice.h"
 
 #include <algorithm>
 #include <cmath>
@@ -121,11 +123,23 @@ namespace ReferencePass
         }
     }
 
-    /** Renders every pass through the reference for the lifetime of the object. */
+    /**
+        Renders every pass through the reference for the lifetime of the object,
+        and has the voices work out LFOs 2 to 4 on the band levels from their
+        phases at every sub-block (the engine turns a sine on from the one before).
+    */
     struct ScopedReference
     {
-        ScopedReference() { PartialKernels::setPassOverride (&render); }
-        ~ScopedReference() { PartialKernels::setPassOverride (nullptr); }
+        ScopedReference()
+        {
+            PartialKernels::setPassOverride (&render);
+            TessavinAudioProcessor::Voice::setExactBandLevels (true);
+        }
+        ~ScopedReference()
+        {
+            PartialKernels::setPassOverride (nullptr);
+            TessavinAudioProcessor::Voice::setExactBandLevels (false);
+        }
         ScopedReference (const ScopedReference&) = delete;
         ScopedReference& operator= (const ScopedReference&) = delete;
     };

@@ -113,6 +113,18 @@ namespace
             chord.push_back (36 + i);
         cases.push_back ({ "full-load chord, steady", [] (RenderFixture& f) { fullLoad (f, false); }, chord });
         cases.push_back ({ "full-load chord, moving", [] (RenderFixture& f) { fullLoad (f, true); }, chord });
+        cases.push_back ({ "LFOs 2 to 4 shared and fast on the band levels", [] (RenderFixture& f)
+                           {
+                               fullLoad (f, false);
+                               const float speeds[] = { 4.7f, 7.3f, 10.0f };
+                               for (int k = 0; k < 3; ++k)
+                               {
+                                   const auto prefix = "lfo" + juce::String (k + 2);
+                                   f.setParameter (prefix + "Mode", 0.0f);
+                                   f.setParameter (prefix + "Speed", speeds[k]);
+                                   f.setParameter (prefix + "Depth1", 1.0f);
+                               }
+                           }, { 40, 47, 52 } });
 
         // Ten factory sounds spread over the bank, which is ordered by category.
         for (int i = 0; i < 10; ++i)
