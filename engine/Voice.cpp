@@ -675,9 +675,7 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
     // Normaliser: the raw level under the band count, plus a free formant's boost.
     // The raw sum is kept while the spectra, the morph and the count hold; it is
     // added in partial order, so it stays the same sum to the last bit.
-    const bool sameSpectra = wasValid
-        && std::memcmp (q.levelsA.data(), cachedSnapshot.levelsA.data(), sizeof (q.levelsA)) == 0
-        && std::memcmp (q.levelsB.data(), cachedSnapshot.levelsB.data(), sizeof (q.levelsB)) == 0;
+    const bool sameSpectra = wasValid && ! spectraChanged;
     if (! (sameSpectra && morph == levelSumMorph && v.bandCount == levelSumBandCount && count == levelSumCount))
     {
         alignas (64) PartialArray<float> weighted;
@@ -1130,6 +1128,13 @@ void TessavinAudioProcessor::Voice::renderNextBlock (juce::AudioBuffer<float>& o
     refreshEnvelopes (false);
     takeParameterSnapshot (snapshot);
 
+    // The parameters hold for the whole call: they are compared with those
+    // the cached params were made from once here, not in every sub-block.
+    snapshotChanged = ! (snapshot == cachedSnapshot);
+    spectraChanged = snapshotChanged
+        && (std::memcmp (snapshot.levelsA.data(), cachedSnapshot.levelsA.data(), sizeof (snapshot.levelsA)) != 0
+            || std::memcmp (snapshot.levelsB.data(), cachedSnapshot.levelsB.data(), sizeof (snapshot.levelsB)) != 0);
+
     bool depthsChanged = false;
     for (size_t p = 0; p < (size_t) numPartials; ++p)
     {
@@ -1204,10 +1209,15 @@ int TessavinAudioProcessor::Voice::renderSubBlock (juce::AudioBuffer<float>& buf
     // The modulation moves most often: it is compared first.
     if (! (paramsValid && mod == cachedMod && volumeGain == cachedVolumeGain && morphOffset == cachedMorphOffset
            && note.glideFrequency == cachedGlideFrequency && note.bendRatio == cachedBendRatio
-           && snapshot == cachedSnapshot))
+           && ! snapshotChanged))
     {
         computeVoiceParams (snapshot, mod, volumeGain, morphOffset);
-        cachedSnapshot = snapshot;
+        if (snapshotChanged)
+        {
+            cachedSnapshot = snapshot;
+            snapshotChanged = false;
+            spectraChanged = false;
+        }
         cachedMod = mod;
         cachedVolumeGain = volumeGain;
         cachedMorphOffset = morphOffset;

@@ -396,8 +396,10 @@ private:
     bool paramsValid = false;
     bool shapeValid = false;
 
-    // Inputs the cached params were computed from.
+    // Inputs the cached params were computed from, and whether this call's
+    // snapshot (and its spectra) differ from them.
     VoiceParamSnapshot snapshot, cachedSnapshot;
+    bool snapshotChanged = true, spectraChanged = true;
     ModulationVector cachedMod {};
     float cachedVolumeGain = 1.0f, cachedMorphOffset = 0.0f;
     double cachedGlideFrequency = 0.0, cachedBendRatio = 0.0;
