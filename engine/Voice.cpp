@@ -100,10 +100,13 @@ namespace
     void fillRotationSeries (double first, double increment, double chorusFirst, double chorusIncrement, int start,
                              double* sine, double* cosine, double* chorusSine, double* chorusCosine) noexcept
     {
-        double s = std::sin (first), c = std::cos (first);
+        // A series that starts at its own step (the even partials) takes the
+        // step's sine and cosine for its start: the same values, one call less.
         const double ds = std::sin (increment), dc = std::cos (increment);
-        double cs = std::sin (chorusFirst), cc = std::cos (chorusFirst);
         const double cds = std::sin (chorusIncrement), cdc = std::cos (chorusIncrement);
+        double s = first == increment ? ds : std::sin (first), c = first == increment ? dc : std::cos (first);
+        double cs = chorusFirst == chorusIncrement ? cds : std::sin (chorusFirst);
+        double cc = chorusFirst == chorusIncrement ? cdc : std::cos (chorusFirst);
 
        #if defined (__SSE2__)
         // Main bank in the low lane, chorus bank in the high lane: the same
@@ -646,11 +649,19 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
     // Levels with the odd/even and tilt factors; the partials above the count stay silent.
     const float oddEven = mod[modOddEven];
     const float tilt = mod[modTilt];
-    alignas (64) PartialArray<float> factors;
-    if (oddEven == 0.0f && tilt == 0.0f)
-        std::fill (factors.begin(), factors.begin() + numPartials, 1.0f);
-    else
-        computePartialFactors (oddEven, tilt, numPartials, factors.data());
+    // The factors are kept while odd/even and tilt hold (a pitch that moves alone leaves them).
+    auto& factors = partialFactors;
+    if (! (factorsValid && std::memcmp (&oddEven, &factorsOddEven, sizeof (float)) == 0
+           && std::memcmp (&tilt, &factorsTilt, sizeof (float)) == 0))
+    {
+        if (oddEven == 0.0f && tilt == 0.0f)
+            std::fill (factors.begin(), factors.begin() + numPartials, 1.0f);
+        else
+            computePartialFactors (oddEven, tilt, numPartials, factors.data());
+        factorsOddEven = oddEven;
+        factorsTilt = tilt;
+        factorsValid = true;
+    }
 
     // Two plain loops (those below the count, the silent rest), so each runs on vectors.
     const int count = v.partialCount;

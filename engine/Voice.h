@@ -411,6 +411,11 @@ private:
     bool coefficientChorusOn = false;
     float spreadValue = -1.0f;
 
+    // The odd/even and tilt factors of partials 1..50, and the values they are for.
+    alignas (64) PartialArray<float> partialFactors {};
+    float factorsOddEven = 0.0f, factorsTilt = 0.0f;
+    bool factorsValid = false;
+
     // Values kept while their inputs hold: the detune and chorus ratios (by
     // their cents), the pan gains (by the pan), and the raw level sum under the
     // normaliser (by the spectra, the morph, the band count and the count).
