@@ -1,6 +1,48 @@
 #include "engine/CompressorStage.h"
 
+#include "engine/FastExp.h"
+
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace
+{
+    constexpr int stretch = 64;
+
+    /**
+        20 log10 (x) for x > 0, within about 2e-6 dB: the exponent from the bits,
+        the mantissa folded into 0.71..1.41 and its logarithm by the atanh series
+        (to s^11, |s| <= 0.172). Branch-free, so a loop over it runs on vectors.
+    */
+    inline float decibelsOfPositive (float x) noexcept
+    {
+        std::int32_t bits;
+        std::memcpy (&bits, &x, sizeof (bits));
+        std::int32_t exponent = ((bits >> 23) & 0xff) - 127;
+        const std::int32_t mantissaBits = (bits & 0x007fffff) | 0x3f800000;   // 1 .. 2
+        float m;
+        std::memcpy (&m, &mantissaBits, sizeof (m));
+        const bool fold = m > 1.41421356f;
+        m = fold ? m * 0.5f : m;
+        exponent += fold ? 1 : 0;
+
+        const float s = (m - 1.0f) / (m + 1.0f);
+        const float s2 = s * s;
+        const float series = 2.0f * s * (1.0f + s2 * (1.0f / 3.0f + s2 * (1.0f / 5.0f + s2 * (1.0f / 7.0f
+                                                    + s2 * (1.0f / 9.0f + s2 * (1.0f / 11.0f))))));
+        // 20 log10 (2^e m) = 20 / ln 10 (e ln 2 + ln m)
+        return 8.68588963806503655f * ((float) exponent * 0.693147180559945309f + series);
+    }
+
+    /** 10^(-g / 20), within about a float step, for any finite g (NaN stays NaN). */
+    inline float gainOfReduction (float g) noexcept
+    {
+        const float x = -g * 0.115129254649702284f;   // ln 10 / 20
+        const float e = exponentialOfNonPositive (-std::abs (x));
+        return x <= 0.0f ? e : 1.0f / e;
+    }
+}
 
 CompressorCurve makeCompressorCurve (float amount, float slope)
 {
@@ -82,10 +124,73 @@ void CompressorStage::process (juce::AudioBuffer<float>& buffer, int numChannels
     float* right = numChannels >= 2 ? buffer.getWritePointer (1) : nullptr;
     float g = gainReduction;
 
+    if (! amountRamps)
+    {
+        // Steady amount: the detector's levels and the gains are vector loops
+        // around the one recursion, the reduction's attack and release.
+        float level[stretch], mixes[stretch], reduction[stretch], wet[stretch], dry[stretch];
+        const float makeupGain = curve.makeupGain;
+
+        for (int start = 0; start < numSamples; start += stretch)
+        {
+            const int n = juce::jmin (stretch, numSamples - start);
+            float* l = left + start;
+            float* r = right != nullptr ? right + start : nullptr;
+
+            for (int i = 0; i < n; ++i)
+                mixes[i] = mix.getNextValue();
+
+            if (r != nullptr)
+                for (int i = 0; i < n; ++i)
+                    level[i] = std::abs ((l[i] + r[i]) * 0.5f);
+            else
+                for (int i = 0; i < n; ++i)
+                    level[i] = std::abs (l[i]);
+
+            // Below -120 dB (silence and NaN included) the detector reads -120 dB.
+            for (int i = 0; i < n; ++i)
+            {
+                const float magnitude = level[i];
+                const float decibels = decibelsOfPositive (magnitude > 1.0e-6f ? magnitude : 1.0e-6f);
+                level[i] = magnitude > 1.0e-6f ? decibels : -120.0f;
+            }
+
+            for (int i = 0; i < n; ++i)
+            {
+                float target = 0.0f;
+                if (level[i] >= curve.kneeHigh)
+                    target = slope * (level[i] - curve.threshold);
+                else if (level[i] > curve.kneeLow)
+                {
+                    const float into = level[i] - curve.kneeLow;
+                    target = slope * into * into / 12.0f;
+                }
+
+                const float c = g < target ? attack : release;
+                g = (1.0f - c) * target + c * g;
+                reduction[i] = g;
+            }
+
+            for (int i = 0; i < n; ++i)
+            {
+                wet[i] = gainOfReduction (reduction[i]) * makeupGain * mixes[i];
+                dry[i] = 1.0f - mixes[i];
+            }
+            for (int i = 0; i < n; ++i)
+                l[i] = l[i] * wet[i] + l[i] * dry[i];
+            if (r != nullptr)
+                for (int i = 0; i < n; ++i)
+                    r[i] = r[i] * wet[i] + r[i] * dry[i];
+        }
+
+        gainReduction = g;
+        return;
+    }
+
+    // The amount moves: the curve follows it sample by sample.
     for (int i = 0; i < numSamples; ++i)
     {
-        if (amountRamps)
-            curve = makeCompressorCurve (amount.getNextValue(), slope);
+        curve = makeCompressorCurve (amount.getNextValue(), slope);
 
         const float m = mix.getNextValue();
         const float detector = right != nullptr ? (left[i] + right[i]) * 0.5f : left[i];

@@ -4,6 +4,7 @@
 
 #include "plugin/ParameterLayout.h"
 
+#include <algorithm>
 #include <cmath>
 
 DelayStage::DelayStage()
@@ -155,40 +156,133 @@ void DelayStage::advanceTapePhase (int numSamples) noexcept
     }
 }
 
+namespace
+{
+    /**
+        sin (2 pi turns) for turns in 0..1, to double precision (the series to
+        x^23 after folding into a quarter turn, where the folding is exact).
+        Branch-free, so a loop over it runs on vectors.
+    */
+    inline double sineOfTurns (double turns) noexcept
+    {
+        const double half = turns < 0.5 ? turns : turns - 1.0;                              // -1/2 .. 1/2
+        const double quarter = half > 0.25 ? 0.5 - half : (half < -0.25 ? -0.5 - half : half); // -1/4 .. 1/4
+        const double x = quarter * juce::MathConstants<double>::twoPi;
+        const double x2 = x * x;
+        double p = 1.0 - x2 * (1.0 / 506.0);
+        p = 1.0 - x2 * (1.0 / 420.0) * p;
+        p = 1.0 - x2 * (1.0 / 342.0) * p;
+        p = 1.0 - x2 * (1.0 / 272.0) * p;
+        p = 1.0 - x2 * (1.0 / 210.0) * p;
+        p = 1.0 - x2 * (1.0 / 156.0) * p;
+        p = 1.0 - x2 * (1.0 / 110.0) * p;
+        p = 1.0 - x2 * (1.0 / 72.0) * p;
+        p = 1.0 - x2 * (1.0 / 42.0) * p;
+        p = 1.0 - x2 * (1.0 / 20.0) * p;
+        p = 1.0 - x2 * (1.0 / 6.0) * p;
+        return x * p;
+    }
+}
+
 template <bool isTape>
 void DelayStage::processParallel (float* left, float* right, int numSamples, float toneStart, float toneStep) noexcept
 {
+    // A stretch at a time: the controls (and Tape's wobble, which follows the
+    // tape's phase alone) for the whole stretch first. When every read of the
+    // stretch reaches back beyond its start, all it reads was written before
+    // it: the reads come first, then the one recursion (the tone low-pass),
+    // then the feedback (Tape's tanh as a vector loop), then the writes. Shorter
+    // delays take the plain loop. Either way each sample gets the same arithmetic.
+    constexpr int stretch = 64;
     const double phaseStep = 0.5 / sampleRate;
+    double phases[stretch];
+    float wobble[stretch], readTimes[stretch], gains[stretch], tones[stretch];
+    float outLeft[stretch], outRight[stretch], feedLeft[stretch], feedRight[stretch];
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int start = 0; start < numSamples; start += stretch)
     {
-        const float time = delayTime.getNextValue();
-        const float gain = feedback.getNextValue();
-        const float k = toneStart + toneStep * (float) (i + 1);
-
-        float readTime = time;
-        float feedLeft = gain * filteredLeft;
-        float feedRight = gain * filteredRight;
+        const int n = std::min (stretch, numSamples - start);
+        float* l = left + start;
+        float* r = right + start;
 
         if constexpr (isTape)
         {
-            tapePhase += phaseStep;
-            if (tapePhase >= 1.0)
-                tapePhase -= 1.0;
-
-            readTime = juce::jlimit (1.0f, maxDelaySamples,
-                                     time * (1.0f + 0.002f * (float) std::sin (juce::MathConstants<double>::twoPi * tapePhase)));
-            feedLeft = fastTanh (1.3f * feedLeft) / 1.3f;
-            feedRight = fastTanh (1.3f * feedRight) / 1.3f;
+            for (int j = 0; j < n; ++j)
+            {
+                tapePhase += phaseStep;
+                if (tapePhase >= 1.0)
+                    tapePhase -= 1.0;
+                phases[j] = tapePhase;
+            }
+            for (int j = 0; j < n; ++j)
+                wobble[j] = 1.0f + 0.002f * (float) sineOfTurns (phases[j]);
         }
 
-        line.pushSample (0, left[i] + feedLeft);
-        filteredLeft += (line.popSample (0, readTime) - filteredLeft) * k;
-        left[i] = filteredLeft;
+        bool readsBeforeStretch = true;
+        for (int j = 0; j < n; ++j)
+        {
+            const float time = delayTime.getNextValue();
+            gains[j] = feedback.getNextValue();
+            tones[j] = toneStart + toneStep * (float) (start + j + 1);
+            readTimes[j] = isTape ? juce::jlimit (1.0f, maxDelaySamples, time * wobble[j]) : time;
+            readsBeforeStretch = readsBeforeStretch && readTimes[j] >= (float) n;
+        }
 
-        line.pushSample (1, right[i] + feedRight);
-        filteredRight += (line.popSample (1, readTime) - filteredRight) * k;
-        right[i] = filteredRight;
+        if (! readsBeforeStretch)
+        {
+            for (int j = 0; j < n; ++j)
+            {
+                float fedLeft = gains[j] * filteredLeft;
+                float fedRight = gains[j] * filteredRight;
+                if constexpr (isTape)
+                {
+                    fedLeft = branchFreeTanh (1.3f * fedLeft) / 1.3f;
+                    fedRight = branchFreeTanh (1.3f * fedRight) / 1.3f;
+                }
+
+                line.pushSample (0, l[j] + fedLeft);
+                filteredLeft += (line.popSample (0, readTimes[j]) - filteredLeft) * tones[j];
+                l[j] = filteredLeft;
+
+                line.pushSample (1, r[j] + fedRight);
+                filteredRight += (line.popSample (1, readTimes[j]) - filteredRight) * tones[j];
+                r[j] = filteredRight;
+            }
+            continue;
+        }
+
+        for (int j = 0; j < n; ++j)
+        {
+            outLeft[j] = line.popSample (0, readTimes[j]);
+            outRight[j] = line.popSample (1, readTimes[j]);
+        }
+
+        for (int j = 0; j < n; ++j)
+        {
+            feedLeft[j] = gains[j] * filteredLeft;
+            feedRight[j] = gains[j] * filteredRight;
+            filteredLeft += (outLeft[j] - filteredLeft) * tones[j];
+            filteredRight += (outRight[j] - filteredRight) * tones[j];
+            outLeft[j] = filteredLeft;
+            outRight[j] = filteredRight;
+        }
+
+        if constexpr (isTape)
+        {
+            for (int j = 0; j < n; ++j)
+            {
+                feedLeft[j] = branchFreeTanh (1.3f * feedLeft[j]) / 1.3f;
+                feedRight[j] = branchFreeTanh (1.3f * feedRight[j]) / 1.3f;
+            }
+        }
+
+        for (int j = 0; j < n; ++j)
+        {
+            line.pushSample (0, l[j] + feedLeft[j]);
+            line.pushSample (1, r[j] + feedRight[j]);
+            l[j] = outLeft[j];
+            r[j] = outRight[j];
+        }
     }
 }
 

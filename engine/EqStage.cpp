@@ -155,21 +155,36 @@ void EqStage::processSegment (juce::AudioBuffer<float>& buffer, int numChannels,
         updateSection (sections[highCut2], highCut2, cutHz, 0.0f, butterworthQ2);
     }
 
-    const int channels = juce::jmin (2, numChannels);
-    for (int c = 0; c < channels; ++c)
+    if (numChannels >= 2)
     {
-        float* x = buffer.getWritePointer (c, start);
+        // Both channels through every active section in one pass, sample by sample.
+        StereoBiquad stereo[numSections];
+        int count = 0;
         for (auto& section : sections)
-        {
-            if (! section.active)
-                continue;
+            if (section.active)
+                stereo[count++].load (section.coefficients, section.state[0], section.state[1]);
 
-            // Local copies: the compiler cannot keep state that x might alias in registers.
-            auto s = section.state[(size_t) c];
-            const auto k = section.coefficients;
-            for (int i = 0; i < length; ++i)
-                x[i] = s.process (k, x[i]);
-            section.state[(size_t) c] = s;
-        }
+        runStereoCascade (stereo, count, buffer.getWritePointer (0, start), buffer.getWritePointer (1, start), length);
+
+        count = 0;
+        for (auto& section : sections)
+            if (section.active)
+                stereo[count++].store (section.state[0], section.state[1]);
+        return;
+    }
+
+    // One channel: each section over the whole segment in turn.
+    float* x = buffer.getWritePointer (0, start);
+    for (auto& section : sections)
+    {
+        if (! section.active)
+            continue;
+
+        // Local copies: the compiler cannot keep state that x might alias in registers.
+        auto s = section.state[0];
+        const auto k = section.coefficients;
+        for (int i = 0; i < length; ++i)
+            x[i] = s.process (k, x[i]);
+        section.state[0] = s;
     }
 }

@@ -52,10 +52,10 @@ void ReverbStage::reset() noexcept
     residueWindowPeak = 0.0f;
 }
 
-juce::Reverb::Parameters ReverbStage::makeReverbParameters (const Settings& s) noexcept
+ReverbTank::Parameters ReverbStage::makeReverbParameters (const Settings& s) noexcept
 {
     const float d = s.decay;
-    juce::Reverb::Parameters p;
+    ReverbTank::Parameters p;
     p.wetLevel = 1.0f;
     p.dryLevel = 0.0f;
     p.freezeMode = 0.0f;

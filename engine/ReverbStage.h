@@ -5,13 +5,15 @@
 #include "engine/FxChainDelayLine.h"
 #include "engine/FxChainIdle.h"
 #include "engine/ParameterSmoother.h"
+#include "engine/ReverbTank.h"
 #include "engine/ShimmerState.h"
 
 #include <array>
 #include <vector>
 
 /**
-    The send reverb: JUCE's Freeverb-style reverb, run fully wet, in seven modes.
+    The send reverb: JUCE's Freeverb-style reverb (ReverbTank computes it a
+    stretch at a time), run fully wet, in seven modes.
 
     Hall, Room and Plate map size and decay onto the reverb's room size and
     damping differently; Bright adds a 400 Hz high-pass on the output; Shimmer
@@ -60,7 +62,7 @@ public:
     void setIdleDetection (bool enabled) noexcept { idle.setEnabled (enabled); }
 
 private:
-    static juce::Reverb::Parameters makeReverbParameters (const Settings& settings) noexcept;
+    static ReverbTank::Parameters makeReverbParameters (const Settings& settings) noexcept;
     bool isQuiet (const juce::AudioBuffer<float>& send, int numSamples, int mode) const noexcept;
     void fallAsleep (int mode) noexcept;
     void skipSilentBlock (int numSamples, int mode) noexcept;
@@ -69,7 +71,7 @@ private:
     double sampleRate = 44100.0;
 
     // The reverb and what sits around it.
-    juce::Reverb reverb;
+    ReverbTank reverb;
     FxDelayLine preDelayLine;
     float maxPreDelaySamples = 0.0f;
     ShimmerState shimmerState;

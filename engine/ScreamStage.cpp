@@ -1,25 +1,180 @@
 #include "engine/ScreamStage.h"
 
 #include "engine/FastTanh.h"
+#include "engine/PartialKernels.h"
+
+#include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <cmath>
 
+#include <xmmintrin.h>
+
+namespace
+{
+    using HalfBandStage = ScreamStage::HalfBandStage;
+
+    /**
+        The all-pass coefficients JUCE's oversampler gives a 2x polyphase IIR stage
+        with this transition width and stop-band level: the design's even-numbered
+        coefficients form the direct path, the odd-numbered the delayed one.
+    */
+    void design (HalfBandStage& stage, float transitionWidth, float stopbandDb)
+    {
+        const auto structure = juce::dsp::FilterDesign<float>::designIIRLowpassHalfBandPolyphaseAllpassMethod (transitionWidth,
+                                                                                                              stopbandDb);
+        const std::vector<double> designed (structure.alpha.begin(), structure.alpha.end());
+        std::vector<float> alphas;
+        for (size_t i = 0; i < designed.size(); i += 2)
+            alphas.push_back ((float) designed[i]);
+        for (size_t i = 1; i < designed.size(); i += 2)
+            alphas.push_back ((float) designed[i]);
+
+        // The first half (rounded up) is the direct path, the rest the delayed one.
+        const int total = juce::jmin ((int) alphas.size(), 2 * HalfBandStage::maxSteps);
+        const int direct = total - total / 2;
+        stage = HalfBandStage {};
+        stage.sections = total;
+        for (int k = 0; k < direct; ++k)
+        {
+            const float delayed = direct + k < total ? alphas[(size_t) (direct + k)] : 0.0f;
+            const float lanes[4] = { alphas[(size_t) k], alphas[(size_t) k], delayed, delayed };
+            std::copy (lanes, lanes + 4, stage.alpha[k]);
+        }
+    }
+
+    // The two saturators, memoryless and the bulk of the stage's arithmetic, as
+    // plain loops compiled twice: for SSE2 and for AVX2. The AVX2 build is given
+    // no FMA, so both round every step alike and give the same samples.
+    namespace baselineBuild
+    {
+        void saturate (float* x, int length, float gain, float bias, float offset) noexcept
+        {
+            for (int k = 0; k < length; ++k)
+                x[k] = branchFreeTanh (gain * x[k] + bias) - offset;
+        }
+
+        void drive (float* x, int length, float gain) noexcept
+        {
+            for (int k = 0; k < length; ++k)
+                x[k] = branchFreeTanh (x[k] * gain);
+        }
+    }
+
+#pragma GCC push_options
+#pragma GCC target ("avx2")
+    namespace avx2Build
+    {
+        void saturate (float* x, int length, float gain, float bias, float offset) noexcept
+        {
+            for (int k = 0; k < length; ++k)
+                x[k] = branchFreeTanh (gain * x[k] + bias) - offset;
+        }
+
+        void drive (float* x, int length, float gain) noexcept
+        {
+            for (int k = 0; k < length; ++k)
+                x[k] = branchFreeTanh (x[k] * gain);
+        }
+    }
+#pragma GCC pop_options
+
+    bool useAvx2() noexcept
+    {
+        return PartialKernels::getInstructionSet() != PartialKernels::InstructionSet::baseline;
+    }
+
+    void clear (HalfBandStage& stage) noexcept
+    {
+        for (auto& step : stage.state)
+            std::fill (step, step + 4, 0.0f);
+    }
+
+    /**
+        A stage's states in registers while a block runs. With a count known at
+        compile time the loops unroll and the states never leave registers; 0
+        reads the count from the stage.
+    */
+    template <int knownSections>
+    struct Chain
+    {
+        static constexpr int maxSteps = HalfBandStage::maxSteps;
+
+        explicit Chain (HalfBandStage& s) noexcept
+            : stage (s), sections (knownSections > 0 ? knownSections : s.sections), steps ((sections + 1) / 2)
+        {
+            for (int k = 0; k < steps; ++k)
+            {
+                alpha[k] = _mm_load_ps (s.alpha[k]);
+                state[k] = _mm_load_ps (s.state[k]);
+            }
+        }
+
+        /**
+            One sample through both paths: output = a x + s, s = x − a output per
+            section, as the scalar oversampler computes them. A step the direct
+            path has to itself keeps the delayed lanes as they were.
+        */
+        [[gnu::always_inline]] __m128 run (__m128 x) noexcept
+        {
+            for (int k = 0; k < steps; ++k)
+            {
+                const __m128 y = _mm_add_ps (_mm_mul_ps (alpha[k], x), state[k]);
+                state[k] = _mm_sub_ps (x, _mm_mul_ps (alpha[k], y));
+                x = (sections & 1) != 0 && k == steps - 1 ? _mm_shuffle_ps (y, x, _MM_SHUFFLE (3, 2, 1, 0)) : y;
+            }
+            return x;
+        }
+
+        /** Stores the states back, each flushed to 0 when within ±1e-8 (as the oversampler does after each block). */
+        void finish() noexcept
+        {
+            const __m128 above = _mm_set1_ps (1.0e-8f), below = _mm_set1_ps (-1.0e-8f);
+            for (int k = 0; k < steps; ++k)
+            {
+                const __m128 keep = _mm_or_ps (_mm_cmplt_ps (state[k], below), _mm_cmpgt_ps (state[k], above));
+                _mm_store_ps (stage.state[k], _mm_and_ps (state[k], keep));
+            }
+        }
+
+        HalfBandStage& stage;
+        const int sections, steps;
+        __m128 alpha[maxSteps], state[maxSteps];
+    };
+}
+
+//==============================================================================
 void ScreamStage::prepare (double newSampleRate, int blockSize)
 {
     sampleRate = newSampleRate;
+    capacity = juce::jmax (1, blockSize);
+    upsampled.assign ((size_t) capacity * 8, 0.0f);
 
-    using Oversampling = juce::dsp::Oversampling<float>;
-    oversampler = std::make_unique<Oversampling> (2, 2, Oversampling::filterHalfBandPolyphaseIIR, false, false);
-    oversampler->initProcessing ((size_t) juce::jmax (1, blockSize));
+    // JUCE's polyphase IIR oversampler, two stages, not the maximum-quality filters:
+    // the first stage up with 0.06 and -70 dB, down with 0.075 and -60 dB; the
+    // second with twice the width and 8 dB less.
+    design (upFirst, 0.12f * 0.5f, -70.0f);
+    design (upSecond, 0.12f, -70.0f + 8.0f);
+    design (downFirst, 0.15f * 0.5f, -60.0f);
+    design (downSecond, 0.15f, -60.0f + 8.0f);
 
-    const double fourTimesRate = 4.0 * sampleRate;
+    const double fs = sampleRate;
+    const double fourTimesRate = 4.0 * fs;
     lowPassCoefficient = (float) (1.0 - std::exp (-juce::MathConstants<double>::twoPi * 6500.0 / fourTimesRate));
     dcCoefficient = (float) (1.0 - juce::MathConstants<double>::twoPi * 10.0 / fourTimesRate);
 
-    clearFilters();
-    oversampler->reset();
-    isReset = true;
+    // Every fixed frequency is limited to 0.45 fs inside the design functions,
+    // so low sample rates cannot push a section past Nyquist.
+    constexpr double shelfQ = 0.7071067811865476; // a shelf slope of 1
+    postHighPass = BiquadCoefficients::highPass (fs, 90.0, shelfQ);
+    lowMidPeak   = BiquadCoefficients::peak (fs, 450.0, 1.0, std::pow (10.0, -2.5 / 20.0));
+    presence     = BiquadCoefficients::peak (fs, 2400.0, 1.1, std::pow (10.0, 4.0 / 20.0));
+    lowPass1     = BiquadCoefficients::lowPass (fs, 5200.0, 0.5411961);
+    lowPass2     = BiquadCoefficients::lowPass (fs, 5200.0, 1.306563);
+    voicing = Voicing {};
+
+    isReset = false;
+    reset();
 }
 
 void ScreamStage::reset() noexcept
@@ -28,8 +183,10 @@ void ScreamStage::reset() noexcept
         return;
 
     clearFilters();
-    if (oversampler != nullptr)
-        oversampler->reset();
+    for (auto* stage : { &upFirst, &upSecond, &downSecond, &downFirst })
+        clear (*stage);
+    std::fill (std::begin (downSecondDelay), std::end (downSecondDelay), 0.0f);
+    std::fill (std::begin (downFirstDelay), std::end (downFirstDelay), 0.0f);
     isReset = true;
 }
 
@@ -59,106 +216,191 @@ float ScreamStage::stateMagnitude() const noexcept
     return largest;
 }
 
+void ScreamStage::updateVoicing (float a, float t) noexcept
+{
+    if (a == voicing.amount && t == voicing.tone)
+        return;
+
+    const double fs = sampleRate;
+    const auto dB = [] (double decibels) { return std::pow (10.0, decibels / 20.0); };
+    constexpr double shelfQ = 0.7071067811865476;
+
+    if (a != voicing.amount)
+    {
+        voicing.preHighPass = BiquadCoefficients::highPass (fs, 80.0 + 40.0 * a, 0.7071068);
+        voicing.prePeak     = BiquadCoefficients::peak (fs, 950.0, 0.8, dB (3.0 + 5.0 * a));
+
+        const float preGainDb = 30.0f * a + 8.0f;
+        voicing.preGain = std::pow (10.0f, preGainDb / 20.0f);
+        voicing.bias = 0.25f * a;
+        voicing.biasOffset = branchFreeTanh (voicing.bias);
+        voicing.drive2 = 4.5f * a + 1.5f;
+        voicing.postGain = std::pow (10.0f, (2.0f - 0.55f * preGainDb) / 20.0f);
+    }
+
+    if (t != voicing.tone)
+    {
+        voicing.lowShelf  = BiquadCoefficients::lowShelf (fs, 350.0, shelfQ, dB (-3.0 * t));
+        voicing.highShelf = BiquadCoefficients::highShelf (fs, 2500.0, shelfQ, dB (3.0 * t));
+    }
+
+    voicing.amount = a;
+    voicing.tone = t;
+}
+
 void ScreamStage::process (juce::AudioBuffer<float>& buffer, int n, float amount, float toneOffset) noexcept
 {
-    if (n < 1 || oversampler == nullptr || buffer.getNumChannels() < 2 || buffer.getNumSamples() < n)
+    if (n < 1 || capacity < 1 || buffer.getNumChannels() < 2 || buffer.getNumSamples() < n)
         return;
 
     isReset = false;
-    const float a = juce::jlimit (0.0f, 1.0f, amount);
-    const float t = juce::jlimit (-1.0f, 1.0f, toneOffset);
-    const double fs = sampleRate;
-    const auto dB = [] (double decibels) { return std::pow (10.0, decibels / 20.0); };
-    constexpr double shelfQ = 0.7071067811865476; // a shelf slope of 1
+    updateVoicing (juce::jlimit (0.0f, 1.0f, amount), juce::jlimit (-1.0f, 1.0f, toneOffset));
 
-    // Every fixed frequency is limited to 0.45 fs inside the design functions,
-    // so low sample rates cannot push a section past Nyquist.
-    const auto preHighPass  = BiquadCoefficients::highPass (fs, 80.0 + 40.0 * a, 0.7071068);
-    const auto prePeak      = BiquadCoefficients::peak (fs, 950.0, 0.8, dB (3.0 + 5.0 * a));
-    const auto postHighPass = BiquadCoefficients::highPass (fs, 90.0, shelfQ);
-    const auto lowMidPeak   = BiquadCoefficients::peak (fs, 450.0, 1.0, dB (-2.5));
-    const auto presence     = BiquadCoefficients::peak (fs, 2400.0, 1.1, dB (4.0));
-    const auto lowPass1     = BiquadCoefficients::lowPass (fs, 5200.0, 0.5411961);
-    const auto lowPass2     = BiquadCoefficients::lowPass (fs, 5200.0, 1.306563);
-    const auto lowShelf     = BiquadCoefficients::lowShelf (fs, 350.0, shelfQ, dB (-3.0 * t));
-    const auto highShelf    = BiquadCoefficients::highShelf (fs, 2500.0, shelfQ, dB (3.0 * t));
+    float* left = buffer.getWritePointer (0);
+    float* right = buffer.getWritePointer (1);
+    for (int start = 0; start < n; start += capacity)
+        processChunk (left + start, right + start, juce::jmin (capacity, n - start));
+}
 
-    const float preGainDb = 30.0f * a + 8.0f;
-    const float preGain = std::pow (10.0f, preGainDb / 20.0f);
-    const float bias = 0.25f * a;
-    const float biasOffset = branchFreeTanh (bias);
-    const float drive2 = 4.5f * a + 1.5f;
-    const float postGain = std::pow (10.0f, (2.0f - 0.55f * preGainDb) / 20.0f);
+void ScreamStage::processChunk (float* left, float* right, int n) noexcept
+{
+    auto& l = channels[0];
+    auto& r = channels[1];
 
-    for (int c = 0; c < 2; ++c)
+    // Tighten and push the mids, both channels side by side.
     {
-        // Filter states in locals, so they stay in registers (x might alias the members).
-        auto& state = channels[(size_t) c];
-        auto highPassState = state.preHighPass, peakState = state.prePeak;
-        float* x = buffer.getWritePointer (c);
-        for (int i = 0; i < n; ++i)
-            x[i] = peakState.process (prePeak, highPassState.process (preHighPass, x[i]));
-        state.preHighPass = highPassState;
-        state.prePeak = peakState;
+        StereoBiquad pre[2];
+        pre[0].load (voicing.preHighPass, l.preHighPass, r.preHighPass);
+        pre[1].load (voicing.prePeak, l.prePeak, r.prePeak);
+        runStereoCascade<2> (pre, left, right, n);
+        pre[0].store (l.preHighPass, r.preHighPass);
+        pre[1].store (l.prePeak, r.prePeak);
     }
 
-    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), 2, 0, (size_t) n);
-    auto up = oversampler->processSamplesUp (block);
-    const int upLength = (int) up.getNumSamples();
+    // Up to 4x; the saturators and the filters between them; back down. The
+    // oversampler's filter sizes are fixed by its design: that shape gets a
+    // build with its loops unrolled, anything else the general one.
+    if (upFirst.sections == 5 && upSecond.sections == 4 && downSecond.sections == 3 && downFirst.sections == 4)
+        resample<5, 4, 3, 4> (left, right, n);
+    else
+        resample<0, 0, 0, 0> (left, right, n);
 
-    // The two saturators have no memory and run as vector loops; only the DC
+    // The cab voicing and the tilt.
+    const float postGain = voicing.postGain;
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] *= postGain;
+        right[i] *= postGain;
+    }
+
+    StereoBiquad post[7];
+    post[0].load (postHighPass, l.postHighPass, r.postHighPass);
+    post[1].load (lowMidPeak, l.lowMidPeak, r.lowMidPeak);
+    post[2].load (presence, l.presencePeak, r.presencePeak);
+    post[3].load (lowPass1, l.lowPass1, r.lowPass1);
+    post[4].load (lowPass2, l.lowPass2, r.lowPass2);
+    post[5].load (voicing.lowShelf, l.lowShelf, r.lowShelf);
+    post[6].load (voicing.highShelf, l.highShelf, r.highShelf);
+    runStereoCascade<7> (post, left, right, n);
+    post[0].store (l.postHighPass, r.postHighPass);
+    post[1].store (l.lowMidPeak, r.lowMidPeak);
+    post[2].store (l.presencePeak, r.presencePeak);
+    post[3].store (l.lowPass1, r.lowPass1);
+    post[4].store (l.lowPass2, r.lowPass2);
+    post[5].store (l.lowShelf, r.lowShelf);
+    post[6].store (l.highShelf, r.highShelf);
+
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] *= 0.57f;
+        right[i] *= 0.57f;
+    }
+}
+
+template <int up1, int up2, int down2, int down1>
+void ScreamStage::resample (float* left, float* right, int n) noexcept
+{
+    float* x = upsampled.data();
+    const int length = 8 * n;   // 4 samples per base-rate sample, two channels each
+
+    // Up: each input sample gives two at 2x (the two paths of the first stage),
+    // each of those two at 4x. Stored as {L0, R0, L1, R1, L2, R2, L3, R3}.
+    {
+        Chain<up1> first (upFirst);
+        Chain<up2> second (upSecond);
+        for (int i = 0; i < n; ++i)
+        {
+            const __m128 in = _mm_setr_ps (left[i], right[i], left[i], right[i]);
+            const __m128 twice = first.run (in);   // {even L, even R, odd L, odd R}
+            _mm_store_ps (x + 8 * i, second.run (_mm_movelh_ps (twice, twice)));
+            _mm_store_ps (x + 8 * i + 4, second.run (_mm_movehl_ps (twice, twice)));
+        }
+        first.finish();
+        second.finish();
+    }
+
+    // The saturators have no memory and run as vector loops; only the DC
     // blocker and low-pass between them carry state from sample to sample.
-    for (int c = 0; c < 2; ++c)
+    const bool wide = useAvx2();
+    (wide ? avx2Build::saturate : baselineBuild::saturate) (x, length, voicing.preGain, voicing.bias, voicing.biasOffset);
+
     {
-        auto& state = channels[(size_t) c];
-        float* x = up.getChannelPointer ((size_t) c);
-
-        for (int k = 0; k < upLength; ++k)
-            x[k] = branchFreeTanh (preGain * x[k] + bias) - biasOffset;
-
-        float dcIn = state.dcInput, dcOut = state.dcOutput, lp = state.lowPass;
-        for (int k = 0; k < upLength; ++k)
+        auto& l = channels[0];
+        auto& r = channels[1];
+        __m128 dcIn = _mm_setr_ps (l.dcInput, r.dcInput, 0.0f, 0.0f);
+        __m128 dcOut = _mm_setr_ps (l.dcOutput, r.dcOutput, 0.0f, 0.0f);
+        __m128 lp = _mm_setr_ps (l.lowPass, r.lowPass, 0.0f, 0.0f);
+        const __m128 dcCoefficientLanes = _mm_set1_ps (dcCoefficient);
+        const __m128 lowPassLanes = _mm_set1_ps (lowPassCoefficient);
+        for (int k = 0; k < length; k += 2)
         {
-            const float s = x[k];
-            dcOut = (s + dcOut - dcIn) * dcCoefficient;
+            const __m128 s = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (x + k)));
+            dcOut = _mm_mul_ps (_mm_sub_ps (_mm_add_ps (s, dcOut), dcIn), dcCoefficientLanes);
             dcIn = s;
-            lp += (dcOut - lp) * lowPassCoefficient;
-            x[k] = lp;
+            lp = _mm_add_ps (lp, _mm_mul_ps (_mm_sub_ps (dcOut, lp), lowPassLanes));
+            _mm_storel_pi (reinterpret_cast<__m64*> (x + k), lp);
         }
-        state.dcInput = dcIn;
-        state.dcOutput = dcOut;
-        state.lowPass = lp;
-
-        for (int k = 0; k < upLength; ++k)
-            x[k] = branchFreeTanh (x[k] * drive2);
+        alignas (16) float lanes[3][4];
+        _mm_store_ps (lanes[0], dcIn);
+        _mm_store_ps (lanes[1], dcOut);
+        _mm_store_ps (lanes[2], lp);
+        l.dcInput = lanes[0][0];
+        r.dcInput = lanes[0][1];
+        l.dcOutput = lanes[1][0];
+        r.dcOutput = lanes[1][1];
+        l.lowPass = lanes[2][0];
+        r.lowPass = lanes[2][1];
     }
 
-    oversampler->processSamplesDown (block);
+    (wide ? avx2Build::drive : baselineBuild::drive) (x, length, voicing.drive2);
 
-    for (int c = 0; c < 2; ++c)
+    // Down: each stage's direct path takes the even sample, its delayed path the
+    // odd one, and the output is the mean of the direct output and the delayed
+    // output of the previous pair.
     {
-        auto& state = channels[(size_t) c];
-        auto s0 = state.postHighPass, s1 = state.lowMidPeak, s2 = state.presencePeak, s3 = state.lowPass1,
-             s4 = state.lowPass2, s5 = state.lowShelf, s6 = state.highShelf;
-        float* x = buffer.getWritePointer (c);
+        Chain<down2> second (downSecond);
+        Chain<down1> first (downFirst);
+        const __m128 half = _mm_set1_ps (0.5f);
+        __m128 delaySecond = _mm_load_ps (downSecondDelay);
+        __m128 delayFirst = _mm_load_ps (downFirstDelay);
         for (int i = 0; i < n; ++i)
         {
-            float y = x[i] * postGain;
-            y = s0.process (postHighPass, y);
-            y = s1.process (lowMidPeak, y);
-            y = s2.process (presence, y);
-            y = s3.process (lowPass1, y);
-            y = s4.process (lowPass2, y);
-            y = s5.process (lowShelf, y);
-            y = s6.process (highShelf, y);
-            x[i] = y * 0.57f;
+            const __m128 a = second.run (_mm_load_ps (x + 8 * i));
+            const __m128 twiceEven = _mm_mul_ps (_mm_add_ps (delaySecond, a), half);
+            const __m128 b = second.run (_mm_load_ps (x + 8 * i + 4));
+            const __m128 twiceOdd = _mm_mul_ps (_mm_add_ps (_mm_movehl_ps (a, a), b), half);
+            delaySecond = _mm_movehl_ps (b, b);
+
+            const __m128 c = first.run (_mm_movelh_ps (twiceEven, twiceOdd));
+            const __m128 out = _mm_mul_ps (_mm_add_ps (delayFirst, c), half);
+            delayFirst = _mm_movehl_ps (c, c);
+
+            _mm_store_ss (left + i, out);
+            _mm_store_ss (right + i, _mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
         }
-        state.postHighPass = s0;
-        state.lowMidPeak = s1;
-        state.presencePeak = s2;
-        state.lowPass1 = s3;
-        state.lowPass2 = s4;
-        state.lowShelf = s5;
-        state.highShelf = s6;
+        second.finish();
+        first.finish();
+        _mm_store_ps (downSecondDelay, delaySecond);
+        _mm_store_ps (downFirstDelay, delayFirst);
     }
 }

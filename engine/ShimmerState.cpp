@@ -96,18 +96,35 @@ void ShimmerState::addShiftedFeedback (float* left, float* right, int n, float l
 
     int writeIndex = writePosition;  // (write position + i) mod L
 
-    for (int i = 0; i < n; ++i)
-    {
-        grainPosition = grainPosition > 0 ? grainPosition - 1 : length - 1;
-        int rightPosition = quarter + grainPosition;
-        if (rightPosition >= length)
-            rightPosition -= length;
-        const float level = levelStart + levelStep * (float) (i + 1);
+    // The grains of a stretch first (positions and table reads, sample by
+    // sample), then their soft ceiling as a vector loop.
+    constexpr int stretch = 64;
+    float grainsLeft[stretch], grainsRight[stretch];
 
-        left[i] += ceiling * fastTanh (grain (bufferLeft, grainPosition, writeIndex) * level * inverseCeiling);
-        right[i] += ceiling * fastTanh (grain (bufferRight, rightPosition, writeIndex) * level * inverseCeiling);
-        if (++writeIndex == length)
-            writeIndex = 0;
+    for (int start = 0; start < n; start += stretch)
+    {
+        const int m = std::min (stretch, n - start);
+        for (int j = 0; j < m; ++j)
+        {
+            grainPosition = grainPosition > 0 ? grainPosition - 1 : length - 1;
+            int rightPosition = quarter + grainPosition;
+            if (rightPosition >= length)
+                rightPosition -= length;
+            const float level = levelStart + levelStep * (float) (start + j + 1);
+
+            grainsLeft[j] = grain (bufferLeft, grainPosition, writeIndex) * level * inverseCeiling;
+            grainsRight[j] = grain (bufferRight, rightPosition, writeIndex) * level * inverseCeiling;
+            if (++writeIndex == length)
+                writeIndex = 0;
+        }
+
+        float* l = left + start;
+        float* r = right + start;
+        for (int j = 0; j < m; ++j)
+        {
+            l[j] += ceiling * branchFreeTanh (grainsLeft[j]);
+            r[j] += ceiling * branchFreeTanh (grainsRight[j]);
+        }
     }
 }
 

@@ -100,10 +100,13 @@ namespace
     void fillRotationSeries (double first, double increment, double chorusFirst, double chorusIncrement, int start,
                              double* sine, double* cosine, double* chorusSine, double* chorusCosine) noexcept
     {
-        double s = std::sin (first), c = std::cos (first);
+        // A series that starts at its own step (the even partials) takes the
+        // step's sine and cosine for its start: the same values, one call less.
         const double ds = std::sin (increment), dc = std::cos (increment);
-        double cs = std::sin (chorusFirst), cc = std::cos (chorusFirst);
         const double cds = std::sin (chorusIncrement), cdc = std::cos (chorusIncrement);
+        double s = first == increment ? ds : std::sin (first), c = first == increment ? dc : std::cos (first);
+        double cs = chorusFirst == chorusIncrement ? cds : std::sin (chorusFirst);
+        double cc = chorusFirst == chorusIncrement ? cdc : std::cos (chorusFirst);
 
        #if defined (__SSE2__)
         // Main bank in the low lane, chorus bank in the high lane: the same
@@ -646,11 +649,19 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
     // Levels with the odd/even and tilt factors; the partials above the count stay silent.
     const float oddEven = mod[modOddEven];
     const float tilt = mod[modTilt];
-    alignas (64) PartialArray<float> factors;
-    if (oddEven == 0.0f && tilt == 0.0f)
-        std::fill (factors.begin(), factors.begin() + numPartials, 1.0f);
-    else
-        computePartialFactors (oddEven, tilt, numPartials, factors.data());
+    // The factors are kept while odd/even and tilt hold (a pitch that moves alone leaves them).
+    auto& factors = partialFactors;
+    if (! (factorsValid && std::memcmp (&oddEven, &factorsOddEven, sizeof (float)) == 0
+           && std::memcmp (&tilt, &factorsTilt, sizeof (float)) == 0))
+    {
+        if (oddEven == 0.0f && tilt == 0.0f)
+            std::fill (factors.begin(), factors.begin() + numPartials, 1.0f);
+        else
+            computePartialFactors (oddEven, tilt, numPartials, factors.data());
+        factorsOddEven = oddEven;
+        factorsTilt = tilt;
+        factorsValid = true;
+    }
 
     // Two plain loops (those below the count, the silent rest), so each runs on vectors.
     const int count = v.partialCount;
@@ -675,9 +686,7 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
     // Normaliser: the raw level under the band count, plus a free formant's boost.
     // The raw sum is kept while the spectra, the morph and the count hold; it is
     // added in partial order, so it stays the same sum to the last bit.
-    const bool sameSpectra = wasValid
-        && std::memcmp (q.levelsA.data(), cachedSnapshot.levelsA.data(), sizeof (q.levelsA)) == 0
-        && std::memcmp (q.levelsB.data(), cachedSnapshot.levelsB.data(), sizeof (q.levelsB)) == 0;
+    const bool sameSpectra = wasValid && ! spectraChanged;
     if (! (sameSpectra && morph == levelSumMorph && v.bandCount == levelSumBandCount && count == levelSumCount))
     {
         alignas (64) PartialArray<float> weighted;
@@ -1130,6 +1139,13 @@ void TessavinAudioProcessor::Voice::renderNextBlock (juce::AudioBuffer<float>& o
     refreshEnvelopes (false);
     takeParameterSnapshot (snapshot);
 
+    // The parameters hold for the whole call: they are compared with those
+    // the cached params were made from once here, not in every sub-block.
+    snapshotChanged = ! (snapshot == cachedSnapshot);
+    spectraChanged = snapshotChanged
+        && (std::memcmp (snapshot.levelsA.data(), cachedSnapshot.levelsA.data(), sizeof (snapshot.levelsA)) != 0
+            || std::memcmp (snapshot.levelsB.data(), cachedSnapshot.levelsB.data(), sizeof (snapshot.levelsB)) != 0);
+
     bool depthsChanged = false;
     for (size_t p = 0; p < (size_t) numPartials; ++p)
     {
@@ -1204,10 +1220,15 @@ int TessavinAudioProcessor::Voice::renderSubBlock (juce::AudioBuffer<float>& buf
     // The modulation moves most often: it is compared first.
     if (! (paramsValid && mod == cachedMod && volumeGain == cachedVolumeGain && morphOffset == cachedMorphOffset
            && note.glideFrequency == cachedGlideFrequency && note.bendRatio == cachedBendRatio
-           && snapshot == cachedSnapshot))
+           && ! snapshotChanged))
     {
         computeVoiceParams (snapshot, mod, volumeGain, morphOffset);
-        cachedSnapshot = snapshot;
+        if (snapshotChanged)
+        {
+            cachedSnapshot = snapshot;
+            snapshotChanged = false;
+            spectraChanged = false;
+        }
         cachedMod = mod;
         cachedVolumeGain = volumeGain;
         cachedMorphOffset = morphOffset;

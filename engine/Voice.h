@@ -396,8 +396,10 @@ private:
     bool paramsValid = false;
     bool shapeValid = false;
 
-    // Inputs the cached params were computed from.
+    // Inputs the cached params were computed from, and whether this call's
+    // snapshot (and its spectra) differ from them.
     VoiceParamSnapshot snapshot, cachedSnapshot;
+    bool snapshotChanged = true, spectraChanged = true;
     ModulationVector cachedMod {};
     float cachedVolumeGain = 1.0f, cachedMorphOffset = 0.0f;
     double cachedGlideFrequency = 0.0, cachedBendRatio = 0.0;
@@ -408,6 +410,11 @@ private:
            coefficientPitch = 0.0;
     bool coefficientChorusOn = false;
     float spreadValue = -1.0f;
+
+    // The odd/even and tilt factors of partials 1..50, and the values they are for.
+    alignas (64) PartialArray<float> partialFactors {};
+    float factorsOddEven = 0.0f, factorsTilt = 0.0f;
+    bool factorsValid = false;
 
     // Values kept while their inputs hold: the detune and chorus ratios (by
     // their cents), the pan gains (by the pan), and the raw level sum under the

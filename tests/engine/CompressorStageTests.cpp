@@ -1,3 +1,4 @@
+#include "tests/engine/CompressorReference.h"
 #include "tests/RenderFixture.h"
 
 TEST (Compressor, SettledGainOnASteadySquareFollowsTheCurve)
@@ -93,4 +94,71 @@ TEST (Compressor, CurveAtItsEnds)
     const auto none = makeCompressorCurve (0.0f);
     EXPECT_FLOAT_EQ (none.threshold, 0.0f);
     EXPECT_FLOAT_EQ (none.makeupGain, 1.0f);
+}
+
+TEST (Compressor, MatchesTheFirstBuildWithinTheBound)
+{
+    // The detector's decibels and the gain now come from vector loops (a series
+    // logarithm and the polynomial exponential) around the one recursion; the
+    // library's log10 and pow did it before. Over ten seconds of bursts and a
+    // swelling tone through every corner of the curve, with attack, release,
+    // mix and amount moving, the output stays within -100 dB RMS and -80 dB
+    // peak of the compressor as first built.
+    constexpr double rate = 48000.0;
+    const int length = 10 * (int) rate;
+    juce::AudioBuffer<float> input (2, length);
+    juce::Random random (21);
+    for (int i = 0; i < length; ++i)
+    {
+        const float swell = (float) std::pow (10.0, -3.0 + 3.2 * ((i % 96000) / 96000.0));   // -60 .. +4 dB
+        const bool burst = (i / 12000) % 3 == 1;
+        for (int c = 0; c < 2; ++c)
+            input.setSample (c, i, burst ? 1.5f * (2.0f * random.nextFloat() - 1.0f)
+                                         : swell * (float) std::sin (0.031 * i + c));
+    }
+    input.clear (0, 200000, 30000);
+    input.clear (1, 200000, 30000);
+
+    CompressorStage stage;
+    ReferenceCompressorStage reference;
+    stage.prepare (rate);
+    reference.prepare (rate);
+    juce::AudioBuffer<float> ours (input), theirs (input);
+
+    float amount = 1.0f, attack = 10.0f, release = 150.0f, mixTarget = 1.0f;
+    for (int start = 0, block = 0; start < length; ++block)
+    {
+        const int n = juce::jmin (1 + random.nextInt (700), length - start);
+        if (block % 30 == 0)
+        {
+            amount = random.nextFloat();
+            attack = 0.1f + 100.0f * random.nextFloat();
+            release = 10.0f + 1000.0f * random.nextFloat();
+            mixTarget = random.nextBool() ? 1.0f : random.nextFloat();
+        }
+        juce::AudioBuffer<float> a (ours.getArrayOfWritePointers(), 2, start, n);
+        juce::AudioBuffer<float> b (theirs.getArrayOfWritePointers(), 2, start, n);
+        stage.process (a, 2, n, amount, attack, release, mixTarget);
+        reference.process (b, 2, n, amount, attack, release, mixTarget);
+        start += n;
+    }
+
+    ASSERT_TRUE (allFinite (ours));
+    double difference = 0.0, energy = 0.0;
+    float largest = 0.0f, peakOfReference = 0.0f;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < length; ++i)
+        {
+            const double d = (double) ours.getSample (c, i) - theirs.getSample (c, i);
+            difference += d * d;
+            energy += (double) theirs.getSample (c, i) * theirs.getSample (c, i);
+            largest = std::max (largest, (float) std::abs (d));
+            peakOfReference = std::max (peakOfReference, std::abs (theirs.getSample (c, i)));
+        }
+    const double rmsDb = 10.0 * std::log10 (difference / energy + 1.0e-300);
+    const double peakDb = 20.0 * std::log10 (largest / peakOfReference + 1.0e-300);
+    std::cout << "  Compressor against the first build: " << rmsDb << " dB RMS, " << peakDb << " dB peak\n";
+    EXPECT_LT (rmsDb, -100.0);
+    EXPECT_LT (peakDb, -80.0);
+    EXPECT_GT (maxDifference (ours, input), 0.1f) << "the compressor did nothing";
 }

@@ -1,6 +1,7 @@
 #include "tests/RenderFixture.h"
 
 #include "engine/FxChainDelayLine.h"
+#include "tests/engine/DelayReference.h"
 
 namespace
 {
@@ -195,5 +196,76 @@ TEST (Delay, OwnDelayLineReadsExactlyLikeJucesLinearOne)
                 line.reset();
             }
         }
+    }
+}
+
+TEST (Delay, MatchesTheFirstBuildNormalFreeAndPingPongExactlyAndTapeWithinTheBound)
+{
+    // The delay works a stretch of samples at a time where its reads reach back
+    // beyond the stretch (sample by sample where they do not); Tape's wobble
+    // comes from a series sine and its feedback saturates through the
+    // branch-free tanh;
+    // both agree with what they replaced to about a float step. Measured
+    // against the delay as first built over ten seconds of bursts, glides of
+    // time, feedback and tone (the loop's gain up to its 0.9 ceiling): Tape
+    // stays within -100 dB RMS and -80 dB peak of it, the other modes are
+    // unchanged sample for sample.
+    constexpr double rate = 48000.0;
+    const int length = 10 * (int) rate;
+    auto input = TestSignal::noise (length, 0.8f, 11);
+    for (int c = 0; c < 2; ++c)
+        for (int start = 30000; start < length; start += 96000)
+            input.clear (c, start, juce::jmin (40000, length - start));
+
+    for (int mode = 0; mode < 4; ++mode)
+    {
+        DelayStage stage;
+        ReferenceDelayStage reference;
+        stage.prepare (rate, 512);
+        reference.prepare (rate, 512);
+
+        juce::AudioBuffer<float> ours (input), theirs (input);
+        juce::Random random (mode + 1);
+        float time = 12000.0f, feedbackTarget = 0.9f, toneTarget = 0.7f;
+        for (int start = 0, block = 0; start < length; ++block)
+        {
+            const int n = juce::jmin (1 + random.nextInt (512), length - start);
+            if (block % 40 == 0)
+            {
+                // Now and then a delay shorter than the stretches the delay works in.
+                time = block % 80 == 40 ? 1.0f + 80.0f * random.nextFloat() : 200.0f + 40000.0f * random.nextFloat();
+                feedbackTarget = 0.9f * (0.5f + 0.5f * random.nextFloat());
+                toneTarget = random.nextFloat();
+            }
+            juce::AudioBuffer<float> a (ours.getArrayOfWritePointers(), 2, start, n);
+            juce::AudioBuffer<float> b (theirs.getArrayOfWritePointers(), 2, start, n);
+            stage.process (a, n, mode, true, time, feedbackTarget, toneTarget);
+            reference.process (b, n, mode, true, time, feedbackTarget, toneTarget);
+            start += n;
+        }
+
+        ASSERT_TRUE (allFinite (ours)) << mode;
+        if (mode != DelayStage::tape)
+        {
+            EXPECT_TRUE (bitIdentical (ours, theirs)) << "mode " << mode << " differs by " << maxDifference (ours, theirs);
+            continue;
+        }
+
+        double difference = 0.0, energy = 0.0;
+        float largest = 0.0f, peakOfReference = 0.0f;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < length; ++i)
+            {
+                const double d = (double) ours.getSample (c, i) - theirs.getSample (c, i);
+                difference += d * d;
+                energy += (double) theirs.getSample (c, i) * theirs.getSample (c, i);
+                largest = std::max (largest, (float) std::abs (d));
+                peakOfReference = std::max (peakOfReference, std::abs (theirs.getSample (c, i)));
+            }
+        const double rmsDb = 10.0 * std::log10 (difference / energy + 1.0e-300);
+        const double peakDb = 20.0 * std::log10 (largest / peakOfReference + 1.0e-300);
+        std::cout << "  Tape against the first build: " << rmsDb << " dB RMS, " << peakDb << " dB peak\n";
+        EXPECT_LT (rmsDb, -100.0);
+        EXPECT_LT (peakDb, -80.0);
     }
 }

@@ -87,3 +87,46 @@ TEST (Eq, OneChannelIsFilteredAlone)
     EXPECT_NEAR (toneAmplitude (output, 0, 1000.0, 48000.0, 24000, 24000),
                  0.1 * juce::Decibels::decibelsToGain (12.0), 1.0e-3);
 }
+
+TEST (Eq, StereoFiltersEachChannelExactlyAsOneChannelAlone)
+{
+    // Two channels run through the sections side by side; each must come out
+    // bit for bit as the same channel filtered alone, through steady settings,
+    // ramps, the cut switching in and out, and odd block lengths.
+    constexpr double rate = 48000.0;
+    const auto input = TestSignal::noise (24000, 0.8f, 3);
+
+    EqStage stereo, left, right;
+    for (auto* stage : { &stereo, &left, &right })
+        stage->prepare (rate);
+
+    const EqStage::Settings settings[] = {
+        { 6.0f, 1000.0f, -4.0f, 8000.0f, 5.0f, 12000.0f },
+        { -15.0f, 300.0f, 15.0f, 2000.0f, -15.0f, 19990.0f },   // cut switched out
+        { 0.0f, 1000.0f, 0.0f, 8000.0f, 0.0f, 500.0f },          // the cut alone
+        { 15.0f, 12000.0f, 9.0f, 15000.0f, 15.0f, 20000.0f },
+        { 0.0f, 1000.0f, 0.0f, 8000.0f, 0.0f, 20000.0f },        // flat: skipped
+    };
+
+    juce::AudioBuffer<float> both (2, input.getNumSamples()), one (1, 1000), other (1, 1000);
+    both.makeCopyOf (input);
+    juce::Random random (5);
+    int start = 0, block = 0;
+    while (start < input.getNumSamples())
+    {
+        const int n = juce::jmin (1 + random.nextInt (700), input.getNumSamples() - start);
+        const auto& s = settings[(block++ / 4) % std::size (settings)];
+
+        juce::AudioBuffer<float> part (both.getArrayOfWritePointers(), 2, start, n);
+        stereo.process (part, 2, n, s);
+
+        for (auto [stage, channel, buffer] : { std::tuple { &left, 0, &one }, std::tuple { &right, 1, &other } })
+        {
+            buffer->copyFrom (0, 0, input, channel, start, n);
+            stage->process (*buffer, 1, n, s);
+            ASSERT_EQ (std::memcmp (buffer->getReadPointer (0), both.getReadPointer (channel, start), sizeof (float) * (size_t) n), 0)
+                << "channel " << channel << ", block " << block;
+        }
+        start += n;
+    }
+}

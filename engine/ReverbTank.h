@@ -1,0 +1,79 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <vector>
+
+/**
+    The reverb's core: JUCE's Freeverb-style juce::Reverb (eight parallel
+    combs and four series all-passes per side, the same tunings, gains,
+    smoothing and denormal guard), computing exactly the samples it computes,
+    but a stretch of samples at a time instead of one sample through every
+    filter.
+
+    A comb's delay is longer than any stretch it is given, so everything it
+    reads in a stretch was written before the stretch began: its outputs are
+    read as one run, summed as vectors, and only the damping recursion runs
+    sample by sample, four combs side by side in one SSE register. An
+    all-pass likewise runs as a vector loop over stretches no longer than its
+    delay. No sample changes; the per-sample integer divisions and the scalar
+    chains are gone.
+*/
+class ReverbTank
+{
+public:
+    using Parameters = juce::Reverb::Parameters;
+
+    /** Set up for 44.1 kHz with the default parameters; allocates. */
+    ReverbTank();
+
+    const Parameters& getParameters() const noexcept { return parameters; }
+
+    /** Takes new parameters; gains, damping and room size glide over 10 ms. */
+    void setParameters (const Parameters& newParameters) noexcept;
+
+    /** Sizes the lines for the rate and clears them; allocates. */
+    void setSampleRate (double sampleRate);
+
+    /** Clears every line. */
+    void reset() noexcept;
+
+    /** Runs the reverb in place on two channels. */
+    void processStereo (float* left, float* right, int numSamples) noexcept;
+
+private:
+    static constexpr int numCombs = 8, numAllPasses = 4;
+    static constexpr int maxStretch = 256;
+
+    struct Line
+    {
+        std::vector<float> buffer;
+        int index = 0;
+
+        int size() const noexcept { return (int) buffer.size(); }
+        void setSize (int newSize);
+    };
+
+    void processStretch (float* left, float* right, int n) noexcept;
+    void runCombs (int firstComb, int n) noexcept;
+    static void runAllPass (Line& line, float* samples, int n) noexcept;
+    static void fillFrom (juce::SmoothedValue<float>& value, float* destination, int n) noexcept;
+
+    Parameters parameters;
+    float gain = 0.015f;
+
+    // Combs 0-7 are the left side's, 8-15 the right's.
+    std::array<Line, 2 * numCombs> combs;
+    alignas (16) std::array<float, 2 * numCombs> last {};
+    std::array<Line, 2 * numAllPasses> allPasses;
+    int longestStretch = 1;
+
+    juce::SmoothedValue<float> damping, feedback, dryGain, wetGain1, wetGain2;
+
+    // One stretch: every comb's run of outputs (then of inputs), and the per-sample values.
+    alignas (16) float combRuns[2 * numCombs][maxStretch];
+    alignas (16) float input[maxStretch], sumLeft[maxStretch], sumRight[maxStretch];
+    alignas (16) float damp[maxStretch], undamped[maxStretch], room[maxStretch];
+    alignas (16) float dry[maxStretch], wet1[maxStretch], wet2[maxStretch];
+};

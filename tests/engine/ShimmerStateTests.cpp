@@ -1,0 +1,87 @@
+#include "engine/ReverbTank.h"
+#include "engine/ShimmerState.h"
+#include "tests/RenderFixture.h"
+#include "tests/engine/ShimmerReference.h"
+
+TEST (Shimmer, FeedbackLoopMatchesTheFirstBuildWithinTheBound)
+{
+    // The grains' soft ceiling now runs the branch-free tanh as a vector loop
+    // over a stretch of grains; the scalar tanh ran it before. Closed round the
+    // reverb as the Shimmer mode runs it (grains into the reverb's input, its
+    // output back into the ring), over bursts, a long ringing tail and moving
+    // level and decay at the largest room, the output stays within -100 dB RMS
+    // and -80 dB peak of the loop as first built.
+    constexpr double rate = 48000.0;
+    const int length = 8 * (int) rate;
+    auto input = TestSignal::noise (length, 0.5f, 17);
+    for (int c = 0; c < 2; ++c)
+        for (int start = 24000; start < length; start += 120000)
+            input.clear (c, start, juce::jmin (96000, length - start));
+
+    ShimmerState shimmer;
+    ReferenceShimmerState reference;
+    ReverbTank ourReverb, theirReverb;
+    shimmer.prepare (rate);
+    reference.prepare (rate);
+    for (auto* reverb : { &ourReverb, &theirReverb })
+    {
+        reverb->setSampleRate (rate);
+        juce::Reverb::Parameters p;
+        p.roomSize = 1.0f;
+        p.damping = 0.1f;
+        p.wetLevel = 1.0f;
+        p.dryLevel = 0.0f;
+        p.width = 1.0f;
+        reverb->setParameters (p);
+    }
+
+    // The levels as the reverb stage sets them for the largest room.
+    const float reverbGain = 0.36f / (1.0f - 0.99f);
+    const float levelScale = 0.85f / (reverbGain * 1.15f * 1.2f), ceiling = 0.4f / reverbGain;
+
+    juce::AudioBuffer<float> ours (input), theirs (input);
+    juce::Random random (3);
+    float level = 1.0f, decay = 1.0f;
+    const int chunk = shimmer.maxChunkLength();
+    for (int start = 0, step = 0; start < length; ++step)
+    {
+        const int n = juce::jmin (chunk, length - start);
+        const float nextLevel = step % 50 == 0 ? 0.5f + 0.5f * random.nextFloat() : level;
+        if (step % 70 == 0)
+            decay = random.nextFloat();
+
+        float* l = ours.getWritePointer (0, start);
+        float* r = ours.getWritePointer (1, start);
+        shimmer.addShiftedFeedback (l, r, n, levelScale * level, levelScale * nextLevel, ceiling);
+        ourReverb.processStereo (l, r, n);
+        shimmer.write (l, r, n, decay);
+
+        l = theirs.getWritePointer (0, start);
+        r = theirs.getWritePointer (1, start);
+        reference.addShiftedFeedback (l, r, n, levelScale * level, levelScale * nextLevel, ceiling);
+        theirReverb.processStereo (l, r, n);
+        reference.write (l, r, n, decay);
+
+        level = nextLevel;
+        start += n;
+    }
+
+    ASSERT_TRUE (allFinite (ours));
+    double difference = 0.0, energy = 0.0;
+    float largest = 0.0f, peakOfReference = 0.0f;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < length; ++i)
+        {
+            const double d = (double) ours.getSample (c, i) - theirs.getSample (c, i);
+            difference += d * d;
+            energy += (double) theirs.getSample (c, i) * theirs.getSample (c, i);
+            largest = std::max (largest, (float) std::abs (d));
+            peakOfReference = std::max (peakOfReference, std::abs (theirs.getSample (c, i)));
+        }
+    const double rmsDb = 10.0 * std::log10 (difference / energy + 1.0e-300);
+    const double peakDb = 20.0 * std::log10 (largest / peakOfReference + 1.0e-300);
+    std::cout << "  Shimmer loop against the first build: " << rmsDb << " dB RMS, " << peakDb << " dB peak\n";
+    EXPECT_LT (rmsDb, -100.0);
+    EXPECT_LT (peakDb, -80.0);
+    EXPECT_GT (peakOfReference, 0.01f);
+}
