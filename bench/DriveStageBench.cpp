@@ -13,7 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/DriveStage.h"
-#include "engine/PartialKernels.h"
+#include "bench/InstructionSetChoice.h"
 
 #include <cmath>
 #include <cstdio>
@@ -48,20 +48,6 @@ namespace
                 input.setSample (c, i, (float) (0.09 * sum));
             }
         return input;
-    }
-
-    void chooseInstructionSet()
-    {
-        const char* text = std::getenv ("TESSAVIN_INSTRUCTION_SET");
-        if (text == nullptr)
-            return;
-        const std::string name (text);
-        using PartialKernels::InstructionSet;
-        const auto set = name == "baseline" ? InstructionSet::baseline
-                                            : (name == "avx2" ? InstructionSet::avx2 : InstructionSet::avx512);
-        if (! PartialKernels::isSupported (set))
-            std::fprintf (stderr, "this processor cannot run the %s build\n", text);
-        PartialKernels::setInstructionSet (set);
     }
 
     void driveStageAtFullDrive (benchmark::State& state)

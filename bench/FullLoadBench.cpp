@@ -40,7 +40,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "engine/PartialKernels.h"
+#include "bench/InstructionSetChoice.h"
 #include "plugin/TessavinAudioProcessor.h"
 
 #include <algorithm>
@@ -190,25 +190,6 @@ namespace
     }
 
     enum class Load { steady, moving, plain };
-
-    /**
-        The build of the vector loops: the widest the processor supports, or
-        the one TESSAVIN_INSTRUCTION_SET names ("baseline", "avx2", "avx512"),
-        to compare them in one run.
-    */
-    void chooseInstructionSet()
-    {
-        const char* text = std::getenv ("TESSAVIN_INSTRUCTION_SET");
-        if (text == nullptr)
-            return;
-        const std::string name (text);
-        using PartialKernels::InstructionSet;
-        const auto set = name == "baseline" ? InstructionSet::baseline
-                                            : (name == "avx2" ? InstructionSet::avx2 : InstructionSet::avx512);
-        if (! PartialKernels::isSupported (set))
-            std::fprintf (stderr, "this processor cannot run the %s build\n", text);
-        PartialKernels::setInstructionSet (set);
-    }
 
     /** A prepared processor with a load set. */
     std::unique_ptr<TessavinAudioProcessor> makeLoadProcessor (Load load)

@@ -46,19 +46,26 @@ namespace
     // The two saturators, memoryless and the bulk of the stage's arithmetic, as
     // plain loops compiled twice: for SSE2 and for AVX2. The AVX2 build is given
     // no FMA, so both round every step alike and give the same samples.
+    [[gnu::always_inline]] inline void saturateLoop (float* x, int length, float gain, float bias, float offset) noexcept
+    {
+        for (int k = 0; k < length; ++k)
+            x[k] = branchFreeTanh (gain * x[k] + bias) - offset;
+    }
+
+    [[gnu::always_inline]] inline void driveLoop (float* x, int length, float gain) noexcept
+    {
+        for (int k = 0; k < length; ++k)
+            x[k] = branchFreeTanh (x[k] * gain);
+    }
+
     namespace baselineBuild
     {
         void saturate (float* x, int length, float gain, float bias, float offset) noexcept
         {
-            for (int k = 0; k < length; ++k)
-                x[k] = branchFreeTanh (gain * x[k] + bias) - offset;
+            saturateLoop (x, length, gain, bias, offset);
         }
 
-        void drive (float* x, int length, float gain) noexcept
-        {
-            for (int k = 0; k < length; ++k)
-                x[k] = branchFreeTanh (x[k] * gain);
-        }
+        void drive (float* x, int length, float gain) noexcept { driveLoop (x, length, gain); }
     }
 
 #pragma GCC push_options
@@ -67,15 +74,10 @@ namespace
     {
         void saturate (float* x, int length, float gain, float bias, float offset) noexcept
         {
-            for (int k = 0; k < length; ++k)
-                x[k] = branchFreeTanh (gain * x[k] + bias) - offset;
+            saturateLoop (x, length, gain, bias, offset);
         }
 
-        void drive (float* x, int length, float gain) noexcept
-        {
-            for (int k = 0; k < length; ++k)
-                x[k] = branchFreeTanh (x[k] * gain);
-        }
+        void drive (float* x, int length, float gain) noexcept { driveLoop (x, length, gain); }
     }
 #pragma GCC pop_options
 

@@ -613,3 +613,32 @@ inline bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBu
             return false;
     return true;
 }
+
+/** How far a render lies from a reference render: the RMS of the difference
+    relative to the reference's RMS, and the difference's largest sample
+    relative to the reference's peak, both in dB. */
+struct DifferenceLevels
+{
+    double rmsDb = 0.0;
+    double peakDb = 0.0;
+    float referencePeak = 0.0f;
+};
+
+inline DifferenceLevels differenceLevels (const juce::AudioBuffer<float>& ours, const juce::AudioBuffer<float>& reference)
+{
+    double difference = 0.0, energy = 0.0;
+    float largest = 0.0f, referencePeak = 0.0f;
+    const int channels = std::min (ours.getNumChannels(), reference.getNumChannels());
+    const int length = std::min (ours.getNumSamples(), reference.getNumSamples());
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < length; ++i)
+        {
+            const double d = (double) ours.getSample (c, i) - reference.getSample (c, i);
+            difference += d * d;
+            energy += (double) reference.getSample (c, i) * reference.getSample (c, i);
+            largest = std::max (largest, (float) std::abs (d));
+            referencePeak = std::max (referencePeak, std::abs (reference.getSample (c, i)));
+        }
+    return { 10.0 * std::log10 (difference / energy + 1.0e-300),
+             20.0 * std::log10 (largest / referencePeak + 1.0e-300), referencePeak };
+}

@@ -144,19 +144,7 @@ TEST (Compressor, MatchesTheFirstBuildWithinTheBound)
     }
 
     ASSERT_TRUE (allFinite (ours));
-    double difference = 0.0, energy = 0.0;
-    float largest = 0.0f, peakOfReference = 0.0f;
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < length; ++i)
-        {
-            const double d = (double) ours.getSample (c, i) - theirs.getSample (c, i);
-            difference += d * d;
-            energy += (double) theirs.getSample (c, i) * theirs.getSample (c, i);
-            largest = std::max (largest, (float) std::abs (d));
-            peakOfReference = std::max (peakOfReference, std::abs (theirs.getSample (c, i)));
-        }
-    const double rmsDb = 10.0 * std::log10 (difference / energy + 1.0e-300);
-    const double peakDb = 20.0 * std::log10 (largest / peakOfReference + 1.0e-300);
+    const auto [rmsDb, peakDb, peakOfReference] = differenceLevels (ours, theirs);
     std::cout << "  Compressor against the first build: " << rmsDb << " dB RMS, " << peakDb << " dB peak\n";
     EXPECT_LT (rmsDb, -100.0);
     EXPECT_LT (peakDb, -80.0);
