@@ -63,8 +63,8 @@ namespace
 
     const ChorusStartPhases chorusStartPhases;
 
-    /** Set by the accuracy tests only (see setExactBandLevels). */
-    std::atomic<bool> exactBandLevels { false };
+    /** Set by the accuracy tests only (see setExactLfos). */
+    std::atomic<bool> exactLfos { false };
 
     /** The shapes the band-level turn serves: the sine, and the codes that give the sine. */
     bool isSineLfoShape (int shapeCode) noexcept
@@ -323,7 +323,8 @@ const float* TessavinAudioProcessor::getBandLfoFrame (int bandLimit) noexcept
 
     // The plain shapes straight into the frame, sample by sample across the
     // bands, in whole vectors of eight: the columns this adds hold current
-    // values, or the padding's values at phase 0.
+    // values, or the padding's values at phase 0. The sine is turned on from
+    // sample to sample, within rounding of its value at every sample.
     if (plain)
     {
         constexpr int lanes = 8;
@@ -335,8 +336,11 @@ const float* TessavinAudioProcessor::getBandLfoFrame (int bandLimit) noexcept
         std::copy (bandLfoStart.begin(), bandLfoStart.end(), start.begin());
         std::copy (bandLfoStep.begin(), bandLfoStep.end(), step.begin());
 
-        fillPlainLfoFrame (masterLfoShape, start.data(), step.data(), first, paddedLast, blockLength, frame,
-                           bandLfoFrameStride);
+        if (isSineLfoShape (masterLfoShape) && ! exactLfos.load (std::memory_order_relaxed))
+            fillTurnedSineFrame (start.data(), step.data(), first, paddedLast, blockLength, frame, bandLfoFrameStride);
+        else
+            fillPlainLfoFrame (masterLfoShape, start.data(), step.data(), first, paddedLast, blockLength, frame,
+                               bandLfoFrameStride);
         last = std::min (paddedLast, (int) TessavinIds::numBands);
     }
 
@@ -947,7 +951,7 @@ void TessavinAudioProcessor::Voice::prepareBandLevels (const ModulationVector& m
         const double advance = (double) (lfo.perNote ? samplesRendered : hostStart) * lfo.phaseIncrement;
         const auto& start = lfo.perNote ? note.bandLfoPhases[(size_t) k] : owner.bandSharedLfoPhases[(size_t) k];
 
-        if (isSineLfoShape (lfo.shapeCode) && ! exactBandLevels.load (std::memory_order_relaxed))
+        if (isSineLfoShape (lfo.shapeCode) && ! exactLfos.load (std::memory_order_relaxed))
         {
             turnBandLfo ((size_t) k, lfo.phaseIncrement, start.data(), lfo.perNote ? samplesRendered : hostStart,
                          depth);
@@ -977,9 +981,9 @@ void TessavinAudioProcessor::Voice::prepareBandLevels (const ModulationVector& m
     }
 }
 
-void TessavinAudioProcessor::Voice::setExactBandLevels (bool exact) noexcept
+void TessavinAudioProcessor::Voice::setExactLfos (bool exact) noexcept
 {
-    exactBandLevels.store (exact, std::memory_order_relaxed);
+    exactLfos.store (exact, std::memory_order_relaxed);
 }
 
 void TessavinAudioProcessor::Voice::turnBandLfo (size_t lfo, double increment, const double* start, int index,

@@ -181,11 +181,12 @@ public:
     double getGlideFrequency() const noexcept { return note.glideFrequency; }
 
     /**
-        For the accuracy tests: LFOs 2 to 4 give every band's "Band Levels" value
-        from its phase at every sub-block, as the reference, instead of turning
-        a sine on from the sub-block before.
+        For the accuracy tests: the LFOs are evaluated from their phases, as the
+        reference, where the engine turns a sine on instead: LFOs 2 to 4 give
+        every band's "Band Levels" value at every sub-block, and the master
+        LFO's block frame holds the shape's value at every sample.
     */
-    static void setExactBandLevels (bool exact) noexcept;
+    static void setExactLfos (bool exact) noexcept;
 
     /** This voice's modulation vector for a sub-block starting at startSample of the host block. */
     void evaluateModulation (ModulationVector& mod, int startSample, int samplesRendered, float& gain);

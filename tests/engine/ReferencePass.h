@@ -126,19 +126,20 @@ namespace ReferencePass
     /**
         Renders every pass through the reference for the lifetime of the object,
         and has the voices work out LFOs 2 to 4 on the band levels from their
-        phases at every sub-block (the engine turns a sine on from the one before).
+        phases at every sub-block and the master LFO from its phase at every
+        sample (the engine turns a sine on from the sub-block or sample before).
     */
     struct ScopedReference
     {
         ScopedReference()
         {
             PartialKernels::setPassOverride (&render);
-            TessavinAudioProcessor::Voice::setExactBandLevels (true);
+            TessavinAudioProcessor::Voice::setExactLfos (true);
         }
         ~ScopedReference()
         {
             PartialKernels::setPassOverride (nullptr);
-            TessavinAudioProcessor::Voice::setExactBandLevels (false);
+            TessavinAudioProcessor::Voice::setExactLfos (false);
         }
         ScopedReference (const ScopedReference&) = delete;
         ScopedReference& operator= (const ScopedReference&) = delete;
