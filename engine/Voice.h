@@ -181,12 +181,25 @@ public:
     double getGlideFrequency() const noexcept { return note.glideFrequency; }
 
     /**
-        For the accuracy tests: the LFOs are evaluated from their phases, as the
-        reference, where the engine turns a sine on instead: LFOs 2 to 4 give
-        every band's "Band Levels" value at every sub-block, and the master
-        LFO's block frame holds the shape's value at every sample.
+        For the accuracy tests: LFOs 2 to 4 give every band's "Band Levels" value
+        from its phase at every sub-block, as the reference, instead of turning
+        a sine on from the sub-block before.
     */
-    static void setExactLfos (bool exact) noexcept;
+    static void setExactBandLevels (bool exact) noexcept;
+
+    /**
+        For the accuracy tests: the master LFO's block frame holds the shape's
+        value at every sample, as the reference, instead of a sine turned on
+        from the sample before.
+    */
+    static void setExactMasterLfo (bool exact) noexcept;
+
+    /**
+        For the accuracy tests: the voice parameters in their exact forms (the
+        tilt by the library's power, every partial's rotation by its own sine
+        and cosine, the pitch by pow) instead of the vector approximations.
+    */
+    static void setExactVoiceParams (bool exact) noexcept;
 
     /** This voice's modulation vector for a sub-block starting at startSample of the host block. */
     void evaluateModulation (ModulationVector& mod, int startSample, int samplesRendered, float& gain);
@@ -353,6 +366,8 @@ private:
     void refreshEnvelopes (bool force) noexcept;
     /** The bend ratio of a wheel position 0..16383 (8192 centred) under the current bend range. */
     double bendRatioForWheel (int wheelPosition) const noexcept;
+    /** The rotation steps of every partial from its own angle by the library's sine and cosine. */
+    void fillExactRotation (double a, double detune, double mainScale, double chorusScale) noexcept;
     void prepareRotation (int turning) noexcept;
     void updateCharacterCubics (double w, double norm, int count) noexcept;
     void handOverToTail() noexcept;
@@ -415,7 +430,12 @@ private:
     // The odd/even and tilt factors of partials 1..50, and the values they are for.
     alignas (64) PartialArray<float> partialFactors {};
     float factorsOddEven = 0.0f, factorsTilt = 0.0f;
-    bool factorsValid = false;
+    bool factorsValid = false, factorsExact = false, coefficientsExact = false;
+
+    // The odd/even factors alone, which a moving tilt multiplies, and the odd/even they are for.
+    alignas (64) PartialArray<float> oddEvenFactors {};
+    float oddEvenFactorsInput = 0.0f;
+    bool oddEvenFactorsValid = false;
 
     // Values kept while their inputs hold: the detune and chorus ratios (by
     // their cents), the pan gains (by the pan), and the raw level sum under the

@@ -685,7 +685,7 @@ TEST (LfoBatch, TheBlocksFrameHoldsEveryMovedBandsValues)
     // Voices ask with growing band limits; the frame must hold the direct
     // value of every band with a depth, every shape, on every build: bit for
     // bit, except the sine, which the frame turns on from sample to sample
-    // within turnedSineTolerance (bit for bit again when the LFOs are exact).
+    // within turnedSineTolerance (bit for bit again when it is made exact).
     RenderFixture fixture (48000.0, 256);
     auto& p = fixture.processor;
     for (int b = 0; b < TessavinIds::numBands; ++b)
@@ -695,10 +695,10 @@ TEST (LfoBatch, TheBlocksFrameHoldsEveryMovedBandsValues)
         p.bandLfoDepth[(size_t) b].store (b % 9 == 4 ? 0.0f : 1.0f);
     }
 
-    struct ScopedExactLfos
+    struct ScopedExactMasterLfo
     {
-        explicit ScopedExactLfos (bool exact) { TessavinAudioProcessor::Voice::setExactLfos (exact); }
-        ~ScopedExactLfos() { TessavinAudioProcessor::Voice::setExactLfos (false); }
+        explicit ScopedExactMasterLfo (bool exact) { TessavinAudioProcessor::Voice::setExactMasterLfo (exact); }
+        ~ScopedExactMasterLfo() { TessavinAudioProcessor::Voice::setExactMasterLfo (false); }
     };
 
     for (const auto set : supportedSets())
@@ -708,7 +708,7 @@ TEST (LfoBatch, TheBlocksFrameHoldsEveryMovedBandsValues)
         {
             const bool exact = run >= 9;
             const int code = run % 9 + 1;
-            const ScopedExactLfos exactness (exact);
+            const ScopedExactMasterLfo exactness (exact);
             fixture.setParameter ("lfoWaveform", (float) (code - 1));
             fixture.setParameter ("lfoSpeed", 7.0f);
             fixture.render (256 * 3 + 11);
