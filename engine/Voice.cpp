@@ -768,11 +768,22 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
         const double D = v.detuneRatio;
 
         if (exact)
+        {
             fillExactRotation (a, D, mainScale, chorusScale);
+        }
         else
+        {
+            // The turns of the partial pass take the steps as well: what
+            // prepareRotation makes for all 50 partials, without a copy.
+            const VoiceParamKernels::RotationSteps turns { scratch.turnSine.data(), scratch.turnCosine.data(),
+                                                           scratch.chorusTurnSine.data(),
+                                                           scratch.chorusTurnCosine.data() };
             VoiceParamKernels::fillRotationSteps (a, D, mainScale, chorusScale,
                                                   { v.stepSine.data(), v.stepCosine.data(),
-                                                    v.chorusStepSine.data(), v.chorusStepCosine.data() });
+                                                    v.chorusStepSine.data(), v.chorusStepCosine.data() },
+                                                  &turns);
+            rotationTurning = numPartials;
+        }
 
         // The character's harmonic weights; the cubic made from them is kept
         // while they hold. Far below Nyquist both sit at their full value: a
