@@ -12,20 +12,17 @@ namespace
 
     /** Near a limit a bipolar pad route fades into turning around over this much headroom. */
     constexpr float turnaroundHeadroom = 0.05f;
-}
 
-//==============================================================================
-void applyModRoutes (ModulationVector& mod, float& gain, const ModRoutes& routes, float source, bool unipolar) noexcept
-{
-    for (size_t r = 0; r < routes.target.size(); ++r)
+    /** True for a route applyModRoutes adds: LFOs reach "Band Levels" per band, at each band's own phase (the voice does that). */
+    inline bool addsHere (int target, bool unipolar) noexcept
     {
-        const int t = routes.target[r];
-        const float d = routes.depth[r];
+        return target > modNone && target < TessavinIds::numModTargets && (unipolar || target != modBandLevels);
+    }
 
-        // LFOs reach "Band Levels" per band, at each band's own phase (the voice does that).
-        if (t <= modNone || t >= TessavinIds::numModTargets || (! unipolar && t == modBandLevels))
-            continue;
-
+    /** One route of depth d from the source into the vector or the gain. */
+    [[gnu::always_inline]] inline void addRoute (ModulationVector& mod, float& gain, int t, float d, float source,
+                                                 bool unipolar) noexcept
+    {
         if (t == modPitch)
         {
             mod[(size_t) t] += d * std::abs (d) * source;
@@ -43,6 +40,14 @@ void applyModRoutes (ModulationVector& mod, float& gain, const ModRoutes& routes
             mod[(size_t) t] += d * source;
         }
     }
+}
+
+//==============================================================================
+void applyModRoutes (ModulationVector& mod, float& gain, const ModRoutes& routes, float source, bool unipolar) noexcept
+{
+    for (size_t r = 0; r < routes.target.size(); ++r)
+        if (addsHere (routes.target[r], unipolar))
+            addRoute (mod, gain, routes.target[r], routes.depth[r], source, unipolar);
 }
 
 float LfoModState::getBandLevelsDepth (float depthModulation) const noexcept
@@ -97,18 +102,16 @@ void TessavinAudioProcessor::applyLfoModulation (ModulationVector& mod, float& g
         if (! state.routes.active)
             continue;
 
+        // Each route's depth moved by the LFO's depth modulation, the depth routes left out (they went first).
         const float depthModulation = mod[(size_t) modLfo2Depth + k];
-        ModRoutes routes = state.routes;
+        const auto& routes = state.routes;
 
         for (size_t r = 0; r < routes.target.size(); ++r)
         {
-            if (isLfoDepthTarget (routes.target[r]))
-                routes.target[r] = modNone;
-            else
-                routes.depth[r] = modulateSignedDepth (routes.depth[r], depthModulation);
+            const int t = routes.target[r];
+            if (! isLfoDepthTarget (t) && addsHere (t, false))
+                addRoute (mod, gain, t, modulateSignedDepth (routes.depth[r], depthModulation), values[k], false);
         }
-
-        applyModRoutes (mod, gain, routes, values[k], false);
     }
 }
 

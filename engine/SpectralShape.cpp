@@ -49,12 +49,6 @@ float fromCurvedDomain (float y, float k) noexcept
     return k > 0.0f ? std::expm1 (std::log1p (k) * y) / k : y;
 }
 
-float modulateSignedDepth (float depth, float amount) noexcept
-{
-    const float sign = depth < -0.001f ? -1.0f : 1.0f;
-    return sign * clampTo (std::abs (depth) + amount, 0.0f, 1.0f);
-}
-
 SpectralShape applySpectralShapeModulation (const SpectralShape& shape, const ModulationVector& mod) noexcept
 {
     float count = clampTo (shape.bandCount + bandsTravel * mod[modBands], 1.0f, maxBands);

@@ -78,9 +78,6 @@ float toCurvedDomain (float x, float k) noexcept;
 /** The inverse of toCurvedDomain. */
 float fromCurvedDomain (float y, float k) noexcept;
 
-/** Moves a signed depth by an amount: its magnitude grows by m (0..1), its sign stays (0 counts as positive). */
-float modulateSignedDepth (float depth, float amount) noexcept;
-
 /** The shape moved by the "Bands", "Slope", "Bulk …", "Cutoff" and "Resonance" targets. */
 SpectralShape applySpectralShapeModulation (const SpectralShape& shape, const ModulationVector& mod) noexcept;
 
