@@ -4,6 +4,7 @@
 #include "engine/FastTanh.h"
 #include "engine/ModulationMatrix.h"
 #include "engine/PartialKernels.h"
+#include "engine/VoiceParamKernels.h"
 
 #include <algorithm>
 #include <atomic>
@@ -66,6 +67,9 @@ namespace
     /** Set by the accuracy tests only (see setExactBandLevels). */
     std::atomic<bool> exactBandLevels { false };
 
+    /** Set by the accuracy tests only (see setExactVoiceParams). */
+    std::atomic<bool> exactVoiceParams { false };
+
     /** The shapes the band-level turn serves: the sine, and the codes that give the sine. */
     bool isSineLfoShape (int shapeCode) noexcept
     {
@@ -90,56 +94,6 @@ namespace
     // has no per-partial branch: conditions become selects, so GCC turns the
     // loops into vector code. Counts are rounded up to a multiple of four; the
     // padding lanes carry zero weights.
-
-    /**
-        Fills steps[k] = (sin, cos) of (first + k·increment) for k = 0.. by complex
-        multiplication, so a whole bank's coefficients cost two sine evaluations.
-        In double precision the error after 25 steps stays near 1e-15. Two
-        series (the main and the chorus bank) run side by side in one loop.
-    */
-    void fillRotationSeries (double first, double increment, double chorusFirst, double chorusIncrement, int start,
-                             double* sine, double* cosine, double* chorusSine, double* chorusCosine) noexcept
-    {
-        // A series that starts at its own step (the even partials) takes the
-        // step's sine and cosine for its start: the same values, one call less.
-        const double ds = std::sin (increment), dc = std::cos (increment);
-        const double cds = std::sin (chorusIncrement), cdc = std::cos (chorusIncrement);
-        double s = first == increment ? ds : std::sin (first), c = first == increment ? dc : std::cos (first);
-        double cs = chorusFirst == chorusIncrement ? cds : std::sin (chorusFirst);
-        double cc = chorusFirst == chorusIncrement ? cdc : std::cos (chorusFirst);
-
-       #if defined (__SSE2__)
-        // Main bank in the low lane, chorus bank in the high lane: the same
-        // multiplications and additions, two at a time.
-        __m128d sines = _mm_set_pd (cs, s), cosines = _mm_set_pd (cc, c);
-        const __m128d stepSines = _mm_set_pd (cds, ds), stepCosines = _mm_set_pd (cdc, dc);
-
-        for (int p = start; p < numPartials; p += 2)
-        {
-            _mm_storel_pd (sine + p, sines);
-            _mm_storeh_pd (chorusSine + p, sines);
-            _mm_storel_pd (cosine + p, cosines);
-            _mm_storeh_pd (chorusCosine + p, cosines);
-            const __m128d next = _mm_add_pd (_mm_mul_pd (sines, stepCosines), _mm_mul_pd (cosines, stepSines));
-            cosines = _mm_sub_pd (_mm_mul_pd (cosines, stepCosines), _mm_mul_pd (sines, stepSines));
-            sines = next;
-        }
-       #else
-        for (int p = start; p < numPartials; p += 2)
-        {
-            sine[p] = s;
-            cosine[p] = c;
-            chorusSine[p] = cs;
-            chorusCosine[p] = cc;
-            const double next = s * dc + c * ds;
-            c = c * dc - s * ds;
-            s = next;
-            const double chorusNext = cs * cdc + cc * cds;
-            cc = cc * cdc - cs * cds;
-            cs = chorusNext;
-        }
-       #endif
-    }
 
     /** Per-partial constants of the parameter loops, as tables so those loops have no per-partial branch. */
     struct PartialTables
@@ -616,6 +570,7 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
                                                          float volumeGain, float morphOffset)
 {
     const bool wasValid = paramsValid;
+    const bool exact = exactVoiceParams.load (std::memory_order_relaxed);
     const double sampleRate = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
     auto& v = params;
 
@@ -651,16 +606,35 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
     const float tilt = mod[modTilt];
     // The factors are kept while odd/even and tilt hold (a pitch that moves alone leaves them).
     auto& factors = partialFactors;
-    if (! (factorsValid && std::memcmp (&oddEven, &factorsOddEven, sizeof (float)) == 0
+    if (! (factorsValid && factorsExact == exact && std::memcmp (&oddEven, &factorsOddEven, sizeof (float)) == 0
            && std::memcmp (&tilt, &factorsTilt, sizeof (float)) == 0))
     {
         if (oddEven == 0.0f && tilt == 0.0f)
+        {
             std::fill (factors.begin(), factors.begin() + numPartials, 1.0f);
-        else
+        }
+        else if (exact)
+        {
             computePartialFactors (oddEven, tilt, numPartials, factors.data());
+        }
+        else
+        {
+            // A tilt that moves alone leaves the odd/even factors; the gains are
+            // worked out on vectors in single precision (a few units in the last place).
+            if (! (oddEvenFactorsValid && std::memcmp (&oddEven, &oddEvenFactorsInput, sizeof (float)) == 0))
+            {
+                computePartialFactors (oddEven, 0.0f, numPartials, oddEvenFactors.data());
+                oddEvenFactorsInput = oddEven;
+                oddEvenFactorsValid = true;
+            }
+            std::copy (oddEvenFactors.begin(), oddEvenFactors.begin() + numPartials, factors.begin());
+            if (tilt != 0.0f)
+                VoiceParamKernels::applyTilt (tilt, numPartials, factors.data());
+        }
         factorsOddEven = oddEven;
         factorsTilt = tilt;
         factorsValid = true;
+        factorsExact = exact;
     }
 
     // Two plain loops (those below the count, the silent rest), so each runs on vectors.
@@ -725,7 +699,8 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
     const float chorusCents = clampTo (q.chorus + 25.0f * mod[modChorus], 0.0f, 25.0f);
     const float spread = clampTo (q.stereoSpread + mod[modStereo], 0.0f, 1.0f);
 
-    v.pitch = std::pow (2.0, (double) q.octaveShift + (double) mod[modPitch]) * note.bendRatio * note.glideFrequency;
+    const double octaves = (double) q.octaveShift + (double) mod[modPitch];
+    v.pitch = (exact ? std::pow (2.0, octaves) : std::exp2 (octaves)) * note.bendRatio * note.glideFrequency;
     if (detuneCents != ratioDetuneCents)
     {
         ratioDetuneCents = detuneCents;
@@ -746,7 +721,7 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
     // after the count drops still turns at its own frequency.
     if (! wasValid || v.pitch != coefficientPitch || v.detuneRatio != coefficientDetuneRatio
         || v.chorusRatio != coefficientChorusRatio || v.chorusOn != coefficientChorusOn
-        || sampleRate != coefficientSampleRate)
+        || sampleRate != coefficientSampleRate || exact != coefficientsExact)
     {
         rotationTurning = -1;
         coefficientPitch = v.pitch;
@@ -754,6 +729,7 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
         coefficientChorusRatio = v.chorusRatio;
         coefficientChorusOn = v.chorusOn;
         coefficientSampleRate = sampleRate;
+        coefficientsExact = exact;
 
         // Partial n turns by a·n·dt per sample: dt = 1 for partial 1, 1/D for the
         // even partials (odd indices), D for the odd partials above it.
@@ -762,21 +738,12 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
         const double chorusScale = 1.0 / v.chorusRatio;
         const double D = v.detuneRatio;
 
-        // Partial 1.
-        v.stepSine[0] = std::sin (a * mainScale);
-        v.stepCosine[0] = std::cos (a * mainScale);
-        v.chorusStepSine[0] = std::sin (a * chorusScale);
-        v.chorusStepCosine[0] = std::cos (a * chorusScale);
-
-        // Even partials n = 2, 4, ... (indices 1, 3, ...): angle n·a/D, steps of 2a/D.
-        fillRotationSeries (2.0 * a / D * mainScale, 2.0 * a / D * mainScale, 2.0 * a / D * chorusScale,
-                            2.0 * a / D * chorusScale, 1, v.stepSine.data(), v.stepCosine.data(),
-                            v.chorusStepSine.data(), v.chorusStepCosine.data());
-
-        // Odd partials n = 3, 5, ... (indices 2, 4, ...): angle n·a·D, steps of 2a·D.
-        fillRotationSeries (3.0 * a * D * mainScale, 2.0 * a * D * mainScale, 3.0 * a * D * chorusScale,
-                            2.0 * a * D * chorusScale, 2, v.stepSine.data(), v.stepCosine.data(),
-                            v.chorusStepSine.data(), v.chorusStepCosine.data());
+        if (exact)
+            fillExactRotation (a, D, mainScale, chorusScale);
+        else
+            VoiceParamKernels::fillRotationSteps (a, D, mainScale, chorusScale,
+                                                  { v.stepSine.data(), v.stepCosine.data(),
+                                                    v.chorusStepSine.data(), v.chorusStepCosine.data() });
 
         // The character's harmonic weights; the cubic made from them is kept
         // while they hold. Far below Nyquist both sit at their full value: a
@@ -866,6 +833,36 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
     }
     for (int p = audible; p < stride; ++p)
         scratch.activeAudible[(size_t) p] = scratch.activeLevel[(size_t) p] = 0.0f;
+}
+
+void TessavinAudioProcessor::Voice::fillExactRotation (double a, double detune, double mainScale,
+                                                        double chorusScale) noexcept
+{
+    // Every partial's own angle through the library's sine and cosine.
+    auto& v = params;
+    for (int p = 0; p < stride; ++p)
+    {
+        const auto i = (size_t) p;
+        if (p >= numPartials)
+        {
+            v.stepSine[i] = v.chorusStepSine[i] = 0.0;
+            v.stepCosine[i] = v.chorusStepCosine[i] = 1.0;
+            continue;
+        }
+
+        const int n = p + 1;
+        const double dt = n == 1 ? 1.0 : (n % 2 == 0 ? 1.0 / detune : detune);
+        const double angle = a * (double) n * dt;
+        v.stepSine[i] = std::sin (angle * mainScale);
+        v.stepCosine[i] = std::cos (angle * mainScale);
+        v.chorusStepSine[i] = std::sin (angle * chorusScale);
+        v.chorusStepCosine[i] = std::cos (angle * chorusScale);
+    }
+}
+
+void TessavinAudioProcessor::Voice::setExactVoiceParams (bool exact) noexcept
+{
+    exactVoiceParams.store (exact, std::memory_order_relaxed);
 }
 
 void TessavinAudioProcessor::Voice::prepareRotation (int turning) noexcept

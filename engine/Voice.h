@@ -187,6 +187,13 @@ public:
     */
     static void setExactBandLevels (bool exact) noexcept;
 
+    /**
+        For the accuracy tests: the voice parameters in their exact forms (the
+        tilt by the library's power, every partial's rotation by its own sine
+        and cosine, the pitch by pow) instead of the vector approximations.
+    */
+    static void setExactVoiceParams (bool exact) noexcept;
+
     /** This voice's modulation vector for a sub-block starting at startSample of the host block. */
     void evaluateModulation (ModulationVector& mod, int startSample, int samplesRendered, float& gain);
 
@@ -352,6 +359,8 @@ private:
     void refreshEnvelopes (bool force) noexcept;
     /** The bend ratio of a wheel position 0..16383 (8192 centred) under the current bend range. */
     double bendRatioForWheel (int wheelPosition) const noexcept;
+    /** The rotation steps of every partial from its own angle by the library's sine and cosine. */
+    void fillExactRotation (double a, double detune, double mainScale, double chorusScale) noexcept;
     void prepareRotation (int turning) noexcept;
     void updateCharacterCubics (double w, double norm, int count) noexcept;
     void handOverToTail() noexcept;
@@ -414,7 +423,12 @@ private:
     // The odd/even and tilt factors of partials 1..50, and the values they are for.
     alignas (64) PartialArray<float> partialFactors {};
     float factorsOddEven = 0.0f, factorsTilt = 0.0f;
-    bool factorsValid = false;
+    bool factorsValid = false, factorsExact = false, coefficientsExact = false;
+
+    // The odd/even factors alone, which a moving tilt multiplies, and the odd/even they are for.
+    alignas (64) PartialArray<float> oddEvenFactors {};
+    float oddEvenFactorsInput = 0.0f;
+    bool oddEvenFactorsValid = false;
 
     // Values kept while their inputs hold: the detune and chorus ratios (by
     // their cents), the pan gains (by the pan), and the raw level sum under the

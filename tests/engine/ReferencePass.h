@@ -126,7 +126,9 @@ namespace ReferencePass
     /**
         Renders every pass through the reference for the lifetime of the object,
         and has the voices work out LFOs 2 to 4 on the band levels from their
-        phases at every sub-block (the engine turns a sine on from the one before).
+        phases at every sub-block (the engine turns a sine on from the one before)
+        and their parameters in the exact forms (the engine's tilt gains, sines
+        and cosines are vector approximations).
     */
     struct ScopedReference
     {
@@ -134,11 +136,13 @@ namespace ReferencePass
         {
             PartialKernels::setPassOverride (&render);
             TessavinAudioProcessor::Voice::setExactBandLevels (true);
+            TessavinAudioProcessor::Voice::setExactVoiceParams (true);
         }
         ~ScopedReference()
         {
             PartialKernels::setPassOverride (nullptr);
             TessavinAudioProcessor::Voice::setExactBandLevels (false);
+            TessavinAudioProcessor::Voice::setExactVoiceParams (false);
         }
         ScopedReference (const ScopedReference&) = delete;
         ScopedReference& operator= (const ScopedReference&) = delete;

@@ -1,0 +1,163 @@
+// The body of VoiceParamKernels, included once per instruction set into a
+// namespace of its own (see VoiceParamKernels.cpp). GCC's vector types of four
+// doubles run as two SSE2 registers in the baseline build and as one AVX2
+// register in the other; everything else is plain code the compiler vectorises.
+
+typedef double D4 __attribute__ ((vector_size (32)));
+typedef long long L4 __attribute__ ((vector_size (32)));
+
+/** Four sines and cosines (Cody–Waite reduction to a quarter turn, Cephes' minimax polynomials). */
+[[gnu::always_inline]] inline void sineCosine4 (const D4& x, D4& s, D4& c) noexcept
+{
+    // Adding 1.5 · 2^52 rounds x · 2/π to the nearest whole number j, whose low
+    // bits then stand in the low bits of the sum (for negative j too).
+    constexpr double twoOverPi = 0.636619772367581343076;
+    constexpr double shifter = 6755399441055744.0;
+    const D4 shifted = x * twoOverPi + shifter;
+    const D4 j = shifted - shifter;
+
+    // π/2 in three parts, the first two short enough that j times them is exact.
+    const D4 r = ((x - j * 1.57079625129699707031) - j * 7.54978941586159635335e-8) - j * 5.39030285815811905290e-15;
+    const D4 z = r * r;
+
+    D4 ps = z * 1.58962301576546568060e-10 - 2.50507477628578072866e-8;
+    ps = ps * z + 2.75573136213857245213e-6;
+    ps = ps * z - 1.98412698295895385996e-4;
+    ps = ps * z + 8.33333333332211858878e-3;
+    ps = ps * z - 1.66666666666666307295e-1;
+    const D4 sineOfR = r + r * z * ps;
+
+    D4 pc = z * -1.13585365213876817300e-11 + 2.08757008419747316778e-9;
+    pc = pc * z - 2.75573141792967388112e-7;
+    pc = pc * z + 2.48015872888517045348e-5;
+    pc = pc * z - 1.38888888888730564116e-3;
+    pc = pc * z + 4.16666666666665929218e-2;
+    const D4 cosineOfR = 1.0 - 0.5 * z + z * z * pc;
+
+    // The quadrant j mod 4: odd ones swap sine and cosine; the sine is negative
+    // in quadrants 2 and 3, the cosine in 1 and 2.
+    const L4 quadrant = (L4) shifted & 3;
+    const L4 swap = -(quadrant & 1);
+    const L4 sineSign = (quadrant & 2) << 62;
+    const L4 cosineSign = ((quadrant + 1) & 2) << 62;
+    const L4 sineBits = (L4) sineOfR, cosineBits = (L4) cosineOfR;
+    s = (D4) (((sineBits & ~swap) | (cosineBits & swap)) ^ sineSign);
+    c = (D4) (((cosineBits & ~swap) | (sineBits & swap)) ^ cosineSign);
+}
+
+[[gnu::always_inline]] inline void load4 (const double* p, D4& v) noexcept
+{
+    std::memcpy (&v, p, sizeof (v));
+}
+
+[[gnu::always_inline]] inline void store4 (double* p, const D4& v) noexcept
+{
+    std::memcpy (p, &v, sizeof (v));
+}
+
+/** (s, c) turned by (stepSine, stepCosine): one complex multiplication per lane. */
+[[gnu::always_inline]] inline void turn (D4& s, D4& c, const D4& stepSine, const D4& stepCosine) noexcept
+{
+    const D4 next = s * stepCosine + c * stepSine;
+    c = c * stepCosine - s * stepSine;
+    s = next;
+}
+
+void sineCosine (const double* angles, double* sines, double* cosines, int count) noexcept
+{
+    int k = 0;
+    for (; k + 4 <= count; k += 4)
+    {
+        D4 x, s, c;
+        load4 (angles + k, x);
+        sineCosine4 (x, s, c);
+        store4 (sines + k, s);
+        store4 (cosines + k, c);
+    }
+
+    if (k < count)
+    {
+        D4 x {}, s, c;
+        for (int i = 0; k + i < count; ++i)
+            x[i] = angles[k + i];
+        sineCosine4 (x, s, c);
+        for (int i = 0; k + i < count; ++i)
+        {
+            sines[k + i] = s[i];
+            cosines[k + i] = c[i];
+        }
+    }
+}
+
+void applyTilt (float tilt, int count, float* factors) noexcept
+{
+    const float t = tilt < -1.0f ? -1.0f : (tilt > 1.0f ? 1.0f : tilt);
+    const float perOctave = t * tiltLogScale;
+    for (int p = 0; p < count; ++p)
+        factors[p] *= exponentialSmall (perOctave * tiltTables.log2Number[(size_t) p]);
+}
+
+/** One bank: partials 1..4 and the turn of four partials on, and partial 1's own rotation. */
+[[gnu::always_inline]] inline void fillBank (const D4& firstSine, const D4& firstCosine, double fourStepOddSine,
+                                             double fourStepOddCosine, double partialOneSine,
+                                             double partialOneCosine, double* sine, double* cosine) noexcept
+{
+    // Four partials on, the odd lanes (partials 1, 3) turn by 4·a·detune and
+    // the even ones by 4·a/detune, which is partial 4's own angle (lane 3).
+    const D4 fourSine { fourStepOddSine, firstSine[3], fourStepOddSine, firstSine[3] };
+    const D4 fourCosine { fourStepOddCosine, firstCosine[3], fourStepOddCosine, firstCosine[3] };
+
+    // Two chains, eight partials apart, so neither waits on the other.
+    D4 eightSine = fourSine, eightCosine = fourCosine;
+    turn (eightSine, eightCosine, fourSine, fourCosine);
+
+    D4 s0 = firstSine, c0 = firstCosine;
+    D4 s1 = firstSine, c1 = firstCosine;
+    turn (s1, c1, fourSine, fourCosine);
+
+    store4 (sine, s0);
+    store4 (cosine, c0);
+    store4 (sine + 4, s1);
+    store4 (cosine + 4, c1);
+
+    // Partials up to 52 (index 51): the arrays' padding takes the identity after.
+    for (int p = 8; p < 52; p += 8)
+    {
+        turn (s0, c0, eightSine, eightCosine);
+        store4 (sine + p, s0);
+        store4 (cosine + p, c0);
+
+        if (p + 4 < 52)
+        {
+            turn (s1, c1, eightSine, eightCosine);
+            store4 (sine + p + 4, s1);
+            store4 (cosine + p + 4, c1);
+        }
+    }
+
+    // Partial 1 turns by a on its own rule; lane 0 took a·detune for the recursion.
+    sine[0] = partialOneSine;
+    cosine[0] = partialOneCosine;
+}
+
+void fillRotationSteps (double a, double detune, double mainScale, double chorusScale,
+                        const RotationSteps& steps) noexcept
+{
+    // Partials 1..4 of each bank on the odd/even rules (lane 0 as an odd
+    // partial), and the odd four-partial turn and partial 1 of both.
+    const double up = a * detune, down = a / detune;
+    const D4 mainAngles { up * mainScale, 2.0 * down * mainScale, 3.0 * up * mainScale, 4.0 * down * mainScale };
+    const D4 chorusAngles { up * chorusScale, 2.0 * down * chorusScale, 3.0 * up * chorusScale,
+                            4.0 * down * chorusScale };
+    const D4 otherAngles { 4.0 * up * mainScale, a * mainScale, 4.0 * up * chorusScale, a * chorusScale };
+
+    D4 mainSine, mainCosine, chorusSine, chorusCosine, otherSine, otherCosine;
+    sineCosine4 (mainAngles, mainSine, mainCosine);
+    sineCosine4 (chorusAngles, chorusSine, chorusCosine);
+    sineCosine4 (otherAngles, otherSine, otherCosine);
+
+    fillBank (mainSine, mainCosine, otherSine[0], otherCosine[0], otherSine[1], otherCosine[1], steps.sine,
+              steps.cosine);
+    fillBank (chorusSine, chorusCosine, otherSine[2], otherCosine[2], otherSine[3], otherCosine[3],
+              steps.chorusSine, steps.chorusCosine);
+}
