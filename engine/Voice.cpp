@@ -601,99 +601,6 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
     v.morph = applyMorphModulation (q.morph, mod, morphOffset);
     v.bulkFree = q.bulkModeFree;
 
-    // Levels with the odd/even and tilt factors; the partials above the count stay silent.
-    const float oddEven = mod[modOddEven];
-    const float tilt = mod[modTilt];
-    // The factors are kept while odd/even and tilt hold (a pitch that moves alone leaves them).
-    auto& factors = partialFactors;
-    if (! (factorsValid && factorsExact == exact && std::memcmp (&oddEven, &factorsOddEven, sizeof (float)) == 0
-           && std::memcmp (&tilt, &factorsTilt, sizeof (float)) == 0))
-    {
-        if (oddEven == 0.0f && tilt == 0.0f)
-        {
-            std::fill (factors.begin(), factors.begin() + numPartials, 1.0f);
-        }
-        else if (exact)
-        {
-            computePartialFactors (oddEven, tilt, numPartials, factors.data());
-        }
-        else
-        {
-            // A tilt that moves alone leaves the odd/even factors; the gains are
-            // worked out on vectors in single precision (a few units in the last place).
-            if (! (oddEvenFactorsValid && std::memcmp (&oddEven, &oddEvenFactorsInput, sizeof (float)) == 0))
-            {
-                computePartialFactors (oddEven, 0.0f, numPartials, oddEvenFactors.data());
-                oddEvenFactorsInput = oddEven;
-                oddEvenFactorsValid = true;
-            }
-            std::copy (oddEvenFactors.begin(), oddEvenFactors.begin() + numPartials, factors.begin());
-            if (tilt != 0.0f)
-                VoiceParamKernels::applyTilt (tilt, numPartials, factors.data());
-        }
-        factorsOddEven = oddEven;
-        factorsTilt = tilt;
-        factorsValid = true;
-        factorsExact = exact;
-    }
-
-    // Two plain loops (those below the count, the silent rest), so each runs on vectors.
-    const int count = v.partialCount;
-    const float morph = v.morph;
-    for (int p = 0; p < count; ++p)
-    {
-        const auto i = (size_t) p;
-        const float factor = factors[i];
-        const float a = factor * q.levelsA[i];
-        const float b = factor * q.levelsB[i];
-        v.partialFactor[i] = factor;
-        v.levelsA[i] = a;
-        v.levelsB[i] = b;
-        v.levels[i] = a + (b - a) * morph;
-    }
-    for (int p = count; p < stride; ++p)
-    {
-        const auto i = (size_t) p;
-        v.partialFactor[i] = v.levelsA[i] = v.levelsB[i] = v.levels[i] = 0.0f;
-    }
-
-    // Normaliser: the raw level under the band count, plus a free formant's boost.
-    // The raw sum is kept while the spectra, the morph and the count hold; it is
-    // added in partial order, so it stays the same sum to the last bit.
-    const bool sameSpectra = wasValid && ! spectraChanged;
-    if (! (sameSpectra && morph == levelSumMorph && v.bandCount == levelSumBandCount && count == levelSumCount))
-    {
-        alignas (64) PartialArray<float> weighted;
-        for (int p = 0; p < numPartials; ++p)
-        {
-            const auto i = (size_t) p;
-            weighted[i] = clampTo (v.bandCount - partialTables.index[i], 0.0f, 1.0f)
-                        * (q.levelsA[i] + (q.levelsB[i] - q.levelsA[i]) * morph);
-        }
-
-        float rawSum = 0.0f;
-        for (int p = 0; p < count; ++p)
-            rawSum += weighted[(size_t) p];
-
-        levelSum = rawSum;
-        levelSumMorph = morph;
-        levelSumBandCount = v.bandCount;
-        levelSumCount = count;
-    }
-    float sum = levelSum;
-
-    const float freeHeight = clampTo (std::max (v.envelopeAmounts.height, 0.0f) + v.shape.bulkHeight, 0.0f, 1.0f);
-    if (v.bulkFree && freeHeight > 0.0f)
-    {
-        const float scale = formantBoostScale (freeHeight);
-        for (int p = 0; p < v.partialCount; ++p)
-        {
-            const float d = ((float) p - (v.shape.bulkPosition - 1.0f)) / v.shape.bulkWidth;
-            sum += std::exp (-(d * d)) * scale * v.partialFactor[(size_t) p] * spectralDepths[(size_t) p];
-        }
-    }
-    v.normaliser = outputHeadroom / std::max (sum, 1.0f);
-
     // Pitch, detune and chorus.
     const float detuneCents = clampTo (q.detune + 25.0f * mod[modDetune], 0.0f, 25.0f);
     const float chorusCents = clampTo (q.chorus + 25.0f * mod[modChorus], 0.0f, 25.0f);
@@ -716,6 +623,124 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
     v.chorusRatio = chorusRatioValue;
 
     v.audibleCount = audiblePartialCount (sampleRate, v.detuneRatio * v.pitch * v.chorusRatio, v.partialCount);
+
+    // Levels with the odd/even and tilt factors; the partials above the count stay silent.
+    const float oddEven = mod[modOddEven];
+    const float tilt = mod[modTilt];
+    const bool sameSpectra = wasValid && ! spectraChanged;
+    if (! sameSpectra)
+    {
+        // The spectra in padded arrays, so the level pass runs over whole vectors.
+        std::copy (q.levelsA.begin(), q.levelsA.end(), paddedLevelsA.begin());
+        std::copy (q.levelsB.begin(), q.levelsB.end(), paddedLevelsB.begin());
+    }
+
+    // The factors are kept while odd/even and tilt hold (a pitch that moves alone leaves them).
+    VoiceParamKernels::LevelInputs levelIn;
+    auto& factors = partialFactors;
+    levelIn.factors = factors.data();
+    if (! (factorsValid && factorsExact == exact && std::memcmp (&oddEven, &factorsOddEven, sizeof (float)) == 0
+           && std::memcmp (&tilt, &factorsTilt, sizeof (float)) == 0))
+    {
+        if (oddEven == 0.0f && tilt == 0.0f)
+        {
+            std::fill (factors.begin(), factors.begin() + numPartials, 1.0f);
+        }
+        else if (exact)
+        {
+            computePartialFactors (oddEven, tilt, numPartials, factors.data());
+        }
+        else
+        {
+            // A tilt that moves alone leaves the odd/even factors; the level pass
+            // multiplies them by the tilt gains (a few units in the last place).
+            if (! (oddEvenFactorsValid && std::memcmp (&oddEven, &oddEvenFactorsInput, sizeof (float)) == 0))
+            {
+                computePartialFactors (oddEven, 0.0f, numPartials, oddEvenFactors.data());
+                oddEvenFactorsInput = oddEven;
+                oddEvenFactorsValid = true;
+            }
+            levelIn.factors = oddEvenFactors.data();
+            levelIn.tilt = tilt;
+            levelIn.tilted = tilt != 0.0f;
+        }
+        factorsOddEven = oddEven;
+        factorsTilt = tilt;
+        factorsValid = true;
+        factorsExact = exact;
+    }
+
+    const int count = v.partialCount;
+    const float morph = v.morph;
+    levelIn.levelsA = paddedLevelsA.data();
+    levelIn.levelsB = paddedLevelsB.data();
+    levelIn.morph = morph;
+    levelIn.count = count;
+    levelIn.audible = v.audibleCount;
+    VoiceParamKernels::computeLevels (levelIn, { factors.data(), v.partialFactor.data(), v.levelsA.data(),
+                                                 v.levelsB.data(), v.levels.data(), scratch.activeAudible.data(),
+                                                 scratch.activeLevel.data() });
+
+    // Normaliser: the raw level under the band count, plus a free formant's boost.
+    if (exact)
+    {
+        // Kept while the spectra, the morph and the count hold; added in partial order.
+        if (! (sameSpectra && morph == levelSumMorph && v.bandCount == levelSumBandCount && count == levelSumCount))
+        {
+            alignas (64) PartialArray<float> weighted;
+            for (int p = 0; p < numPartials; ++p)
+            {
+                const auto i = (size_t) p;
+                weighted[i] = clampTo (v.bandCount - partialTables.index[i], 0.0f, 1.0f)
+                            * (q.levelsA[i] + (q.levelsB[i] - q.levelsA[i]) * morph);
+            }
+
+            float rawSum = 0.0f;
+            for (int p = 0; p < count; ++p)
+                rawSum += weighted[(size_t) p];
+
+            levelSum = rawSum;
+            levelSumMorph = morph;
+            levelSumBandCount = v.bandCount;
+            levelSumCount = count;
+        }
+        levelSplitCount = -1;
+    }
+    else
+    {
+        // The sum is linear in the morph: Σw·A + morph·Σw·(B − A), the two sums
+        // kept while the spectra, the band count and the count hold.
+        if (! (sameSpectra && v.bandCount == levelSplitBandCount && count == levelSplitCount))
+        {
+            double sumA = 0.0, sumDifference = 0.0;
+            for (int p = 0; p < count; ++p)
+            {
+                const auto i = (size_t) p;
+                const double w = clampTo (v.bandCount - partialTables.index[i], 0.0f, 1.0f);
+                sumA += w * q.levelsA[i];
+                sumDifference += w * ((double) q.levelsB[i] - (double) q.levelsA[i]);
+            }
+            levelSplitA = sumA;
+            levelSplitDifference = sumDifference;
+            levelSplitBandCount = v.bandCount;
+            levelSplitCount = count;
+        }
+        levelSum = (float) (levelSplitA + (double) morph * levelSplitDifference);
+        levelSumCount = -1;
+    }
+    float sum = levelSum;
+
+    const float freeHeight = clampTo (std::max (v.envelopeAmounts.height, 0.0f) + v.shape.bulkHeight, 0.0f, 1.0f);
+    if (v.bulkFree && freeHeight > 0.0f)
+    {
+        const float scale = formantBoostScale (freeHeight);
+        for (int p = 0; p < v.partialCount; ++p)
+        {
+            const float d = ((float) p - (v.shape.bulkPosition - 1.0f)) / v.shape.bulkWidth;
+            sum += std::exp (-(d * d)) * scale * v.partialFactor[(size_t) p] * spectralDepths[(size_t) p];
+        }
+    }
+    v.normaliser = outputHeadroom / std::max (sum, 1.0f);
 
     // Oscillator coefficients for all 50 partials, so a partial that keeps fading
     // after the count drops still turns at its own frequency.
@@ -756,11 +781,22 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
         const double reach = 0.75 / stepBound;
         const int full = reach >= (double) numPartials ? numPartials : (reach > 0.0 ? (int) reach : 0);
 
-        alignas (64) PartialArray<double> second, third;
-        for (int p = 0; p < full; ++p)
+        // While `full` holds only the partials above it can change, and the
+        // cubics below the first that changed stay as they are.
+        auto& second = v.secondWeight;
+        auto& third = v.thirdWeight;
+        int firstChanged = stride;
+        if (! wasValid || full != weightsFull)
         {
-            second[(size_t) p] = 0.5;
-            third[(size_t) p] = 0.3;
+            for (int p = 0; p < full; ++p)
+            {
+                second[(size_t) p] = 0.5;
+                third[(size_t) p] = 0.3;
+            }
+            for (size_t i = (size_t) numPartials; i < (size_t) stride; ++i)
+                second[i] = third[i] = 0.0;
+            weightsFull = full;
+            firstChanged = 0;
         }
         for (int p = full; p < numPartials; ++p)
         {
@@ -768,16 +804,16 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
             const double odd = partialTables.first[i] != 0.0 ? 1.0 : D;
             const double dt = partialTables.evenNumber[i] != 0.0 ? inverseD : odd;
             const double angle = a * partialTables.number[i] * dt * chorusRatio;
-            second[i] = 0.5 * juce::jlimit (0.0, 1.0, (1.0 - 2.0 * angle / pi) / 0.2);
-            third[i] = 0.3 * juce::jlimit (0.0, 1.0, (1.0 - 3.0 * angle / pi) / 0.2);
+            const double secondValue = 0.5 * juce::jlimit (0.0, 1.0, (1.0 - 2.0 * angle / pi) / 0.2);
+            const double thirdValue = 0.3 * juce::jlimit (0.0, 1.0, (1.0 - 3.0 * angle / pi) / 0.2);
+            const bool differs = secondValue != second[i] || thirdValue != third[i];
+            firstChanged = differs && p < firstChanged ? p : firstChanged;
+            second[i] = secondValue;
+            third[i] = thirdValue;
         }
-        for (size_t i = (size_t) numPartials; i < (size_t) stride; ++i)
-            second[i] = third[i] = 0.0;
-        if (std::memcmp (second.data(), v.secondWeight.data(), sizeof (second)) != 0
-            || std::memcmp (third.data(), v.thirdWeight.data(), sizeof (third)) != 0)
+        if (firstChanged < stride)
         {
-            v.secondWeight = second;
-            v.thirdWeight = third;
+            cubicsStaleFrom = cubicsValid ? firstChanged : std::min (cubicsStaleFrom, firstChanged);
             cubicsValid = false;
         }
     }
@@ -824,15 +860,6 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
     v.depthB = modulateSignedDepth (q.lfoDepthB, mod[modMasterLfoDepth]);
     v.depthA = modulateSignedDepth (q.lfoDepthA, mod[modMasterLfoDepth]);
 
-    // Which partials may sound: by their level, or (a free formant) by being audible.
-    const int audible = v.audibleCount;
-    for (int p = 0; p < audible; ++p)
-    {
-        scratch.activeAudible[(size_t) p] = 1.0f;
-        scratch.activeLevel[(size_t) p] = v.levels[(size_t) p] != 0.0f ? 1.0f : 0.0f;
-    }
-    for (int p = audible; p < stride; ++p)
-        scratch.activeAudible[(size_t) p] = scratch.activeLevel[(size_t) p] = 0.0f;
 }
 
 void TessavinAudioProcessor::Voice::fillExactRotation (double a, double detune, double mainScale,
@@ -889,15 +916,20 @@ void TessavinAudioProcessor::Voice::prepareRotation (int turning) noexcept
 
 void TessavinAudioProcessor::Voice::updateCharacterCubics (double w, double norm, int count) noexcept
 {
-    if (cubicsValid && w == cubicW && norm == cubicNorm && count <= cubicCount)
+    const bool sameCharacter = w == cubicW && norm == cubicNorm && count <= cubicCount;
+    if (cubicsValid && sameCharacter)
         return;
 
+    // Weights that moved near Nyquist (a moving pitch) leave the cubics below the first that changed.
+    const int from = sameCharacter ? std::min (cubicsStaleFrom, count) : 0;
     auto& m = scratch.mainCubic;
-    PartialKernels::computeCharacterCubic (params.secondWeight.data(), params.thirdWeight.data(), w, norm, 1.0, count,
-                                           m[0].data(), m[1].data(), m[2].data(), m[3].data());
+    PartialKernels::computeCharacterCubic (params.secondWeight.data() + from, params.thirdWeight.data() + from, w, norm,
+                                           1.0, count - from, m[0].data() + from, m[1].data() + from,
+                                           m[2].data() + from, m[3].data() + from);
     cubicW = w;
     cubicNorm = norm;
     cubicCount = count;
+    cubicsStaleFrom = stride;
     cubicsValid = true;
 }
 

@@ -439,6 +439,14 @@ private:
     float levelSum = 0.0f, levelSumMorph = -1.0f, levelSumBandCount = -1.0f;
     int levelSumCount = -1;
 
+    // The raw level sum split by the morph (Σw·A and Σw·(B − A)), and the band
+    // count and count it is for; the spectra in padded arrays for the level pass.
+    double levelSplitA = 0.0, levelSplitDifference = 0.0;
+    float levelSplitBandCount = -1.0f;
+    int levelSplitCount = -1;
+    alignas (64) PartialArray<float> paddedLevelsA {};
+    alignas (64) PartialArray<float> paddedLevelsB {};
+
     // Spectral state: the shape the gains were computed for, and the gains.
     SpectralShape cachedShape;
     float cachedBaseBandCount = -1.0f;
@@ -464,6 +472,8 @@ private:
     // Inputs of the character cubic in the scratch arrays.
     double cubicW = -1.0, cubicNorm = 0.0;
     int cubicCount = 0;
+    int cubicsStaleFrom = 0;   ///< while not valid: the first partial whose weights changed
+    int weightsFull = -1;      ///< the partials below it have the character's full weights
     bool cubicsValid = false;
 
     // Drive shaping: tanh(k) of the current drive.

@@ -25,42 +25,20 @@ namespace VoiceParamKernels
             TiltTables()
             {
                 for (int p = 0; p < stride; ++p)
+                {
                     log2Number[(size_t) p] = std::log2 ((float) (p + 1));
+                    index[(size_t) p] = (float) p;
+                }
             }
 
             alignas (64) std::array<float, stride> log2Number {};
+            alignas (64) std::array<float, stride> index {};   ///< p, for the counts' selects
         };
 
         const TiltTables tiltTables;
 
         /** ln of the tilt gain per octave of partial number at tilt 1: 12 dB over log2 50 octaves. */
         const float tiltLogScale = (float) (12.0 / 20.0 * 2.302585092994045684 / std::log2 (50.0));
-
-        /**
-            e^x for |x| up to about 80 within about one unit in the last place:
-            2^n · e^r with n the nearest whole number to x / ln 2, so |r| ≤ ln 2 / 2,
-            where a degree-6 polynomial is accurate to single precision.
-        */
-        inline float exponentialSmall (float x) noexcept
-        {
-            const float clamped = x < -80.0f ? -80.0f : (x > 80.0f ? 80.0f : x);
-            const float n = (clamped * 1.44269504088896341f + 12582912.0f) - 12582912.0f;
-            float r = clamped - n * 0.693359375f;
-            r = r + n * 2.12194440e-4f;
-
-            float p = 1.9875691500e-4f;
-            p = p * r + 1.3981999507e-3f;
-            p = p * r + 8.3334519073e-3f;
-            p = p * r + 4.1665795894e-2f;
-            p = p * r + 1.6666665459e-1f;
-            p = p * r + 5.0000001201e-1f;
-            p = p * r * r + r + 1.0f;
-
-            const std::int32_t exponentBits = ((std::int32_t) n + 127) << 23;
-            float scale;
-            std::memcpy (&scale, &exponentBits, sizeof (scale));
-            return p * scale;
-        }
 
         // The baseline: SSE2, which every x86-64 processor has.
         namespace baselineBuild
@@ -83,12 +61,12 @@ namespace VoiceParamKernels
         }
     }
 
-    void applyTilt (float tilt, int count, float* factors) noexcept
+    void computeLevels (const LevelInputs& in, const LevelOutputs& out) noexcept
     {
         if (wide())
-            avx2Build::applyTilt (tilt, count, factors);
+            avx2Build::computeLevels (in, out);
         else
-            baselineBuild::applyTilt (tilt, count, factors);
+            baselineBuild::computeLevels (in, out);
     }
 
     void sineCosine (const double* angles, double* sines, double* cosines, int count) noexcept

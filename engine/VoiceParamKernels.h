@@ -14,13 +14,38 @@
 
 namespace VoiceParamKernels
 {
+    /** One sub-block's levels: the inputs. All arrays have PartialLayout::stride entries. */
+    struct LevelInputs
+    {
+        const float* factors = nullptr;   ///< odd/even (and tilt) factors, multiplied by the tilt gain when tilted
+        const float* levelsA = nullptr;   ///< spectrum A, zero above the partials
+        const float* levelsB = nullptr;   ///< spectrum B, zero above the partials
+        float tilt = 0.0f;                ///< −1..1 (clamped)
+        bool tilted = false;              ///< whether the factors still take the tilt gain
+        float morph = 0.0f;
+        int count = 0;                    ///< partials below the band count's reach; the rest are silent
+        int audible = 0;                  ///< partials below Nyquist
+    };
+
+    /** One sub-block's levels: the outputs (PartialLayout::stride entries each). */
+    struct LevelOutputs
+    {
+        float* factors = nullptr;         ///< the factors with the tilt gain (may be LevelInputs::factors)
+        float* partialFactor = nullptr;   ///< the factors below count, 0 above
+        float* levelsA = nullptr;         ///< factor × A below count
+        float* levelsB = nullptr;         ///< factor × B below count
+        float* levels = nullptr;          ///< A and B morphed
+        float* activeAudible = nullptr;   ///< 1 below audible
+        float* activeLevel = nullptr;     ///< 1 below audible where the level is not 0
+    };
+
     /**
-        Multiplies factors[p] by partial p + 1's tilt gain 10^(dB/20), with
-        dB = 12 · tilt · log2(p + 1) / log2(50), for p < count (count ≤
-        PartialLayout::stride); tilt is clamped to −1..1. Within a few units in
-        the last place of the exact gain.
+        Every partial's factor, levels and active flags in one pass over
+        vectors. Tilted, partial n's factor takes the gain 10^(dB/20), with
+        dB = 12 · tilt · log2(n) / log2(50), by a single-precision exponential:
+        within a few units in the last place of the exact gain.
     */
-    void applyTilt (float tilt, int count, float* factors) noexcept;
+    void computeLevels (const LevelInputs& in, const LevelOutputs& out) noexcept;
 
     /**
         sines[k] and cosines[k] of angles[k] for k < count: within about one

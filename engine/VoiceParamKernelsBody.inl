@@ -5,6 +5,8 @@
 
 typedef double D4 __attribute__ ((vector_size (32)));
 typedef long long L4 __attribute__ ((vector_size (32)));
+typedef float F8 __attribute__ ((vector_size (32)));
+typedef int I8 __attribute__ ((vector_size (32)));
 
 /** Four sines and cosines (Cody–Waite reduction to a quarter turn, Cephes' minimax polynomials). */
 [[gnu::always_inline]] inline void sineCosine4 (const D4& x, D4& s, D4& c) noexcept
@@ -89,12 +91,94 @@ void sineCosine (const double* angles, double* sines, double* cosines, int count
     }
 }
 
-void applyTilt (float tilt, int count, float* factors) noexcept
+/**
+    e^x on eight lanes for |x| ≤ 80 within about one unit in the last place:
+    2^n · e^r with n the nearest whole number to x / ln 2, so |r| ≤ ln 2 / 2,
+    where a degree-6 polynomial is accurate to single precision.
+*/
+[[gnu::always_inline]] inline void exponential8 (const F8& x, F8& y) noexcept
 {
-    const float t = tilt < -1.0f ? -1.0f : (tilt > 1.0f ? 1.0f : tilt);
+    const F8 n = (x * 1.44269504088896341f + 12582912.0f) - 12582912.0f;
+    F8 r = x - n * 0.693359375f;
+    r = r + n * 2.12194440e-4f;
+
+    F8 p = r * 1.9875691500e-4f + 1.3981999507e-3f;
+    p = p * r + 8.3334519073e-3f;
+    p = p * r + 4.1665795894e-2f;
+    p = p * r + 1.6666665459e-1f;
+    p = p * r + 5.0000001201e-1f;
+    p = p * r * r + r + 1.0f;
+
+    const I8 exponentBits = (__builtin_convertvector (n, I8) + 127) << 23;
+    y = p * (F8) exponentBits;
+}
+
+[[gnu::always_inline]] inline void load8 (const float* p, F8& v) noexcept
+{
+    std::memcpy (&v, p, sizeof (v));
+}
+
+[[gnu::always_inline]] inline void store8 (float* p, const F8& v) noexcept
+{
+    std::memcpy (p, &v, sizeof (v));
+}
+
+/** Stores v where the mask is set and 0 elsewhere. */
+[[gnu::always_inline]] inline void storeWhere (float* p, const I8& mask, const F8& v) noexcept
+{
+    const F8 masked = (F8) ((I8) v & mask);
+    store8 (p, masked);
+}
+
+template <bool tilted>
+void computeLevelsOf (const LevelInputs& in, const LevelOutputs& out) noexcept
+{
+    static_assert (stride % 8 == 0, "whole vectors of eight cover the padded arrays");
+
+    const float t = in.tilt < -1.0f ? -1.0f : (in.tilt > 1.0f ? 1.0f : in.tilt);
     const float perOctave = t * tiltLogScale;
-    for (int p = 0; p < count; ++p)
-        factors[p] *= exponentialSmall (perOctave * tiltTables.log2Number[(size_t) p]);
+    const float count = (float) in.count, audible = (float) in.audible;
+    const F8 one = F8 {} + 1.0f;
+
+    for (int p = 0; p < stride; p += 8)
+    {
+        F8 factor, levelA, levelB, index;
+        load8 (in.factors + p, factor);
+        load8 (in.levelsA + p, levelA);
+        load8 (in.levelsB + p, levelB);
+        load8 (tiltTables.index.data() + p, index);
+
+        if (tilted)
+        {
+            F8 log2Number, gain;
+            load8 (tiltTables.log2Number.data() + p, log2Number);
+            exponential8 (log2Number * perOctave, gain);
+            factor = factor * gain;
+        }
+
+        const I8 below = index < count;
+        const I8 heard = index < audible;
+        const F8 a = factor * levelA;
+        const F8 b = factor * levelB;
+        const F8 level = a + (b - a) * in.morph;
+        const I8 sounds = below & (level != 0.0f);
+
+        store8 (out.factors + p, factor);
+        storeWhere (out.partialFactor + p, below, factor);
+        storeWhere (out.levelsA + p, below, a);
+        storeWhere (out.levelsB + p, below, b);
+        storeWhere (out.levels + p, below, level);
+        storeWhere (out.activeAudible + p, heard, one);
+        storeWhere (out.activeLevel + p, heard & sounds, one);
+    }
+}
+
+void computeLevels (const LevelInputs& in, const LevelOutputs& out) noexcept
+{
+    if (in.tilted)
+        computeLevelsOf<true> (in, out);
+    else
+        computeLevelsOf<false> (in, out);
 }
 
 /** One bank: partials 1..4 and the turn of four partials on, and partial 1's own rotation. */

@@ -1,7 +1,7 @@
 // The voice parameters' vector arithmetic against the library's functions, in
 // every build this processor runs: sines and cosines across the quadrants and
-// at large angles, every partial's rotation step, and the tilt gains against
-// the scalar rule.
+// at large angles, every partial's rotation step, and the levels with their
+// tilt gains against the scalar rules.
 
 #include "engine/Voice.h"
 #include "engine/VoiceParamKernels.h"
@@ -118,7 +118,7 @@ TEST (VoiceParamKernels, RotationStepsFollowEveryPartialsOwnAngle)
     }
 }
 
-TEST (VoiceParamKernels, TiltGainsFollowTheScalarRule)
+TEST (VoiceParamKernels, LevelsFollowTheScalarRules)
 {
     auto ulps = [] (float a, float b)
     {
@@ -127,6 +127,14 @@ TEST (VoiceParamKernels, TiltGainsFollowTheScalarRule)
         std::memcpy (&ib, &b, sizeof (ib));
         return std::abs (ia - ib);
     };
+
+    // Spectra with silent bands, so the active flags have something to find.
+    alignas (64) PartialArray<float> levelsA {}, levelsB {};
+    for (int p = 0; p < numPartials; ++p)
+    {
+        levelsA[(size_t) p] = p % 7 == 3 ? 0.0f : 1.0f / (float) (p + 1);
+        levelsB[(size_t) p] = p % 7 == 3 ? 0.0f : (float) (p % 5) * 0.2f;
+    }
 
     for (const auto set : supportedSets())
     {
@@ -138,17 +146,40 @@ TEST (VoiceParamKernels, TiltGainsFollowTheScalarRule)
             for (int step = -1200; step <= 1200; step += 3)
             {
                 const float tilt = (float) step * 0.001f;
-                alignas (64) float factors[stride];
-                computePartialFactors (oddEven, 0.0f, stride, factors);
-                VoiceParamKernels::applyTilt (tilt, stride, factors);
+                const int count = 1 + (step + 1200) % numPartials;
+                const int audible = (step + 1200) / 7 % (numPartials + 1);
+                const float morph = (float) ((step + 1200) % 11) * 0.1f;
 
-                for (int n = 1; n <= numPartials; ++n)
+                alignas (64) PartialArray<float> base {}, factors, partialFactor, a, b, levels, audibleFlags, levelFlags;
+                computePartialFactors (oddEven, 0.0f, numPartials, base.data());
+                VoiceParamKernels::LevelInputs in;
+                in.factors = base.data();
+                in.levelsA = levelsA.data();
+                in.levelsB = levelsB.data();
+                in.tilt = tilt;
+                in.tilted = tilt != 0.0f;
+                in.morph = morph;
+                in.count = count;
+                in.audible = audible;
+                VoiceParamKernels::computeLevels (in, { factors.data(), partialFactor.data(), a.data(), b.data(),
+                                                        levels.data(), audibleFlags.data(), levelFlags.data() });
+
+                for (int p = 0; p < stride; ++p)
                 {
-                    const float expected = computePartialFactor (n, oddEven, tilt);
-                    if (expected == 0.0f)
-                        ASSERT_EQ (factors[n - 1], 0.0f);
-                    else
-                        worst = std::max (worst, ulps (factors[n - 1], expected));
+                    const auto i = (size_t) p;
+                    const bool below = p < count;
+                    if (p < numPartials)
+                    {
+                        const float expected = computePartialFactor (p + 1, oddEven, tilt);
+                        worst = std::max (worst, ulps (factors[i], expected));
+                    }
+                    ASSERT_EQ (partialFactor[i], below ? factors[i] : 0.0f);
+                    ASSERT_EQ (a[i], below ? factors[i] * levelsA[i] : 0.0f);
+                    ASSERT_EQ (b[i], below ? factors[i] * levelsB[i] : 0.0f);
+                    // A fused multiply-add rounds once where the plain form rounds twice.
+                    ASSERT_NEAR (levels[i], a[i] + (b[i] - a[i]) * morph, 4e-7f);
+                    ASSERT_EQ (audibleFlags[i], p < audible ? 1.0f : 0.0f) << p;
+                    ASSERT_EQ (levelFlags[i], p < audible && levels[i] != 0.0f ? 1.0f : 0.0f) << p;
                 }
             }
         }
