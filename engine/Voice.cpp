@@ -64,8 +64,8 @@ namespace
 
     const ChorusStartPhases chorusStartPhases;
 
-    /** Set by the accuracy tests only (see setExactBandLevels). */
-    std::atomic<bool> exactBandLevels { false };
+    /** Set by the accuracy tests only (see setExactBandLevels and setExactMasterLfo). */
+    std::atomic<bool> exactBandLevels { false }, exactMasterLfo { false };
 
     /** Set by the accuracy tests only (see setExactVoiceParams). */
     std::atomic<bool> exactVoiceParams { false };
@@ -277,7 +277,8 @@ const float* TessavinAudioProcessor::getBandLfoFrame (int bandLimit) noexcept
 
     // The plain shapes straight into the frame, sample by sample across the
     // bands, in whole vectors of eight: the columns this adds hold current
-    // values, or the padding's values at phase 0.
+    // values, or the padding's values at phase 0. The sine is turned on from
+    // sample to sample, within rounding of its value at every sample.
     if (plain)
     {
         constexpr int lanes = 8;
@@ -289,8 +290,11 @@ const float* TessavinAudioProcessor::getBandLfoFrame (int bandLimit) noexcept
         std::copy (bandLfoStart.begin(), bandLfoStart.end(), start.begin());
         std::copy (bandLfoStep.begin(), bandLfoStep.end(), step.begin());
 
-        fillPlainLfoFrame (masterLfoShape, start.data(), step.data(), first, paddedLast, blockLength, frame,
-                           bandLfoFrameStride);
+        if (isSineLfoShape (masterLfoShape) && ! exactMasterLfo.load (std::memory_order_relaxed))
+            fillTurnedSineFrame (start.data(), step.data(), first, paddedLast, blockLength, frame, bandLfoFrameStride);
+        else
+            fillPlainLfoFrame (masterLfoShape, start.data(), step.data(), first, paddedLast, blockLength, frame,
+                               bandLfoFrameStride);
         last = std::min (paddedLast, (int) TessavinIds::numBands);
     }
 
@@ -764,11 +768,22 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
         const double D = v.detuneRatio;
 
         if (exact)
+        {
             fillExactRotation (a, D, mainScale, chorusScale);
+        }
         else
+        {
+            // The turns of the partial pass take the steps as well: what
+            // prepareRotation makes for all 50 partials, without a copy.
+            const VoiceParamKernels::RotationSteps turns { scratch.turnSine.data(), scratch.turnCosine.data(),
+                                                           scratch.chorusTurnSine.data(),
+                                                           scratch.chorusTurnCosine.data() };
             VoiceParamKernels::fillRotationSteps (a, D, mainScale, chorusScale,
                                                   { v.stepSine.data(), v.stepCosine.data(),
-                                                    v.chorusStepSine.data(), v.chorusStepCosine.data() });
+                                                    v.chorusStepSine.data(), v.chorusStepCosine.data() },
+                                                  &turns);
+            rotationTurning = numPartials;
+        }
 
         // The character's harmonic weights; the cubic made from them is kept
         // while they hold. Far below Nyquist both sit at their full value: a
@@ -1009,6 +1024,11 @@ void TessavinAudioProcessor::Voice::prepareBandLevels (const ModulationVector& m
 void TessavinAudioProcessor::Voice::setExactBandLevels (bool exact) noexcept
 {
     exactBandLevels.store (exact, std::memory_order_relaxed);
+}
+
+void TessavinAudioProcessor::Voice::setExactMasterLfo (bool exact) noexcept
+{
+    exactMasterLfo.store (exact, std::memory_order_relaxed);
 }
 
 void TessavinAudioProcessor::Voice::turnBandLfo (size_t lfo, double increment, const double* start, int index,

@@ -188,6 +188,13 @@ public:
     static void setExactBandLevels (bool exact) noexcept;
 
     /**
+        For the accuracy tests: the master LFO's block frame holds the shape's
+        value at every sample, as the reference, instead of a sine turned on
+        from the sample before.
+    */
+    static void setExactMasterLfo (bool exact) noexcept;
+
+    /**
         For the accuracy tests: the voice parameters in their exact forms (the
         tilt by the library's power, every partial's rotation by its own sine
         and cosine, the pitch by pow) instead of the vector approximations.

@@ -78,19 +78,25 @@ namespace VoiceParamKernels
     }
 
     void fillRotationSteps (double a, double detune, double mainScale, double chorusScale,
-                            const RotationSteps& steps) noexcept
+                            const RotationSteps& steps, const RotationSteps* mirror) noexcept
     {
         static_assert (stride >= 52, "the steps are made four partials at a time up to partial 52");
 
         if (wide())
-            avx2Build::fillRotationSteps (a, detune, mainScale, chorusScale, steps);
+            avx2Build::fillRotationSteps (a, detune, mainScale, chorusScale, steps, mirror);
         else
-            baselineBuild::fillRotationSteps (a, detune, mainScale, chorusScale, steps);
+            baselineBuild::fillRotationSteps (a, detune, mainScale, chorusScale, steps, mirror);
 
-        for (int p = numPartials; p < stride; ++p)
+        for (const auto* target : { &steps, mirror })
         {
-            steps.sine[p] = steps.chorusSine[p] = 0.0;
-            steps.cosine[p] = steps.chorusCosine[p] = 1.0;
+            if (target == nullptr)
+                continue;
+
+            for (int p = numPartials; p < stride; ++p)
+            {
+                target->sine[p] = target->chorusSine[p] = 0.0;
+                target->cosine[p] = target->chorusCosine[p] = 1.0;
+            }
         }
     }
 }

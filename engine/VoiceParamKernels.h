@@ -68,8 +68,9 @@ namespace VoiceParamKernels
         turns by a, an even partial by n · a / detune, an odd one above 1 by
         n · a · detune, each times mainScale in the main bank and chorusScale
         in the chorus bank. The padding above the 50 partials gets the
-        identity. Within about 1e-15 of the exact sine and cosine.
+        identity. Within about 1e-15 of the exact sine and cosine. A mirror,
+        if given, receives the same values (a second copy costs only stores).
     */
     void fillRotationSteps (double a, double detune, double mainScale, double chorusScale,
-                            const RotationSteps& steps) noexcept;
+                            const RotationSteps& steps, const RotationSteps* mirror = nullptr) noexcept;
 }

@@ -137,15 +137,28 @@ void computeLevelsOf (const LevelInputs& in, const LevelOutputs& out) noexcept
 
     const float t = in.tilt < -1.0f ? -1.0f : (in.tilt > 1.0f ? 1.0f : in.tilt);
     const float perOctave = t * tiltLogScale;
-    const float count = (float) in.count, audible = (float) in.audible;
+    const float count = (float) in.count, audible = (float) in.audible, morph = in.morph;
     const F8 one = F8 {} + 1.0f;
+
+    // The pointers in locals: the stores (by memcpy) could otherwise change the
+    // structures they come from, and the loop would load them again each time.
+    const float* const factors = in.factors;
+    const float* const inA = in.levelsA;
+    const float* const inB = in.levelsB;
+    float* const outFactors = out.factors;
+    float* const partialFactor = out.partialFactor;
+    float* const outA = out.levelsA;
+    float* const outB = out.levelsB;
+    float* const levels = out.levels;
+    float* const activeAudible = out.activeAudible;
+    float* const activeLevel = out.activeLevel;
 
     for (int p = 0; p < stride; p += 8)
     {
         F8 factor, levelA, levelB, index;
-        load8 (in.factors + p, factor);
-        load8 (in.levelsA + p, levelA);
-        load8 (in.levelsB + p, levelB);
+        load8 (factors + p, factor);
+        load8 (inA + p, levelA);
+        load8 (inB + p, levelB);
         load8 (tiltTables.index.data() + p, index);
 
         if (tilted)
@@ -160,16 +173,16 @@ void computeLevelsOf (const LevelInputs& in, const LevelOutputs& out) noexcept
         const I8 heard = index < audible;
         const F8 a = factor * levelA;
         const F8 b = factor * levelB;
-        const F8 level = a + (b - a) * in.morph;
+        const F8 level = a + (b - a) * morph;
         const I8 sounds = below & (level != 0.0f);
 
-        store8 (out.factors + p, factor);
-        storeWhere (out.partialFactor + p, below, factor);
-        storeWhere (out.levelsA + p, below, a);
-        storeWhere (out.levelsB + p, below, b);
-        storeWhere (out.levels + p, below, level);
-        storeWhere (out.activeAudible + p, heard, one);
-        storeWhere (out.activeLevel + p, heard & sounds, one);
+        store8 (outFactors + p, factor);
+        storeWhere (partialFactor + p, below, factor);
+        storeWhere (outA + p, below, a);
+        storeWhere (outB + p, below, b);
+        storeWhere (levels + p, below, level);
+        storeWhere (activeAudible + p, heard, one);
+        storeWhere (activeLevel + p, heard & sounds, one);
     }
 }
 
@@ -184,8 +197,20 @@ void computeLevels (const LevelInputs& in, const LevelOutputs& out) noexcept
 /** One bank: partials 1..4 and the turn of four partials on, and partial 1's own rotation. */
 [[gnu::always_inline]] inline void fillBank (const D4& firstSine, const D4& firstCosine, double fourStepOddSine,
                                              double fourStepOddCosine, double partialOneSine,
-                                             double partialOneCosine, double* sine, double* cosine) noexcept
+                                             double partialOneCosine, double* sine, double* cosine,
+                                             double* mirrorSine, double* mirrorCosine) noexcept
 {
+    const auto put = [&] (int p, const D4& s, const D4& c)
+    {
+        store4 (sine + p, s);
+        store4 (cosine + p, c);
+        if (mirrorSine != nullptr)
+        {
+            store4 (mirrorSine + p, s);
+            store4 (mirrorCosine + p, c);
+        }
+    };
+
     // Four partials on, the odd lanes (partials 1, 3) turn by 4·a·detune and
     // the even ones by 4·a/detune, which is partial 4's own angle (lane 3).
     const D4 fourSine { fourStepOddSine, firstSine[3], fourStepOddSine, firstSine[3] };
@@ -199,33 +224,34 @@ void computeLevels (const LevelInputs& in, const LevelOutputs& out) noexcept
     D4 s1 = firstSine, c1 = firstCosine;
     turn (s1, c1, fourSine, fourCosine);
 
-    store4 (sine, s0);
-    store4 (cosine, c0);
-    store4 (sine + 4, s1);
-    store4 (cosine + 4, c1);
+    put (0, s0, c0);
+    put (4, s1, c1);
 
     // Partials up to 52 (index 51): the arrays' padding takes the identity after.
     for (int p = 8; p < 52; p += 8)
     {
         turn (s0, c0, eightSine, eightCosine);
-        store4 (sine + p, s0);
-        store4 (cosine + p, c0);
+        put (p, s0, c0);
 
         if (p + 4 < 52)
         {
             turn (s1, c1, eightSine, eightCosine);
-            store4 (sine + p + 4, s1);
-            store4 (cosine + p + 4, c1);
+            put (p + 4, s1, c1);
         }
     }
 
     // Partial 1 turns by a on its own rule; lane 0 took a·detune for the recursion.
     sine[0] = partialOneSine;
     cosine[0] = partialOneCosine;
+    if (mirrorSine != nullptr)
+    {
+        mirrorSine[0] = partialOneSine;
+        mirrorCosine[0] = partialOneCosine;
+    }
 }
 
-void fillRotationSteps (double a, double detune, double mainScale, double chorusScale,
-                        const RotationSteps& steps) noexcept
+void fillRotationSteps (double a, double detune, double mainScale, double chorusScale, const RotationSteps& steps,
+                        const RotationSteps* mirror) noexcept
 {
     // Partials 1..4 of each bank on the odd/even rules (lane 0 as an odd
     // partial), and the odd four-partial turn and partial 1 of both.
@@ -241,7 +267,8 @@ void fillRotationSteps (double a, double detune, double mainScale, double chorus
     sineCosine4 (otherAngles, otherSine, otherCosine);
 
     fillBank (mainSine, mainCosine, otherSine[0], otherCosine[0], otherSine[1], otherCosine[1], steps.sine,
-              steps.cosine);
+              steps.cosine, mirror != nullptr ? mirror->sine : nullptr, mirror != nullptr ? mirror->cosine : nullptr);
     fillBank (chorusSine, chorusCosine, otherSine[2], otherCosine[2], otherSine[3], otherCosine[3],
-              steps.chorusSine, steps.chorusCosine);
+              steps.chorusSine, steps.chorusCosine, mirror != nullptr ? mirror->chorusSine : nullptr,
+              mirror != nullptr ? mirror->chorusCosine : nullptr);
 }

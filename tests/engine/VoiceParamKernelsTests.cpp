@@ -82,10 +82,23 @@ TEST (VoiceParamKernels, RotationStepsFollowEveryPartialsOwnAngle)
             chorusSine.fill (9.0);
             chorusCosine.fill (9.0);
 
+            alignas (64) PartialArray<double> mirrorSine, mirrorCosine, mirrorChorusSine, mirrorChorusCosine;
+            mirrorSine.fill (9.0);
+            mirrorCosine.fill (9.0);
+            mirrorChorusSine.fill (9.0);
+            mirrorChorusCosine.fill (9.0);
+            const VoiceParamKernels::RotationSteps mirror { mirrorSine.data(), mirrorCosine.data(),
+                                                            mirrorChorusSine.data(), mirrorChorusCosine.data() };
+
             const double a = juce::MathConstants<double>::twoPi * c.frequency / sampleRate;
             VoiceParamKernels::fillRotationSteps (a, c.detune, c.chorus, 1.0 / c.chorus,
                                                   { sine.data(), cosine.data(), chorusSine.data(),
-                                                    chorusCosine.data() });
+                                                    chorusCosine.data() },
+                                                  &mirror);
+            EXPECT_EQ (mirrorSine, sine);
+            EXPECT_EQ (mirrorCosine, cosine);
+            EXPECT_EQ (mirrorChorusSine, chorusSine);
+            EXPECT_EQ (mirrorChorusCosine, chorusCosine);
 
             double worst = 0.0;
             for (int p = 0; p < numPartials; ++p)
