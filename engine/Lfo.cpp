@@ -297,6 +297,51 @@ void fillPlainLfoFrame (int shapeCode, const double* start, const double* step, 
         baselineBuild::plainIntoFrame (shapeCode, start, step, first, last, length, frame, rowStride);
 }
 
+void fillTurnedSineFrame (const double* start, const double* step, int first, int last, int length, float* frame,
+                          int rowStride) noexcept
+{
+    if (first >= last || length <= 0)
+        return;
+
+    // Turning follows the phases only while they stay where the shape reads
+    // them exactly; anything else (not finite, or past largestPhase within
+    // the frame) takes the shape's own values.
+    for (int b = first; b < last; ++b)
+    {
+        const double reach = std::abs (start[b]) + std::abs (step[b]) * (double) length;
+        if (! (reach < largestPhase * 1.0e-3))
+        {
+            fillPlainLfoFrame (LfoShapes::sine, start, step, first, last, length, frame, rowStride);
+            return;
+        }
+    }
+
+    // Each column's first row and its turn per row from the library's sine in
+    // double precision: a double turn drifts by about 1e-16 a row, so the rows
+    // stay the true sine, rounded once to float, for any frame length.
+    constexpr int most = 64;
+    alignas (64) double sine[most], cosine[most], turnSine[most], turnCosine[most];
+    for (int at = first; at < last; at += most)
+    {
+        const int count = std::min (most, last - at);
+        for (int j = 0; j < count; ++j)
+        {
+            const double angle = juce::MathConstants<double>::twoPi * cyclePosition (start[at + j]);
+            const double turn = juce::MathConstants<double>::twoPi * (step[at + j] - floorOf (step[at + j]));
+            sine[j] = std::sin (angle);
+            cosine[j] = std::cos (angle);
+            turnSine[j] = std::sin (turn);
+            turnCosine[j] = std::cos (turn);
+        }
+
+        if (useAvx2())
+            avx2Build::turnedSineIntoFrame (sine, cosine, turnSine, turnCosine, 0, count, length, frame + at, rowStride);
+        else
+            baselineBuild::turnedSineIntoFrame (sine, cosine, turnSine, turnCosine, 0, count, length, frame + at,
+                                                rowStride);
+    }
+}
+
 //==============================================================================
 float TessavinAudioProcessor::getLfoValue (int lfo, int shapeCode, double phase, int seed) const noexcept
 {

@@ -91,6 +91,18 @@ void fillPlainLfoFrame (int shapeCode, const double* start, const double* step, 
                         float* frame, int rowStride) noexcept;
 
 /**
+    fillPlainLfoFrame's sine within rounding, by turning rather than evaluating
+    the shape: each column's sine and cosine at its start are turned on by its
+    step row by row in double precision, and each row rounded to float: the
+    true sine rounded once, for any length, where the shape's float series is
+    about one float step of 1 from it; at a fraction of the cost. Phases
+    the shape would not read exactly (not finite, or near largestPhase) take
+    fillPlainLfoFrame.
+*/
+void fillTurnedSineFrame (const double* start, const double* step, int first, int last, int length, float* frame,
+                          int rowStride) noexcept;
+
+/**
     One point of a drawn or stepped LFO shape. The editor writes points while
     the audio thread reads them, one point at a time: a relaxed 32-bit atomic
     is never torn and costs a plain load.

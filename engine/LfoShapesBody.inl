@@ -450,3 +450,67 @@ void turnOntoBands (float* sine, float* cosine, const float* turnSine, const flo
         storeF (levels + b, (FM) (loadF (bandDepth + b) == 0.0f) ? held : moved);
     }
 }
+
+//==============================================================================
+// Sines turned row by row (see fillTurnedSineFrame).
+
+/**
+    n vectors of columns from b on: each row stores the sines, then turns every
+    (sine, cosine) by its step. The n chains of turns are independent, so the
+    processor overlaps them; there is no multiply-add, so every build rounds
+    alike.
+*/
+template <int n>
+[[gnu::always_inline]] inline void turnColumns (const double* sine, const double* cosine, const double* turnSine,
+                                                const double* turnCosine, int b, int length, float* frame,
+                                                int rowStride) noexcept
+{
+    typedef float Narrow __attribute__ ((vector_size (lanes * sizeof (float))));
+    D s[n], c[n], ts[n], tc[n];
+    for (int j = 0; j < n; ++j)
+    {
+        s[j] = loadD (sine + b + j * lanes);
+        c[j] = loadD (cosine + b + j * lanes);
+        ts[j] = loadD (turnSine + b + j * lanes);
+        tc[j] = loadD (turnCosine + b + j * lanes);
+    }
+
+    float* row = frame + b;
+    for (int i = 0; i < length; ++i, row += rowStride)
+        for (int j = 0; j < n; ++j)
+        {
+            const Narrow narrowed = __builtin_convertvector (s[j], Narrow);
+            __builtin_memcpy (row + j * lanes, &narrowed, sizeof (narrowed));
+            const D next = s[j] * tc[j] + c[j] * ts[j];
+            c[j] = c[j] * tc[j] - s[j] * ts[j];
+            s[j] = next;
+        }
+}
+
+/** The columns first ≤ b < last of a turned sine frame, from their first row's sines and cosines. */
+void turnedSineIntoFrame (const double* sine, const double* cosine, const double* turnSine, const double* turnCosine, int first,
+                          int last, int length, float* frame, int rowStride) noexcept
+{
+    constexpr int group = 4;
+    int b = first;
+    for (; b + group * lanes <= last; b += group * lanes)
+        turnColumns<group> (sine, cosine, turnSine, turnCosine, b, length, frame, rowStride);
+    for (; b + 2 * lanes <= last; b += 2 * lanes)
+        turnColumns<2> (sine, cosine, turnSine, turnCosine, b, length, frame, rowStride);
+    for (; b + lanes <= last; b += lanes)
+        turnColumns<1> (sine, cosine, turnSine, turnCosine, b, length, frame, rowStride);
+
+    // The last columns one at a time, with the same operations as a lane.
+    for (; b < last; ++b)
+    {
+        double s = sine[b], c = cosine[b];
+        const double ts = turnSine[b], tc = turnCosine[b];
+        for (int i = 0; i < length; ++i)
+        {
+            frame[(size_t) i * (size_t) rowStride + (size_t) b] = (float) s;
+            const double next = s * tc + c * ts;
+            c = c * tc - s * ts;
+            s = next;
+        }
+    }
+}

@@ -4,6 +4,7 @@
 #include "engine/FastTanh.h"
 #include "engine/ModulationMatrix.h"
 #include "engine/PartialKernels.h"
+#include "engine/VoiceParamKernels.h"
 
 #include <algorithm>
 #include <atomic>
@@ -63,8 +64,11 @@ namespace
 
     const ChorusStartPhases chorusStartPhases;
 
-    /** Set by the accuracy tests only (see setExactBandLevels). */
-    std::atomic<bool> exactBandLevels { false };
+    /** Set by the accuracy tests only (see setExactBandLevels and setExactMasterLfo). */
+    std::atomic<bool> exactBandLevels { false }, exactMasterLfo { false };
+
+    /** Set by the accuracy tests only (see setExactVoiceParams). */
+    std::atomic<bool> exactVoiceParams { false };
 
     /** The shapes the band-level turn serves: the sine, and the codes that give the sine. */
     bool isSineLfoShape (int shapeCode) noexcept
@@ -90,56 +94,6 @@ namespace
     // has no per-partial branch: conditions become selects, so GCC turns the
     // loops into vector code. Counts are rounded up to a multiple of four; the
     // padding lanes carry zero weights.
-
-    /**
-        Fills steps[k] = (sin, cos) of (first + k·increment) for k = 0.. by complex
-        multiplication, so a whole bank's coefficients cost two sine evaluations.
-        In double precision the error after 25 steps stays near 1e-15. Two
-        series (the main and the chorus bank) run side by side in one loop.
-    */
-    void fillRotationSeries (double first, double increment, double chorusFirst, double chorusIncrement, int start,
-                             double* sine, double* cosine, double* chorusSine, double* chorusCosine) noexcept
-    {
-        // A series that starts at its own step (the even partials) takes the
-        // step's sine and cosine for its start: the same values, one call less.
-        const double ds = std::sin (increment), dc = std::cos (increment);
-        const double cds = std::sin (chorusIncrement), cdc = std::cos (chorusIncrement);
-        double s = first == increment ? ds : std::sin (first), c = first == increment ? dc : std::cos (first);
-        double cs = chorusFirst == chorusIncrement ? cds : std::sin (chorusFirst);
-        double cc = chorusFirst == chorusIncrement ? cdc : std::cos (chorusFirst);
-
-       #if defined (__SSE2__)
-        // Main bank in the low lane, chorus bank in the high lane: the same
-        // multiplications and additions, two at a time.
-        __m128d sines = _mm_set_pd (cs, s), cosines = _mm_set_pd (cc, c);
-        const __m128d stepSines = _mm_set_pd (cds, ds), stepCosines = _mm_set_pd (cdc, dc);
-
-        for (int p = start; p < numPartials; p += 2)
-        {
-            _mm_storel_pd (sine + p, sines);
-            _mm_storeh_pd (chorusSine + p, sines);
-            _mm_storel_pd (cosine + p, cosines);
-            _mm_storeh_pd (chorusCosine + p, cosines);
-            const __m128d next = _mm_add_pd (_mm_mul_pd (sines, stepCosines), _mm_mul_pd (cosines, stepSines));
-            cosines = _mm_sub_pd (_mm_mul_pd (cosines, stepCosines), _mm_mul_pd (sines, stepSines));
-            sines = next;
-        }
-       #else
-        for (int p = start; p < numPartials; p += 2)
-        {
-            sine[p] = s;
-            cosine[p] = c;
-            chorusSine[p] = cs;
-            chorusCosine[p] = cc;
-            const double next = s * dc + c * ds;
-            c = c * dc - s * ds;
-            s = next;
-            const double chorusNext = cs * cdc + cc * cds;
-            cc = cc * cdc - cs * cds;
-            cs = chorusNext;
-        }
-       #endif
-    }
 
     /** Per-partial constants of the parameter loops, as tables so those loops have no per-partial branch. */
     struct PartialTables
@@ -323,7 +277,8 @@ const float* TessavinAudioProcessor::getBandLfoFrame (int bandLimit) noexcept
 
     // The plain shapes straight into the frame, sample by sample across the
     // bands, in whole vectors of eight: the columns this adds hold current
-    // values, or the padding's values at phase 0.
+    // values, or the padding's values at phase 0. The sine is turned on from
+    // sample to sample, within rounding of its value at every sample.
     if (plain)
     {
         constexpr int lanes = 8;
@@ -335,8 +290,11 @@ const float* TessavinAudioProcessor::getBandLfoFrame (int bandLimit) noexcept
         std::copy (bandLfoStart.begin(), bandLfoStart.end(), start.begin());
         std::copy (bandLfoStep.begin(), bandLfoStep.end(), step.begin());
 
-        fillPlainLfoFrame (masterLfoShape, start.data(), step.data(), first, paddedLast, blockLength, frame,
-                           bandLfoFrameStride);
+        if (isSineLfoShape (masterLfoShape) && ! exactMasterLfo.load (std::memory_order_relaxed))
+            fillTurnedSineFrame (start.data(), step.data(), first, paddedLast, blockLength, frame, bandLfoFrameStride);
+        else
+            fillPlainLfoFrame (masterLfoShape, start.data(), step.data(), first, paddedLast, blockLength, frame,
+                               bandLfoFrameStride);
         last = std::min (paddedLast, (int) TessavinIds::numBands);
     }
 
@@ -616,6 +574,7 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
                                                          float volumeGain, float morphOffset)
 {
     const bool wasValid = paramsValid;
+    const bool exact = exactVoiceParams.load (std::memory_order_relaxed);
     const double sampleRate = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
     auto& v = params;
 
@@ -646,86 +605,13 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
     v.morph = applyMorphModulation (q.morph, mod, morphOffset);
     v.bulkFree = q.bulkModeFree;
 
-    // Levels with the odd/even and tilt factors; the partials above the count stay silent.
-    const float oddEven = mod[modOddEven];
-    const float tilt = mod[modTilt];
-    // The factors are kept while odd/even and tilt hold (a pitch that moves alone leaves them).
-    auto& factors = partialFactors;
-    if (! (factorsValid && std::memcmp (&oddEven, &factorsOddEven, sizeof (float)) == 0
-           && std::memcmp (&tilt, &factorsTilt, sizeof (float)) == 0))
-    {
-        if (oddEven == 0.0f && tilt == 0.0f)
-            std::fill (factors.begin(), factors.begin() + numPartials, 1.0f);
-        else
-            computePartialFactors (oddEven, tilt, numPartials, factors.data());
-        factorsOddEven = oddEven;
-        factorsTilt = tilt;
-        factorsValid = true;
-    }
-
-    // Two plain loops (those below the count, the silent rest), so each runs on vectors.
-    const int count = v.partialCount;
-    const float morph = v.morph;
-    for (int p = 0; p < count; ++p)
-    {
-        const auto i = (size_t) p;
-        const float factor = factors[i];
-        const float a = factor * q.levelsA[i];
-        const float b = factor * q.levelsB[i];
-        v.partialFactor[i] = factor;
-        v.levelsA[i] = a;
-        v.levelsB[i] = b;
-        v.levels[i] = a + (b - a) * morph;
-    }
-    for (int p = count; p < stride; ++p)
-    {
-        const auto i = (size_t) p;
-        v.partialFactor[i] = v.levelsA[i] = v.levelsB[i] = v.levels[i] = 0.0f;
-    }
-
-    // Normaliser: the raw level under the band count, plus a free formant's boost.
-    // The raw sum is kept while the spectra, the morph and the count hold; it is
-    // added in partial order, so it stays the same sum to the last bit.
-    const bool sameSpectra = wasValid && ! spectraChanged;
-    if (! (sameSpectra && morph == levelSumMorph && v.bandCount == levelSumBandCount && count == levelSumCount))
-    {
-        alignas (64) PartialArray<float> weighted;
-        for (int p = 0; p < numPartials; ++p)
-        {
-            const auto i = (size_t) p;
-            weighted[i] = clampTo (v.bandCount - partialTables.index[i], 0.0f, 1.0f)
-                        * (q.levelsA[i] + (q.levelsB[i] - q.levelsA[i]) * morph);
-        }
-
-        float rawSum = 0.0f;
-        for (int p = 0; p < count; ++p)
-            rawSum += weighted[(size_t) p];
-
-        levelSum = rawSum;
-        levelSumMorph = morph;
-        levelSumBandCount = v.bandCount;
-        levelSumCount = count;
-    }
-    float sum = levelSum;
-
-    const float freeHeight = clampTo (std::max (v.envelopeAmounts.height, 0.0f) + v.shape.bulkHeight, 0.0f, 1.0f);
-    if (v.bulkFree && freeHeight > 0.0f)
-    {
-        const float scale = formantBoostScale (freeHeight);
-        for (int p = 0; p < v.partialCount; ++p)
-        {
-            const float d = ((float) p - (v.shape.bulkPosition - 1.0f)) / v.shape.bulkWidth;
-            sum += std::exp (-(d * d)) * scale * v.partialFactor[(size_t) p] * spectralDepths[(size_t) p];
-        }
-    }
-    v.normaliser = outputHeadroom / std::max (sum, 1.0f);
-
     // Pitch, detune and chorus.
     const float detuneCents = clampTo (q.detune + 25.0f * mod[modDetune], 0.0f, 25.0f);
     const float chorusCents = clampTo (q.chorus + 25.0f * mod[modChorus], 0.0f, 25.0f);
     const float spread = clampTo (q.stereoSpread + mod[modStereo], 0.0f, 1.0f);
 
-    v.pitch = std::pow (2.0, (double) q.octaveShift + (double) mod[modPitch]) * note.bendRatio * note.glideFrequency;
+    const double octaves = (double) q.octaveShift + (double) mod[modPitch];
+    v.pitch = (exact ? std::pow (2.0, octaves) : std::exp2 (octaves)) * note.bendRatio * note.glideFrequency;
     if (detuneCents != ratioDetuneCents)
     {
         ratioDetuneCents = detuneCents;
@@ -742,11 +628,129 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
 
     v.audibleCount = audiblePartialCount (sampleRate, v.detuneRatio * v.pitch * v.chorusRatio, v.partialCount);
 
+    // Levels with the odd/even and tilt factors; the partials above the count stay silent.
+    const float oddEven = mod[modOddEven];
+    const float tilt = mod[modTilt];
+    const bool sameSpectra = wasValid && ! spectraChanged;
+    if (! sameSpectra)
+    {
+        // The spectra in padded arrays, so the level pass runs over whole vectors.
+        std::copy (q.levelsA.begin(), q.levelsA.end(), paddedLevelsA.begin());
+        std::copy (q.levelsB.begin(), q.levelsB.end(), paddedLevelsB.begin());
+    }
+
+    // The factors are kept while odd/even and tilt hold (a pitch that moves alone leaves them).
+    VoiceParamKernels::LevelInputs levelIn;
+    auto& factors = partialFactors;
+    levelIn.factors = factors.data();
+    if (! (factorsValid && factorsExact == exact && std::memcmp (&oddEven, &factorsOddEven, sizeof (float)) == 0
+           && std::memcmp (&tilt, &factorsTilt, sizeof (float)) == 0))
+    {
+        if (oddEven == 0.0f && tilt == 0.0f)
+        {
+            std::fill (factors.begin(), factors.begin() + numPartials, 1.0f);
+        }
+        else if (exact)
+        {
+            computePartialFactors (oddEven, tilt, numPartials, factors.data());
+        }
+        else
+        {
+            // A tilt that moves alone leaves the odd/even factors; the level pass
+            // multiplies them by the tilt gains (a few units in the last place).
+            if (! (oddEvenFactorsValid && std::memcmp (&oddEven, &oddEvenFactorsInput, sizeof (float)) == 0))
+            {
+                computePartialFactors (oddEven, 0.0f, numPartials, oddEvenFactors.data());
+                oddEvenFactorsInput = oddEven;
+                oddEvenFactorsValid = true;
+            }
+            levelIn.factors = oddEvenFactors.data();
+            levelIn.tilt = tilt;
+            levelIn.tilted = tilt != 0.0f;
+        }
+        factorsOddEven = oddEven;
+        factorsTilt = tilt;
+        factorsValid = true;
+        factorsExact = exact;
+    }
+
+    const int count = v.partialCount;
+    const float morph = v.morph;
+    levelIn.levelsA = paddedLevelsA.data();
+    levelIn.levelsB = paddedLevelsB.data();
+    levelIn.morph = morph;
+    levelIn.count = count;
+    levelIn.audible = v.audibleCount;
+    VoiceParamKernels::computeLevels (levelIn, { factors.data(), v.partialFactor.data(), v.levelsA.data(),
+                                                 v.levelsB.data(), v.levels.data(), scratch.activeAudible.data(),
+                                                 scratch.activeLevel.data() });
+
+    // Normaliser: the raw level under the band count, plus a free formant's boost.
+    if (exact)
+    {
+        // Kept while the spectra, the morph and the count hold; added in partial order.
+        if (! (sameSpectra && morph == levelSumMorph && v.bandCount == levelSumBandCount && count == levelSumCount))
+        {
+            alignas (64) PartialArray<float> weighted;
+            for (int p = 0; p < numPartials; ++p)
+            {
+                const auto i = (size_t) p;
+                weighted[i] = clampTo (v.bandCount - partialTables.index[i], 0.0f, 1.0f)
+                            * (q.levelsA[i] + (q.levelsB[i] - q.levelsA[i]) * morph);
+            }
+
+            float rawSum = 0.0f;
+            for (int p = 0; p < count; ++p)
+                rawSum += weighted[(size_t) p];
+
+            levelSum = rawSum;
+            levelSumMorph = morph;
+            levelSumBandCount = v.bandCount;
+            levelSumCount = count;
+        }
+        levelSplitCount = -1;
+    }
+    else
+    {
+        // The sum is linear in the morph: Σw·A + morph·Σw·(B − A), the two sums
+        // kept while the spectra, the band count and the count hold.
+        if (! (sameSpectra && v.bandCount == levelSplitBandCount && count == levelSplitCount))
+        {
+            double sumA = 0.0, sumDifference = 0.0;
+            for (int p = 0; p < count; ++p)
+            {
+                const auto i = (size_t) p;
+                const double w = clampTo (v.bandCount - partialTables.index[i], 0.0f, 1.0f);
+                sumA += w * q.levelsA[i];
+                sumDifference += w * ((double) q.levelsB[i] - (double) q.levelsA[i]);
+            }
+            levelSplitA = sumA;
+            levelSplitDifference = sumDifference;
+            levelSplitBandCount = v.bandCount;
+            levelSplitCount = count;
+        }
+        levelSum = (float) (levelSplitA + (double) morph * levelSplitDifference);
+        levelSumCount = -1;
+    }
+    float sum = levelSum;
+
+    const float freeHeight = clampTo (std::max (v.envelopeAmounts.height, 0.0f) + v.shape.bulkHeight, 0.0f, 1.0f);
+    if (v.bulkFree && freeHeight > 0.0f)
+    {
+        const float scale = formantBoostScale (freeHeight);
+        for (int p = 0; p < v.partialCount; ++p)
+        {
+            const float d = ((float) p - (v.shape.bulkPosition - 1.0f)) / v.shape.bulkWidth;
+            sum += std::exp (-(d * d)) * scale * v.partialFactor[(size_t) p] * spectralDepths[(size_t) p];
+        }
+    }
+    v.normaliser = outputHeadroom / std::max (sum, 1.0f);
+
     // Oscillator coefficients for all 50 partials, so a partial that keeps fading
     // after the count drops still turns at its own frequency.
     if (! wasValid || v.pitch != coefficientPitch || v.detuneRatio != coefficientDetuneRatio
         || v.chorusRatio != coefficientChorusRatio || v.chorusOn != coefficientChorusOn
-        || sampleRate != coefficientSampleRate)
+        || sampleRate != coefficientSampleRate || exact != coefficientsExact)
     {
         rotationTurning = -1;
         coefficientPitch = v.pitch;
@@ -754,6 +758,7 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
         coefficientChorusRatio = v.chorusRatio;
         coefficientChorusOn = v.chorusOn;
         coefficientSampleRate = sampleRate;
+        coefficientsExact = exact;
 
         // Partial n turns by a·n·dt per sample: dt = 1 for partial 1, 1/D for the
         // even partials (odd indices), D for the odd partials above it.
@@ -762,21 +767,23 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
         const double chorusScale = 1.0 / v.chorusRatio;
         const double D = v.detuneRatio;
 
-        // Partial 1.
-        v.stepSine[0] = std::sin (a * mainScale);
-        v.stepCosine[0] = std::cos (a * mainScale);
-        v.chorusStepSine[0] = std::sin (a * chorusScale);
-        v.chorusStepCosine[0] = std::cos (a * chorusScale);
-
-        // Even partials n = 2, 4, ... (indices 1, 3, ...): angle n·a/D, steps of 2a/D.
-        fillRotationSeries (2.0 * a / D * mainScale, 2.0 * a / D * mainScale, 2.0 * a / D * chorusScale,
-                            2.0 * a / D * chorusScale, 1, v.stepSine.data(), v.stepCosine.data(),
-                            v.chorusStepSine.data(), v.chorusStepCosine.data());
-
-        // Odd partials n = 3, 5, ... (indices 2, 4, ...): angle n·a·D, steps of 2a·D.
-        fillRotationSeries (3.0 * a * D * mainScale, 2.0 * a * D * mainScale, 3.0 * a * D * chorusScale,
-                            2.0 * a * D * chorusScale, 2, v.stepSine.data(), v.stepCosine.data(),
-                            v.chorusStepSine.data(), v.chorusStepCosine.data());
+        if (exact)
+        {
+            fillExactRotation (a, D, mainScale, chorusScale);
+        }
+        else
+        {
+            // The turns of the partial pass take the steps as well: what
+            // prepareRotation makes for all 50 partials, without a copy.
+            const VoiceParamKernels::RotationSteps turns { scratch.turnSine.data(), scratch.turnCosine.data(),
+                                                           scratch.chorusTurnSine.data(),
+                                                           scratch.chorusTurnCosine.data() };
+            VoiceParamKernels::fillRotationSteps (a, D, mainScale, chorusScale,
+                                                  { v.stepSine.data(), v.stepCosine.data(),
+                                                    v.chorusStepSine.data(), v.chorusStepCosine.data() },
+                                                  &turns);
+            rotationTurning = numPartials;
+        }
 
         // The character's harmonic weights; the cubic made from them is kept
         // while they hold. Far below Nyquist both sit at their full value: a
@@ -789,11 +796,22 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
         const double reach = 0.75 / stepBound;
         const int full = reach >= (double) numPartials ? numPartials : (reach > 0.0 ? (int) reach : 0);
 
-        alignas (64) PartialArray<double> second, third;
-        for (int p = 0; p < full; ++p)
+        // While `full` holds only the partials above it can change, and the
+        // cubics below the first that changed stay as they are.
+        auto& second = v.secondWeight;
+        auto& third = v.thirdWeight;
+        int firstChanged = stride;
+        if (! wasValid || full != weightsFull)
         {
-            second[(size_t) p] = 0.5;
-            third[(size_t) p] = 0.3;
+            for (int p = 0; p < full; ++p)
+            {
+                second[(size_t) p] = 0.5;
+                third[(size_t) p] = 0.3;
+            }
+            for (size_t i = (size_t) numPartials; i < (size_t) stride; ++i)
+                second[i] = third[i] = 0.0;
+            weightsFull = full;
+            firstChanged = 0;
         }
         for (int p = full; p < numPartials; ++p)
         {
@@ -801,16 +819,16 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
             const double odd = partialTables.first[i] != 0.0 ? 1.0 : D;
             const double dt = partialTables.evenNumber[i] != 0.0 ? inverseD : odd;
             const double angle = a * partialTables.number[i] * dt * chorusRatio;
-            second[i] = 0.5 * juce::jlimit (0.0, 1.0, (1.0 - 2.0 * angle / pi) / 0.2);
-            third[i] = 0.3 * juce::jlimit (0.0, 1.0, (1.0 - 3.0 * angle / pi) / 0.2);
+            const double secondValue = 0.5 * juce::jlimit (0.0, 1.0, (1.0 - 2.0 * angle / pi) / 0.2);
+            const double thirdValue = 0.3 * juce::jlimit (0.0, 1.0, (1.0 - 3.0 * angle / pi) / 0.2);
+            const bool differs = secondValue != second[i] || thirdValue != third[i];
+            firstChanged = differs && p < firstChanged ? p : firstChanged;
+            second[i] = secondValue;
+            third[i] = thirdValue;
         }
-        for (size_t i = (size_t) numPartials; i < (size_t) stride; ++i)
-            second[i] = third[i] = 0.0;
-        if (std::memcmp (second.data(), v.secondWeight.data(), sizeof (second)) != 0
-            || std::memcmp (third.data(), v.thirdWeight.data(), sizeof (third)) != 0)
+        if (firstChanged < stride)
         {
-            v.secondWeight = second;
-            v.thirdWeight = third;
+            cubicsStaleFrom = cubicsValid ? firstChanged : std::min (cubicsStaleFrom, firstChanged);
             cubicsValid = false;
         }
     }
@@ -857,15 +875,36 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
     v.depthB = modulateSignedDepth (q.lfoDepthB, mod[modMasterLfoDepth]);
     v.depthA = modulateSignedDepth (q.lfoDepthA, mod[modMasterLfoDepth]);
 
-    // Which partials may sound: by their level, or (a free formant) by being audible.
-    const int audible = v.audibleCount;
-    for (int p = 0; p < audible; ++p)
+}
+
+void TessavinAudioProcessor::Voice::fillExactRotation (double a, double detune, double mainScale,
+                                                        double chorusScale) noexcept
+{
+    // Every partial's own angle through the library's sine and cosine.
+    auto& v = params;
+    for (int p = 0; p < stride; ++p)
     {
-        scratch.activeAudible[(size_t) p] = 1.0f;
-        scratch.activeLevel[(size_t) p] = v.levels[(size_t) p] != 0.0f ? 1.0f : 0.0f;
+        const auto i = (size_t) p;
+        if (p >= numPartials)
+        {
+            v.stepSine[i] = v.chorusStepSine[i] = 0.0;
+            v.stepCosine[i] = v.chorusStepCosine[i] = 1.0;
+            continue;
+        }
+
+        const int n = p + 1;
+        const double dt = n == 1 ? 1.0 : (n % 2 == 0 ? 1.0 / detune : detune);
+        const double angle = a * (double) n * dt;
+        v.stepSine[i] = std::sin (angle * mainScale);
+        v.stepCosine[i] = std::cos (angle * mainScale);
+        v.chorusStepSine[i] = std::sin (angle * chorusScale);
+        v.chorusStepCosine[i] = std::cos (angle * chorusScale);
     }
-    for (int p = audible; p < stride; ++p)
-        scratch.activeAudible[(size_t) p] = scratch.activeLevel[(size_t) p] = 0.0f;
+}
+
+void TessavinAudioProcessor::Voice::setExactVoiceParams (bool exact) noexcept
+{
+    exactVoiceParams.store (exact, std::memory_order_relaxed);
 }
 
 void TessavinAudioProcessor::Voice::prepareRotation (int turning) noexcept
@@ -892,15 +931,20 @@ void TessavinAudioProcessor::Voice::prepareRotation (int turning) noexcept
 
 void TessavinAudioProcessor::Voice::updateCharacterCubics (double w, double norm, int count) noexcept
 {
-    if (cubicsValid && w == cubicW && norm == cubicNorm && count <= cubicCount)
+    const bool sameCharacter = w == cubicW && norm == cubicNorm && count <= cubicCount;
+    if (cubicsValid && sameCharacter)
         return;
 
+    // Weights that moved near Nyquist (a moving pitch) leave the cubics below the first that changed.
+    const int from = sameCharacter ? std::min (cubicsStaleFrom, count) : 0;
     auto& m = scratch.mainCubic;
-    PartialKernels::computeCharacterCubic (params.secondWeight.data(), params.thirdWeight.data(), w, norm, 1.0, count,
-                                           m[0].data(), m[1].data(), m[2].data(), m[3].data());
+    PartialKernels::computeCharacterCubic (params.secondWeight.data() + from, params.thirdWeight.data() + from, w, norm,
+                                           1.0, count - from, m[0].data() + from, m[1].data() + from,
+                                           m[2].data() + from, m[3].data() + from);
     cubicW = w;
     cubicNorm = norm;
     cubicCount = count;
+    cubicsStaleFrom = stride;
     cubicsValid = true;
 }
 
@@ -980,6 +1024,11 @@ void TessavinAudioProcessor::Voice::prepareBandLevels (const ModulationVector& m
 void TessavinAudioProcessor::Voice::setExactBandLevels (bool exact) noexcept
 {
     exactBandLevels.store (exact, std::memory_order_relaxed);
+}
+
+void TessavinAudioProcessor::Voice::setExactMasterLfo (bool exact) noexcept
+{
+    exactMasterLfo.store (exact, std::memory_order_relaxed);
 }
 
 void TessavinAudioProcessor::Voice::turnBandLfo (size_t lfo, double increment, const double* start, int index,

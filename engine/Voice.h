@@ -187,6 +187,20 @@ public:
     */
     static void setExactBandLevels (bool exact) noexcept;
 
+    /**
+        For the accuracy tests: the master LFO's block frame holds the shape's
+        value at every sample, as the reference, instead of a sine turned on
+        from the sample before.
+    */
+    static void setExactMasterLfo (bool exact) noexcept;
+
+    /**
+        For the accuracy tests: the voice parameters in their exact forms (the
+        tilt by the library's power, every partial's rotation by its own sine
+        and cosine, the pitch by pow) instead of the vector approximations.
+    */
+    static void setExactVoiceParams (bool exact) noexcept;
+
     /** This voice's modulation vector for a sub-block starting at startSample of the host block. */
     void evaluateModulation (ModulationVector& mod, int startSample, int samplesRendered, float& gain);
 
@@ -359,6 +373,8 @@ private:
     void refreshEnvelopes (bool force) noexcept;
     /** The bend ratio of a wheel position 0..16383 (8192 centred) under the current bend range. */
     double bendRatioForWheel (int wheelPosition) const noexcept;
+    /** The rotation steps of every partial from its own angle by the library's sine and cosine. */
+    void fillExactRotation (double a, double detune, double mainScale, double chorusScale) noexcept;
     void prepareRotation (int turning) noexcept;
     void updateCharacterCubics (double w, double norm, int count) noexcept;
     void handOverToTail() noexcept;
@@ -421,7 +437,12 @@ private:
     // The odd/even and tilt factors of partials 1..50, and the values they are for.
     alignas (64) PartialArray<float> partialFactors {};
     float factorsOddEven = 0.0f, factorsTilt = 0.0f;
-    bool factorsValid = false;
+    bool factorsValid = false, factorsExact = false, coefficientsExact = false;
+
+    // The odd/even factors alone, which a moving tilt multiplies, and the odd/even they are for.
+    alignas (64) PartialArray<float> oddEvenFactors {};
+    float oddEvenFactorsInput = 0.0f;
+    bool oddEvenFactorsValid = false;
 
     // Values kept while their inputs hold: the detune and chorus ratios (by
     // their cents), the pan gains (by the pan), and the raw level sum under the
@@ -431,6 +452,14 @@ private:
     float panGainsInput = std::numeric_limits<float>::quiet_NaN();
     float levelSum = 0.0f, levelSumMorph = -1.0f, levelSumBandCount = -1.0f;
     int levelSumCount = -1;
+
+    // The raw level sum split by the morph (Σw·A and Σw·(B − A)), and the band
+    // count and count it is for; the spectra in padded arrays for the level pass.
+    double levelSplitA = 0.0, levelSplitDifference = 0.0;
+    float levelSplitBandCount = -1.0f;
+    int levelSplitCount = -1;
+    alignas (64) PartialArray<float> paddedLevelsA {};
+    alignas (64) PartialArray<float> paddedLevelsB {};
 
     // Spectral state: the shape the gains were computed for, and the gains.
     SpectralShape cachedShape;
@@ -457,6 +486,8 @@ private:
     // Inputs of the character cubic in the scratch arrays.
     double cubicW = -1.0, cubicNorm = 0.0;
     int cubicCount = 0;
+    int cubicsStaleFrom = 0;   ///< while not valid: the first partial whose weights changed
+    int weightsFull = -1;      ///< the partials below it have the character's full weights
     bool cubicsValid = false;
 
     // Drive shaping: tanh(k) of the current drive.

@@ -42,6 +42,13 @@ namespace
     using TestInstructionSets::ScopedInstructionSet;
     using TestInstructionSets::supportedSets;
 
+    /**
+        How far a turned sine frame may lie from the shape: the float series
+        the shape evaluates is itself about one float step of 1 (1.2e-7) from
+        the true sine, and the turned rows are the true sine rounded once.
+    */
+    constexpr float turnedSineTolerance = 2.5e-7f;
+
     /** Equal to the bit: tells −0 from +0, which a float comparison does not. */
     bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0; }
 
@@ -607,10 +614,78 @@ TEST (LfoBatch, AFrameHoldsOneCallPerColumnAndRowAndNothingElse)
     }
 }
 
+TEST (LfoBatch, ATurnedSineFrameStaysWithinRoundingOfTheShapeAtAnyLength)
+{
+    // Columns 3 to 44 of 48, rows of 52, 4000 rows (a long block): slow, fast,
+    // still and backward steps from ordinary phases. Every row stays within
+    // turnedSineTolerance of the shape at its phase however far the turns run;
+    // every build writes the same bits; columns outside stay untouched.
+    constexpr int stride = 52, length = 4000, first = 3, last = 45;
+    std::array<double, stride> start {}, step {};
+    juce::Random random (5);
+    for (int b = 0; b < stride; ++b)
+    {
+        start[(size_t) b] = (random.nextDouble() - 0.5) * (b % 3 == 0 ? 2000.0 : 2.0);
+        step[(size_t) b] = b % 7 == 0 ? 0.0 : 2.0e-5 * (b + 1) * (b % 2 == 0 ? 1.0 : -1.0);
+    }
+    step[10] = 0.49;   // nearly half a cycle a row
+    step[11] = -0.26;
+    start[12] = -1.0e-17;
+
+    std::vector<float> frame ((size_t) (stride * length)), firstBuild;
+    for (const auto set : supportedSets())
+    {
+        const ScopedInstructionSet chosen (set);
+        std::fill (frame.begin(), frame.end(), 7.0f);
+        fillTurnedSineFrame (start.data(), step.data(), first, last, length, frame.data(), stride);
+
+        for (int i = 0; i < length; ++i)
+            for (int b = 0; b < stride; ++b)
+            {
+                const float value = frame[(size_t) (i * stride + b)];
+                if (b < first || b >= last)
+                {
+                    ASSERT_EQ (value, 7.0f) << "column " << b << " is not the frame's to fill";
+                    continue;
+                }
+                const float shape = getLfoShapeValue (LfoShapes::sine, start[(size_t) b] + (double) i * step[(size_t) b], 0);
+                ASSERT_NEAR (value, shape, turnedSineTolerance) << nameOf (set) << ", row " << i << ", column " << b;
+            }
+
+        if (firstBuild.empty())
+            firstBuild = frame;
+        else
+            ASSERT_EQ (std::memcmp (frame.data(), firstBuild.data(), frame.size() * sizeof (float)), 0)
+                << nameOf (set) << " turns differently from the first build";
+    }
+}
+
+TEST (LfoBatch, ATurnedSineFrameTakesTheShapeWherePhasesAreNotOrdinary)
+{
+    // A column the turns would not follow (not finite, or so far out that the
+    // shape reads the phase as 0) sends the whole frame through the shape.
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const auto& [badStart, badStep] : { std::pair { std::numeric_limits<double>::quiet_NaN(), 0.0 },
+                                             std::pair { 0.25, inf }, std::pair { 1.0e15, 1.0e-3 },
+                                             std::pair { -inf, 0.0 }, std::pair { 3.0e11, 3.0e10 } })
+    {
+        constexpr int stride = 8, length = 40;
+        std::array<double, stride> start { 0.1, 0.2, badStart, 0.4, 0.5, 0.6, 0.7, 0.8 };
+        std::array<double, stride> step { 1.0e-3, -2.0e-3, badStep, 0.0, 0.1, 0.2, 0.3, 0.4 };
+        std::vector<float> turned ((size_t) (stride * length)), shaped ((size_t) (stride * length));
+        fillTurnedSineFrame (start.data(), step.data(), 0, stride, length, turned.data(), stride);
+        fillPlainLfoFrame (LfoShapes::sine, start.data(), step.data(), 0, stride, length, shaped.data(), stride);
+        for (size_t i = 0; i < turned.size(); ++i)
+            ASSERT_TRUE (sameBits (turned[i], shaped[i])) << badStart << ", " << badStep << ", value " << i;
+    }
+}
+
 TEST (LfoBatch, TheBlocksFrameHoldsEveryMovedBandsValues)
 {
     // Voices ask with growing band limits; the frame must hold the direct
-    // value of every band with a depth, every shape, on every build.
+    // value of every band with a depth, every shape, on every build: bit for
+    // bit, except the sine, which the frame turns on from sample to sample
+    // within turnedSineTolerance (bit for bit again when it is made exact).
     RenderFixture fixture (48000.0, 256);
     auto& p = fixture.processor;
     for (int b = 0; b < TessavinIds::numBands; ++b)
@@ -620,15 +695,25 @@ TEST (LfoBatch, TheBlocksFrameHoldsEveryMovedBandsValues)
         p.bandLfoDepth[(size_t) b].store (b % 9 == 4 ? 0.0f : 1.0f);
     }
 
+    struct ScopedExactMasterLfo
+    {
+        explicit ScopedExactMasterLfo (bool exact) { TessavinAudioProcessor::Voice::setExactMasterLfo (exact); }
+        ~ScopedExactMasterLfo() { TessavinAudioProcessor::Voice::setExactMasterLfo (false); }
+    };
+
     for (const auto set : supportedSets())
     {
         const ScopedInstructionSet chosen (set);
-        for (int code = 1; code <= 9; ++code)
+        for (int run = 0; run < 2 * 9; ++run)
         {
+            const bool exact = run >= 9;
+            const int code = run % 9 + 1;
+            const ScopedExactMasterLfo exactness (exact);
             fixture.setParameter ("lfoWaveform", (float) (code - 1));
             fixture.setParameter ("lfoSpeed", 7.0f);
             fixture.render (256 * 3 + 11);
             p.prepareMasterLfoBlockData (256);
+            const bool turned = code == LfoShapes::sine && ! exact;
 
             for (const int limit : { 13, 50 })
             {
@@ -642,8 +727,13 @@ TEST (LfoBatch, TheBlocksFrameHoldsEveryMovedBandsValues)
                         ASSERT_TRUE (std::isfinite (value));
                         if (b < limit && p.blockBandLfoDepth[(size_t) b] != 0.0f)
                         {
-                            ASSERT_TRUE (sameBits (value, p.getBandLfoValue (b, i)))
-                                << nameOf (set) << ", shape " << code << ", limit " << limit << ", sample " << i << ", band " << b;
+                            if (turned)
+                                ASSERT_NEAR (value, p.getBandLfoValue (b, i), turnedSineTolerance)
+                                    << nameOf (set) << ", limit " << limit << ", sample " << i << ", band " << b;
+                            else
+                                ASSERT_TRUE (sameBits (value, p.getBandLfoValue (b, i)))
+                                    << nameOf (set) << ", shape " << code << ", exact " << exact << ", limit " << limit
+                                    << ", sample " << i << ", band " << b;
                         }
                     }
             }

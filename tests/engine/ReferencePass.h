@@ -126,7 +126,10 @@ namespace ReferencePass
     /**
         Renders every pass through the reference for the lifetime of the object,
         and has the voices work out LFOs 2 to 4 on the band levels from their
-        phases at every sub-block (the engine turns a sine on from the one before).
+        phases at every sub-block (the engine turns a sine on from the one before),
+        the master LFO from its phase at every sample (the engine turns a sine
+        on from the sample before), and their parameters in the exact forms (the
+        engine's tilt gains, sines and cosines are vector approximations).
     */
     struct ScopedReference
     {
@@ -134,11 +137,15 @@ namespace ReferencePass
         {
             PartialKernels::setPassOverride (&render);
             TessavinAudioProcessor::Voice::setExactBandLevels (true);
+            TessavinAudioProcessor::Voice::setExactMasterLfo (true);
+            TessavinAudioProcessor::Voice::setExactVoiceParams (true);
         }
         ~ScopedReference()
         {
             PartialKernels::setPassOverride (nullptr);
             TessavinAudioProcessor::Voice::setExactBandLevels (false);
+            TessavinAudioProcessor::Voice::setExactMasterLfo (false);
+            TessavinAudioProcessor::Voice::setExactVoiceParams (false);
         }
         ScopedReference (const ScopedReference&) = delete;
         ScopedReference& operator= (const ScopedReference&) = delete;

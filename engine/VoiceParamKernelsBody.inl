@@ -1,0 +1,274 @@
+// The body of VoiceParamKernels, included once per instruction set into a
+// namespace of its own (see VoiceParamKernels.cpp). GCC's vector types of four
+// doubles run as two SSE2 registers in the baseline build and as one AVX2
+// register in the other; everything else is plain code the compiler vectorises.
+
+typedef double D4 __attribute__ ((vector_size (32)));
+typedef long long L4 __attribute__ ((vector_size (32)));
+typedef float F8 __attribute__ ((vector_size (32)));
+typedef int I8 __attribute__ ((vector_size (32)));
+
+/** Four sines and cosines (Cody–Waite reduction to a quarter turn, Cephes' minimax polynomials). */
+[[gnu::always_inline]] inline void sineCosine4 (const D4& x, D4& s, D4& c) noexcept
+{
+    // Adding 1.5 · 2^52 rounds x · 2/π to the nearest whole number j, whose low
+    // bits then stand in the low bits of the sum (for negative j too).
+    constexpr double twoOverPi = 0.636619772367581343076;
+    constexpr double shifter = 6755399441055744.0;
+    const D4 shifted = x * twoOverPi + shifter;
+    const D4 j = shifted - shifter;
+
+    // π/2 in three parts, the first two short enough that j times them is exact.
+    const D4 r = ((x - j * 1.57079625129699707031) - j * 7.54978941586159635335e-8) - j * 5.39030285815811905290e-15;
+    const D4 z = r * r;
+
+    D4 ps = z * 1.58962301576546568060e-10 - 2.50507477628578072866e-8;
+    ps = ps * z + 2.75573136213857245213e-6;
+    ps = ps * z - 1.98412698295895385996e-4;
+    ps = ps * z + 8.33333333332211858878e-3;
+    ps = ps * z - 1.66666666666666307295e-1;
+    const D4 sineOfR = r + r * z * ps;
+
+    D4 pc = z * -1.13585365213876817300e-11 + 2.08757008419747316778e-9;
+    pc = pc * z - 2.75573141792967388112e-7;
+    pc = pc * z + 2.48015872888517045348e-5;
+    pc = pc * z - 1.38888888888730564116e-3;
+    pc = pc * z + 4.16666666666665929218e-2;
+    const D4 cosineOfR = 1.0 - 0.5 * z + z * z * pc;
+
+    // The quadrant j mod 4: odd ones swap sine and cosine; the sine is negative
+    // in quadrants 2 and 3, the cosine in 1 and 2.
+    const L4 quadrant = (L4) shifted & 3;
+    const L4 swap = -(quadrant & 1);
+    const L4 sineSign = (quadrant & 2) << 62;
+    const L4 cosineSign = ((quadrant + 1) & 2) << 62;
+    const L4 sineBits = (L4) sineOfR, cosineBits = (L4) cosineOfR;
+    s = (D4) (((sineBits & ~swap) | (cosineBits & swap)) ^ sineSign);
+    c = (D4) (((cosineBits & ~swap) | (sineBits & swap)) ^ cosineSign);
+}
+
+[[gnu::always_inline]] inline void load4 (const double* p, D4& v) noexcept
+{
+    std::memcpy (&v, p, sizeof (v));
+}
+
+[[gnu::always_inline]] inline void store4 (double* p, const D4& v) noexcept
+{
+    std::memcpy (p, &v, sizeof (v));
+}
+
+/** (s, c) turned by (stepSine, stepCosine): one complex multiplication per lane. */
+[[gnu::always_inline]] inline void turn (D4& s, D4& c, const D4& stepSine, const D4& stepCosine) noexcept
+{
+    const D4 next = s * stepCosine + c * stepSine;
+    c = c * stepCosine - s * stepSine;
+    s = next;
+}
+
+void sineCosine (const double* angles, double* sines, double* cosines, int count) noexcept
+{
+    int k = 0;
+    for (; k + 4 <= count; k += 4)
+    {
+        D4 x, s, c;
+        load4 (angles + k, x);
+        sineCosine4 (x, s, c);
+        store4 (sines + k, s);
+        store4 (cosines + k, c);
+    }
+
+    if (k < count)
+    {
+        D4 x {}, s, c;
+        for (int i = 0; k + i < count; ++i)
+            x[i] = angles[k + i];
+        sineCosine4 (x, s, c);
+        for (int i = 0; k + i < count; ++i)
+        {
+            sines[k + i] = s[i];
+            cosines[k + i] = c[i];
+        }
+    }
+}
+
+/**
+    e^x on eight lanes for |x| ≤ 80 within about one unit in the last place:
+    2^n · e^r with n the nearest whole number to x / ln 2, so |r| ≤ ln 2 / 2,
+    where a degree-6 polynomial is accurate to single precision.
+*/
+[[gnu::always_inline]] inline void exponential8 (const F8& x, F8& y) noexcept
+{
+    const F8 n = (x * 1.44269504088896341f + 12582912.0f) - 12582912.0f;
+    F8 r = x - n * 0.693359375f;
+    r = r + n * 2.12194440e-4f;
+
+    F8 p = r * 1.9875691500e-4f + 1.3981999507e-3f;
+    p = p * r + 8.3334519073e-3f;
+    p = p * r + 4.1665795894e-2f;
+    p = p * r + 1.6666665459e-1f;
+    p = p * r + 5.0000001201e-1f;
+    p = p * r * r + r + 1.0f;
+
+    const I8 exponentBits = (__builtin_convertvector (n, I8) + 127) << 23;
+    y = p * (F8) exponentBits;
+}
+
+[[gnu::always_inline]] inline void load8 (const float* p, F8& v) noexcept
+{
+    std::memcpy (&v, p, sizeof (v));
+}
+
+[[gnu::always_inline]] inline void store8 (float* p, const F8& v) noexcept
+{
+    std::memcpy (p, &v, sizeof (v));
+}
+
+/** Stores v where the mask is set and 0 elsewhere. */
+[[gnu::always_inline]] inline void storeWhere (float* p, const I8& mask, const F8& v) noexcept
+{
+    const F8 masked = (F8) ((I8) v & mask);
+    store8 (p, masked);
+}
+
+template <bool tilted>
+void computeLevelsOf (const LevelInputs& in, const LevelOutputs& out) noexcept
+{
+    static_assert (stride % 8 == 0, "whole vectors of eight cover the padded arrays");
+
+    const float t = in.tilt < -1.0f ? -1.0f : (in.tilt > 1.0f ? 1.0f : in.tilt);
+    const float perOctave = t * tiltLogScale;
+    const float count = (float) in.count, audible = (float) in.audible, morph = in.morph;
+    const F8 one = F8 {} + 1.0f;
+
+    // The pointers in locals: the stores (by memcpy) could otherwise change the
+    // structures they come from, and the loop would load them again each time.
+    const float* const factors = in.factors;
+    const float* const inA = in.levelsA;
+    const float* const inB = in.levelsB;
+    float* const outFactors = out.factors;
+    float* const partialFactor = out.partialFactor;
+    float* const outA = out.levelsA;
+    float* const outB = out.levelsB;
+    float* const levels = out.levels;
+    float* const activeAudible = out.activeAudible;
+    float* const activeLevel = out.activeLevel;
+
+    for (int p = 0; p < stride; p += 8)
+    {
+        F8 factor, levelA, levelB, index;
+        load8 (factors + p, factor);
+        load8 (inA + p, levelA);
+        load8 (inB + p, levelB);
+        load8 (tiltTables.index.data() + p, index);
+
+        if (tilted)
+        {
+            F8 log2Number, gain;
+            load8 (tiltTables.log2Number.data() + p, log2Number);
+            exponential8 (log2Number * perOctave, gain);
+            factor = factor * gain;
+        }
+
+        const I8 below = index < count;
+        const I8 heard = index < audible;
+        const F8 a = factor * levelA;
+        const F8 b = factor * levelB;
+        const F8 level = a + (b - a) * morph;
+        const I8 sounds = below & (level != 0.0f);
+
+        store8 (outFactors + p, factor);
+        storeWhere (partialFactor + p, below, factor);
+        storeWhere (outA + p, below, a);
+        storeWhere (outB + p, below, b);
+        storeWhere (levels + p, below, level);
+        storeWhere (activeAudible + p, heard, one);
+        storeWhere (activeLevel + p, heard & sounds, one);
+    }
+}
+
+void computeLevels (const LevelInputs& in, const LevelOutputs& out) noexcept
+{
+    if (in.tilted)
+        computeLevelsOf<true> (in, out);
+    else
+        computeLevelsOf<false> (in, out);
+}
+
+/** One bank: partials 1..4 and the turn of four partials on, and partial 1's own rotation. */
+[[gnu::always_inline]] inline void fillBank (const D4& firstSine, const D4& firstCosine, double fourStepOddSine,
+                                             double fourStepOddCosine, double partialOneSine,
+                                             double partialOneCosine, double* sine, double* cosine,
+                                             double* mirrorSine, double* mirrorCosine) noexcept
+{
+    const auto put = [&] (int p, const D4& s, const D4& c)
+    {
+        store4 (sine + p, s);
+        store4 (cosine + p, c);
+        if (mirrorSine != nullptr)
+        {
+            store4 (mirrorSine + p, s);
+            store4 (mirrorCosine + p, c);
+        }
+    };
+
+    // Four partials on, the odd lanes (partials 1, 3) turn by 4·a·detune and
+    // the even ones by 4·a/detune, which is partial 4's own angle (lane 3).
+    const D4 fourSine { fourStepOddSine, firstSine[3], fourStepOddSine, firstSine[3] };
+    const D4 fourCosine { fourStepOddCosine, firstCosine[3], fourStepOddCosine, firstCosine[3] };
+
+    // Two chains, eight partials apart, so neither waits on the other.
+    D4 eightSine = fourSine, eightCosine = fourCosine;
+    turn (eightSine, eightCosine, fourSine, fourCosine);
+
+    D4 s0 = firstSine, c0 = firstCosine;
+    D4 s1 = firstSine, c1 = firstCosine;
+    turn (s1, c1, fourSine, fourCosine);
+
+    put (0, s0, c0);
+    put (4, s1, c1);
+
+    // Partials up to 52 (index 51): the arrays' padding takes the identity after.
+    for (int p = 8; p < 52; p += 8)
+    {
+        turn (s0, c0, eightSine, eightCosine);
+        put (p, s0, c0);
+
+        if (p + 4 < 52)
+        {
+            turn (s1, c1, eightSine, eightCosine);
+            put (p + 4, s1, c1);
+        }
+    }
+
+    // Partial 1 turns by a on its own rule; lane 0 took a·detune for the recursion.
+    sine[0] = partialOneSine;
+    cosine[0] = partialOneCosine;
+    if (mirrorSine != nullptr)
+    {
+        mirrorSine[0] = partialOneSine;
+        mirrorCosine[0] = partialOneCosine;
+    }
+}
+
+void fillRotationSteps (double a, double detune, double mainScale, double chorusScale, const RotationSteps& steps,
+                        const RotationSteps* mirror) noexcept
+{
+    // Partials 1..4 of each bank on the odd/even rules (lane 0 as an odd
+    // partial), and the odd four-partial turn and partial 1 of both.
+    const double up = a * detune, down = a / detune;
+    const D4 mainAngles { up * mainScale, 2.0 * down * mainScale, 3.0 * up * mainScale, 4.0 * down * mainScale };
+    const D4 chorusAngles { up * chorusScale, 2.0 * down * chorusScale, 3.0 * up * chorusScale,
+                            4.0 * down * chorusScale };
+    const D4 otherAngles { 4.0 * up * mainScale, a * mainScale, 4.0 * up * chorusScale, a * chorusScale };
+
+    D4 mainSine, mainCosine, chorusSine, chorusCosine, otherSine, otherCosine;
+    sineCosine4 (mainAngles, mainSine, mainCosine);
+    sineCosine4 (chorusAngles, chorusSine, chorusCosine);
+    sineCosine4 (otherAngles, otherSine, otherCosine);
+
+    fillBank (mainSine, mainCosine, otherSine[0], otherCosine[0], otherSine[1], otherCosine[1], steps.sine,
+              steps.cosine, mirror != nullptr ? mirror->sine : nullptr, mirror != nullptr ? mirror->cosine : nullptr);
+    fillBank (chorusSine, chorusCosine, otherSine[2], otherCosine[2], otherSine[3], otherCosine[3],
+              steps.chorusSine, steps.chorusCosine, mirror != nullptr ? mirror->chorusSine : nullptr,
+              mirror != nullptr ? mirror->chorusCosine : nullptr);
+}

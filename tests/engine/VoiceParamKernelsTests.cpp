@@ -1,0 +1,202 @@
+// The voice parameters' vector arithmetic against the library's functions, in
+// every build this processor runs: sines and cosines across the quadrants and
+// at large angles, every partial's rotation step, and the levels with their
+// tilt gains against the scalar rules.
+
+#include "engine/Voice.h"
+#include "engine/VoiceParamKernels.h"
+#include "tests/InstructionSets.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace
+{
+    using TestInstructionSets::nameOf;
+    using TestInstructionSets::ScopedInstructionSet;
+    using TestInstructionSets::supportedSets;
+
+    constexpr int stride = PartialLayout::stride;
+    constexpr int numPartials = PartialLayout::numPartials;
+}
+
+TEST (VoiceParamKernels, SineAndCosineFollowTheLibraryInEveryQuadrant)
+{
+    // Exact quarter turns and their neighbours (where the quadrant changes),
+    // negative angles, and random angles up to a million radians; an odd count
+    // exercises the partial vector at the end.
+    std::vector<double> angles { 0.0, -0.0, 1e-300, 0.7853981633974483, 1.5707963267948966, 1.5707963267948968,
+                                 3.141592653589793, -3.141592653589793, 4.71238898038469, 6.283185307179586,
+                                 -1.5707963267948966, 2.0, -2.0, 1e3 + 0.5, -123456.789 };
+    std::mt19937_64 random (7);
+    for (const double range : { 1.0, 4.0, 100.0, 1e6 })
+    {
+        std::uniform_real_distribution<double> angle (-range, range);
+        for (int k = 0; k < 1001; ++k)
+            angles.push_back (angle (random));
+    }
+
+    for (const auto set : supportedSets())
+    {
+        const ScopedInstructionSet chosen (set);
+        std::vector<double> sines (angles.size()), cosines (angles.size());
+        VoiceParamKernels::sineCosine (angles.data(), sines.data(), cosines.data(), (int) angles.size());
+
+        double worst = 0.0;
+        for (size_t k = 0; k < angles.size(); ++k)
+        {
+            worst = std::max (worst, std::abs (sines[k] - std::sin (angles[k])));
+            worst = std::max (worst, std::abs (cosines[k] - std::cos (angles[k])));
+        }
+        EXPECT_LE (worst, 4.5e-16) << nameOf (set);
+        EXPECT_EQ (sines[0], 0.0) << nameOf (set);
+        EXPECT_EQ (cosines[0], 1.0) << nameOf (set);
+    }
+}
+
+TEST (VoiceParamKernels, RotationStepsFollowEveryPartialsOwnAngle)
+{
+    struct Case
+    {
+        double frequency, detune, chorus;
+    };
+    // From a low bass to partial 1 near Nyquist (the upper partials far past
+    // it), detune up and down, chorus off and at its widest.
+    const Case cases[] = { { 20.0, 1.0, 1.0 },           { 65.4, 1.0017, 1.0069 }, { 440.0, 1.0145, 1.0145 },
+                           { 1760.0, 1.0 / 1.0145, 1.0 }, { 5000.0, 1.003, 1.0145 }, { 23000.0, 1.0145, 1.0145 } };
+    constexpr double sampleRate = 48000.0;
+
+    for (const auto set : supportedSets())
+    {
+        const ScopedInstructionSet chosen (set);
+        for (const auto& c : cases)
+        {
+            alignas (64) PartialArray<double> sine, cosine, chorusSine, chorusCosine;
+            sine.fill (9.0);
+            cosine.fill (9.0);
+            chorusSine.fill (9.0);
+            chorusCosine.fill (9.0);
+
+            alignas (64) PartialArray<double> mirrorSine, mirrorCosine, mirrorChorusSine, mirrorChorusCosine;
+            mirrorSine.fill (9.0);
+            mirrorCosine.fill (9.0);
+            mirrorChorusSine.fill (9.0);
+            mirrorChorusCosine.fill (9.0);
+            const VoiceParamKernels::RotationSteps mirror { mirrorSine.data(), mirrorCosine.data(),
+                                                            mirrorChorusSine.data(), mirrorChorusCosine.data() };
+
+            const double a = juce::MathConstants<double>::twoPi * c.frequency / sampleRate;
+            VoiceParamKernels::fillRotationSteps (a, c.detune, c.chorus, 1.0 / c.chorus,
+                                                  { sine.data(), cosine.data(), chorusSine.data(),
+                                                    chorusCosine.data() },
+                                                  &mirror);
+            EXPECT_EQ (mirrorSine, sine);
+            EXPECT_EQ (mirrorCosine, cosine);
+            EXPECT_EQ (mirrorChorusSine, chorusSine);
+            EXPECT_EQ (mirrorChorusCosine, chorusCosine);
+
+            double worst = 0.0;
+            for (int p = 0; p < numPartials; ++p)
+            {
+                const int n = p + 1;
+                const double dt = n == 1 ? 1.0 : (n % 2 == 0 ? 1.0 / c.detune : c.detune);
+                const long double angle = (long double) a * n * dt;
+                const long double mainAngle = angle * c.chorus, chorusAngle = angle / c.chorus;
+                const auto i = (size_t) p;
+                worst = std::max (worst, std::abs (sine[i] - (double) std::sin (mainAngle)));
+                worst = std::max (worst, std::abs (cosine[i] - (double) std::cos (mainAngle)));
+                worst = std::max (worst, std::abs (chorusSine[i] - (double) std::sin (chorusAngle)));
+                worst = std::max (worst, std::abs (chorusCosine[i] - (double) std::cos (chorusAngle)));
+            }
+            // Below Nyquist the error stays near 1e-15; the angles far past it
+            // (tens of radians) carry their own rounding.
+            EXPECT_LE (worst, c.frequency * numPartials < sampleRate / 2.0 ? 4e-15 : 5e-14)
+                << nameOf (set) << " " << c.frequency;
+
+            // The padding neither turns nor keeps old values.
+            for (int p = numPartials; p < stride; ++p)
+            {
+                const auto i = (size_t) p;
+                EXPECT_EQ (sine[i], 0.0);
+                EXPECT_EQ (cosine[i], 1.0);
+                EXPECT_EQ (chorusSine[i], 0.0);
+                EXPECT_EQ (chorusCosine[i], 1.0);
+            }
+        }
+    }
+}
+
+TEST (VoiceParamKernels, LevelsFollowTheScalarRules)
+{
+    auto ulps = [] (float a, float b)
+    {
+        std::int32_t ia, ib;
+        std::memcpy (&ia, &a, sizeof (ia));
+        std::memcpy (&ib, &b, sizeof (ib));
+        return std::abs (ia - ib);
+    };
+
+    // Spectra with silent bands, so the active flags have something to find.
+    alignas (64) PartialArray<float> levelsA {}, levelsB {};
+    for (int p = 0; p < numPartials; ++p)
+    {
+        levelsA[(size_t) p] = p % 7 == 3 ? 0.0f : 1.0f / (float) (p + 1);
+        levelsB[(size_t) p] = p % 7 == 3 ? 0.0f : (float) (p % 5) * 0.2f;
+    }
+
+    for (const auto set : supportedSets())
+    {
+        const ScopedInstructionSet chosen (set);
+        int worst = 0;
+        for (float oddEven : { -0.37f, 0.0f, 0.25f })
+        {
+            // Beyond ±1 the tilt is clamped, as the scalar rule does.
+            for (int step = -1200; step <= 1200; step += 3)
+            {
+                const float tilt = (float) step * 0.001f;
+                const int count = 1 + (step + 1200) % numPartials;
+                const int audible = (step + 1200) / 7 % (numPartials + 1);
+                const float morph = (float) ((step + 1200) % 11) * 0.1f;
+
+                alignas (64) PartialArray<float> base {}, factors, partialFactor, a, b, levels, audibleFlags, levelFlags;
+                computePartialFactors (oddEven, 0.0f, numPartials, base.data());
+                VoiceParamKernels::LevelInputs in;
+                in.factors = base.data();
+                in.levelsA = levelsA.data();
+                in.levelsB = levelsB.data();
+                in.tilt = tilt;
+                in.tilted = tilt != 0.0f;
+                in.morph = morph;
+                in.count = count;
+                in.audible = audible;
+                VoiceParamKernels::computeLevels (in, { factors.data(), partialFactor.data(), a.data(), b.data(),
+                                                        levels.data(), audibleFlags.data(), levelFlags.data() });
+
+                for (int p = 0; p < stride; ++p)
+                {
+                    const auto i = (size_t) p;
+                    const bool below = p < count;
+                    if (p < numPartials)
+                    {
+                        const float expected = computePartialFactor (p + 1, oddEven, tilt);
+                        worst = std::max (worst, ulps (factors[i], expected));
+                    }
+                    ASSERT_EQ (partialFactor[i], below ? factors[i] : 0.0f);
+                    ASSERT_EQ (a[i], below ? factors[i] * levelsA[i] : 0.0f);
+                    ASSERT_EQ (b[i], below ? factors[i] * levelsB[i] : 0.0f);
+                    // A fused multiply-add rounds once where the plain form rounds twice.
+                    ASSERT_NEAR (levels[i], a[i] + (b[i] - a[i]) * morph, 4e-7f);
+                    ASSERT_EQ (audibleFlags[i], p < audible ? 1.0f : 0.0f) << p;
+                    ASSERT_EQ (levelFlags[i], p < audible && levels[i] != 0.0f ? 1.0f : 0.0f) << p;
+                }
+            }
+        }
+        // A few units from the single-precision exponential and its argument.
+        EXPECT_LE (worst, 6) << nameOf (set);
+    }
+}
