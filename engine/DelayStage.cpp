@@ -31,6 +31,14 @@ void DelayStage::prepare (double newSampleRate, int maxBlockSize)
     juce::ignoreUnused (maxBlockSize);
     line.setMaximumDelayInSamples ((int) std::ceil (4.0 * sampleRate) + 4);
 
+    // The tape's wobble turns by 0.5 Hz: the sine and cosine of 1 .. stretch steps.
+    for (int j = 0; j < wobbleStretch; ++j)
+    {
+        const double angle = juce::MathConstants<double>::twoPi * 0.5 * (double) (j + 1) / sampleRate;
+        wobbleStepSine[(size_t) j] = std::sin (angle);
+        wobbleStepCosine[(size_t) j] = std::cos (angle);
+    }
+
     delayTime.prepare (sampleRate, 0.08);
     feedback.prepare (sampleRate, 0.02);
     tone.prepare (sampleRate, 0.02);
@@ -194,8 +202,8 @@ void DelayStage::processParallel (float* left, float* right, int numSamples, flo
     // then the feedback (Tape's tanh as a vector loop), then the writes. Shorter
     // delays take the plain loop. Either way each sample gets the same arithmetic.
     constexpr int stretch = 64;
+    static_assert (stretch == wobbleStretch);
     const double phaseStep = 0.5 / sampleRate;
-    double phases[stretch];
     float wobble[stretch], readTimes[stretch], gains[stretch], tones[stretch];
     float outLeft[stretch], outRight[stretch], feedLeft[stretch], feedRight[stretch];
 
@@ -207,15 +215,21 @@ void DelayStage::processParallel (float* left, float* right, int numSamples, flo
 
         if constexpr (isTape)
         {
+            // The wobble at the stretch's start, carried on by the angle sum
+            // (sin (a + b) from the sine and cosine of a and the steps' table),
+            // which agrees with the series at each phase to double rounding.
+            const double startTurns = tapePhase;
             for (int j = 0; j < n; ++j)
             {
                 tapePhase += phaseStep;
                 if (tapePhase >= 1.0)
                     tapePhase -= 1.0;
-                phases[j] = tapePhase;
             }
+            const double startSine = sineOfTurns (startTurns);
+            const double startCosine = sineOfTurns (startTurns + 0.25);
             for (int j = 0; j < n; ++j)
-                wobble[j] = 1.0f + 0.002f * (float) sineOfTurns (phases[j]);
+                wobble[j] = 1.0f + 0.002f * (float) (startSine * wobbleStepCosine[(size_t) j]
+                                                     + startCosine * wobbleStepSine[(size_t) j]);
         }
 
         bool readsBeforeStretch = true;
@@ -251,11 +265,7 @@ void DelayStage::processParallel (float* left, float* right, int numSamples, flo
             continue;
         }
 
-        for (int j = 0; j < n; ++j)
-        {
-            outLeft[j] = line.popSample (0, readTimes[j]);
-            outRight[j] = line.popSample (1, readTimes[j]);
-        }
+        line.popStereo (readTimes, outLeft, outRight, n);
 
         for (int j = 0; j < n; ++j)
         {
@@ -278,11 +288,12 @@ void DelayStage::processParallel (float* left, float* right, int numSamples, flo
 
         for (int j = 0; j < n; ++j)
         {
-            line.pushSample (0, l[j] + feedLeft[j]);
-            line.pushSample (1, r[j] + feedRight[j]);
+            feedLeft[j] += l[j];
+            feedRight[j] += r[j];
             l[j] = outLeft[j];
             r[j] = outRight[j];
         }
+        line.pushStereo (feedLeft, feedRight, n);
     }
 }
 

@@ -80,6 +80,10 @@ private:
     float filteredLeft = 0.0f, filteredRight = 0.0f;
     double tapePhase = 0.0;
 
+    // The wobble's steps within a stretch of the parallel loop.
+    static constexpr int wobbleStretch = 64;
+    std::array<double, wobbleStretch> wobbleStepSine {}, wobbleStepCosine {};
+
     // Parameter ramps.
     LinearSmoother delayTime, feedback, tone;
 

@@ -56,7 +56,7 @@ public:
         {
             const float upperLimit = (float) (totalSize - 1);
             const float delay = upperLimit < delaySamples ? upperLimit : delaySamples;
-            delayInt = static_cast<int> (std::floor (delay));
+            delayInt = static_cast<int> (delay);   // delay ≥ 0: truncation is the floor, without a library call
             delayFrac = delay - (float) delayInt;
         }
 
@@ -76,7 +76,73 @@ public:
         return value1 + delayFrac * (value2 - value1);
     }
 
+    /**
+        Reads n samples of both channels at once, delays[i] back for sample i,
+        exactly as n pairs of popSample (0, …), popSample (1, …) would, and
+        steps both channels on by n. For lines whose two channels are read
+        and written in step (as the delay's parallel modes do).
+    */
+    void popStereo (const float* delays, float* left, float* right, int n) noexcept
+    {
+        const float upperLimit = (float) (totalSize - 1);
+        const float* dataLeft = buffers[0].data();
+        const float* dataRight = buffers[1].data();
+        int positionLeft = readPositions[0], positionRight = readPositions[1];
+        for (int i = 0; i < n; ++i)
+        {
+            const float delaySamples = delays[i];
+            if (delaySamples >= 0.0f)
+            {
+                const float delay = upperLimit < delaySamples ? upperLimit : delaySamples;
+                delayInt = static_cast<int> (delay);
+                delayFrac = delay - (float) delayInt;
+            }
+            left[i] = readAt (dataLeft, positionLeft);
+            right[i] = readAt (dataRight, positionRight);
+            positionLeft = positionLeft > 0 ? positionLeft - 1 : totalSize - 1;
+            positionRight = positionRight > 0 ? positionRight - 1 : totalSize - 1;
+        }
+        readPositions = { positionLeft, positionRight };
+    }
+
+    /** Writes n samples of both channels, as n pairs of pushSample (0, …), pushSample (1, …) would. */
+    void pushStereo (const float* left, const float* right, int n) noexcept
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            const float* source = c == 0 ? left : right;
+            float* data = buffers[(size_t) c].data();
+            int position = writePositions[(size_t) c];
+            for (int i = 0; i < n;)
+            {
+                // Backwards from the position down to the ring's start, then on from its end.
+                const int run = std::min (n - i, position + 1);
+                for (int k = 0; k < run; ++k)
+                    data[position - k] = source[i + k];
+                i += run;
+                position -= run;
+                if (position < 0)
+                    position = totalSize - 1;
+            }
+            writePositions[(size_t) c] = position;
+        }
+    }
+
 private:
+    float readAt (const float* data, int position) const noexcept
+    {
+        int index1 = position + delayInt;
+        int index2 = index1 + 1;
+        if (index2 >= totalSize)
+        {
+            index1 %= totalSize;
+            index2 %= totalSize;
+        }
+        const float value1 = data[index1];
+        const float value2 = data[index2];
+        return value1 + delayFrac * (value2 - value1);
+    }
+
     int totalSize = 4;
     int delayInt = 0;
     float delayFrac = 0.0f;

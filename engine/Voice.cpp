@@ -1889,6 +1889,26 @@ int TessavinAudioProcessor::Voice::driveSplitPartial() const noexcept
     return first / group * group;
 }
 
+namespace
+{
+    /**
+        out += from · amp (· pan): a voice's sub-block onto the output. The
+        pointers are parameters marked restrict, so the loop runs on vectors
+        (GCC drops restrict on local pointers and would need more run-time
+        overlap checks than it makes for seven arrays).
+    */
+    void addScaled (float* __restrict out, const float* __restrict from, const float* __restrict amp,
+                    const float* __restrict pan, int length) noexcept
+    {
+        if (pan != nullptr)
+            for (int k = 0; k < length; ++k)
+                out[k] += from[k] * amp[k] * pan[k];
+        else
+            for (int k = 0; k < length; ++k)
+                out[k] += from[k] * amp[k];
+    }
+}
+
 void TessavinAudioProcessor::Voice::writeOutput (juce::AudioBuffer<float>& buffer, int hostStart, int length) noexcept
 {
     const bool stereo = buffer.getNumChannels() > 1;
@@ -1936,23 +1956,18 @@ void TessavinAudioProcessor::Voice::writeOutput (juce::AudioBuffer<float>& buffe
         const float* panRight = scratch.panRight.data();
         const float* fromLeft = shapedLeft.data();
         const float* fromRight = shapedRight.data();
-        float* __restrict outLeft = left + hostStart;
+        float* outLeft = left + hostStart;
         const int last = length - 1;
 
         if (stereo)
         {
-            float* __restrict outRight = right + hostStart;
-            for (int k = 0; k < length; ++k)
-            {
-                outLeft[k] += fromLeft[k] * amp[k] * panLeft[k];
-                outRight[k] += fromRight[k] * amp[k] * panRight[k];
-            }
+            addScaled (outLeft, fromLeft, amp, panLeft, length);
+            addScaled (right + hostStart, fromRight, amp, panRight, length);
             lastOutput = { fromLeft[last] * amp[last] * panLeft[last], fromRight[last] * amp[last] * panRight[last] };
         }
         else
         {
-            for (int k = 0; k < length; ++k)
-                outLeft[k] += fromLeft[k] * amp[k];
+            addScaled (outLeft, fromLeft, amp, nullptr, length);
             lastOutput = { fromLeft[last] * amp[last], 0.0f };
         }
 

@@ -132,6 +132,20 @@ inline void shapePoints (const float* __restrict wBefore, const CurvePoints& bef
     }
 }
 
+/** Eight floats as one value: GCC's generic vectors, on whatever registers a build has. */
+typedef float Lanes __attribute__ ((vector_size (32)));
+
+/**
+    A decimator's history of shaped points, in two fixed pieces: GCC calls the
+    library for one copy of this size, which costs more than the copy itself.
+*/
+[[gnu::always_inline]] inline void copyHistory (float* __restrict destination, const float* __restrict source) noexcept
+{
+    static_assert (VoiceDrive::historyLength == 12);
+    std::memcpy (destination, source, 8 * sizeof (float));
+    std::memcpy (destination + 8, source + 8, 4 * sizeof (float));
+}
+
 /** n samples of a source (zeros for a null one) into a whole sub-block, zeros past n. */
 inline void takeSamples (float* __restrict destination, const float* __restrict source, int n) noexcept
 {
@@ -162,37 +176,56 @@ inline void processChannel (VoiceDrive::Channel& channel, const VoiceDrive::Inpu
 
     // The inputs behind the history. low[i] is sample i − 3, exact[i] and
     // highMidpoint[i] sample i − 2 of this call.
-    alignas (32) float low[length + 3], exact[length + 2], highMid[length + 2], gain[length], scale[length];
+    alignas (32) float low[length + 3], exact[length + 2], highMid[length + 2];
     for (int i = 0; i < 3; ++i)
         low[i] = channel.low[i];
     for (int i = 0; i < 2; ++i)
-    {
         exact[i] = channel.exact[i];
-        highMid[i] = channel.highMidpoint[i];
-    }
     takeSamples (exact + 2, input.whole, n);
     takeSamples (low + 3, input.low != nullptr ? input.low : input.whole, n);
-    takeSamples (highMid + 2, input.highMidpoint, n);
-    takeSamples (gain, shape.gain, n);
-    takeSamples (scale, shape.scale, n);
+
+    // The drive per sample, read in place for a whole sub-block.
+    alignas (32) float gainSamples[length], scaleSamples[length];
+    const bool whole = n == length && shape.gain != nullptr && shape.scale != nullptr;
+    if (! whole)
+    {
+        takeSamples (gainSamples, shape.gain, n);
+        takeSamples (scaleSamples, shape.scale, n);
+    }
+    const float* __restrict gain = whole ? shape.gain : gainSamples;
+    const float* __restrict scale = whole ? shape.scale : scaleSamples;
 
     // The 2x points of samples −2 .. n − 3: each sample (even), then its
     // midpoint (odd: the partials below the split interpolated, those above
     // exact). Index 0 of the odd points holds the last midpoint of the
     // previous call, the point before the first sample.
-    alignas (32) float even[length], odd[length + 1];
+    const float* even = exact;
+    alignas (32) float odd[length + 1];
     odd[0] = channel.previousPoint;
     for (int j = 0; j < length; ++j)
+        odd[j + 1] = interpolatorNear * (low[j + 1] + low[j + 2]) + interpolatorFar * (low[j] + low[j + 3]);
+
+    // The upper partials' midpoints: those of this call where they come, else
+    // only the two the last call left (the split moved down to none).
+    highMid[0] = channel.highMidpoint[0];
+    highMid[1] = channel.highMidpoint[1];
+    if (input.highMidpoint != nullptr)
     {
-        even[j] = exact[j];
-        odd[j + 1] = interpolatorNear * (low[j + 1] + low[j + 2]) + interpolatorFar * (low[j] + low[j + 3])
-                   + highMid[j];
+        takeSamples (highMid + 2, input.highMidpoint, n);
+        for (int j = 0; j < length; ++j)
+            odd[j + 1] += highMid[j];
+    }
+    else
+    {
+        odd[1] += highMid[0];
+        odd[2] += highMid[1];
+        highMid[2] = highMid[3] = 0.0f;
     }
 
     // Shaped 2x outputs behind their history: index i is sample i − 14.
     alignas (32) float shapedEven[historyLength + length], shapedOdd[historyLength + length];
-    std::copy (channel.evenOut, channel.evenOut + historyLength, shapedEven);
-    std::copy (channel.oddOut, channel.oddOut + historyLength, shapedOdd);
+    copyHistory (shapedEven, channel.evenOut);
+    copyHistory (shapedOdd, channel.oddOut);
 
     const float perHeadroom = 1.0f / shape.headroom;
     const float meanShare = std::clamp (shape.meanShare, 0.0f, 1.0f);
@@ -258,24 +291,50 @@ inline void processChannel (VoiceDrive::Channel& channel, const VoiceDrive::Inpu
     }
 
     // Back to the sample rate: output k is the decimator centred on sample k − latency.
+    // Taps outer, samples inner, each phase's sums in registers of eight lanes.
     alignas (32) float decimated[length];
-    for (int k = 0; k < length; ++k)
     {
-        float sum = 0.0f;
+        constexpr int lanes = 8, groups = length / lanes;
+        Lanes sumEven[groups], sumOdd[groups];
+        for (int g = 0; g < groups; ++g)
+            sumEven[g] = sumOdd[g] = Lanes {};
+#pragma GCC unroll 12
         for (int r = 0; r < historyLength; ++r)
-            sum += decimatorEven[r] * shapedEven[k + historyLength - r] + decimatorOdd[r] * shapedOdd[k + historyLength - 1 - r];
-        decimated[k] = sum;
+            for (int g = 0; g < groups; ++g)
+            {
+                Lanes onSamples, between;
+                std::memcpy (&onSamples, shapedEven + g * lanes + historyLength - r, sizeof (onSamples));
+                std::memcpy (&between, shapedOdd + g * lanes + historyLength - 1 - r, sizeof (between));
+                sumEven[g] += decimatorEven[r] * onSamples;
+                sumOdd[g] += decimatorOdd[r] * between;
+            }
+        for (int g = 0; g < groups; ++g)
+        {
+            const Lanes sum = sumEven[g] + sumOdd[g];
+            std::memcpy (decimated + g * lanes, &sum, sizeof (sum));
+        }
     }
     if (n == length)
         std::copy (decimated, decimated + length, out);
     else
         std::copy (decimated, decimated + n, out);
 
-    std::copy (low + n, low + n + 3, channel.low);
-    std::copy (exact + n, exact + n + 2, channel.exact);
-    std::copy (highMid + n, highMid + n + 2, channel.highMidpoint);
-    channel.previousPoint = odd[n];
+    // What the next call needs. A whole sub-block takes it from fixed places,
+    // so the copies become moves in registers rather than library calls.
+    const auto keep = [&] (int k) __attribute__ ((always_inline))
+    {
+        std::copy (low + k, low + k + 3, channel.low);
+        std::copy (exact + k, exact + k + 2, channel.exact);
+        const bool upper = input.highMidpoint != nullptr || k < 2;
+        channel.highMidpoint[0] = upper ? highMid[k] : 0.0f;
+        channel.highMidpoint[1] = upper ? highMid[k + 1] : 0.0f;
+        channel.previousPoint = odd[k];
+        copyHistory (channel.evenOut, shapedEven + k);
+        copyHistory (channel.oddOut, shapedOdd + k);
+    };
+    if (n == length)
+        keep (length);
+    else
+        keep (n);
     channel.previousShaped = lastShaped;
-    std::copy (shapedEven + n, shapedEven + n + historyLength, channel.evenOut);
-    std::copy (shapedOdd + n, shapedOdd + n + historyLength, channel.oddOut);
 }
