@@ -578,53 +578,69 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
     const double sampleRate = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
     auto& v = params;
 
-    // Shape and envelope amounts.
-    v.shape = applySpectralShapeModulation ({ q.bandCount, q.spectralSlope, q.spectralBulk,
-                                              q.spectralBulkPosition, q.spectralBulkWidth }, mod);
-    v.bandCount = v.shape.bandCount;
-
-    const float envAmount = clampTo (q.spectralEnvAmount + mod[modSpectralEnv], 0.0f, 1.0f);
-    v.envelopeAmounts = { q.spectralBandsAmount * envAmount, q.spectralSlopeAmount * envAmount,
-                          q.spectralBulkPositionAmount * envAmount, q.spectralBulkWidthAmount * envAmount,
-                          q.spectralBulkHeightAmount * envAmount };
-    const auto& e = v.envelopeAmounts;
-    v.envelopeMovesShape = e.bands != 0.0f || e.slope != 0.0f || e.position != 0.0f || e.width != 0.0f || e.height != 0.0f;
-
-    // With a formant that can rise, every partial may sound; otherwise only those
-    // the band count can reach with the envelope.
-    if (std::max (v.envelopeAmounts.height, 0.0f) + v.shape.bulkHeight > 0.0f)
+    // Everything but the pitch, the tilt, the odd/even and the morph (which
+    // LFOs and envelopes move most) holds while the snapshot, the gain and the
+    // rest of the modulation do: those parts are then left as they are. (The
+    // band levels are not read here.)
+    ModulationVector restMod = mod;
+    restMod[modPitch] = restMod[modTilt] = restMod[modOddEven] = restMod[modMorph] = restMod[modBandLevels] = 0.0f;
+    const bool sameRest = wasValid && ! snapshotChanged && volumeGain == restVolumeGain
+                          && std::memcmp (restMod.data(), restModulation.data(), sizeof (restMod)) == 0;
+    if (! sameRest)
     {
-        v.partialCount = numPartials;
-    }
-    else
-    {
-        const float reach = std::max (clampTo (v.bandCount + v.envelopeAmounts.bands, 0.0f, 50.0f), v.bandCount);
-        v.partialCount = (int) clampTo (std::ceil (reach - 0.001f), 1.0f, 50.0f);
+        restModulation = restMod;
+        restVolumeGain = volumeGain;
+
+        // Shape and envelope amounts.
+        v.shape = applySpectralShapeModulation ({ q.bandCount, q.spectralSlope, q.spectralBulk,
+                                                  q.spectralBulkPosition, q.spectralBulkWidth }, mod);
+        v.bandCount = v.shape.bandCount;
+
+        const float envAmount = clampTo (q.spectralEnvAmount + mod[modSpectralEnv], 0.0f, 1.0f);
+        v.envelopeAmounts = { q.spectralBandsAmount * envAmount, q.spectralSlopeAmount * envAmount,
+                              q.spectralBulkPositionAmount * envAmount, q.spectralBulkWidthAmount * envAmount,
+                              q.spectralBulkHeightAmount * envAmount };
+        const auto& e = v.envelopeAmounts;
+        v.envelopeMovesShape = e.bands != 0.0f || e.slope != 0.0f || e.position != 0.0f || e.width != 0.0f
+                               || e.height != 0.0f;
+
+        // With a formant that can rise, every partial may sound; otherwise only those
+        // the band count can reach with the envelope.
+        if (std::max (v.envelopeAmounts.height, 0.0f) + v.shape.bulkHeight > 0.0f)
+        {
+            v.partialCount = numPartials;
+        }
+        else
+        {
+            const float reach = std::max (clampTo (v.bandCount + v.envelopeAmounts.bands, 0.0f, 50.0f), v.bandCount);
+            v.partialCount = (int) clampTo (std::ceil (reach - 0.001f), 1.0f, 50.0f);
+        }
+        v.bulkFree = q.bulkModeFree;
+
+        // Detune and chorus.
+        const float detuneCents = clampTo (q.detune + 25.0f * mod[modDetune], 0.0f, 25.0f);
+        const float chorusCents = clampTo (q.chorus + 25.0f * mod[modChorus], 0.0f, 25.0f);
+        if (detuneCents != ratioDetuneCents)
+        {
+            ratioDetuneCents = detuneCents;
+            detuneRatioValue = std::pow (2.0, (double) detuneCents / 1200.0);
+        }
+        if (chorusCents != ratioChorusCents)
+        {
+            ratioChorusCents = chorusCents;
+            chorusRatioValue = std::pow (2.0, (double) chorusCents / 1200.0);
+        }
+        v.detuneRatio = detuneRatioValue;
+        v.chorusOn = chorusCents > 0.01f;
+        v.chorusRatio = chorusRatioValue;
     }
 
+    // The morph moves with the master LFO's block value as well.
     v.morph = applyMorphModulation (q.morph, mod, morphOffset);
-    v.bulkFree = q.bulkModeFree;
 
-    // Pitch, detune and chorus.
-    const float detuneCents = clampTo (q.detune + 25.0f * mod[modDetune], 0.0f, 25.0f);
-    const float chorusCents = clampTo (q.chorus + 25.0f * mod[modChorus], 0.0f, 25.0f);
-    const float spread = clampTo (q.stereoSpread + mod[modStereo], 0.0f, 1.0f);
-
+    // Pitch.
     const double octaves = (double) q.octaveShift + (double) mod[modPitch];
     v.pitch = (exact ? std::pow (2.0, octaves) : std::exp2 (octaves)) * note.bendRatio * note.glideFrequency;
-    if (detuneCents != ratioDetuneCents)
-    {
-        ratioDetuneCents = detuneCents;
-        detuneRatioValue = std::pow (2.0, (double) detuneCents / 1200.0);
-    }
-    if (chorusCents != ratioChorusCents)
-    {
-        ratioChorusCents = chorusCents;
-        chorusRatioValue = std::pow (2.0, (double) chorusCents / 1200.0);
-    }
-    v.detuneRatio = detuneRatioValue;
-    v.chorusOn = chorusCents > 0.01f;
-    v.chorusRatio = chorusRatioValue;
 
     v.audibleCount = audiblePartialCount (sampleRate, v.detuneRatio * v.pitch * v.chorusRatio, v.partialCount);
 
@@ -813,19 +829,26 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
             weightsFull = full;
             firstChanged = 0;
         }
+        // Each fades from its full weight to 0 as its angle goes from 0.8 to
+        // 1 times π/2 (second) or π/3 (third): (1 − k·angle/π)/0.2 for k = 2, 3.
+        // Without a division or a branch per partial, so the loop runs on vectors.
+        constexpr double secondSlope = 10.0 / pi, thirdSlope = 15.0 / pi;
+        int differs = 0;
         for (int p = full; p < numPartials; ++p)
         {
             const auto i = (size_t) p;
             const double odd = partialTables.first[i] != 0.0 ? 1.0 : D;
             const double dt = partialTables.evenNumber[i] != 0.0 ? inverseD : odd;
             const double angle = a * partialTables.number[i] * dt * chorusRatio;
-            const double secondValue = 0.5 * juce::jlimit (0.0, 1.0, (1.0 - 2.0 * angle / pi) / 0.2);
-            const double thirdValue = 0.3 * juce::jlimit (0.0, 1.0, (1.0 - 3.0 * angle / pi) / 0.2);
-            const bool differs = secondValue != second[i] || thirdValue != third[i];
-            firstChanged = differs && p < firstChanged ? p : firstChanged;
+            const double secondValue = 0.5 * std::min (1.0, std::max (0.0, 5.0 - angle * secondSlope));
+            const double thirdValue = 0.3 * std::min (1.0, std::max (0.0, 5.0 - angle * thirdSlope));
+            differs |= (secondValue != second[i]) | (thirdValue != third[i]);
             second[i] = secondValue;
             third[i] = thirdValue;
         }
+        // Those below `full` hold their weights, so the cubics below it stay.
+        if (differs != 0)
+            firstChanged = std::min (firstChanged, full);
         if (firstChanged < stride)
         {
             cubicsStaleFrom = cubicsValid ? firstChanged : std::min (cubicsStaleFrom, firstChanged);
@@ -833,8 +856,13 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
         }
     }
 
-    // Stereo spread, crossfaded over this sub-block when it moved.
+    // Stereo spread (crossfaded over this sub-block when it moved), pan, gain
+    // and the master LFO's depths.
     scratch.spreadCrossfade = false;
+    if (sameRest)
+        return;
+
+    const float spread = clampTo (q.stereoSpread + mod[modStereo], 0.0f, 1.0f);
     if (! wasValid || spread != spreadValue)
     {
         if (wasValid)
@@ -874,7 +902,6 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
     v.velocitySensitivity = q.ampVelocity;
     v.depthB = modulateSignedDepth (q.lfoDepthB, mod[modMasterLfoDepth]);
     v.depthA = modulateSignedDepth (q.lfoDepthA, mod[modMasterLfoDepth]);
-
 }
 
 void TessavinAudioProcessor::Voice::fillExactRotation (double a, double detune, double mainScale,

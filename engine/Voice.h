@@ -434,6 +434,11 @@ private:
     bool coefficientChorusOn = false;
     float spreadValue = -1.0f;
 
+    // The modulation (but pitch, tilt, odd/even, morph and band levels) and the gain
+    // the rest of the cached parameters were made from.
+    ModulationVector restModulation {};
+    float restVolumeGain = 0.0f;
+
     // The odd/even and tilt factors of partials 1..50, and the values they are for.
     alignas (64) PartialArray<float> partialFactors {};
     float factorsOddEven = 0.0f, factorsTilt = 0.0f;
