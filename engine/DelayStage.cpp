@@ -1,6 +1,7 @@
 #include "engine/DelayStage.h"
 
 #include "engine/FastTanh.h"
+#include "engine/PartialKernels.h"
 
 #include "plugin/ParameterLayout.h"
 
@@ -166,6 +167,36 @@ void DelayStage::advanceTapePhase (int numSamples) noexcept
 
 namespace
 {
+    // Tape's feedback saturation as a vector loop compiled twice: for SSE2 and
+    // for AVX2. The AVX2 build is given no FMA, so both round every step alike
+    // and give the same samples.
+    [[gnu::always_inline]] inline void saturateLoop (float* __restrict left, float* __restrict right, int n) noexcept
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            left[j] = branchFreeTanh (1.3f * left[j]) / 1.3f;
+            right[j] = branchFreeTanh (1.3f * right[j]) / 1.3f;
+        }
+    }
+
+    namespace baselineBuild
+    {
+        void saturate (float* left, float* right, int n) noexcept { saturateLoop (left, right, n); }
+    }
+
+#pragma GCC push_options
+#pragma GCC target ("avx2")
+    namespace avx2Build
+    {
+        void saturate (float* left, float* right, int n) noexcept { saturateLoop (left, right, n); }
+    }
+#pragma GCC pop_options
+
+    bool useAvx2() noexcept
+    {
+        return PartialKernels::getInstructionSet() != PartialKernels::InstructionSet::baseline;
+    }
+
     /**
         sin (2 pi turns) for turns in 0..1, to double precision (the series to
         x^23 after folding into a quarter turn, where the folding is exact).
@@ -278,13 +309,7 @@ void DelayStage::processParallel (float* left, float* right, int numSamples, flo
         }
 
         if constexpr (isTape)
-        {
-            for (int j = 0; j < n; ++j)
-            {
-                feedLeft[j] = branchFreeTanh (1.3f * feedLeft[j]) / 1.3f;
-                feedRight[j] = branchFreeTanh (1.3f * feedRight[j]) / 1.3f;
-            }
-        }
+            (useAvx2() ? avx2Build::saturate : baselineBuild::saturate) (feedLeft, feedRight, n);
 
         for (int j = 0; j < n; ++j)
         {

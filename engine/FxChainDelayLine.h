@@ -79,8 +79,9 @@ public:
     /**
         Reads n samples of both channels at once, delays[i] back for sample i,
         exactly as n pairs of popSample (0, …), popSample (1, …) would, and
-        steps both channels on by n. For lines whose two channels are read
-        and written in step (as the delay's parallel modes do).
+        steps both channels on by n. Before the n samples that pushStereo then
+        writes, as a sample loop that pushes before it pops would read them,
+        when every delay is at least n (and below the line's size less one).
     */
     void popStereo (const float* delays, float* left, float* right, int n) noexcept
     {

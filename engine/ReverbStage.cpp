@@ -234,13 +234,41 @@ void ReverbStage::processChunk (float* left, float* right, int offset, int lengt
     float* r = right + offset;
     const int mode = settings.mode;
 
-    for (int i = 0; i < length; ++i)
+    // The pre-delay, a stretch at a time. Where every read of a stretch
+    // reaches back beyond its start, all it reads was written before it: the
+    // reads of both channels in one pass, then the writes. Shorter times take
+    // the plain loop; either way each sample is the same.
+    constexpr int stretch = 64;
+    float times[stretch], delayedLeft[stretch], delayedRight[stretch];
+    for (int start = 0; start < length; start += stretch)
     {
-        const float time = preDelay.getNextValue();
-        preDelayLine.pushSample (0, l[i]);
-        preDelayLine.pushSample (1, r[i]);
-        l[i] = preDelayLine.popSample (0, time);
-        r[i] = preDelayLine.popSample (1, time);
+        const int n = std::min (stretch, length - start);
+        float* sl = l + start;
+        float* sr = r + start;
+
+        bool readsBeforeStretch = true;
+        for (int j = 0; j < n; ++j)
+        {
+            times[j] = preDelay.getNextValue();
+            readsBeforeStretch = readsBeforeStretch && times[j] >= (float) n;
+        }
+
+        if (! readsBeforeStretch)
+        {
+            for (int j = 0; j < n; ++j)
+            {
+                preDelayLine.pushSample (0, sl[j]);
+                preDelayLine.pushSample (1, sr[j]);
+                sl[j] = preDelayLine.popSample (0, times[j]);
+                sr[j] = preDelayLine.popSample (1, times[j]);
+            }
+            continue;
+        }
+
+        preDelayLine.popStereo (times, delayedLeft, delayedRight, n);
+        preDelayLine.pushStereo (sl, sr, n);
+        std::copy (delayedLeft, delayedLeft + n, sl);
+        std::copy (delayedRight, delayedRight + n, sr);
     }
 
     if (mode == gated)

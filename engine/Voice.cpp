@@ -1969,9 +1969,15 @@ void TessavinAudioProcessor::Voice::writeOutput (juce::AudioBuffer<float>& buffe
         {
             auto& recent = note.recentSums[(size_t) c];
             const float* shaped = c == 0 ? shapedLeft.data() : shapedRight.data();
-            const int keep = VoiceDrive::primeLength - std::min (length, VoiceDrive::primeLength);
+            if (length >= VoiceDrive::primeLength)
+            {
+                // A fixed size, so the copy is a few moves rather than a library call.
+                std::copy (shaped + length - VoiceDrive::primeLength, shaped + length, recent.begin());
+                continue;
+            }
+            const int keep = VoiceDrive::primeLength - length;
             std::copy (recent.end() - keep, recent.end(), recent.begin());
-            std::copy (shaped + length - (VoiceDrive::primeLength - keep), shaped + length, recent.begin() + keep);
+            std::copy (shaped, shaped + length, recent.begin() + keep);
         }
     }
 
@@ -2041,17 +2047,8 @@ void TessavinAudioProcessor::Voice::driveChannel (int channel, const double* sum
                                                   int length) noexcept
 {
     alignas (32) std::array<float, subBlockLength> whole, low, highMidpoint;
-    for (int k = 0; k < length; ++k)
-    {
-        const auto i = (size_t) k;
-        const double normaliser = (double) scratch.normaliser[i];
-        whole[i] = (float) (normaliser * sums[k]);
-        if (highSums != nullptr)
-        {
-            low[i] = (float) (normaliser * (sums[k] - highSums[k]));
-            highMidpoint[i] = (float) (normaliser * midpointSums[k]);
-        }
-    }
+    VoiceDrive::normalise (sums, highSums, midpointSums, scratch.normaliser.data(), whole.data(), low.data(),
+                           highMidpoint.data(), length);
 
     auto& state = note.driveChannels[(size_t) channel];
     if (engaging)

@@ -77,6 +77,19 @@ namespace VoiceDrive
         baselineBuild::processChannel (channel, input, shape, out, n);
     }
 
+    void normalise (const double* sums, const double* highSums, const double* midpointSums, const float* normaliser,
+                    float* whole, float* low, float* highMidpoint, int n) noexcept
+    {
+        switch (PartialKernels::getInstructionSet())
+        {
+            case PartialKernels::InstructionSet::avx512:
+            case PartialKernels::InstructionSet::avx2:
+                return avx2Build::normaliseSums (sums, highSums, midpointSums, normaliser, whole, low, highMidpoint, n);
+            case PartialKernels::InstructionSet::baseline: break;
+        }
+        baselineBuild::normaliseSums (sums, highSums, midpointSums, normaliser, whole, low, highMidpoint, n);
+    }
+
     float meanShareForPitch (double pitch) noexcept
     {
         constexpr double lowest = 261.6255653005986;   // C4: none of the mean

@@ -87,6 +87,15 @@ namespace VoiceDrive
     float meanShareForPitch (double pitch) noexcept;
 
     /**
+        The inputs of a call from a voice's sums (double): whole = normaliser ×
+        sums, and where the voice splits its partials (highSums not null), low =
+        normaliser × (sums − highSums) and highMidpoint = normaliser ×
+        midpointSums; each rounded to float, alike in every build.
+    */
+    void normalise (const double* sums, const double* highSums, const double* midpointSums, const float* normaliser,
+                    float* whole, float* low, float* highMidpoint, int n) noexcept;
+
+    /**
         Shapes n samples (n ≤ maxSamples) of one channel through the path:
         out[k] is the driven sum of `latency` samples earlier.
     */

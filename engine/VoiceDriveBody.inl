@@ -338,3 +338,21 @@ inline void processChannel (VoiceDrive::Channel& channel, const VoiceDrive::Inpu
         keep (n);
     channel.previousShaped = lastShaped;
 }
+
+/** The path's inputs from a voice's double sums: each times the normaliser, rounded to float. */
+inline void normaliseSums (const double* __restrict sums, const double* __restrict highSums,
+                           const double* __restrict midpointSums, const float* __restrict normaliser,
+                           float* __restrict whole, float* __restrict low, float* __restrict highMidpoint,
+                           int n) noexcept
+{
+    for (int k = 0; k < n; ++k)
+        whole[k] = (float) ((double) normaliser[k] * sums[k]);
+    if (highSums == nullptr)
+        return;
+    for (int k = 0; k < n; ++k)
+    {
+        const double scale = (double) normaliser[k];
+        low[k] = (float) (scale * (sums[k] - highSums[k]));
+        highMidpoint[k] = (float) (scale * midpointSums[k]);
+    }
+}
