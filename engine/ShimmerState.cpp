@@ -1,11 +1,56 @@
 #include "engine/ShimmerState.h"
 
 #include "engine/FastTanh.h"
+#include "engine/PartialKernels.h"
 
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
 #include <cmath>
+
+namespace
+{
+    // The grains' soft ceiling as a vector loop compiled twice: for SSE2 and
+    // for AVX2. The AVX2 build is given no FMA, so both round every step alike
+    // and give the same samples.
+    [[gnu::always_inline]] inline void addCeiledLoop (float* __restrict left, float* __restrict right,
+                                                      const float* __restrict grainsLeft,
+                                                      const float* __restrict grainsRight, float ceiling,
+                                                      int n) noexcept
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            left[j] += ceiling * branchFreeTanh (grainsLeft[j]);
+            right[j] += ceiling * branchFreeTanh (grainsRight[j]);
+        }
+    }
+
+    namespace baselineBuild
+    {
+        void addCeiled (float* left, float* right, const float* grainsLeft, const float* grainsRight, float ceiling,
+                        int n) noexcept
+        {
+            addCeiledLoop (left, right, grainsLeft, grainsRight, ceiling, n);
+        }
+    }
+
+#pragma GCC push_options
+#pragma GCC target ("avx2")
+    namespace avx2Build
+    {
+        void addCeiled (float* left, float* right, const float* grainsLeft, const float* grainsRight, float ceiling,
+                        int n) noexcept
+        {
+            addCeiledLoop (left, right, grainsLeft, grainsRight, ceiling, n);
+        }
+    }
+#pragma GCC pop_options
+
+    bool useAvx2() noexcept
+    {
+        return PartialKernels::getInstructionSet() != PartialKernels::InstructionSet::baseline;
+    }
+}
 
 void ShimmerState::prepare (double newSampleRate)
 {
@@ -118,13 +163,8 @@ void ShimmerState::addShiftedFeedback (float* left, float* right, int n, float l
                 writeIndex = 0;
         }
 
-        float* l = left + start;
-        float* r = right + start;
-        for (int j = 0; j < m; ++j)
-        {
-            l[j] += ceiling * branchFreeTanh (grainsLeft[j]);
-            r[j] += ceiling * branchFreeTanh (grainsRight[j]);
-        }
+        (useAvx2() ? avx2Build::addCeiled : baselineBuild::addCeiled) (left + start, right + start, grainsLeft,
+                                                                        grainsRight, ceiling, m);
     }
 }
 

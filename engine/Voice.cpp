@@ -70,6 +70,9 @@ namespace
     /** Set by the accuracy tests only (see setExactVoiceParams). */
     std::atomic<bool> exactVoiceParams { false };
 
+    /** Set by the tests only (see setRecomputeVoiceParams). */
+    std::atomic<bool> recomputeVoiceParams { false };
+
     /** The shapes the band-level turn serves: the sine, and the codes that give the sine. */
     bool isSineLfoShape (int shapeCode) noexcept
     {
@@ -585,6 +588,7 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
     ModulationVector restMod = mod;
     restMod[modPitch] = restMod[modTilt] = restMod[modOddEven] = restMod[modMorph] = restMod[modBandLevels] = 0.0f;
     const bool sameRest = wasValid && ! snapshotChanged && volumeGain == restVolumeGain
+                          && ! recomputeVoiceParams.load (std::memory_order_relaxed)
                           && std::memcmp (restMod.data(), restModulation.data(), sizeof (restMod)) == 0;
     if (! sameRest)
     {
@@ -932,6 +936,11 @@ void TessavinAudioProcessor::Voice::fillExactRotation (double a, double detune, 
 void TessavinAudioProcessor::Voice::setExactVoiceParams (bool exact) noexcept
 {
     exactVoiceParams.store (exact, std::memory_order_relaxed);
+}
+
+void TessavinAudioProcessor::Voice::setRecomputeVoiceParams (bool always) noexcept
+{
+    recomputeVoiceParams.store (always, std::memory_order_relaxed);
 }
 
 void TessavinAudioProcessor::Voice::prepareRotation (int turning) noexcept

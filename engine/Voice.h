@@ -201,6 +201,14 @@ public:
     */
     static void setExactVoiceParams (bool exact) noexcept;
 
+    /**
+        For the tests: computeVoiceParams works out every part at every
+        sub-block instead of keeping those the pitch, tilt, odd/even, morph and
+        band levels do not reach while the rest of its inputs hold, so a test
+        can show that keeping them changes nothing.
+    */
+    static void setRecomputeVoiceParams (bool always) noexcept;
+
     /** This voice's modulation vector for a sub-block starting at startSample of the host block. */
     void evaluateModulation (ModulationVector& mod, int startSample, int samplesRendered, float& gain);
 

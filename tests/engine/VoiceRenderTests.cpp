@@ -4,6 +4,7 @@
 #include "tests/RenderFixture.h"
 
 #include <cfloat>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -677,5 +678,91 @@ TEST (VoiceRender, MasterLfoMovesEachBandByItsDepths)
         // The normaliser counts the spectra without the LFO.
         const float raw = 1.0f + (0.5f - 1.0f) * c.morph;
         EXPECT_NEAR (toneAmplitude (out, 0, 440.0, rate, 512, 8 * 512), plainLevel / std::max (raw, 1.0f) * c.level, 0.002);
+    }
+}
+
+TEST (VoiceRender, KeptVoiceParametersMatchAFullRecomputeForEveryDestination)
+{
+    // A sub-block where only the pitch, tilt, odd/even, morph or band levels
+    // moved keeps the voice's other parameters; that must sound exactly as
+    // working them all out again. Every destination is moved by LFO 3 while
+    // LFO 2 moves the pitch (so the pitch-only path is tempted every sub-block),
+    // and a few parameters are automated block by block; a patch in which each
+    // destination is heard. A destination missing from what the voice compares
+    // would hold a stale value and the two renders would part.
+    struct Case
+    {
+        int target;                    // LFO 3's destination, or modNone
+        const char* automated;         // a parameter moved after every block, or null
+        float from, by;
+    };
+    std::vector<Case> cases;
+    for (int target = modNone + 1; target < TessavinIds::numModTargets; ++target)
+        cases.push_back ({ target, nullptr, 0.0f, 0.0f });
+    for (const Case automated : { Case { modNone, "detune", 2.0f, 0.37f }, Case { modNone, "chorus", 3.0f, 0.41f },
+                                  Case { modNone, "stereoSpread", 0.2f, 0.03f }, Case { modNone, "ampPan", -0.3f, 0.05f },
+                                  Case { modNone, "ampVolume", 0.5f, 0.02f }, Case { modNone, "bandCount", 20.0f, 0.7f },
+                                  Case { modNone, "spectralBulk", 0.1f, 0.04f }, Case { modNone, "lfoDepthA", 0.2f, 0.05f } })
+        cases.push_back (automated);
+
+    const auto render = [] (const Case& c, bool recompute)
+    {
+        struct Recompute
+        {
+            explicit Recompute (bool always) { TessavinAudioProcessor::Voice::setRecomputeVoiceParams (always); }
+            ~Recompute() { TessavinAudioProcessor::Voice::setRecomputeVoiceParams (false); }
+        } scoped (recompute);
+
+        RenderFixture f (rate, 512);
+        f.usePlainPatch();
+        auto& p = f.processor;
+        for (int band = 1; band <= TessavinIds::numBands; ++band)
+        {
+            const auto i = (size_t) band - 1;
+            f.setParameter (makeHarmonicParamId (band), 100.0f / (float) band);
+            p.levelsB[i].store (1.0f / std::sqrt ((float) band));
+            p.bandLfoDepth[i].store (band % 3 == 0 ? 0.6f : -0.3f);
+            p.bandSpectralDepth[i].store (band % 2 == 0 ? 0.8f : 0.4f);
+        }
+        const std::pair<const char*, float> patch[] = {
+            { "morph", 0.3f }, { "bandCount", 30.0f }, { "character", 0.4f }, { "voiceDrive", 0.2f },
+            { "detune", 4.0f }, { "chorus", 6.0f }, { "stereoSpread", 0.5f }, { "ampPan", 0.2f },
+            { "ampVolume", 0.8f }, { "spectralSlope", 4.0f }, { "spectralBulk", 0.3f },
+            { "spectralBulkPosition", 12.0f }, { "spectralBulkWidth", 3.0f }, { "spectralEnvAmount", 0.5f },
+            { "spectralBandsAmount", -5.0f }, { "spectralBulkHeightAmount", 0.2f },
+            { "lfoDepthA", 0.5f }, { "lfoDepthB", 0.3f }, { "lfoSpeed", 2.3f },
+            { "lfo2Speed", 3.1f }, { "lfo3Speed", 4.3f },
+            { "lfo2Target1", (float) modPitch }, { "lfo2Depth1", 0.1f },
+            { "lfo3Target1", (float) c.target }, { "lfo3Depth1", c.target == modNone ? 0.0f : 0.5f },
+        };
+        for (const auto& [id, value] : patch)
+            f.setParameter (id, value);
+
+        juce::MidiBuffer notes;
+        for (const int note : { 45, 57, 64 })
+            notes.addEvent (juce::MidiMessage::noteOn (1, note, 0.8f), 0);
+        int block = 0;
+        return f.render (14 * 512, notes, [&]
+        {
+            ++block;
+            if (c.automated != nullptr)
+                f.setParameter (c.automated, c.from + c.by * (float) block);
+        });
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.automated != nullptr ? juce::String ("automated ") + c.automated
+                                             : "LFO 3 on " + getModTargetNames()[c.target]);
+        const auto kept = render (c, false);
+        const auto full = render (c, true);
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            int firstDifference = -1;
+            for (int i = 0; i < kept.getNumSamples() && firstDifference < 0; ++i)
+                if (std::memcmp (kept.getReadPointer (channel, i), full.getReadPointer (channel, i), sizeof (float)) != 0)
+                    firstDifference = i;
+            EXPECT_EQ (firstDifference, -1) << "channel " << channel;
+        }
     }
 }
