@@ -322,6 +322,10 @@ namespace PartialKernels
         p.bandLevel = from (p.bandLevel);
         p.bandDepth = from (p.bandDepth);
         p.lfoRows = from (p.lfoRows);
+        p.gainFirst = from (p.gainFirst);
+        p.gainLast = from (p.gainLast);
+        p.boostFirst = from (p.boostFirst);
+        p.boostLast = from (p.boostLast);
         p.spreadLeft = from (p.spreadLeft);
         p.spreadRight = from (p.spreadRight);
         p.spreadFromLeft = from (p.spreadFromLeft);
@@ -354,6 +358,27 @@ namespace PartialKernels
         else
             baselineBuild::shapeOutputSamples (sums, normaliser, driveGain, driveScale, headroom, shaped,
                                               length);
+    }
+
+    void computeShapeGains (const Partials& partials, const Samples& samples, bool formant, int k, int count,
+                            float* gains, float* boosts) noexcept
+    {
+        switch (chosen.load (std::memory_order_relaxed))
+        {
+            case InstructionSet::avx512:
+                return avx512Build::shapeGainsAt (partials, samples, formant, k, count, gains, boosts);
+            case InstructionSet::avx2:
+                return avx2Build::shapeGainsAt (partials, samples, formant, k, count, gains, boosts);
+            case InstructionSet::baseline: break;
+        }
+        baselineBuild::shapeGainsAt (partials, samples, formant, k, count, gains, boosts);
+    }
+
+    bool shapeLiesOnLine (const Samples& samples, int from, int to) noexcept
+    {
+        if (chosen.load (std::memory_order_relaxed) != InstructionSet::baseline)
+            return avx2Build::shapeInputsOnLine (samples, from, to);
+        return baselineBuild::shapeInputsOnLine (samples, from, to);
     }
 
     void computeCharacterCubic (const double* w2, const double* w3, double w, double norm, double gain, int count,

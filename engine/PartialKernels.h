@@ -110,6 +110,17 @@ namespace PartialKernels
         const float* lfoRows = nullptr;     ///< master LFO value per band, one row of `lfoRowStride` floats per sample
         int lfoRowStride = 0;
 
+        // Shape moving: each band's spectral gain and formant boost at the
+        // sub-block's first sample and at sample `shapeLast` (computeShapeGains).
+        // Where the shape's inputs lie on a line over a call, the pass takes
+        // the gains on the line between these instead of working them out per
+        // sample; without them (null) it works them out.
+        const float* gainFirst = nullptr;
+        const float* gainLast = nullptr;
+        const float* boostFirst = nullptr;
+        const float* boostLast = nullptr;
+        int shapeLast = 0;
+
         // Output weights: amplitude × spread gain; during a spread crossfade
         // the gain runs from `spreadFrom` by `spreadStep` × the sample's fade.
         const float* spreadLeft = nullptr;
@@ -156,6 +167,10 @@ namespace PartialKernels
         alignas (32) float centre[maxSamples] {};
         alignas (32) float inverseWidth[maxSamples] {};
         bool formantSounds[maxSamples] {};
+        // The shape's inputs lie on a line over samples [0, shapeOnLineTo)
+        // (shapeLiesOnLine, once per sub-block); where a call reaches past it,
+        // the pass looks itself.
+        int shapeOnLineTo = 0;
     };
 
     /** The variant of the pass for a call. */
@@ -231,6 +246,23 @@ namespace PartialKernels
     */
     void shapeOutput (const double* sums, const float* normaliser, const float* driveGain, const float* driveScale,
                       float headroom, float* shaped, int length) noexcept;
+
+    /**
+        The spectral gain and formant boost of partials [0, count) (a padded
+        count, arrays from partials.firstPartial) under the moving shape at
+        sample k of `samples`: the values the pass works out per sample, written
+        into gains[] and boosts[] (the boosts 0 without `formant`).
+    */
+    void computeShapeGains (const Partials& partials, const Samples& samples, bool formant, int k, int count,
+                            float* gains, float* boosts) noexcept;
+
+    /**
+        True when the moving shape's inputs of `samples` (band count, slope,
+        formant scale, centre and width) lie on the line between samples `from`
+        and to − 1, and whether a free formant sounds holds: then the partial
+        pass takes the gains between the ends of a call on a line.
+    */
+    bool shapeLiesOnLine (const Samples& samples, int from, int to) noexcept;
 
     /** The same inputs for the partials from `first` on (a multiple of 2 × maxLanes, so every array stays aligned). */
     Partials partialsFrom (const Partials& partials, int first) noexcept;

@@ -525,13 +525,84 @@ template <typename V>
     return __builtin_convertvector (wide, V);
 }
 
-/** The target amplitude of the group (a vector V of floats) at g for sample k of the sub-block (see weighGroups). */
-template <typename V, bool lfoPerSample, bool shapeMoves>
-[[gnu::always_inline]] inline V groupTarget (const PartialKernels::Partials& in, const PartialKernels::Samples& at,
-                                             bool formant, int g, int k) noexcept
+/** The indices of the partials of a group (a vector V of floats) at g, as floats. */
+template <typename V>
+[[gnu::always_inline]] inline V partialIndices (int first) noexcept
 {
     constexpr int width = (int) (sizeof (V) / sizeof (float));
+    using Ints = typename IntsOf<V>::Type;
+    Ints lane {};
+    for (int n = 0; n < width; ++n)
+        lane[n] = n;
+    return __builtin_convertvector (lane + first, V);
+}
+
+/** spectralBandGain of the group at g under the shape of sample k: its gain and its formant boost (0 without `formant`). */
+template <typename V>
+[[gnu::always_inline]] inline void shapeGain (const PartialKernels::Partials& in, const PartialKernels::Samples& at,
+                                              bool formant, int g, int k, V& gain, V& boost) noexcept
+{
     const V zero {}, one = splatF<V> (1.0f);
+    const V index = partialIndices<V> (in.firstPartial + g);
+    const V base = clampF (splatF<V> (in.baseBandCount) - index, zero, one);
+    const V depth = loadF<V> (in.depth + g);
+
+    const V distance = splatF<V> (at.count[k]) - index;
+    const V hard = clampF (distance, zero, one);
+    const V x = clampF (distance * at.inverseSlope[k], zero, one);
+    const V soft = (3.0f - 2.0f * x) * x * x;
+    const V shaped = hard < soft ? hard : soft;
+
+    gain = base + (shaped - base) * depth;
+    boost = zero;
+    if (formant && at.boostScale[k] != 0.0f)
+    {
+        const V d = (index - at.centre[k]) * at.inverseWidth[k];
+        boost = at.boostScale[k] * exponentialOfNonPositiveF (-(d * d)) * depth;
+    }
+}
+
+/** PartialKernels::computeShapeGains for this build. */
+inline void shapeGainsAt (const PartialKernels::Partials& in, const PartialKernels::Samples& at, bool formant, int k,
+                          int count, float* gains, float* boosts) noexcept
+{
+    constexpr int groupWidth = (int) (sizeof (F) / sizeof (float));
+    constexpr int halfWidth = (int) (sizeof (Half) / sizeof (float));
+    const auto one = [&] (auto vector, int g) __attribute__ ((always_inline))
+    {
+        using V = decltype (vector);
+        V gain, boost;
+        shapeGain<V> (in, at, formant, g, k, gain, boost);
+        storeF (gains + g, gain);
+        storeF (boosts + g, boost);
+    };
+    for (int g = 0; g < count;)
+    {
+        if (halfGroups && count - g <= halfWidth)
+        {
+            one (Half {}, g);
+            g += halfWidth;
+        }
+        else
+        {
+            one (F {}, g);
+            g += groupWidth;
+        }
+    }
+}
+
+/**
+    The target amplitude of the group (a vector V of floats) at g for sample k
+    of the sub-block (see weighGroups). A moving shape's gains come from the
+    line between the sub-block's ends where `shapeOnLine`, else from the shape
+    of the sample.
+*/
+template <typename V, bool lfoPerSample, bool shapeMoves>
+[[gnu::always_inline]] inline V groupTarget (const PartialKernels::Partials& in, const PartialKernels::Samples& at,
+                                             bool formant, int g, int k, bool shapeOnLine = false,
+                                             float inverseShapeLast = 0.0f) noexcept
+{
+    const V zero {};
     V lfoA, lfoB;
     if constexpr (lfoPerSample)
     {
@@ -551,23 +622,20 @@ template <typename V, bool lfoPerSample, bool shapeMoves>
     V gain, boost {}, active;
     if constexpr (shapeMoves)
     {
-        V index;
-        for (int lane = 0; lane < width; ++lane)
-            index[lane] = (float) (in.firstPartial + g + lane);
-        const V base = clampF (splatF<V> (in.baseBandCount) - index, zero, one);
-        const V depth = loadF<V> (in.depth + g);
-
-        const V distance = splatF<V> (at.count[k]) - index;
-        const V hard = clampF (distance, zero, one);
-        const V x = clampF (distance * at.inverseSlope[k], zero, one);
-        const V soft = (3.0f - 2.0f * x) * x * x;
-        const V shaped = hard < soft ? hard : soft;
-
-        gain = base + (shaped - base) * depth;
-        if (formant && at.boostScale[k] != 0.0f)
+        if (shapeOnLine)
         {
-            const V d = (index - at.centre[k]) * at.inverseWidth[k];
-            boost = at.boostScale[k] * exponentialOfNonPositiveF (-(d * d)) * depth;
+            const float t = (float) k * inverseShapeLast;
+            const V gainFirst = loadF<V> (in.gainFirst + g);
+            gain = gainFirst + (loadF<V> (in.gainLast + g) - gainFirst) * t;
+            if (formant)
+            {
+                const V boostFirst = loadF<V> (in.boostFirst + g);
+                boost = boostFirst + (loadF<V> (in.boostLast + g) - boostFirst) * t;
+            }
+        }
+        else
+        {
+            shapeGain<V> (in, at, formant, g, k, gain, boost);
         }
         active = loadF<V> (at.formantSounds[k] ? in.activeAudible + g : in.activeLevel + g);
     }
@@ -605,6 +673,18 @@ inline bool onLine (const float* __restrict values, int from, int to, float tole
     for (int k = from + 1; k < to - 1; ++k)
         off += std::abs (values[k] - (first + span * (float) (k - from))) > allowed ? 1 : 0;
     return off == 0;
+}
+
+/** PartialKernels::shapeLiesOnLine for this build. */
+inline bool shapeInputsOnLine (const PartialKernels::Samples& at, int from, int to) noexcept
+{
+    constexpr float inputTolerance = 1.0e-5f;
+    int switches = 0;
+    for (int k = from + 1; k < to; ++k)
+        switches += at.formantSounds[k] != at.formantSounds[from] ? 1 : 0;
+    return switches == 0 && onLine (at.count, from, to, inputTolerance)
+           && onLine (at.inverseSlope, from, to, inputTolerance) && onLine (at.boostScale, from, to, inputTolerance)
+           && onLine (at.centre, from, to, inputTolerance) && onLine (at.inverseWidth, from, to, inputTolerance);
 }
 
 /**
@@ -742,14 +822,12 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
     // group follows its targets sample by sample.
     bool shapeBends = false;
     if constexpr (shapeMoves)
-    {
-        constexpr float inputTolerance = 1.0e-5f;
-        shapeBends = ! (onLine (at.count, from, to, inputTolerance) && onLine (at.inverseSlope, from, to, inputTolerance)
-                        && onLine (at.boostScale, from, to, inputTolerance) && onLine (at.centre, from, to, inputTolerance)
-                        && onLine (at.inverseWidth, from, to, inputTolerance));
-        for (int k = from + 1; k < to; ++k)
-            shapeBends = shapeBends || at.formantSounds[k] != at.formantSounds[from];
-    }
+        shapeBends = to > at.shapeOnLineTo && ! shapeInputsOnLine (at, from, to);
+
+    // Where the shape lies on a line over the call, so do its gains, to far
+    // below the bound: they come from the line between the sub-block's ends.
+    const bool shapeOnLine = shapeMoves && ! shapeBends && in.gainFirst != nullptr;
+    const float inverseShapeLast = in.shapeLast > 0 ? 1.0f / (float) in.shapeLast : 0.0f;
 
     const float lineToLag = (float) (-keep / coefficient);
     const float inverseSpan = length > 1 ? 1.0f / (float) (length - 1) : 0.0f;
@@ -765,9 +843,9 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
 
         // The smoothing's closed form for this group (see above).
         const V amplitudeBefore = loadF<V> (bank.amplitude + g);
-        const V first = groupTarget<V, lfoPerSample, shapeMoves> (in, at, formant, g, from);
+        const V first = groupTarget<V, lfoPerSample, shapeMoves> (in, at, formant, g, from, shapeOnLine, inverseShapeLast);
         const V last = targetsPerSample && length > 1
-                           ? groupTarget<V, lfoPerSample, shapeMoves> (in, at, formant, g, to - 1)
+                           ? groupTarget<V, lfoPerSample, shapeMoves> (in, at, formant, g, to - 1, shapeOnLine, inverseShapeLast)
                            : first;
         const V slope = (last - first) * inverseSpan;
         const V lag = slope * lineToLag;
@@ -830,7 +908,8 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
                 V offLine {};
                 for (const int probe : { (length - 1) / 3, (2 * (length - 1) + 2) / 3 })
                 {
-                    const V target = groupTarget<V, lfoPerSample, shapeMoves> (in, at, formant, g, from + probe);
+                    const V target = groupTarget<V, lfoPerSample, shapeMoves> (in, at, formant, g, from + probe, shapeOnLine,
+                                                                            inverseShapeLast);
                     const V off = absF (target - (first + slope * (float) probe));
                     offLine = off > offLine ? off : offLine;
                     size = absF (target) > size ? absF (target) : size;
@@ -839,7 +918,8 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
             }
             if (bends)
                 for (int j = 0; j < length; ++j)
-                    targets[j] = groupTarget<V, lfoPerSample, shapeMoves> (in, at, formant, g, from + j);
+                    targets[j] = groupTarget<V, lfoPerSample, shapeMoves> (in, at, formant, g, from + j, shapeOnLine,
+                                                                               inverseShapeLast);
         }
 
         V amplitude = amplitudeBefore;

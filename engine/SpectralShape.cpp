@@ -90,32 +90,21 @@ SpectralShape applySpectralEnvelope (const SpectralShape& shape, float level,
 }
 
 void applySpectralEnvelope (const SpectralShape& shape, const float* levels, int count,
-                            const SpectralEnvelopeAmounts& amounts, SpectralShape* shapes) noexcept
+                            const SpectralEnvelopeAmounts& amounts, float* bandCounts, float* slopes, float* heights,
+                            float* positions, float* widths) noexcept
 {
     // The same arithmetic as the scalar form, one value at a time per loop so
-    // each loop runs on vectors, then packed into shapes.
-    constexpr int chunk = 32;
-    alignas (32) float bandCounts[chunk], slopes[chunk], positions[chunk], widths[chunk], heights[chunk];
-
-    for (int start = 0; start < count; start += chunk)
-    {
-        const int n = std::min (chunk, count - start);
-        const float* level = levels + start;
-
-        for (int k = 0; k < n; ++k)
-            bandCounts[k] = clampTo (shape.bandCount + amounts.bands * level[k], 0.0f, maxBands);
-        for (int k = 0; k < n; ++k)
-            slopes[k] = clampTo (shape.slope + amounts.slope * level[k], 0.0f, maxSlope);
-        for (int k = 0; k < n; ++k)
-            positions[k] = clampTo (shape.bulkPosition + amounts.position * level[k], 0.0f, maxBands);
-        for (int k = 0; k < n; ++k)
-            widths[k] = clampWidth (shape.bulkWidth + amounts.width * level[k]);
-        for (int k = 0; k < n; ++k)
-            heights[k] = clampTo (shape.bulkHeight + amounts.height * level[k], 0.0f, 1.0f);
-
-        for (int k = 0; k < n; ++k)
-            shapes[start + k] = { bandCounts[k], slopes[k], heights[k], positions[k], widths[k] };
-    }
+    // each loop runs on vectors.
+    for (int k = 0; k < count; ++k)
+        bandCounts[k] = clampTo (shape.bandCount + amounts.bands * levels[k], 0.0f, maxBands);
+    for (int k = 0; k < count; ++k)
+        slopes[k] = clampTo (shape.slope + amounts.slope * levels[k], 0.0f, maxSlope);
+    for (int k = 0; k < count; ++k)
+        positions[k] = clampTo (shape.bulkPosition + amounts.position * levels[k], 0.0f, maxBands);
+    for (int k = 0; k < count; ++k)
+        widths[k] = clampWidth (shape.bulkWidth + amounts.width * levels[k]);
+    for (int k = 0; k < count; ++k)
+        heights[k] = clampTo (shape.bulkHeight + amounts.height * levels[k], 0.0f, 1.0f);
 }
 
 void computeFormantBoostScales (const float* heights, int count, float* scales) noexcept

@@ -88,9 +88,13 @@ SpectralShape applySpectralShapeModulation (const SpectralShape& shape, const Mo
 SpectralShape applySpectralEnvelope (const SpectralShape& shape, float level,
                                      const SpectralEnvelopeAmounts& amounts) noexcept;
 
-/** applySpectralEnvelope at each of `count` levels into shapes[0..count): the same values, in one loop. */
+/**
+    applySpectralEnvelope at each of `count` levels, one array per value of the
+    shape: the same values, in loops that run on vectors.
+*/
 void applySpectralEnvelope (const SpectralShape& shape, const float* levels, int count,
-                            const SpectralEnvelopeAmounts& amounts, SpectralShape* shapes) noexcept;
+                            const SpectralEnvelopeAmounts& amounts, float* bandCounts, float* slopes, float* heights,
+                            float* positions, float* widths) noexcept;
 
 /**
     formantBoostScale of `count` heights (0..1) into scales[], 0 where a height

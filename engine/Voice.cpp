@@ -1356,7 +1356,7 @@ int TessavinAudioProcessor::Voice::renderSubBlock (juce::AudioBuffer<float>& buf
     }
     else
     {
-        updateSpectralShape (scratch.shapes[0], paddedCount (firstLimit));
+        updateSpectralShape (scratch.firstShape, paddedCount (firstLimit));
         formant = currentShape.bulkHeight > 0.0f;
     }
 
@@ -1477,13 +1477,25 @@ TessavinAudioProcessor::Voice::SubBlockPlan TessavinAudioProcessor::Voice::prepa
     // follows the level is read past the first sample.
     if (shapeFollowsLevel)
     {
-        applySpectralEnvelope (v.shape, spectralLevels.data(), n, v.envelopeAmounts, scratch.shapes.data());
+        float* counts = at.count;
+        float* slopes = scratch.shapeSlope.data();
+        float* heights = scratch.shapeHeight.data();
+        float* positions = scratch.shapePosition.data();
+        float* widths = scratch.shapeWidth.data();
+        applySpectralEnvelope (v.shape, spectralLevels.data(), n, v.envelopeAmounts, counts, slopes, heights, positions,
+                               widths);
+        scratch.firstShape = { counts[0], slopes[0], heights[0], positions[0], widths[0] };
+
+        // Counted rather than tested sample by sample, so the loop runs on vectors.
+        int moved = 0;
         for (int k = 1; k < n; ++k)
-            plan.shapeMoves = plan.shapeMoves || scratch.shapes[(size_t) k] != scratch.shapes[0];
+            moved += (counts[k] != counts[0]) | (slopes[k] != slopes[0]) | (heights[k] != heights[0])
+                     | (positions[k] != positions[0]) | (widths[k] != widths[0]);
+        plan.shapeMoves = moved != 0;
     }
     else
     {
-        scratch.shapes[0] = applySpectralEnvelope (v.shape, spectralHeld, v.envelopeAmounts);
+        scratch.firstShape = applySpectralEnvelope (v.shape, spectralHeld, v.envelopeAmounts);
     }
 
     // Chorus mix; the chorus bank sounds while the chorus is on or still fading out.
@@ -1721,28 +1733,36 @@ TessavinAudioProcessor::Voice::SubBlockPlan TessavinAudioProcessor::Voice::prepa
 
 bool TessavinAudioProcessor::Voice::prepareMovingShape (int length) noexcept
 {
-    // The per-sample inputs of spectralBandGain: the partial pass works out the
-    // gains of every band for every sample itself.
+    // The per-sample inputs of spectralBandGain (the band count is there
+    // already), each in a loop of its own so that it runs on vectors. The pass
+    // takes the gains on a line between the sub-block's ends where these lie on
+    // one, and works them out per sample where they bend.
     auto& at = scratch.samples;
-    alignas (32) std::array<float, subBlockLength> heights {};
-    for (int k = 0; k < length; ++k)
-        heights[(size_t) k] = scratch.shapes[(size_t) k].bulkHeight;
-    computeFormantBoostScales (heights.data(), length, at.boostScale);
+    const float* slopes = scratch.shapeSlope.data();
+    const float* heights = scratch.shapeHeight.data();
+    const float* positions = scratch.shapePosition.data();
+    const float* widths = scratch.shapeWidth.data();
 
-    bool formant = false;
+    computeFormantBoostScales (heights, length, at.boostScale);
     for (int k = 0; k < length; ++k)
-    {
-        const auto i = (size_t) k;
-        const auto& shape = scratch.shapes[i];
-        at.count[i] = shape.bandCount;
-        at.inverseSlope[i] = 1.0f / std::max (1.0f, shape.slope);
-        at.centre[i] = shape.bulkPosition - 1.0f;
-        at.inverseWidth[i] = 1.0f / shape.bulkWidth;
-        formant = formant || at.boostScale[i] != 0.0f;
-        at.formantSounds[i] = params.bulkFree && shape.bulkHeight > 0.0f;
-    }
-    currentShape = scratch.shapes[(size_t) length - 1];
-    return formant;
+        at.inverseSlope[k] = 1.0f / (slopes[k] > 1.0f ? slopes[k] : 1.0f);
+    for (int k = 0; k < length; ++k)
+        at.centre[k] = positions[k] - 1.0f;
+    for (int k = 0; k < length; ++k)
+        at.inverseWidth[k] = 1.0f / widths[k];
+
+    int formants = 0;
+    for (int k = 0; k < length; ++k)
+        formants += at.boostScale[k] != 0.0f ? 1 : 0;
+    const bool bulkFree = params.bulkFree;
+    for (int k = 0; k < length; ++k)
+        at.formantSounds[k] = bulkFree && heights[k] > 0.0f;
+
+    at.shapeOnLineTo = PartialKernels::shapeLiesOnLine (at, 0, length) ? length : 0;
+
+    const auto last = (size_t) length - 1;
+    currentShape = { at.count[last], slopes[last], heights[last], positions[last], widths[last] };
+    return formants != 0;
 }
 
 void TessavinAudioProcessor::Voice::renderPartials (const SubBlockPlan& plan, int turningPadded, bool stereo,
@@ -1796,6 +1816,20 @@ void TessavinAudioProcessor::Voice::renderPartials (const SubBlockPlan& plan, in
     in.depthB = v.depthB;
     in.baseBandCount = v.bandCount;
     in.bulkFree = v.bulkFree;
+
+    // A moving shape's gains at the sub-block's ends, once for every pass below.
+    if (plan.shapeMoves)
+    {
+        in.gainFirst = scratch.shapeGainFirst.data();
+        in.gainLast = scratch.shapeGainLast.data();
+        in.boostFirst = scratch.shapeBoostFirst.data();
+        in.boostLast = scratch.shapeBoostLast.data();
+        in.shapeLast = plan.length - 1;
+        PartialKernels::computeShapeGains (in, scratch.samples, formant, 0, turningPadded, scratch.shapeGainFirst.data(),
+                                           scratch.shapeBoostFirst.data());
+        PartialKernels::computeShapeGains (in, scratch.samples, formant, in.shapeLast, turningPadded,
+                                           scratch.shapeGainLast.data(), scratch.shapeBoostLast.data());
+    }
 
     // A spread crossfade runs over the whole sub-block as it was asked for.
     if (crossfade)

@@ -287,6 +287,9 @@ private:
         bool spreadCrossfade = false;
         bool lfoPerSample = false;
 
+        // A moving shape's gains and formant boosts per band at the sub-block's first and last sample.
+        alignas (64) PartialArray<float> shapeGainFirst {}, shapeGainLast {}, shapeBoostFirst {}, shapeBoostLast {};
+
         // Per sample: what the partial pass reads, and what it returns.
         PartialKernels::Samples samples;
         PartialKernels::Sums sums;
@@ -302,7 +305,11 @@ private:
 
         // Per sample: the character amount, the spectral shape and the output stage.
         std::array<double, PartialLayout::subBlockLength> characterW {};
-        std::array<SpectralShape, PartialLayout::subBlockLength> shapes {};
+        // The spectral shape: at the first sample, and per sample while it follows the spectral envelope
+        // (its band count is samples.count).
+        SpectralShape firstShape;
+        alignas (32) std::array<float, PartialLayout::subBlockLength> shapeSlope {}, shapeHeight {}, shapePosition {},
+            shapeWidth {};
         std::array<float, PartialLayout::subBlockLength> normaliser {}, amp {}, panLeft {}, panRight {};
         std::array<float, PartialLayout::subBlockLength> driveK {};
         std::array<float, PartialLayout::subBlockLength> driveScale {};   ///< 0 while the drive is off

@@ -237,10 +237,15 @@ TEST (SpectralShape, BatchFormsFollowTheScalarRules)
     std::vector<float> levels;
     for (float level = 0.0f; level <= 1.0f; level += 0.0173f)
         levels.push_back (level);
-    std::vector<SpectralShape> shapes (levels.size());
-    applySpectralEnvelope (shape, levels.data(), (int) levels.size(), amounts, shapes.data());
-    for (size_t k = 0; k < levels.size(); ++k)
-        EXPECT_TRUE (shapes[k] == applySpectralEnvelope (shape, levels[k], amounts)) << levels[k];
+    const size_t n = levels.size();
+    std::vector<float> counts (n), slopes (n), heights2 (n), positions (n), widths (n);
+    applySpectralEnvelope (shape, levels.data(), (int) n, amounts, counts.data(), slopes.data(), heights2.data(),
+                           positions.data(), widths.data());
+    for (size_t k = 0; k < n; ++k)
+    {
+        const SpectralShape batch { counts[k], slopes[k], heights2[k], positions[k], widths[k] };
+        EXPECT_TRUE (batch == applySpectralEnvelope (shape, levels[k], amounts)) << levels[k];
+    }
 }
 
 TEST (SpectralShape, RoundBandCount)
