@@ -661,28 +661,44 @@ template <typename V, bool lfoPerSample, bool shapeMoves>
     return active != zero ? value : zero;
 }
 
-/** True when values [from, to) lie on the line between the first and the last, within `tolerance` of their size. */
+/**
+    True when values [from, to) of a sub-block's per-sample array lie on the
+    line between the first and the last, within `tolerance` of their size.
+*/
 inline bool onLine (const float* __restrict values, int from, int to, float tolerance) noexcept
 {
+    using Ints = typename IntsOf<F>::Type;
+    constexpr int width = (int) (sizeof (F) / sizeof (float));
+    static_assert (PartialKernels::maxSamples % width == 0, "whole vectors cover the sub-block");
+
     const float first = values[from], last = values[to - 1];
     const float span = to - from > 1 ? (last - first) / (float) (to - 1 - from) : 0.0f;
     const float allowed = tolerance * std::max (1.0f, std::max (std::abs (first), std::abs (last)));
-    // A count of the samples off the line rather than a test that stops at
-    // the first: the loop runs on whole vectors.
-    int off = 0;
-    for (int k = from + 1; k < to - 1; ++k)
-        off += std::abs (values[k] - (first + span * (float) (k - from))) > allowed ? 1 : 0;
-    return off == 0;
+
+    // Whole vectors over the array, the samples outside (from, to − 1) masked
+    // off: no test that stops at the first sample off the line, no scalar tail.
+    Ints lane {};
+    for (int n = 0; n < width; ++n)
+        lane[n] = n;
+    Ints off {};
+    for (int k = 0; k < PartialKernels::maxSamples; k += width)
+    {
+        const Ints index = lane + k;
+        const F line = first + span * __builtin_convertvector (index - from, F);
+        const auto inside = (index > from) & (index < to - 1);
+        off |= inside & (Ints) (absF (loadF (values + k) - line) > allowed);
+    }
+    return ! anyLane (off);
 }
 
 /** PartialKernels::shapeLiesOnLine for this build. */
 inline bool shapeInputsOnLine (const PartialKernels::Samples& at, int from, int to) noexcept
 {
     constexpr float inputTolerance = 1.0e-5f;
-    int switches = 0;
+    bool switches = false;
     for (int k = from + 1; k < to; ++k)
-        switches += at.formantSounds[k] != at.formantSounds[from] ? 1 : 0;
-    return switches == 0 && onLine (at.count, from, to, inputTolerance)
+        switches |= at.formantSounds[k] != at.formantSounds[from];
+    return ! switches && onLine (at.count, from, to, inputTolerance)
            && onLine (at.inverseSlope, from, to, inputTolerance) && onLine (at.boostScale, from, to, inputTolerance)
            && onLine (at.centre, from, to, inputTolerance) && onLine (at.inverseWidth, from, to, inputTolerance);
 }

@@ -794,13 +794,17 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
         else
         {
             // The turns of the partial pass take the steps as well: what
-            // prepareRotation makes for all 50 partials, without a copy.
+            // prepareRotation makes for all 50 partials, without a copy. The
+            // chorus bank turns only with the chorus on (a change of that
+            // makes them again), so without it its steps are not made.
+            const bool chorus = v.chorusOn;
             const VoiceParamKernels::RotationSteps turns { scratch.turnSine.data(), scratch.turnCosine.data(),
-                                                           scratch.chorusTurnSine.data(),
-                                                           scratch.chorusTurnCosine.data() };
+                                                           chorus ? scratch.chorusTurnSine.data() : nullptr,
+                                                           chorus ? scratch.chorusTurnCosine.data() : nullptr };
             VoiceParamKernels::fillRotationSteps (a, D, mainScale, chorusScale,
                                                   { v.stepSine.data(), v.stepCosine.data(),
-                                                    v.chorusStepSine.data(), v.chorusStepCosine.data() },
+                                                    chorus ? v.chorusStepSine.data() : nullptr,
+                                                    chorus ? v.chorusStepCosine.data() : nullptr },
                                                   &turns);
             rotationTurning = numPartials;
         }

@@ -94,8 +94,16 @@ namespace VoiceParamKernels
 
             for (int p = numPartials; p < stride; ++p)
             {
-                target->sine[p] = target->chorusSine[p] = 0.0;
-                target->cosine[p] = target->chorusCosine[p] = 1.0;
+                target->sine[p] = 0.0;
+                target->cosine[p] = 1.0;
+            }
+            if (steps.chorusSine != nullptr)
+            {
+                for (int p = numPartials; p < stride; ++p)
+                {
+                    target->chorusSine[p] = 0.0;
+                    target->chorusCosine[p] = 1.0;
+                }
             }
         }
     }

@@ -70,6 +70,9 @@ namespace VoiceParamKernels
         in the chorus bank. The padding above the 50 partials gets the
         identity. Within about 1e-15 of the exact sine and cosine. A mirror,
         if given, receives the same values (a second copy costs only stores).
+        With null chorus arrays in `steps` (a voice without chorus, whose
+        chorus bank does not turn) only the main bank is made, and the
+        mirror's chorus arrays are left as they are.
     */
     void fillRotationSteps (double a, double detune, double mainScale, double chorusScale,
                             const RotationSteps& steps, const RotationSteps* mirror = nullptr) noexcept;

@@ -263,11 +263,16 @@ void fillRotationSteps (double a, double detune, double mainScale, double chorus
 
     D4 mainSine, mainCosine, chorusSine, chorusCosine, otherSine, otherCosine;
     sineCosine4 (mainAngles, mainSine, mainCosine);
-    sineCosine4 (chorusAngles, chorusSine, chorusCosine);
     sineCosine4 (otherAngles, otherSine, otherCosine);
 
     fillBank (mainSine, mainCosine, otherSine[0], otherCosine[0], otherSine[1], otherCosine[1], steps.sine,
               steps.cosine, mirror != nullptr ? mirror->sine : nullptr, mirror != nullptr ? mirror->cosine : nullptr);
+
+    // Without a chorus the chorus bank does not turn: its steps are left as they are.
+    if (steps.chorusSine == nullptr)
+        return;
+
+    sineCosine4 (chorusAngles, chorusSine, chorusCosine);
     fillBank (chorusSine, chorusCosine, otherSine[2], otherCosine[2], otherSine[3], otherCosine[3],
               steps.chorusSine, steps.chorusCosine, mirror != nullptr ? mirror->chorusSine : nullptr,
               mirror != nullptr ? mirror->chorusCosine : nullptr);

@@ -127,6 +127,25 @@ TEST (VoiceParamKernels, RotationStepsFollowEveryPartialsOwnAngle)
                 EXPECT_EQ (chorusSine[i], 0.0);
                 EXPECT_EQ (chorusCosine[i], 1.0);
             }
+
+            // Without the chorus arrays the main bank comes out the same and
+            // the chorus bank's steps are not touched.
+            alignas (64) PartialArray<double> mainOnlySine {}, mainOnlyCosine {};
+            alignas (64) PartialArray<double> untouchedSine, untouchedCosine;
+            untouchedSine.fill (0.25);
+            untouchedCosine.fill (0.75);
+            const VoiceParamKernels::RotationSteps mainOnlyMirror { mirrorSine.data(), mirrorCosine.data(),
+                                                                    untouchedSine.data(), untouchedCosine.data() };
+            VoiceParamKernels::fillRotationSteps (a, c.detune, c.chorus, 1.0 / c.chorus,
+                                                  { mainOnlySine.data(), mainOnlyCosine.data(), nullptr, nullptr },
+                                                  &mainOnlyMirror);
+            EXPECT_EQ (mainOnlySine, sine);
+            EXPECT_EQ (mainOnlyCosine, cosine);
+            for (int p = 0; p < stride; ++p)
+            {
+                EXPECT_EQ (untouchedSine[(size_t) p], 0.25);
+                EXPECT_EQ (untouchedCosine[(size_t) p], 0.75);
+            }
         }
     }
 }
