@@ -5,6 +5,7 @@
 
 #include "engine/Voice.h"
 #include "engine/VoiceParamKernels.h"
+#include "tests/FloatUlps.h"
 #include "tests/InstructionSets.h"
 
 #include <gtest/gtest.h>
@@ -152,14 +153,6 @@ TEST (VoiceParamKernels, RotationStepsFollowEveryPartialsOwnAngle)
 
 TEST (VoiceParamKernels, LevelsFollowTheScalarRules)
 {
-    auto ulps = [] (float a, float b)
-    {
-        std::int32_t ia, ib;
-        std::memcpy (&ia, &a, sizeof (ia));
-        std::memcpy (&ib, &b, sizeof (ib));
-        return std::abs (ia - ib);
-    };
-
     // Spectra with silent bands, so the active flags have something to find.
     alignas (64) PartialArray<float> levelsA {}, levelsB {};
     for (int p = 0; p < numPartials; ++p)
@@ -203,7 +196,7 @@ TEST (VoiceParamKernels, LevelsFollowTheScalarRules)
                     if (p < numPartials)
                     {
                         const float expected = computePartialFactor (p + 1, oddEven, tilt);
-                        worst = std::max (worst, ulps (factors[i], expected));
+                        worst = std::max (worst, ulpsBetween (factors[i], expected));
                     }
                     ASSERT_EQ (partialFactor[i], below ? factors[i] : 0.0f);
                     ASSERT_EQ (a[i], below ? factors[i] * levelsA[i] : 0.0f);

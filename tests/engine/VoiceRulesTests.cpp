@@ -3,6 +3,8 @@
 
 #include "engine/Voice.h"
 
+#include "tests/FloatUlps.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -42,15 +44,6 @@ TEST (VoiceRules, TiltIsTwelveDecibelsAtTheTopPartial)
 
 TEST (VoiceRules, BatchPartialFactorsFollowTheScalarRule)
 {
-    // Units in the last place between two positive floats.
-    auto ulps = [] (float a, float b)
-    {
-        std::int32_t ia, ib;
-        std::memcpy (&ia, &a, sizeof (ia));
-        std::memcpy (&ib, &b, sizeof (ib));
-        return std::abs (ia - ib);
-    };
-
     alignas (64) float factors[PartialLayout::stride];
     int worst = 0;
     for (float oddEven : { -1.5f, -1.0f, -0.37f, 0.0f, 0.25f, 1.0f })
@@ -68,7 +61,7 @@ TEST (VoiceRules, BatchPartialFactorsFollowTheScalarRule)
                 if (tilt == 0.0f || expected == 0.0f)
                     ASSERT_EQ (actual, expected) << n << " " << oddEven << " " << tilt;
                 else
-                    worst = std::max (worst, ulps (actual, expected));
+                    worst = std::max (worst, ulpsBetween (actual, expected));
             }
         }
     }
