@@ -100,15 +100,9 @@ public:
         if (count <= 0 || renderSustain (level))
             return level;
 
-        float levels[64];
-        for (int done = 0; done < count;)
-        {
-            const int n = std::min (count - done, 64);
-            render (levels, n, false);
-            level = levels[n - 1];
-            done += n;
-        }
-        return level;
+        // The last level written is always the one the envelope is left at.
+        renderRun<false> (nullptr, count, false);
+        return envelopeVal;
     }
 
     /**
@@ -118,6 +112,61 @@ public:
     */
     int render (float* levels, int count, bool stopWhenIdle) noexcept
     {
+        return renderRun<true> (levels, count, stopWhenIdle);
+    }
+
+private:
+    /**
+        Steps `value` by `delta` from sample k on until `reached` holds for it;
+        returns true with k at that sample (not written, value the stepped one),
+        or false with k at count. A stage's level moves one way only (adding a
+        non-negative rate never lowers it, subtracting one never raises it), so
+        when the fourth of four steps has not reached the bound none of the
+        first three has: four samples cost one test. A rate of the wrong sign
+        (or not a number) steps one sample at a time. The steps are the same
+        float additions, in the same order, as stepping one at a time.
+    */
+    template <bool store, typename Reached>
+    static bool stepUntil (float& value, float delta, bool oneWay, Reached reached, float* levels, int& k,
+                           int count) noexcept
+    {
+        float v = value;
+        int i = k;
+        for (; oneWay && i + 4 <= count; i += 4)
+        {
+            const float v1 = v + delta, v2 = v1 + delta, v3 = v2 + delta, v4 = v3 + delta;
+            if (reached (v4))
+                break;
+            if constexpr (store)
+            {
+                levels[i] = v1;
+                levels[i + 1] = v2;
+                levels[i + 2] = v3;
+                levels[i + 3] = v4;
+            }
+            v = v4;
+        }
+
+        for (; i < count; ++i)
+        {
+            v += delta;
+            if (reached (v))
+            {
+                value = v;
+                k = i;
+                return true;
+            }
+            if constexpr (store)
+                levels[i] = v;
+        }
+        value = v;
+        k = count;
+        return false;
+    }
+
+    template <bool store>
+    int renderRun (float* levels, int count, bool stopWhenIdle) noexcept
+    {
         int k = 0;
         while (k < count)
         {
@@ -126,10 +175,12 @@ public:
                 case State::idle:
                     if (stopWhenIdle)
                     {
-                        levels[k] = 0.0f;
+                        if constexpr (store)
+                            levels[k] = 0.0f;
                         return k + 1;
                     }
-                    std::fill (levels + k, levels + count, 0.0f);
+                    if constexpr (store)
+                        std::fill (levels + k, levels + count, 0.0f);
                     return count;
 
                 // Each stage steps a local copy of the level, so the stores to
@@ -138,18 +189,14 @@ public:
                 case State::attack:
                 {
                     float value = envelopeVal;
-                    const float rate = attackRate;
-                    while (k < count)
+                    const auto atTop = [] (float x) { return x >= 1.0f; };
+                    if (stepUntil<store> (value, attackRate, attackRate >= 0.0f, atTop, levels, k, count))
                     {
-                        value += rate;
-                        if (value >= 1.0f)
-                        {
-                            value = 1.0f;
-                            levels[k++] = value;
-                            state = decayRate > 0.0f ? State::decay : State::sustain;
-                            break;
-                        }
-                        levels[k++] = value;
+                        value = 1.0f;
+                        if constexpr (store)
+                            levels[k] = value;
+                        ++k;
+                        state = decayRate > 0.0f ? State::decay : State::sustain;
                     }
                     envelopeVal = value;
                     break;
@@ -158,18 +205,15 @@ public:
                 case State::decay:
                 {
                     float value = envelopeVal;
-                    const float rate = decayRate, sustain = parameters.sustain;
-                    while (k < count)
+                    const float sustain = parameters.sustain;
+                    const auto atSustain = [sustain] (float x) { return x <= sustain; };
+                    if (stepUntil<store> (value, -decayRate, decayRate >= 0.0f, atSustain, levels, k, count))
                     {
-                        value -= rate;
-                        if (value <= sustain)
-                        {
-                            value = sustain;
-                            levels[k++] = value;
-                            state = State::sustain;
-                            break;
-                        }
-                        levels[k++] = value;
+                        value = sustain;
+                        if constexpr (store)
+                            levels[k] = value;
+                        ++k;
+                        state = State::sustain;
                     }
                     envelopeVal = value;
                     break;
@@ -177,33 +221,24 @@ public:
 
                 case State::sustain:
                     envelopeVal = parameters.sustain;
-                    std::fill (levels + k, levels + count, envelopeVal);
+                    if constexpr (store)
+                        std::fill (levels + k, levels + count, envelopeVal);
                     return count;
 
                 case State::release:
                 {
                     float value = envelopeVal;
-                    const float rate = releaseRate;
-                    bool ends = false;
-                    while (k < count)
-                    {
-                        value -= rate;
-                        if (value <= 0.0f)
-                        {
-                            ends = true;
-                            break;
-                        }
-                        levels[k++] = value;
-                    }
-
-                    if (! ends)
+                    const auto atZero = [] (float x) { return x <= 0.0f; };
+                    if (! stepUntil<store> (value, -releaseRate, releaseRate >= 0.0f, atZero, levels, k, count))
                     {
                         envelopeVal = value;
                         break;
                     }
 
                     reset();
-                    levels[k++] = envelopeVal;
+                    if constexpr (store)
+                        levels[k] = envelopeVal;
+                    ++k;
                     if (stopWhenIdle)
                         return k;
                     break;
@@ -213,7 +248,6 @@ public:
         return count;
     }
 
-private:
     void recalculateRates() noexcept
     {
         auto getRate = [] (float distance, float timeInSeconds, double sr)

@@ -52,6 +52,16 @@ namespace
             ASSERT_EQ (envelope.isActive(), reference.isActive());
         }
 
+        /** Advances a run for its last level only, as the envelopes nothing reads per sample do. */
+        void runLast (int count)
+        {
+            float expected = 0.0f;
+            for (int k = 0; k < count; ++k)
+                expected = reference.getNextSample();
+            ASSERT_EQ (envelope.renderLast (count), expected) << "after " << count;
+            ASSERT_EQ (envelope.isActive(), reference.isActive());
+        }
+
         juce::ADSR reference;
         VoiceEnvelope envelope;
     };
@@ -111,7 +121,10 @@ TEST (VoiceEnvelope, FollowsJuceAdsrThroughRandomEventsAndParameterChanges)
                 case 3: if (step % 7 == 0) pair.reset(); break;
                 default: break;
             }
-            pair.run (length (random), step % 2 == 0);
+            if (step % 3 == 2)
+                pair.runLast (length (random));
+            else
+                pair.run (length (random), step % 2 == 0);
             if (HasFatalFailure())
                 return;
         }
