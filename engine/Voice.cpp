@@ -1115,11 +1115,9 @@ void TessavinAudioProcessor::Voice::turnBandLfo (size_t lfo, double increment, c
 void TessavinAudioProcessor::Voice::prepareMasterLfo (int hostStart, int length, int partialLimit)
 {
     // The master LFO moves a band only when the band has a depth and A or B has one.
-    int movedBands = 0;
-    for (int p = 0; p < partialLimit; ++p)
-        movedBands |= scratch.bandLfoDepth[(size_t) p] != 0.0f ? 1 : 0;
-
-    scratch.lfoPerSample = movedBands != 0 && (params.depthA != 0.0f || params.depthB != 0.0f);
+    // The depths hold for the whole call, so the first band with one was found once.
+    const bool movedBands = firstLfoDepthBand < partialLimit;
+    scratch.lfoPerSample = movedBands && (params.depthA != 0.0f || params.depthB != 0.0f);
 
     if (! scratch.lfoPerSample)
     {
@@ -1236,6 +1234,7 @@ void TessavinAudioProcessor::Voice::renderNextBlock (juce::AudioBuffer<float>& o
             || std::memcmp (snapshot.levelsB.data(), cachedSnapshot.levelsB.data(), sizeof (snapshot.levelsB)) != 0);
 
     bool depthsChanged = false;
+    int firstDepth = numPartials;
     for (size_t p = 0; p < (size_t) numPartials; ++p)
     {
         const float depth = owner.blockBandSpectralDepth[p];
@@ -1244,7 +1243,10 @@ void TessavinAudioProcessor::Voice::renderNextBlock (juce::AudioBuffer<float>& o
         const float lfoDepth = owner.blockBandLfoDepth[p];
         lfoFactorsStale = lfoFactorsStale || std::memcmp (&lfoDepth, &scratch.bandLfoDepth[p], sizeof (float)) != 0;
         scratch.bandLfoDepth[p] = lfoDepth;
+        if (lfoDepth != 0.0f && firstDepth == numPartials)
+            firstDepth = (int) p;
     }
+    firstLfoDepthBand = firstDepth;
     if (depthsChanged)
     {
         paramsValid = false;

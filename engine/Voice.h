@@ -495,6 +495,7 @@ private:
     bool bandLevelsCommon = false;
     float bandLevelsCommonValue = 0.0f;
     bool lfoFactorsStale = true;
+    int firstLfoDepthBand = PartialLayout::numPartials;   ///< the lowest band with a master-LFO depth this call
 
     // Inputs of the character cubic in the scratch arrays.
     double cubicW = -1.0, cubicNorm = 0.0;
