@@ -1085,7 +1085,8 @@ void TessavinAudioProcessor::Voice::turnBandLfo (size_t lfo, double increment, c
         // A call's first sub-block: the shape's values at the bands' phases
         // (the cosine a quarter cycle on), and the turns when the rate or the
         // ratios changed.
-        if (increment != t.turnIncrement || ratio != t.turnRatio)
+        // Bitwise: a ratio that only looks different (−0, NaN) just works the turns out again.
+        if (increment != t.turnIncrement || std::memcmp (ratio.data(), t.turnRatio.data(), sizeof (ratio)) != 0)
         {
             t.turnIncrement = increment;
             t.turnRatio = ratio;
@@ -1099,12 +1100,15 @@ void TessavinAudioProcessor::Voice::turnBandLfo (size_t lfo, double increment, c
 
         const double advance = (double) index * increment;
         alignas (64) std::array<double, numPartials> phases;
+        alignas (64) std::array<double, numPartials> quarterOn;
+        const auto& position = owner.blockBandLfoPosition;
         for (size_t b = 0; b < (size_t) numPartials; ++b)
-            phases[b] = (double) ratio[b] * advance + start[b] + (double) owner.blockBandLfoPosition[b];
+        {
+            phases[b] = (double) ratio[b] * advance + start[b] + (double) position[b];
+            quarterOn[b] = phases[b] + 0.25;
+        }
         getLfoShapeValues (LfoShapes::sine, phases.data(), 0, 0, nullptr, t.sine.data(), numPartials);
-        for (auto& phase : phases)
-            phase += 0.25;
-        getLfoShapeValues (LfoShapes::sine, phases.data(), 0, 0, nullptr, t.cosine.data(), numPartials);
+        getLfoShapeValues (LfoShapes::sine, quarterOn.data(), 0, 0, nullptr, t.cosine.data(), numPartials);
     }
     t.heldIndex = index;
 
