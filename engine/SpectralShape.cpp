@@ -1,5 +1,6 @@
 #include "engine/SpectralShape.h"
 
+#include "engine/PartialKernels.h"
 #include "plugin/TessavinAudioProcessor.h"
 
 #include <algorithm>
@@ -24,6 +25,22 @@ namespace
     {
         return std::min (width < minWidth ? minWidth : width, maxWidth);
     }
+
+    // The baseline: SSE2, which every x86-64 processor has.
+    namespace baselineBuild
+    {
+#include "engine/SpectralShapeBatchBody.inl"
+    }
+
+    // AVX2 for the wider vectors and blend selects; no FMA, so the results stay
+    // those of the scalar rule.
+#pragma GCC push_options
+#pragma GCC target ("avx2")
+    namespace avx2Build
+    {
+#include "engine/SpectralShapeBatchBody.inl"
+    }
+#pragma GCC pop_options
 }
 
 float bulkGaussian (int band, float position, float width) noexcept
@@ -87,18 +104,12 @@ void applySpectralEnvelope (const SpectralShape& shape, const float* levels, int
                             const SpectralEnvelopeAmounts& amounts, float* bandCounts, float* slopes, float* heights,
                             float* positions, float* widths) noexcept
 {
-    // The same arithmetic as the scalar form, one value at a time per loop so
-    // each loop runs on vectors.
-    for (int k = 0; k < count; ++k)
-        bandCounts[k] = clampTo (shape.bandCount + amounts.bands * levels[k], 0.0f, maxBands);
-    for (int k = 0; k < count; ++k)
-        slopes[k] = clampTo (shape.slope + amounts.slope * levels[k], 0.0f, maxSlope);
-    for (int k = 0; k < count; ++k)
-        positions[k] = clampTo (shape.bulkPosition + amounts.position * levels[k], 0.0f, maxBands);
-    for (int k = 0; k < count; ++k)
-        widths[k] = clampWidth (shape.bulkWidth + amounts.width * levels[k]);
-    for (int k = 0; k < count; ++k)
-        heights[k] = clampTo (shape.bulkHeight + amounts.height * levels[k], 0.0f, 1.0f);
+    if (PartialKernels::getInstructionSet() != PartialKernels::InstructionSet::baseline)
+        avx2Build::applySpectralEnvelopeBatch (shape, levels, count, amounts, bandCounts, slopes, heights,
+                                               positions, widths);
+    else
+        baselineBuild::applySpectralEnvelopeBatch (shape, levels, count, amounts, bandCounts, slopes, heights,
+                                                   positions, widths);
 }
 
 void computeFormantBoostScales (const float* heights, int count, float* scales) noexcept

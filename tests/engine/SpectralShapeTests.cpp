@@ -1,5 +1,6 @@
 // The spectral-shape rules shared by the voice and the editor's live bank view.
 
+#include "engine/PartialKernels.h"
 #include "engine/SpectralShape.h"
 #include "tests/RenderFixture.h"
 
@@ -231,21 +232,32 @@ TEST (SpectralShape, BatchFormsFollowTheScalarRules)
         EXPECT_NEAR (scales[k], formantBoostScale (heights[k]), power * 1.2e-7f) << heights[k];
     }
 
-    // Envelope shapes: the scalar rule's values exactly.
+    // Envelope shapes: the scalar rule's values exactly, in every build the
+    // processor runs (a fused multiply-add in one of them would part from it).
     const SpectralShape shape { 20, 4, 0.3f, 5, 3 };
     const SpectralEnvelopeAmounts amounts { -30, 10, 20, 4, 0.6f };
     std::vector<float> levels;
     for (float level = 0.0f; level <= 1.0f; level += 0.0173f)
         levels.push_back (level);
     const size_t n = levels.size();
-    std::vector<float> counts (n), slopes (n), heights2 (n), positions (n), widths (n);
-    applySpectralEnvelope (shape, levels.data(), (int) n, amounts, counts.data(), slopes.data(), heights2.data(),
-                           positions.data(), widths.data());
-    for (size_t k = 0; k < n; ++k)
+    const auto chosen = PartialKernels::getInstructionSet();
+    for (const auto set : { PartialKernels::InstructionSet::baseline, PartialKernels::InstructionSet::avx2,
+                            PartialKernels::InstructionSet::avx512 })
     {
-        const SpectralShape batch { counts[k], slopes[k], heights2[k], positions[k], widths[k] };
-        EXPECT_TRUE (batch == applySpectralEnvelope (shape, levels[k], amounts)) << levels[k];
+        if (! PartialKernels::isSupported (set))
+            continue;
+        PartialKernels::setInstructionSet (set);
+        std::vector<float> counts (n), slopes (n), heights2 (n), positions (n), widths (n);
+        applySpectralEnvelope (shape, levels.data(), (int) n, amounts, counts.data(), slopes.data(),
+                               heights2.data(), positions.data(), widths.data());
+        for (size_t k = 0; k < n; ++k)
+        {
+            const SpectralShape batch { counts[k], slopes[k], heights2[k], positions[k], widths[k] };
+            EXPECT_TRUE (batch == applySpectralEnvelope (shape, levels[k], amounts))
+                << "build " << (int) set << ", level " << levels[k];
+        }
     }
+    PartialKernels::setInstructionSet (chosen);
 }
 
 TEST (SpectralShape, RoundBandCount)
