@@ -7,26 +7,38 @@
 #include <cstring>
 
 /**
+    The heart of the single-precision exponentials below and in the vector
+    kernels: e^x = 2^n · e^r with n the nearest whole number to x / ln 2, so
+    |r| ≤ ln 2 / 2, where a degree-6 polynomial is accurate to single precision.
+    Sets e^r and n; the caller scales by 2^n in its own integer type. (Results
+    go through references so that vector types cross no function boundary.)
+    Works on a float or on a vector of floats; x must lie within ±87.
+*/
+template <typename V>
+[[gnu::always_inline]] inline void exponentialOfReduced (const V& x, V& n, V& p) noexcept
+{
+    n = (x * 1.44269504088896341f + 12582912.0f) - 12582912.0f; // round to nearest
+    V r = x - n * 0.693359375f;
+    r = r + n * 2.12194440e-4f;   // ln 2 split in two parts keeps r exact
+
+    p = r * 1.9875691500e-4f + 1.3981999507e-3f;
+    p = p * r + 8.3334519073e-3f;
+    p = p * r + 4.1665795894e-2f;
+    p = p * r + 1.6666665459e-1f;
+    p = p * r + 5.0000001201e-1f;
+    p = p * r * r + r + 1.0f;
+}
+
+/**
     e^x for x ≤ 0 within about one unit in the last place, 0 below −87
     (where e^x is below the smallest normal float anyway). Branch-free and
     without a library call, so loops over it vectorise.
 */
 inline float exponentialOfNonPositive (float x) noexcept
 {
-    // e^x = 2^n · e^r with n the nearest whole number to x / ln 2, so |r| ≤ ln 2 / 2,
-    // where a degree-6 polynomial is accurate to single precision.
     const float clamped = x < -87.0f ? -87.0f : (x > 0.0f ? 0.0f : x);
-    const float n = (clamped * 1.44269504088896341f + 12582912.0f) - 12582912.0f; // round to nearest
-    float r = clamped - n * 0.693359375f;
-    r = r + n * 2.12194440e-4f;   // ln 2 split in two parts keeps r exact
-
-    float p = 1.9875691500e-4f;
-    p = p * r + 1.3981999507e-3f;
-    p = p * r + 8.3334519073e-3f;
-    p = p * r + 4.1665795894e-2f;
-    p = p * r + 1.6666665459e-1f;
-    p = p * r + 5.0000001201e-1f;
-    p = p * r * r + r + 1.0f;
+    float n, p;
+    exponentialOfReduced (clamped, n, p);
 
     const std::int32_t exponentBits = ((std::int32_t) n + 127) << 23;
     float scale;

@@ -1,5 +1,6 @@
 #include "engine/PartialKernels.h"
 
+#include "engine/FastExp.h"
 #include "engine/FastTanh.h"
 
 #include <array>

@@ -72,23 +72,14 @@ template <typename M>
     return _mm_movemask_ps ((__m128) any) != 0;
 }
 
-/** exponentialOfNonPositive (SpectralShape.h) per lane. */
+/** exponentialOfNonPositive (FastExp.h) per lane. */
 template <typename V>
 [[gnu::always_inline]] inline V exponentialOfNonPositiveF (V x) noexcept
 {
     const V lowest = splatF<V> (-87.0f), zero {};
     const V clamped = x < lowest ? lowest : (x > zero ? zero : x);
-    const V n = (clamped * 1.44269504088896341f + 12582912.0f) - 12582912.0f;
-    V r = clamped - n * 0.693359375f;
-    r = r + n * 2.12194440e-4f;
-
-    V p = splatF<V> (1.9875691500e-4f);
-    p = p * r + 1.3981999507e-3f;
-    p = p * r + 8.3334519073e-3f;
-    p = p * r + 4.1665795894e-2f;
-    p = p * r + 1.6666665459e-1f;
-    p = p * r + 5.0000001201e-1f;
-    p = p * r * r + r + 1.0f;
+    V n, p;
+    exponentialOfReduced (clamped, n, p);
 
     using Ints = typename IntsOf<V>::Type;
     const Ints exponentBits = (__builtin_convertvector (n, Ints) + 127) << 23;

@@ -1,5 +1,6 @@
 #include "engine/VoiceParamKernels.h"
 
+#include "engine/FastExp.h"
 #include "engine/PartialKernels.h"
 #include "engine/Voice.h"
 

@@ -91,24 +91,11 @@ void sineCosine (const double* angles, double* sines, double* cosines, int count
     }
 }
 
-/**
-    e^x on eight lanes for |x| ≤ 80 within about one unit in the last place:
-    2^n · e^r with n the nearest whole number to x / ln 2, so |r| ≤ ln 2 / 2,
-    where a degree-6 polynomial is accurate to single precision.
-*/
+/** e^x on eight lanes for |x| ≤ 80, within about one unit in the last place. */
 [[gnu::always_inline]] inline void exponential8 (const F8& x, F8& y) noexcept
 {
-    const F8 n = (x * 1.44269504088896341f + 12582912.0f) - 12582912.0f;
-    F8 r = x - n * 0.693359375f;
-    r = r + n * 2.12194440e-4f;
-
-    F8 p = r * 1.9875691500e-4f + 1.3981999507e-3f;
-    p = p * r + 8.3334519073e-3f;
-    p = p * r + 4.1665795894e-2f;
-    p = p * r + 1.6666665459e-1f;
-    p = p * r + 5.0000001201e-1f;
-    p = p * r * r + r + 1.0f;
-
+    F8 n, p;
+    exponentialOfReduced (x, n, p);
     const I8 exponentBits = (__builtin_convertvector (n, I8) + 127) << 23;
     y = p * (F8) exponentBits;
 }
