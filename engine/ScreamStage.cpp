@@ -339,31 +339,11 @@ void ScreamStage::processChunk (float* left, float* right, int n) noexcept
     auto& l = channels[0];
     auto& r = channels[1];
 
-    // Tighten and push the mids, both channels side by side.
-    {
-        StereoBiquad pre[2];
-        pre[0].load (voicing.preHighPass, l.preHighPass, r.preHighPass);
-        pre[1].load (voicing.prePeak, l.prePeak, r.prePeak);
-        runStereoCascade<2> (pre, left, right, n);
-        pre[0].store (l.preHighPass, r.preHighPass);
-        pre[1].store (l.prePeak, r.prePeak);
-    }
-
-    // Up to 4x; the saturators and the filters between them; back down. The
-    // oversampler's filter sizes are fixed by its design: that shape gets a
-    // build with its loops unrolled, anything else the general one.
-    if (upFirst.sections == 5 && upSecond.sections == 4 && downSecond.sections == 3 && downFirst.sections == 4)
-        resample<5, 4, 3, 4> (left, right, n);
-    else
-        resample<0, 0, 0, 0> (left, right, n);
-
-    // The cab voicing and the tilt.
-    const float postGain = voicing.postGain;
-    for (int i = 0; i < n; ++i)
-    {
-        left[i] *= postGain;
-        right[i] *= postGain;
-    }
+    // The filters before the clipper (tighten, push the mids) and after it (the
+    // cab voicing and the tilt), both channels side by side.
+    StereoBiquad pre[2];
+    pre[0].load (voicing.preHighPass, l.preHighPass, r.preHighPass);
+    pre[1].load (voicing.prePeak, l.prePeak, r.prePeak);
 
     StereoBiquad post[7];
     post[0].load (postHighPass, l.postHighPass, r.postHighPass);
@@ -373,7 +353,17 @@ void ScreamStage::processChunk (float* left, float* right, int n) noexcept
     post[4].load (lowPass2, l.lowPass2, r.lowPass2);
     post[5].load (voicing.lowShelf, l.lowShelf, r.lowShelf);
     post[6].load (voicing.highShelf, l.highShelf, r.highShelf);
-    runStereoCascade<7> (post, left, right, n);
+
+    // Up to 4x; the saturators and the filters between them; back down. The
+    // oversampler's filter sizes are fixed by its design: that shape gets a
+    // build with its loops unrolled, anything else the general one.
+    if (upFirst.sections == 5 && upSecond.sections == 4 && downSecond.sections == 3 && downFirst.sections == 4)
+        resample<5, 4, 3, 4> (left, right, n, pre, post);
+    else
+        resample<0, 0, 0, 0> (left, right, n, pre, post);
+
+    pre[0].store (l.preHighPass, r.preHighPass);
+    pre[1].store (l.prePeak, r.prePeak);
     post[0].store (l.postHighPass, r.postHighPass);
     post[1].store (l.lowMidPeak, r.lowMidPeak);
     post[2].store (l.presencePeak, r.presencePeak);
@@ -381,34 +371,44 @@ void ScreamStage::processChunk (float* left, float* right, int n) noexcept
     post[4].store (l.lowPass2, r.lowPass2);
     post[5].store (l.lowShelf, r.lowShelf);
     post[6].store (l.highShelf, r.highShelf);
-
-    for (int i = 0; i < n; ++i)
-    {
-        left[i] *= 0.57f;
-        right[i] *= 0.57f;
-    }
 }
 
 template <int up1, int up2, int down2, int down1>
-void ScreamStage::resample (float* left, float* right, int n) noexcept
+void ScreamStage::resample (float* left, float* right, int n, StereoBiquad* preFilters, StereoBiquad* postFilters) noexcept
 {
     float* x = upsampled.data();
     const int length = 8 * n;   // 4 samples per base-rate sample, two channels each
 
+    // The filters before the clipper run in the same loop as the way up: each
+    // filter's feedback makes every sample wait for the one before, and with
+    // both chains in one loop the processor runs them side by side. (The filters
+    // after the clipper stay a loop of their own: taken into the way down they
+    // need more registers than there are.) Each sample still gets the arithmetic
+    // of a loop per stage.
+    //
     // Up: each input sample gives two at 2x (the two paths of the first stage),
     // each of those two at 4x. Stored as {L0, R0, L1, R1, L2, R2, L3, R3}.
     {
+        StereoBiquad pre[2] = { preFilters[0], preFilters[1] };
         Chain<up1> first (upFirst);
         Chain<up2> second (upSecond);
         for (int i = 0; i < n; ++i)
         {
-            const __m128 in = _mm_setr_ps (left[i], right[i], left[i], right[i]);
+            __m128 filtered = _mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i));
+            for (auto& section : pre)
+                filtered = section.process (filtered);
+            const __m128 in = _mm_movelh_ps (filtered, filtered);   // {L, R, L, R}
             const __m128 twice = first.run (in);   // {even L, even R, odd L, odd R}
             _mm_store_ps (x + 8 * i, second.run (_mm_movelh_ps (twice, twice)));
             _mm_store_ps (x + 8 * i + 4, second.run (_mm_movehl_ps (twice, twice)));
         }
         first.finish();
         second.finish();
+        for (int k = 0; k < 2; ++k)
+        {
+            preFilters[k].s1 = pre[k].s1;
+            preFilters[k].s2 = pre[k].s2;
+        }
     }
 
     {
@@ -433,6 +433,7 @@ void ScreamStage::resample (float* left, float* right, int n) noexcept
         Chain<down2> second (downSecond);
         Chain<down1> first (downFirst);
         const __m128 half = _mm_set1_ps (0.5f);
+        const __m128 postGain = _mm_set1_ps (voicing.postGain);
         __m128 delaySecond = _mm_load_ps (downSecondDelay);
         __m128 delayFirst = _mm_load_ps (downFirstDelay);
         for (int i = 0; i < n; ++i)
@@ -447,12 +448,21 @@ void ScreamStage::resample (float* left, float* right, int n) noexcept
             const __m128 out = _mm_mul_ps (_mm_add_ps (delayFirst, c), half);
             delayFirst = _mm_movehl_ps (c, c);
 
-            _mm_store_ss (left + i, out);
-            _mm_store_ss (right + i, _mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
+            const __m128 voiced = _mm_mul_ps (out, postGain);
+            _mm_store_ss (left + i, voiced);
+            _mm_store_ss (right + i, _mm_shuffle_ps (voiced, voiced, _MM_SHUFFLE (1, 1, 1, 1)));
         }
         second.finish();
         first.finish();
         _mm_store_ps (downSecondDelay, delaySecond);
         _mm_store_ps (downFirstDelay, delayFirst);
+    }
+
+    // The cab voicing and the tilt (the level before them is applied on the way down).
+    runStereoCascade<7> (postFilters, left, right, n);
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] *= 0.57f;
+        right[i] *= 0.57f;
     }
 }

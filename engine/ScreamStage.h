@@ -83,7 +83,7 @@ private:
     void processChunk (float* left, float* right, int n) noexcept;
 
     template <int up1, int up2, int down2, int down1>
-    void resample (float* left, float* right, int n) noexcept;
+    void resample (float* left, float* right, int n, StereoBiquad* preFilters, StereoBiquad* postFilters) noexcept;
 
     double sampleRate = 44100.0;
     std::array<ChannelState, 2> channels {};
