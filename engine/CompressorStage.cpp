@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <xmmintrin.h>
+
 namespace
 {
     constexpr int stretch = 64;
@@ -169,11 +171,19 @@ void CompressorStage::process (juce::AudioBuffer<float>& buffer, int numChannels
                 releaseTargets[i] = (1.0f - release) * target;
             }
 
+            // Branch-free: which way the reduction moves flips from sample to sample
+            // on real material, and a mispredicted branch costs more than both ways.
+            __m128 reductionLane = _mm_set_ss (g);
+            const __m128 attackLane = _mm_set_ss (attack), releaseLane = _mm_set_ss (release);
             for (int i = 0; i < n; ++i)
             {
-                g = g < targets[i] ? attackTargets[i] + attack * g : releaseTargets[i] + release * g;
-                reduction[i] = g;
+                const __m128 rising = _mm_cmplt_ss (reductionLane, _mm_load_ss (targets + i));
+                const __m128 attacked = _mm_add_ss (_mm_load_ss (attackTargets + i), _mm_mul_ss (attackLane, reductionLane));
+                const __m128 released = _mm_add_ss (_mm_load_ss (releaseTargets + i), _mm_mul_ss (releaseLane, reductionLane));
+                reductionLane = _mm_or_ps (_mm_and_ps (rising, attacked), _mm_andnot_ps (rising, released));
+                _mm_store_ss (reduction + i, reductionLane);
             }
+            g = _mm_cvtss_f32 (reductionLane);
 
             for (int i = 0; i < n; ++i)
             {

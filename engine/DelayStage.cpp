@@ -167,9 +167,9 @@ void DelayStage::advanceTapePhase (int numSamples) noexcept
 
 namespace
 {
-    // Tape's feedback saturation as a vector loop compiled twice: for SSE2 and
-    // for AVX2. The AVX2 build is given no FMA, so both round every step alike
-    // and give the same samples.
+    // Tape's feedback saturation as a vector loop compiled once per instruction
+    // set. No build contracts to fused multiply-adds, so all round every step
+    // alike and give the same samples.
     [[gnu::always_inline]] inline void saturateLoop (float* __restrict left, float* __restrict right, int n) noexcept
     {
         for (int j = 0; j < n; ++j)
@@ -192,9 +192,26 @@ namespace
     }
 #pragma GCC pop_options
 
-    bool useAvx2() noexcept
+#pragma GCC push_options
+#pragma GCC target ("arch=x86-64-v4", "prefer-vector-width=512")
+#pragma GCC optimize ("fp-contract=off")
+    namespace avx512Build
     {
-        return PartialKernels::getInstructionSet() != PartialKernels::InstructionSet::baseline;
+        void saturate (float* left, float* right, int n) noexcept { saturateLoop (left, right, n); }
+    }
+#pragma GCC pop_options
+
+    using SaturateFunction = void (*) (float*, float*, int) noexcept;
+
+    SaturateFunction chosenSaturate() noexcept
+    {
+        switch (PartialKernels::getInstructionSet())
+        {
+            case PartialKernels::InstructionSet::avx512: return avx512Build::saturate;
+            case PartialKernels::InstructionSet::avx2: return avx2Build::saturate;
+            case PartialKernels::InstructionSet::baseline: break;
+        }
+        return baselineBuild::saturate;
     }
 
     /**
@@ -309,7 +326,7 @@ void DelayStage::processParallel (float* left, float* right, int numSamples, flo
         }
 
         if constexpr (isTape)
-            (useAvx2() ? avx2Build::saturate : baselineBuild::saturate) (feedLeft, feedRight, n);
+            chosenSaturate() (feedLeft, feedRight, n);
 
         for (int j = 0; j < n; ++j)
         {

@@ -89,6 +89,10 @@ public:
         const float* dataLeft = buffers[0].data();
         const float* dataRight = buffers[1].data();
         int positionLeft = readPositions[0], positionRight = readPositions[1];
+
+        if (n > 0 && popSteady (delays, left, right, n))
+            return;
+
         for (int i = 0; i < n; ++i)
         {
             const float delaySamples = delays[i];
@@ -130,6 +134,52 @@ public:
     }
 
 private:
+    /**
+        popStereo for a delay that holds still over the n samples (the common
+        case: no time change in progress) and reads that neither wrap around the
+        ring nor step past its start: then each channel's reads are one run of
+        memory, backwards, and a vector loop. The same interpolation as readAt,
+        so the same samples. Returns false, having done nothing, otherwise.
+    */
+    bool popSteady (const float* delays, float* left, float* right, int n) noexcept
+    {
+        const float first = delays[0];
+        bool steady = first >= 0.0f;
+        for (int i = 1; i < n; ++i)
+            steady = steady && delays[i] == first;
+        if (! steady)
+            return false;
+
+        const float upperLimit = (float) (totalSize - 1);
+        const float delay = upperLimit < first ? upperLimit : first;
+        const int whole = static_cast<int> (delay);
+        const float fraction = delay - (float) whole;
+
+        const int positionLeft = readPositions[0], positionRight = readPositions[1];
+        if (std::max (positionLeft, positionRight) + whole + 1 >= totalSize
+            || std::min (positionLeft, positionRight) - (n - 1) < 0)
+            return false;
+
+        delayInt = whole;
+        delayFrac = fraction;
+        for (int c = 0; c < 2; ++c)
+        {
+            const float* __restrict from = buffers[(size_t) c].data() + (c == 0 ? positionLeft : positionRight) + whole;
+            float* __restrict to = c == 0 ? left : right;
+            for (int i = 0; i < n; ++i)
+            {
+                const float value1 = from[-i];
+                const float value2 = from[1 - i];
+                to[i] = value1 + fraction * (value2 - value1);
+            }
+        }
+
+        // Stepping back n from at least n − 1 lands on the ring's end only from exactly n − 1.
+        const auto stepBack = [this, n] (int position) { return position - n >= 0 ? position - n : totalSize - 1; };
+        readPositions = { stepBack (positionLeft), stepBack (positionRight) };
+        return true;
+    }
+
     float readAt (const float* data, int position) const noexcept
     {
         int index1 = position + delayInt;

@@ -10,9 +10,9 @@
 
 namespace
 {
-    // The grains' soft ceiling as a vector loop compiled twice: for SSE2 and
-    // for AVX2. The AVX2 build is given no FMA, so both round every step alike
-    // and give the same samples.
+    // The grains' soft ceiling as a vector loop compiled once per instruction
+    // set. No build contracts to fused multiply-adds, so all round every step
+    // alike and give the same samples.
     [[gnu::always_inline]] inline void addCeiledLoop (float* __restrict left, float* __restrict right,
                                                       const float* __restrict grainsLeft,
                                                       const float* __restrict grainsRight, float ceiling,
@@ -46,9 +46,30 @@ namespace
     }
 #pragma GCC pop_options
 
-    bool useAvx2() noexcept
+#pragma GCC push_options
+#pragma GCC target ("arch=x86-64-v4", "prefer-vector-width=512")
+#pragma GCC optimize ("fp-contract=off")
+    namespace avx512Build
     {
-        return PartialKernels::getInstructionSet() != PartialKernels::InstructionSet::baseline;
+        void addCeiled (float* left, float* right, const float* grainsLeft, const float* grainsRight, float ceiling,
+                        int n) noexcept
+        {
+            addCeiledLoop (left, right, grainsLeft, grainsRight, ceiling, n);
+        }
+    }
+#pragma GCC pop_options
+
+    using AddCeiledFunction = void (*) (float*, float*, const float*, const float*, float, int) noexcept;
+
+    AddCeiledFunction chosenAddCeiled() noexcept
+    {
+        switch (PartialKernels::getInstructionSet())
+        {
+            case PartialKernels::InstructionSet::avx512: return avx512Build::addCeiled;
+            case PartialKernels::InstructionSet::avx2: return avx2Build::addCeiled;
+            case PartialKernels::InstructionSet::baseline: break;
+        }
+        return baselineBuild::addCeiled;
     }
 }
 
@@ -163,8 +184,7 @@ void ShimmerState::addShiftedFeedback (float* left, float* right, int n, float l
                 writeIndex = 0;
         }
 
-        (useAvx2() ? avx2Build::addCeiled : baselineBuild::addCeiled) (left + start, right + start, grainsLeft,
-                                                                        grainsRight, ceiling, m);
+        chosenAddCeiled() (left + start, right + start, grainsLeft, grainsRight, ceiling, m);
     }
 }
 
@@ -178,30 +198,35 @@ void ShimmerState::write (const float* left, const float* right, int n, float de
     const float gain = decay < 0.5f ? 0.4f + 1.2f * decay : 1.0f + 0.3f * (decay - 0.5f);
     const float lowPassCoefficient = (float) (1.0 - std::exp (-juce::MathConstants<double>::twoPi * cutoff / sampleRate));
 
-    const float* inputs[2] = { left, right };
-    std::vector<float>* buffers[2] = { &bufferLeft, &bufferRight };
+    // Both channels in one loop: each channel's filters are a chain from sample
+    // to sample, and two independent chains side by side run in the time of one.
+    float* outLeft = bufferLeft.data();
+    float* outRight = bufferRight.data();
+    float xLeft = highPassInput[0], hLeft = highPassOutput[0], lLeft = lowPass[0];
+    float xRight = highPassInput[1], hRight = highPassOutput[1], lRight = lowPass[1];
+    int position = writePosition;
 
-    for (int c = 0; c < 2; ++c)
+    for (int i = 0; i < n; ++i)
     {
-        float* out = buffers[c]->data();
-        float xPrevious = highPassInput[c], h = highPassOutput[c], l = lowPass[c];
-        int position = writePosition;
-
-        for (int i = 0; i < n; ++i)
-        {
-            const float x = inputs[c][i];
-            h = (x + h - xPrevious) * highPassCoefficient;
-            xPrevious = x;
-            l += (h - l) * lowPassCoefficient;
-            out[position] = l * gain;
-            if (++position == length)
-                position = 0;
-        }
-
-        highPassInput[c] = xPrevious;
-        highPassOutput[c] = h;
-        lowPass[c] = l;
+        const float inLeft = left[i], inRight = right[i];
+        hLeft = (inLeft + hLeft - xLeft) * highPassCoefficient;
+        hRight = (inRight + hRight - xRight) * highPassCoefficient;
+        xLeft = inLeft;
+        xRight = inRight;
+        lLeft += (hLeft - lLeft) * lowPassCoefficient;
+        lRight += (hRight - lRight) * lowPassCoefficient;
+        outLeft[position] = lLeft * gain;
+        outRight[position] = lRight * gain;
+        if (++position == length)
+            position = 0;
     }
+
+    highPassInput[0] = xLeft;
+    highPassOutput[0] = hLeft;
+    lowPass[0] = lLeft;
+    highPassInput[1] = xRight;
+    highPassOutput[1] = hRight;
+    lowPass[1] = lRight;
 
     writePosition = (writePosition + n) % length;
 }
