@@ -1966,13 +1966,7 @@ void TessavinAudioProcessor::Voice::writeOutput (juce::AudioBuffer<float>& buffe
     alignas (32) std::array<float, subBlockLength> shapedLeft, shapedRight;
     if (drivesThisSubBlock())
     {
-        const bool engaging = ! note.driveEngaged;
-        const bool split = scratch.driveSplit < stride;
-        driveChannel (0, scratch.sums.left, split ? scratch.highSums.left : nullptr,
-                      split ? scratch.highMidpointSums.left : nullptr, engaging, shapedLeft.data(), length);
-        if (stereo)
-            driveChannel (1, scratch.sums.right, split ? scratch.highSums.right : nullptr,
-                          split ? scratch.highMidpointSums.right : nullptr, engaging, shapedRight.data(), length);
+        driveChannels (stereo ? 2 : 1, shapedLeft.data(), shapedRight.data(), length);
         note.driveEngaged = true;
     }
     else
@@ -2061,36 +2055,44 @@ void TessavinAudioProcessor::Voice::writeOutput (juce::AudioBuffer<float>& buffe
         hasRendered = true;
 }
 
-void TessavinAudioProcessor::Voice::driveChannel (int channel, const double* sums, const double* highSums,
-                                                  const double* midpointSums, bool engaging, float* shaped,
-                                                  int length) noexcept
+void TessavinAudioProcessor::Voice::driveChannels (int channelCount, float* shapedLeft, float* shapedRight,
+                                                   int length) noexcept
 {
-    alignas (32) std::array<float, subBlockLength> whole, low, highMidpoint;
-    VoiceDrive::normalise (sums, highSums, midpointSums, scratch.normaliser.data(), whole.data(), low.data(),
-                           highMidpoint.data(), length);
+    // Both channels in one call: they share the drive per sample, and the
+    // path turns the double sums into its inputs itself.
+    const bool split = scratch.driveSplit < stride;
+    const VoiceDrive::Sums sums[2] = {
+        { scratch.sums.left, split ? scratch.highSums.left : nullptr, split ? scratch.highMidpointSums.left : nullptr },
+        { scratch.sums.right, split ? scratch.highSums.right : nullptr, split ? scratch.highMidpointSums.right : nullptr },
+    };
+    float* const shaped[2] = { shapedLeft, shapedRight };
 
-    auto& state = note.driveChannels[(size_t) channel];
+    const bool engaging = ! note.driveEngaged;
     if (engaging)
-        VoiceDrive::prime (state, note.recentSums[(size_t) channel].data());
+        for (int c = 0; c < channelCount; ++c)
+            VoiceDrive::prime (note.driveChannels[(size_t) c], note.recentSums[(size_t) c].data());
 
-    VoiceDrive::Input input;
-    input.whole = whole.data();
-    input.low = highSums != nullptr ? low.data() : nullptr;
-    input.highMidpoint = highSums != nullptr ? highMidpoint.data() : nullptr;
     VoiceDrive::Shape shape;
     shape.gain = scratch.driveK.data();
     shape.scale = scratch.driveScale.data();
     shape.headroom = outputHeadroom;
     shape.meanShare = VoiceDrive::meanShareForPitch (params.pitch);
-    VoiceDrive::process (state, input, shape, shaped, length);
+    VoiceDrive::processVoice (note.driveChannels.data(), sums, channelCount, scratch.normaliser.data(), shape, shaped,
+                              length);
 
     // Onto the path mid-note: from the unshaped sum to the path's output over
     // this sub-block, so its delay comes in without a step.
     if (engaging)
-        for (int k = 0; k < length; ++k)
+        for (int c = 0; c < channelCount; ++c)
         {
-            const float fade = (float) (k + 1) / (float) length;
-            shaped[k] = whole[(size_t) k] + (shaped[k] - whole[(size_t) k]) * fade;
+            alignas (32) std::array<float, subBlockLength> whole, low, highMidpoint;
+            VoiceDrive::normalise (sums[c].whole, nullptr, nullptr, scratch.normaliser.data(), whole.data(), low.data(),
+                                   highMidpoint.data(), length);
+            for (int k = 0; k < length; ++k)
+            {
+                const float fade = (float) (k + 1) / (float) length;
+                shaped[c][k] = whole[(size_t) k] + (shaped[c][k] - whole[(size_t) k]) * fade;
+            }
         }
 }
 
