@@ -129,6 +129,39 @@ namespace
     };
 
     const PartialTables partialTables;
+
+    /**
+        std::round (half away from zero) without a branch, so the loops that use
+        it run on vectors: the nearest whole number by the 2^52 shift (ties to
+        even), a tie that went down raised by one. Exact: y − r is exact for
+        whole r within ½ of y, and from 2^52 on every double is whole already.
+    */
+    inline double roundHalfAway (double x) noexcept
+    {
+        constexpr double shift = 4503599627370496.0;   // 2^52
+        const double y = std::abs (x);
+        double r = (y + shift) - shift;
+        r += (y - r == 0.5) ? 1.0 : 0.0;
+        r = y < shift ? r : y;
+        return std::copysign (r, x);
+    }
+
+    /**
+        One LFO's band phases advanced by `advance` (samples × increment) times
+        each band's ratio, and pulled toward their whole-cycle relation to the
+        LFO's phase. Marked restrict so the loop runs on vectors.
+    */
+    void pullBandPhases (double* __restrict phases, const float* __restrict ratios, double lfoPhase, double advance,
+                         double pull, int count) noexcept
+    {
+        for (int band = 0; band < count; ++band)
+        {
+            const double ratio = ratios[band];
+            const double q = phases[band] + advance * ratio;
+            const double d = ratio * lfoPhase - q;
+            phases[band] = q + (d - roundHalfAway (d)) * pull;
+        }
+    }
 }
 
 //==============================================================================
@@ -1632,26 +1665,66 @@ TessavinAudioProcessor::Voice::SubBlockPlan TessavinAudioProcessor::Voice::prepa
         scratch.driveRises = rises;
     }
 
-    // Output stage: six one-pole smoothers. Once a step leaves all six where
-    // they were, they stay there for the rest of the sub-block.
+    // Output stage: six one-pole smoothers, each stepped on its own. A step
+    // that leaves a smoother where it was leaves it there for the rest of the
+    // sub-block (the same inputs give the same step), so one that has settled
+    // takes its value for the whole sub-block, and one still moving runs only
+    // until it settles: a moving normaliser (the morph moves the level sum)
+    // does not keep the five others stepping.
     {
-        float normaliser = note.normaliser, velocity = note.smoothedVelocity, volume = note.volumeGain;
-        float sensitivity = note.velocitySensitivity, panLeft = note.panLeft, panRight = note.panRight;
-
         const auto step = [coefficient] (float value, float target) { return value + (target - value) * coefficient; };
-        const bool settledAtOnce = primedBefore && step (normaliser, v.normaliser) == normaliser
-                                   && step (velocity, note.velocity) == velocity && step (volume, v.gain) == volume
-                                   && step (sensitivity, v.velocitySensitivity) == sensitivity
-                                   && step (panLeft, v.panLeft) == panLeft && step (panRight, v.panRight) == panRight;
 
-        if (settledAtOnce)
+        // Steps value toward target into out[0, n); false when it held (out left alone).
+        const auto smooth = [&] (float& value, float target, float* out) noexcept
         {
-            // All six hold: so does the amplitude where the envelope does.
-            held.normaliser.fill (scratch.normaliser.data(), n, normaliser);
-            held.panLeft.fill (scratch.panLeft.data(), n, panLeft);
-            held.panRight.fill (scratch.panRight.data(), n, panRight);
+            int k = 0;
+            if (! primedBefore)
+            {
+                value = target;
+                out[0] = value;
+                k = 1;
+            }
+            else if (step (value, target) == value)
+            {
+                return false;
+            }
 
-            const float velocityGain = 1.0f + (velocity - 1.0f) * sensitivity;
+            for (; k < n; ++k)
+            {
+                const float next = step (value, target);
+                if (next == value)
+                {
+                    std::fill (out + k, out + n, value);
+                    break;
+                }
+                value = next;
+                out[k] = value;
+            }
+            return true;
+        };
+
+        const auto smoothHeld = [&] (float& value, float target, float* out, HeldValue<float>& heldValue) noexcept
+        {
+            if (smooth (value, target, out))
+                heldValue.forget();
+            else
+                heldValue.fill (out, n, value);
+        };
+
+        smoothHeld (note.normaliser, v.normaliser, scratch.normaliser.data(), held.normaliser);
+        smoothHeld (note.panLeft, v.panLeft, scratch.panLeft.data(), held.panLeft);
+        smoothHeld (note.panRight, v.panRight, scratch.panRight.data(), held.panRight);
+
+        alignas (32) std::array<float, subBlockLength> velocities, volumes, sensitivities;
+        const bool velocityMoves = smooth (note.smoothedVelocity, note.velocity, velocities.data());
+        const bool volumeMoves = smooth (note.volumeGain, v.gain, volumes.data());
+        const bool sensitivityMoves = smooth (note.velocitySensitivity, v.velocitySensitivity, sensitivities.data());
+
+        if (! (velocityMoves || volumeMoves || sensitivityMoves))
+        {
+            // The gain holds: so does the amplitude where the envelope does.
+            const float velocityGain = 1.0f + (note.smoothedVelocity - 1.0f) * note.velocitySensitivity;
+            const float volume = note.volumeGain;
             if (ampHolds)
             {
                 held.amp.fill (scratch.amp.data(), n, velocityGain * ampHeld * volume);
@@ -1665,68 +1738,15 @@ TessavinAudioProcessor::Voice::SubBlockPlan TessavinAudioProcessor::Voice::prepa
         }
         else
         {
-            held.normaliser.forget();
-            held.panLeft.forget();
-            held.panRight.forget();
             held.amp.forget();
+            if (! velocityMoves)
+                std::fill (velocities.begin(), velocities.begin() + n, note.smoothedVelocity);
+            if (! volumeMoves)
+                std::fill (volumes.begin(), volumes.begin() + n, note.volumeGain);
+            if (! sensitivityMoves)
+                std::fill (sensitivities.begin(), sensitivities.begin() + n, note.velocitySensitivity);
             if (ampHolds)
                 std::fill (ampLevels.begin(), ampLevels.begin() + n, ampHeld);
-
-            alignas (32) std::array<float, subBlockLength> velocities, volumes, sensitivities;
-            int k = 0;
-            if (! primedBefore)
-            {
-                normaliser = v.normaliser;
-                velocity = note.velocity;
-                volume = v.gain;
-                sensitivity = v.velocitySensitivity;
-                panLeft = v.panLeft;
-                panRight = v.panRight;
-                scratch.normaliser[0] = normaliser;
-                velocities[0] = velocity;
-                volumes[0] = volume;
-                sensitivities[0] = sensitivity;
-                scratch.panLeft[0] = panLeft;
-                scratch.panRight[0] = panRight;
-                k = 1;
-            }
-
-            for (; k < n; ++k)
-            {
-                const auto i = (size_t) k;
-                const float nextNormaliser = step (normaliser, v.normaliser);
-                const float nextVelocity = step (velocity, note.velocity);
-                const float nextVolume = step (volume, v.gain);
-                const float nextSensitivity = step (sensitivity, v.velocitySensitivity);
-                const float nextLeft = step (panLeft, v.panLeft);
-                const float nextRight = step (panRight, v.panRight);
-                const bool settled = nextNormaliser == normaliser && nextVelocity == velocity && nextVolume == volume
-                                  && nextSensitivity == sensitivity && nextLeft == panLeft && nextRight == panRight;
-                normaliser = nextNormaliser;
-                velocity = nextVelocity;
-                volume = nextVolume;
-                sensitivity = nextSensitivity;
-                panLeft = nextLeft;
-                panRight = nextRight;
-
-                if (settled)
-                {
-                    std::fill (scratch.normaliser.begin() + k, scratch.normaliser.begin() + n, normaliser);
-                    std::fill (velocities.begin() + k, velocities.begin() + n, velocity);
-                    std::fill (volumes.begin() + k, volumes.begin() + n, volume);
-                    std::fill (sensitivities.begin() + k, sensitivities.begin() + n, sensitivity);
-                    std::fill (scratch.panLeft.begin() + k, scratch.panLeft.begin() + n, panLeft);
-                    std::fill (scratch.panRight.begin() + k, scratch.panRight.begin() + n, panRight);
-                    break;
-                }
-
-                scratch.normaliser[i] = normaliser;
-                velocities[i] = velocity;
-                volumes[i] = volume;
-                sensitivities[i] = sensitivity;
-                scratch.panLeft[i] = panLeft;
-                scratch.panRight[i] = panRight;
-            }
 
             for (int j = 0; j < n; ++j)
             {
@@ -1734,13 +1754,6 @@ TessavinAudioProcessor::Voice::SubBlockPlan TessavinAudioProcessor::Voice::prepa
                 scratch.amp[i] = (1.0f + (velocities[i] - 1.0f) * sensitivities[i]) * ampLevels[i] * volumes[i];
             }
         }
-
-        note.normaliser = normaliser;
-        note.smoothedVelocity = velocity;
-        note.volumeGain = volume;
-        note.velocitySensitivity = sensitivity;
-        note.panLeft = panLeft;
-        note.panRight = panRight;
         note.primed = true;
     }
 
@@ -1996,13 +2009,7 @@ void TessavinAudioProcessor::Voice::writeOutput (juce::AudioBuffer<float>& buffe
     alignas (32) std::array<float, subBlockLength> shapedLeft, shapedRight;
     if (drivesThisSubBlock())
     {
-        const bool engaging = ! note.driveEngaged;
-        const bool split = scratch.driveSplit < stride;
-        driveChannel (0, scratch.sums.left, split ? scratch.highSums.left : nullptr,
-                      split ? scratch.highMidpointSums.left : nullptr, engaging, shapedLeft.data(), length);
-        if (stereo)
-            driveChannel (1, scratch.sums.right, split ? scratch.highSums.right : nullptr,
-                          split ? scratch.highMidpointSums.right : nullptr, engaging, shapedRight.data(), length);
+        driveChannels (stereo ? 2 : 1, shapedLeft.data(), shapedRight.data(), length);
         note.driveEngaged = true;
     }
     else
@@ -2091,36 +2098,44 @@ void TessavinAudioProcessor::Voice::writeOutput (juce::AudioBuffer<float>& buffe
         hasRendered = true;
 }
 
-void TessavinAudioProcessor::Voice::driveChannel (int channel, const double* sums, const double* highSums,
-                                                  const double* midpointSums, bool engaging, float* shaped,
-                                                  int length) noexcept
+void TessavinAudioProcessor::Voice::driveChannels (int channelCount, float* shapedLeft, float* shapedRight,
+                                                   int length) noexcept
 {
-    alignas (32) std::array<float, subBlockLength> whole, low, highMidpoint;
-    VoiceDrive::normalise (sums, highSums, midpointSums, scratch.normaliser.data(), whole.data(), low.data(),
-                           highMidpoint.data(), length);
+    // Both channels in one call: they share the drive per sample, and the
+    // path turns the double sums into its inputs itself.
+    const bool split = scratch.driveSplit < stride;
+    const VoiceDrive::Sums sums[2] = {
+        { scratch.sums.left, split ? scratch.highSums.left : nullptr, split ? scratch.highMidpointSums.left : nullptr },
+        { scratch.sums.right, split ? scratch.highSums.right : nullptr, split ? scratch.highMidpointSums.right : nullptr },
+    };
+    float* const shaped[2] = { shapedLeft, shapedRight };
 
-    auto& state = note.driveChannels[(size_t) channel];
+    const bool engaging = ! note.driveEngaged;
     if (engaging)
-        VoiceDrive::prime (state, note.recentSums[(size_t) channel].data());
+        for (int c = 0; c < channelCount; ++c)
+            VoiceDrive::prime (note.driveChannels[(size_t) c], note.recentSums[(size_t) c].data());
 
-    VoiceDrive::Input input;
-    input.whole = whole.data();
-    input.low = highSums != nullptr ? low.data() : nullptr;
-    input.highMidpoint = highSums != nullptr ? highMidpoint.data() : nullptr;
     VoiceDrive::Shape shape;
     shape.gain = scratch.driveK.data();
     shape.scale = scratch.driveScale.data();
     shape.headroom = outputHeadroom;
     shape.meanShare = VoiceDrive::meanShareForPitch (params.pitch);
-    VoiceDrive::process (state, input, shape, shaped, length);
+    VoiceDrive::processVoice (note.driveChannels.data(), sums, channelCount, scratch.normaliser.data(), shape, shaped,
+                              length);
 
     // Onto the path mid-note: from the unshaped sum to the path's output over
     // this sub-block, so its delay comes in without a step.
     if (engaging)
-        for (int k = 0; k < length; ++k)
+        for (int c = 0; c < channelCount; ++c)
         {
-            const float fade = (float) (k + 1) / (float) length;
-            shaped[k] = whole[(size_t) k] + (shaped[k] - whole[(size_t) k]) * fade;
+            alignas (32) std::array<float, subBlockLength> whole, low, highMidpoint;
+            VoiceDrive::normalise (sums[c].whole, nullptr, nullptr, scratch.normaliser.data(), whole.data(), low.data(),
+                                   highMidpoint.data(), length);
+            for (int k = 0; k < length; ++k)
+            {
+                const float fade = (float) (k + 1) / (float) length;
+                shaped[c][k] = whole[(size_t) k] + (shaped[c][k] - whole[(size_t) k]) * fade;
+            }
         }
 }
 
@@ -2136,14 +2151,8 @@ void TessavinAudioProcessor::Voice::finishCall (int samplesRendered, bool ended)
     {
         const double increment = owner.lfoModStates[k].phaseIncrement;
         note.lfoPhases[k] += n * increment;
-
-        for (size_t band = 0; band < (size_t) numPartials; ++band)
-        {
-            const double ratio = owner.blockBandLfoSpeedRatio[band];
-            const double q = note.bandLfoPhases[k][band] + n * increment * ratio;
-            const double d = ratio * note.lfoPhases[k] - q;
-            note.bandLfoPhases[k][band] = q + (d - std::round (d)) * pull;
-        }
+        pullBandPhases (note.bandLfoPhases[k].data(), owner.blockBandLfoSpeedRatio.data(), note.lfoPhases[k],
+                        n * increment, pull, numPartials);
     }
 
     note.noteClock += n;

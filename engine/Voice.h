@@ -405,8 +405,7 @@ private:
     bool drivesThisSubBlock() const noexcept;
     int driveSplitPartial() const noexcept;
     void prepareMidpointBank (int first, int count) noexcept;
-    void driveChannel (int channel, const double* sums, const double* highSums, const double* midpointSums,
-                       bool engaging, float* shaped, int length) noexcept;
+    void driveChannels (int channelCount, float* shapedLeft, float* shapedRight, int length) noexcept;
     void updateSpectralShape (const SpectralShape& shape, int partialLimit);
     void finishCall (int samplesRendered, bool ended);
     void publishDisplayValues();

@@ -418,6 +418,11 @@ TEST_F (BankTest, ShapesFillEveryBandAndNameThemselves)
 
 TEST_F (BankTest, RandomBlendsFillEveryViewAndSayWhatTheyBlend)
 {
+    // The bank draws from the system generator, and a blend may honestly be
+    // "100% Off, 0% random" (all zeros in the spectral-mix view, about once in
+    // 5,000 draws): a fixed seed keeps the check on what moved meaningful.
+    juce::Random::getSystemRandom().setSeed (20261217);
+
     for (const auto& c : viewCases)
     {
         bank->setViewMode (c.view);
