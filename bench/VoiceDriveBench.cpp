@@ -1,9 +1,11 @@
 // The voice drive alone, one voice's stereo output in sub-blocks of 32
 // samples: the oversampled path against the plain static curve it replaced.
-// items_per_second counts voice samples (both channels).
+// items_per_second counts voice samples (both channels). TESSAVIN_INSTRUCTION_SET
+// ("baseline", "avx2", "avx512") chooses the build of the loops.
 
 #include <benchmark/benchmark.h>
 
+#include "bench/InstructionSetChoice.h"
 #include "engine/PartialKernels.h"
 #include "engine/VoiceDrive.h"
 
@@ -34,6 +36,7 @@ namespace
 
     void voiceDrivePath (benchmark::State& state)
     {
+        chooseInstructionSet();
         const Inputs in;
         std::array<VoiceDrive::Channel, 2> channels {};
         alignas (32) std::array<float, length> shapedLeft, shapedRight;
@@ -54,6 +57,7 @@ namespace
 
     void voiceDriveStaticCurve (benchmark::State& state)
     {
+        chooseInstructionSet();
         const Inputs in;
         alignas (32) std::array<float, length> shapedLeft, shapedRight;
         for (auto _ : state)

@@ -112,11 +112,12 @@ template <typename Value>
 [[gnu::always_inline]] inline void tanhRatio (Value w, Value& numerator, Value& denominator) noexcept
 {
     // Written once for a float and for a vector of them (a constant added to
-    // a zero Value is that constant in every lane).
+    // a zero Value is that constant in every lane). Lanes past the limit take
+    // the ratio at the limit in place of what the polynomials make of them
+    // (overflowing, for a huge w), so w itself needs no clipping.
     const Value limit = Value {} + tanhLimit;
-    const Value x = w < -limit ? -limit : (w > limit ? limit : w);
     Value p, q;
-    tanhRatioTerms (x, p, q);
+    tanhRatioTerms (w, p, q);
 
     const Value limitNumerator = Value {} + tanhAtLimit.numerator;
     const Value limitDenominator = Value {} + tanhAtLimit.denominator;
@@ -419,7 +420,13 @@ constexpr int tailGroups = VoiceDrive::tailLength / vectorLanes;
 template <int shift, int... lane>
 [[gnu::always_inline]] inline Vector shiftedIn (Vector before, Vector now, std::integer_sequence<int, lane...>) noexcept
 {
-    return __builtin_shufflevector (before, now, (vectorLanes - shift + lane)...);
+    // AVX-512 shifts a pair of registers in one instruction that keeps both
+    // (GCC would use a two-register permute, which overwrites one of them and
+    // needs an index vector); the other builds shuffle as GCC sees fit.
+    if constexpr (vectorLanes == 16)
+        return (Vector) _mm512_alignr_epi32 ((__m512i) now, (__m512i) before, vectorLanes - shift);
+    else
+        return __builtin_shufflevector (before, now, (vectorLanes - shift + lane)...);
 }
 
 /**
