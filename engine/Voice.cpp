@@ -1544,8 +1544,9 @@ TessavinAudioProcessor::Voice::SubBlockPlan TessavinAudioProcessor::Voice::prepa
     // moves it, so an unchanged level leaves it as it is. Only a shape that
     // follows the level is read past the first sample.
     scratch.firstShape = applySpectralEnvelope (v.shape, spectralHeld, v.envelopeAmounts);
-    if (shapeFollowsLevel && ! spectralHolds
-        && scratch.firstShape != applySpectralEnvelope (v.shape, spectralLevel, v.envelopeAmounts))
+    if (shapeFollowsLevel && ! spectralHolds)
+        scratch.lastShape = applySpectralEnvelope (v.shape, spectralLevel, v.envelopeAmounts);
+    if (shapeFollowsLevel && ! spectralHolds && scratch.firstShape != scratch.lastShape)
     {
         // Moving: its inputs per sample wait until the partial pass is known
         // to need them (see prepareMovingShape).
@@ -1800,7 +1801,7 @@ bool TessavinAudioProcessor::Voice::prepareMovingShape (int length) noexcept
     const float* levels = scratch.spectralLevels.data();
     const int last = length - 1;
     const SpectralShape& first = scratch.firstShape;
-    currentShape = applySpectralEnvelope (v.shape, levels[last], v.envelopeAmounts);
+    currentShape = scratch.lastShape;
 
     float lowest = levels[0], highest = levels[0];
     for (int k = 1; k < length; ++k)
