@@ -1803,12 +1803,23 @@ bool TessavinAudioProcessor::Voice::prepareMovingShape (int length) noexcept
     const SpectralShape& first = scratch.firstShape;
     currentShape = scratch.lastShape;
 
-    float lowest = levels[0], highest = levels[0];
-    for (int k = 1; k < length; ++k)
+    // The extremes four levels at a time: the samples past the sub-block
+    // repeat the first level, which changes neither.
+    typedef float Four __attribute__ ((vector_size (16)));
+    auto& padded = scratch.spectralLevels;
+    std::fill (padded.begin() + length, padded.end(), levels[0]);
+    Four low, high;
+    std::memcpy (&low, levels, sizeof low);
+    high = low;
+    for (size_t k = 4; k < padded.size(); k += 4)
     {
-        lowest = std::min (lowest, levels[k]);
-        highest = std::max (highest, levels[k]);
+        Four x;
+        std::memcpy (&x, levels + k, sizeof x);
+        low = x < low ? x : low;
+        high = x > high ? x : high;
     }
+    float lowest = std::min (std::min (low[0], low[1]), std::min (low[2], low[3]));
+    float highest = std::max (std::max (high[0], high[1]), std::max (high[2], high[3]));
     // A line that goes on from the sub-block before spans its last sample too.
     if (scratch.lineTaken)
     {
