@@ -823,22 +823,23 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
         if (exact)
         {
             fillExactRotation (a, D, mainScale, chorusScale);
+            stepsInTurns = chorusStepsInTurns = false;
         }
         else
         {
-            // The turns of the partial pass take the steps as well: what
-            // prepareRotation makes for all 50 partials, without a copy. The
+            // Straight into the turns of the partial pass: what prepareRotation
+            // makes for all 50 partials. The params' steps are copied from
+            // them only when a turning count below 50 needs them, which is
+            // rare, instead of being written every time the pitch moves. The
             // chorus bank turns only with the chorus on (a change of that
             // makes them again), so without it its steps are not made.
             const bool chorus = v.chorusOn;
-            const VoiceParamKernels::RotationSteps turns { scratch.turnSine.data(), scratch.turnCosine.data(),
-                                                           chorus ? scratch.chorusTurnSine.data() : nullptr,
-                                                           chorus ? scratch.chorusTurnCosine.data() : nullptr };
             VoiceParamKernels::fillRotationSteps (a, D, mainScale, chorusScale,
-                                                  { v.stepSine.data(), v.stepCosine.data(),
-                                                    chorus ? v.chorusStepSine.data() : nullptr,
-                                                    chorus ? v.chorusStepCosine.data() : nullptr },
-                                                  &turns);
+                                                  { scratch.turnSine.data(), scratch.turnCosine.data(),
+                                                    chorus ? scratch.chorusTurnSine.data() : nullptr,
+                                                    chorus ? scratch.chorusTurnCosine.data() : nullptr });
+            stepsInTurns = true;
+            chorusStepsInTurns = chorusStepsInTurns || chorus;
             rotationTurning = numPartials;
         }
 
@@ -982,6 +983,20 @@ void TessavinAudioProcessor::Voice::setRecomputeVoiceParams (bool always) noexce
 
 void TessavinAudioProcessor::Voice::prepareRotation (int turning) noexcept
 {
+    // Steps made straight into the turns go to the params first, whole.
+    if (stepsInTurns)
+    {
+        params.stepSine = scratch.turnSine;
+        params.stepCosine = scratch.turnCosine;
+        stepsInTurns = false;
+    }
+    if (chorusStepsInTurns)
+    {
+        params.chorusStepSine = scratch.chorusTurnSine;
+        params.chorusStepCosine = scratch.chorusTurnCosine;
+        chorusStepsInTurns = false;
+    }
+
     // The steps below the turning count, identity above it: two plain loops.
     const int turns = std::min (turning, (int) stride);
     for (int p = 0; p < turns; ++p)

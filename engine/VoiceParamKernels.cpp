@@ -81,31 +81,12 @@ namespace VoiceParamKernels
     void fillRotationSteps (double a, double detune, double mainScale, double chorusScale,
                             const RotationSteps& steps, const RotationSteps* mirror) noexcept
     {
-        static_assert (stride >= 52, "the steps are made four partials at a time up to partial 52");
+        static_assert (numPartials == 50 && stride == 56,
+                       "the steps are made four partials at a time up to partial 52, then the padding");
 
         if (wide())
             avx2Build::fillRotationSteps (a, detune, mainScale, chorusScale, steps, mirror);
         else
             baselineBuild::fillRotationSteps (a, detune, mainScale, chorusScale, steps, mirror);
-
-        for (const auto* target : { &steps, mirror })
-        {
-            if (target == nullptr)
-                continue;
-
-            for (int p = numPartials; p < stride; ++p)
-            {
-                target->sine[p] = 0.0;
-                target->cosine[p] = 1.0;
-            }
-            if (steps.chorusSine != nullptr)
-            {
-                for (int p = numPartials; p < stride; ++p)
-                {
-                    target->chorusSine[p] = 0.0;
-                    target->chorusCosine[p] = 1.0;
-                }
-            }
-        }
     }
 }

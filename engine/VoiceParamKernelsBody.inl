@@ -227,14 +227,23 @@ void computeLevels (const LevelInputs& in, const LevelOutputs& out) noexcept
         }
     }
 
-    // Partial 1 turns by a on its own rule; lane 0 took a·detune for the recursion.
-    sine[0] = partialOneSine;
-    cosine[0] = partialOneCosine;
-    if (mirrorSine != nullptr)
+    // Partial 1 turns by a on its own rule; lane 0 took a·detune for the
+    // recursion. The padding above partial 50 takes the identity, so whole
+    // vectors leave it alone (52 on as one vector, 50 and 51 over the
+    // recursion's values).
+    const D4 zero {}, one = zero + 1.0;
+    const auto finish = [&] (double* s, double* c)
     {
-        mirrorSine[0] = partialOneSine;
-        mirrorCosine[0] = partialOneCosine;
-    }
+        s[0] = partialOneSine;
+        c[0] = partialOneCosine;
+        s[50] = s[51] = 0.0;
+        c[50] = c[51] = 1.0;
+        store4 (s + 52, zero);
+        store4 (c + 52, one);
+    };
+    finish (sine, cosine);
+    if (mirrorSine != nullptr)
+        finish (mirrorSine, mirrorCosine);
 }
 
 void fillRotationSteps (double a, double detune, double mainScale, double chorusScale, const RotationSteps& steps,
