@@ -129,6 +129,7 @@ void CompressorStage::process (juce::AudioBuffer<float>& buffer, int numChannels
         // Steady amount: the detector's levels and the gains are vector loops
         // around the one recursion, the reduction's attack and release.
         float level[stretch], mixes[stretch], reduction[stretch], wet[stretch], dry[stretch];
+        float targets[stretch], attackTargets[stretch], releaseTargets[stretch];
         const float makeupGain = curve.makeupGain;
 
         for (int start = 0; start < numSamples; start += stretch)
@@ -155,19 +156,22 @@ void CompressorStage::process (juce::AudioBuffer<float>& buffer, int numChannels
                 level[i] = magnitude > 1.0e-6f ? decibels : -120.0f;
             }
 
+            // The curve's reduction for each level, and both ways the recursion may
+            // take it, as vector loops: only the choice between attack and release
+            // and one multiply-add stay in the chain from sample to sample.
             for (int i = 0; i < n; ++i)
             {
-                float target = 0.0f;
-                if (level[i] >= curve.kneeHigh)
-                    target = slope * (level[i] - curve.threshold);
-                else if (level[i] > curve.kneeLow)
-                {
-                    const float into = level[i] - curve.kneeLow;
-                    target = slope * into * into / 12.0f;
-                }
+                const float into = level[i] - curve.kneeLow;
+                const float kneeTarget = level[i] > curve.kneeLow ? slope * into * into / 12.0f : 0.0f;
+                const float target = level[i] >= curve.kneeHigh ? slope * (level[i] - curve.threshold) : kneeTarget;
+                targets[i] = target;
+                attackTargets[i] = (1.0f - attack) * target;
+                releaseTargets[i] = (1.0f - release) * target;
+            }
 
-                const float c = g < target ? attack : release;
-                g = (1.0f - c) * target + c * g;
+            for (int i = 0; i < n; ++i)
+            {
+                g = g < targets[i] ? attackTargets[i] + attack * g : releaseTargets[i] + release * g;
                 reduction[i] = g;
             }
 

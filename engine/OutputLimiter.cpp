@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 void OutputLimiter::prepare (double sampleRate) noexcept
 {
@@ -44,48 +45,85 @@ void OutputLimiter::process (juce::AudioBuffer<float>& buffer, int numChannels, 
         }
     }
 
-    for (int i = 0; i < numSamples; ++i)
+    // A stretch at a time: the wanted gains as a vector loop, then the one
+    // recursion (hold, recovery and the falling one-pole) sample by sample, then
+    // the gains applied as a vector loop; the knee's tanh runs only for the
+    // samples above the ceiling. Each sample gets the arithmetic of a plain
+    // sample loop.
+    constexpr int stretch = 64;
+    float wantedGains[stretch], appliedGains[stretch];
+
+    for (int start = 0; start < numSamples; start += stretch)
     {
-        float peak = 0.0f;
-        for (int c = 0; c < numChannels; ++c)
-            peak = std::max (peak, std::abs (channels[c][i]));
+        const int n = std::min (stretch, numSamples - start);
 
-        const float wanted = peak > ceiling ? ceiling / peak : 1.0f;
-
-        if (wanted <= targetGain)
-        {
-            targetGain = wanted;
-            holdCounter = holdSamples;
-        }
-        else if (holdCounter > 0)
-        {
-            --holdCounter;
-        }
-        else
-        {
-            // Close to 1 the recovery step falls below half a float step (at 44.1
-            // and 48 kHz from about 0.9998 up) and the target would stall short of
-            // 1 for good; a step that no longer moves it finishes the recovery.
-            float recovered = targetGain + (1.0f - targetGain) * recoveryCoef;
-            if (recovered > 0.9999f || recovered == targetGain)
-                recovered = 1.0f;
-            targetGain = std::min (wanted, recovered);
-        }
-
-        if (targetGain < appliedGain)
-            appliedGain += (targetGain - appliedGain) * smoothCoef;
-        else
-            appliedGain = targetGain;
-
-        blockMinimum = std::min (blockMinimum, appliedGain);
-
+        for (int i = 0; i < n; ++i)
+            wantedGains[i] = 0.0f;
         for (int c = 0; c < numChannels; ++c)
         {
-            float y = appliedGain * channels[c][i];
-            const float magnitude = std::abs (y);
-            if (magnitude > ceiling)
-                y = std::copysign (ceiling + kneeWidth * std::tanh ((magnitude - ceiling) / kneeWidth), y);
-            channels[c][i] = y;
+            const float* x = channels[c] + start;
+            for (int i = 0; i < n; ++i)
+                wantedGains[i] = std::max (wantedGains[i], std::abs (x[i]));
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            const float peak = wantedGains[i];
+            wantedGains[i] = peak > ceiling ? ceiling / peak : 1.0f;
+        }
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float wanted = wantedGains[i];
+
+            if (wanted <= targetGain)
+            {
+                targetGain = wanted;
+                holdCounter = holdSamples;
+            }
+            else if (holdCounter > 0)
+            {
+                --holdCounter;
+            }
+            else
+            {
+                // Close to 1 the recovery step falls below half a float step (at 44.1
+                // and 48 kHz from about 0.9998 up) and the target would stall short of
+                // 1 for good; a step that no longer moves it finishes the recovery.
+                float recovered = targetGain + (1.0f - targetGain) * recoveryCoef;
+                if (recovered > 0.9999f || recovered == targetGain)
+                    recovered = 1.0f;
+                targetGain = std::min (wanted, recovered);
+            }
+
+            if (targetGain < appliedGain)
+                appliedGain += (targetGain - appliedGain) * smoothCoef;
+            else
+                appliedGain = targetGain;
+
+            blockMinimum = std::min (blockMinimum, appliedGain);
+            appliedGains[i] = appliedGain;
+        }
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            float* x = channels[c] + start;
+            std::uint32_t loudest = 0;   // magnitude bits, which vectorise as a reduction
+            for (int i = 0; i < n; ++i)
+            {
+                x[i] *= appliedGains[i];
+                loudest = std::max (loudest, FxIdle::magnitudeBits (x[i]));
+            }
+
+            if (loudest > FxIdle::magnitudeBits (ceiling))
+            {
+                for (int i = 0; i < n; ++i)
+                {
+                    const float y = x[i];
+                    const float magnitude = std::abs (y);
+                    if (magnitude > ceiling)
+                        x[i] = std::copysign (ceiling + kneeWidth * std::tanh ((magnitude - ceiling) / kneeWidth), y);
+                }
+            }
         }
     }
 

@@ -154,8 +154,7 @@ void ReverbTank::processStretch (float* left, float* right, int n) noexcept
     }
 
     // The damping recursions, which turn each run into what the comb writes back.
-    for (int group = 0; group < 2 * numCombs; group += 4)
-        runCombs (group, n);
+    runCombs (n);
 
     for (size_t j = 0; j < combs.size(); ++j)
     {
@@ -180,47 +179,61 @@ void ReverbTank::processStretch (float* left, float* right, int n) noexcept
     }
 }
 
-void ReverbTank::runCombs (int firstComb, int n) noexcept
+void ReverbTank::runCombs (int n) noexcept
 {
-    // Four combs in the lanes of one register: last = output (1 − damp) + last damp,
+    // Four combs in the lanes of each register: last = output (1 − damp) + last damp,
     // then what goes back in is input + last feedback, each through the guard.
-    float* runs[4] = { combRuns[firstComb], combRuns[firstComb + 1], combRuns[firstComb + 2], combRuns[firstComb + 3] };
-    __m128 state = _mm_load_ps (last.data() + firstComb);
+    // All sixteen combs (four registers) go through one loop: each register's
+    // damping recursion waits on its previous sample, so four independent ones
+    // side by side keep the arithmetic units busy where one alone would stall.
+    constexpr int groups = 2 * numCombs / 4;
+    __m128 state[groups];
+    for (int g = 0; g < groups; ++g)
+        state[g] = _mm_load_ps (last.data() + 4 * g);
 
-    const auto step = [&] (__m128 output, int i) noexcept
+    const auto step = [&] (__m128& lanes, __m128 output, int i) noexcept
     {
-        state = _mm_add_ps (_mm_mul_ps (output, _mm_set1_ps (undamped[i])), _mm_mul_ps (state, _mm_set1_ps (damp[i])));
-        state = undenormalise (state);
-        return undenormalise (_mm_add_ps (_mm_set1_ps (input[i]), _mm_mul_ps (state, _mm_set1_ps (room[i]))));
+        lanes = _mm_add_ps (_mm_mul_ps (output, _mm_set1_ps (undamped[i])), _mm_mul_ps (lanes, _mm_set1_ps (damp[i])));
+        lanes = undenormalise (lanes);
+        return undenormalise (_mm_add_ps (_mm_set1_ps (input[i]), _mm_mul_ps (lanes, _mm_set1_ps (room[i]))));
     };
 
     int i = 0;
     for (; i + 4 <= n; i += 4)
     {
-        // Four samples of four combs, turned so that each register holds one sample of all four.
-        __m128 a = _mm_load_ps (runs[0] + i), b = _mm_load_ps (runs[1] + i);
-        __m128 c = _mm_load_ps (runs[2] + i), d = _mm_load_ps (runs[3] + i);
-        _MM_TRANSPOSE4_PS (a, b, c, d);
-        a = step (a, i);
-        b = step (b, i + 1);
-        c = step (c, i + 2);
-        d = step (d, i + 3);
-        _MM_TRANSPOSE4_PS (a, b, c, d);
-        _mm_store_ps (runs[0] + i, a);
-        _mm_store_ps (runs[1] + i, b);
-        _mm_store_ps (runs[2] + i, c);
-        _mm_store_ps (runs[3] + i, d);
+        for (int g = 0; g < groups; ++g)
+        {
+            // Four samples of four combs, turned so that each register holds one sample of all four.
+            auto* runs = combRuns + 4 * g;
+            __m128 a = _mm_load_ps (runs[0] + i), b = _mm_load_ps (runs[1] + i);
+            __m128 c = _mm_load_ps (runs[2] + i), d = _mm_load_ps (runs[3] + i);
+            _MM_TRANSPOSE4_PS (a, b, c, d);
+            a = step (state[g], a, i);
+            b = step (state[g], b, i + 1);
+            c = step (state[g], c, i + 2);
+            d = step (state[g], d, i + 3);
+            _MM_TRANSPOSE4_PS (a, b, c, d);
+            _mm_store_ps (runs[0] + i, a);
+            _mm_store_ps (runs[1] + i, b);
+            _mm_store_ps (runs[2] + i, c);
+            _mm_store_ps (runs[3] + i, d);
+        }
     }
 
     for (; i < n; ++i)
     {
-        alignas (16) float lanes[4];
-        _mm_store_ps (lanes, step (_mm_setr_ps (runs[0][i], runs[1][i], runs[2][i], runs[3][i]), i));
-        for (int k = 0; k < 4; ++k)
-            runs[k][i] = lanes[k];
+        for (int g = 0; g < groups; ++g)
+        {
+            auto* runs = combRuns + 4 * g;
+            alignas (16) float lanes[4];
+            _mm_store_ps (lanes, step (state[g], _mm_setr_ps (runs[0][i], runs[1][i], runs[2][i], runs[3][i]), i));
+            for (int k = 0; k < 4; ++k)
+                runs[k][i] = lanes[k];
+        }
     }
 
-    _mm_store_ps (last.data() + firstComb, state);
+    for (int g = 0; g < groups; ++g)
+        _mm_store_ps (last.data() + 4 * g, state[g]);
 }
 
 void ReverbTank::runAllPass (Line& line, float* samples, int n) noexcept

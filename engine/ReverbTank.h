@@ -15,7 +15,7 @@
     A comb's delay is longer than any stretch it is given, so everything it
     reads in a stretch was written before the stretch began: its outputs are
     read as one run, summed as vectors, and only the damping recursion runs
-    sample by sample, four combs side by side in one SSE register. An
+    sample by sample, all sixteen combs side by side in four SSE registers. An
     all-pass likewise runs as a vector loop over stretches no longer than its
     delay. No sample changes; the per-sample integer divisions and the scalar
     chains are gone.
@@ -56,7 +56,7 @@ private:
     };
 
     void processStretch (float* left, float* right, int n) noexcept;
-    void runCombs (int firstComb, int n) noexcept;
+    void runCombs (int n) noexcept;
     static void runAllPass (Line& line, float* samples, int n) noexcept;
     static void fillFrom (juce::SmoothedValue<float>& value, float* destination, int n) noexcept;
 
