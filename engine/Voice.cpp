@@ -131,6 +131,32 @@ namespace
     const PartialTables partialTables;
 
     /**
+        Whether two modulation vectors hold the same bits: all 35 values at
+        once in a few vector instructions, instead of a compare and a branch
+        per value up to the first that differs (the pitch, which LFOs move
+        most, sits far into the vector). Sign-differing zeros count as
+        different, which at worst recomputes what a cache would have kept.
+    */
+    bool sameBits (const ModulationVector& a, const ModulationVector& b) noexcept
+    {
+        constexpr int count = (int) std::tuple_size<ModulationVector>::value;
+        static_assert (count >= 4, "the last four values are read as one vector");
+#if defined (__SSE2__)
+        const auto differ = [&a, &b] (int i)
+        {
+            return _mm_xor_si128 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (a.data() + i)),
+                                  _mm_loadu_si128 (reinterpret_cast<const __m128i*> (b.data() + i)));
+        };
+        __m128i any = differ (count - 4);
+        for (int i = 0; i + 4 <= count; i += 4)
+            any = _mm_or_si128 (any, differ (i));
+        return _mm_movemask_epi8 (_mm_cmpeq_epi32 (any, _mm_setzero_si128())) == 0xffff;
+#else
+        return std::memcmp (a.data(), b.data(), sizeof (a)) == 0;
+#endif
+    }
+
+    /**
         std::round (half away from zero) without a branch, so the loops that use
         it run on vectors: the nearest whole number by the 2^52 shift (ties to
         even), a tie that went down raised by one. Exact: y − r is exact for
@@ -622,7 +648,7 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
     restMod[modPitch] = restMod[modTilt] = restMod[modOddEven] = restMod[modMorph] = restMod[modBandLevels] = 0.0f;
     const bool sameRest = wasValid && ! snapshotChanged && volumeGain == restVolumeGain
                           && ! recomputeVoiceParams.load (std::memory_order_relaxed)
-                          && std::memcmp (restMod.data(), restModulation.data(), sizeof (restMod)) == 0;
+                          && sameBits (restMod, restModulation);
     if (! sameRest)
     {
         restModulation = restMod;
@@ -1361,7 +1387,7 @@ int TessavinAudioProcessor::Voice::renderSubBlock (juce::AudioBuffer<float>& buf
     const float morphOffset = morphAmount != 0.0f ? morphAmount * owner.getMasterLfoBlockValue (hostStart) : 0.0f;
 
     // The modulation moves most often: it is compared first.
-    if (! (paramsValid && mod == cachedMod && volumeGain == cachedVolumeGain && morphOffset == cachedMorphOffset
+    if (! (paramsValid && sameBits (mod, cachedMod) && volumeGain == cachedVolumeGain && morphOffset == cachedMorphOffset
            && note.glideFrequency == cachedGlideFrequency && note.bendRatio == cachedBendRatio
            && ! snapshotChanged))
     {
@@ -1609,12 +1635,14 @@ TessavinAudioProcessor::Voice::SubBlockPlan TessavinAudioProcessor::Voice::prepa
     if (primedBefore)
     {
         held.coefficient.fill (at.coefficient, n, coefficient);
+        at.coefficientHeldTo = n;
     }
     else
     {
         held.coefficient.forget();
         std::fill (at.coefficient, at.coefficient + n, coefficient);
         at.coefficient[0] = 1.0f;
+        at.coefficientHeldTo = 0;
     }
 
     // Voice drive: tanh(k) only when the drive moves.
