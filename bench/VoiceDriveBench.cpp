@@ -1,9 +1,11 @@
 // The voice drive alone, one voice's stereo output in sub-blocks of 32
 // samples: the oversampled path against the plain static curve it replaced.
-// items_per_second counts voice samples (both channels).
+// items_per_second counts voice samples (both channels). TESSAVIN_INSTRUCTION_SET
+// ("baseline", "avx2", "avx512") chooses the build of the loops.
 
 #include <benchmark/benchmark.h>
 
+#include "bench/InstructionSetChoice.h"
 #include "engine/PartialKernels.h"
 #include "engine/VoiceDrive.h"
 
@@ -34,23 +36,17 @@ namespace
 
     void voiceDrivePath (benchmark::State& state)
     {
+        chooseInstructionSet();
         const Inputs in;
         std::array<VoiceDrive::Channel, 2> channels {};
-        alignas (32) std::array<float, length> whole, shapedLeft, shapedRight;
+        alignas (32) std::array<float, length> shapedLeft, shapedRight;
         VoiceDrive::Shape shape { in.gain.data(), in.scale.data(), 0.22f, (float) state.range (0) / 100.0f };
+        const VoiceDrive::Sums sums[2] = { { in.left.data() }, { in.right.data() } };
+        float* const out[2] = { shapedLeft.data(), shapedRight.data() };
 
         for (auto _ : state)
         {
-            for (int c = 0; c < 2; ++c)
-            {
-                const auto& sums = c == 0 ? in.left : in.right;
-                for (int k = 0; k < length; ++k)
-                    whole[(size_t) k] = (float) ((double) in.normaliser[(size_t) k] * sums[(size_t) k]);
-                VoiceDrive::Input input;
-                input.whole = whole.data();
-                VoiceDrive::process (channels[(size_t) c], input, shape, (c == 0 ? shapedLeft : shapedRight).data(),
-                                     length);
-            }
+            VoiceDrive::processVoice (channels.data(), sums, 2, in.normaliser.data(), shape, out, length);
             benchmark::DoNotOptimize (shapedLeft.data());
             benchmark::DoNotOptimize (shapedRight.data());
             benchmark::ClobberMemory();
@@ -61,6 +57,7 @@ namespace
 
     void voiceDriveStaticCurve (benchmark::State& state)
     {
+        chooseInstructionSet();
         const Inputs in;
         alignas (32) std::array<float, length> shapedLeft, shapedRight;
         for (auto _ : state)

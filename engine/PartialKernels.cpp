@@ -264,6 +264,11 @@ namespace PartialKernels
         passOverride.store (pass);
     }
 
+    bool hasPassOverride() noexcept
+    {
+        return passOverride.load (std::memory_order_relaxed) != nullptr;
+    }
+
     void renderPartialsExact (const Bank& bank, const Partials& partials, const Samples& samples,
                               const Options& options, int count, int from, int to, Sums& sums) noexcept
     {
@@ -374,6 +379,23 @@ namespace PartialKernels
             case InstructionSet::baseline: break;
         }
         baselineBuild::shapeGainsAt (partials, samples, formant, k, count, gains, boosts);
+    }
+
+    bool computeShapeLine (const Partials& partials, const Samples& samples, bool formant, int last, int count,
+                           float* gainFirst, float* boostFirst, float* gainLast, float* boostLast) noexcept
+    {
+        switch (chosen.load (std::memory_order_relaxed))
+        {
+            case InstructionSet::avx512:
+                return avx512Build::shapeLineAt (partials, samples, formant, last, count, gainFirst, boostFirst,
+                                                 gainLast, boostLast);
+            case InstructionSet::avx2:
+                return avx2Build::shapeLineAt (partials, samples, formant, last, count, gainFirst, boostFirst,
+                                               gainLast, boostLast);
+            case InstructionSet::baseline: break;
+        }
+        return baselineBuild::shapeLineAt (partials, samples, formant, last, count, gainFirst, boostFirst, gainLast,
+                                           boostLast);
     }
 
     bool shapeLiesOnLine (const Samples& samples, int from, int to) noexcept

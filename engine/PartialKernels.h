@@ -241,6 +241,9 @@ namespace PartialKernels
     */
     void setPassOverride (PassFunction pass) noexcept;
 
+    /** True while a pass override renders every pass (the voice then prepares every input per sample). */
+    bool hasPassOverride() noexcept;
+
     /**
         The voice's output before its gain and pan: normaliser × sum per sample,
         through the voice drive's soft clip tanh(gain·x / headroom)·scale where
@@ -258,6 +261,23 @@ namespace PartialKernels
     */
     void computeShapeGains (const Partials& partials, const Samples& samples, bool formant, int k, int count,
                             float* gains, float* boosts) noexcept;
+
+    /**
+        The moving shape's gains and formant boosts of partials [0, count) (as
+        computeShapeGains) at the sub-block's first sample and at sample `last`,
+        and true when those halfway (sample last / 2) lie on the line between
+        them within 1e-5 of the larger end or of a unit gain: then the pass may
+        take every sample's gains on that line. The inputs of `samples` are read
+        at these three samples only. One look halfway tells for gains that
+        bend one way over the call and for one corner in it (either lies off the
+        line halfway by at least half its largest distance from it); the caller
+        makes sure nothing moves fast enough to bend both ways (see
+        Voice::prepareMovingShape). A narrow formant crossing a band, the edge
+        passing one, bend the gains where the shape's inputs move on lines, so
+        the line is judged on the gains.
+    */
+    bool computeShapeLine (const Partials& partials, const Samples& samples, bool formant, int last, int count,
+                           float* gainFirst, float* boostFirst, float* gainLast, float* boostLast) noexcept;
 
     /**
         True when the moving shape's inputs of `samples` (band count, slope,

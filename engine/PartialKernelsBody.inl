@@ -583,6 +583,65 @@ inline void shapeGainsAt (const PartialKernels::Partials& in, const PartialKerne
 }
 
 /**
+    PartialKernels::computeShapeLine for this build: the gains at both ends
+    stored, and the one halfway compared with the line between them,
+    everything of a group in one go so the exponentials overlap.
+*/
+inline bool shapeLineAt (const PartialKernels::Partials& in, const PartialKernels::Samples& at, bool formant,
+                         int last, int count, float* gainFirst, float* boostFirst, float* gainLast,
+                         float* boostLast) noexcept
+{
+    constexpr int groupWidth = (int) (sizeof (F) / sizeof (float));
+    constexpr int halfWidth = (int) (sizeof (Half) / sizeof (float));
+    constexpr float tolerance = 1.0e-5f;   // of a unit gain: about −100 dB
+    const bool probes = last >= 2;
+    const int middle = last / 2;
+    const float t = last > 0 ? (float) middle * (1.0f / (float) last) : 0.0f;
+    bool off = false;
+
+    const auto one = [&] (auto vector, int g) __attribute__ ((always_inline))
+    {
+        using V = decltype (vector);
+        V gain0, boost0, gain1, boost1;
+        shapeGain<V> (in, at, formant, g, 0, gain0, boost0);
+        shapeGain<V> (in, at, formant, g, last, gain1, boost1);
+        storeF (gainFirst + g, gain0);
+        storeF (boostFirst + g, boost0);
+        storeF (gainLast + g, gain1);
+        storeF (boostLast + g, boost1);
+        if (! probes)
+            return;
+
+        // The same line the pass takes (see groupTarget), within the
+        // tolerance of the larger end or of a unit gain.
+        V gain, boost;
+        shapeGain<V> (in, at, formant, g, middle, gain, boost);
+        const V unit = splatF<V> (1.0f);
+        V gainSize = absF (gain0) > absF (gain1) ? absF (gain0) : absF (gain1);
+        gainSize = (gainSize > unit ? gainSize : unit) * tolerance;
+        V boostSize = absF (boost0) > absF (boost1) ? absF (boost0) : absF (boost1);
+        boostSize = (boostSize > unit ? boostSize : unit) * tolerance;
+        const auto outside = (absF (gain - (gain0 + (gain1 - gain0) * t)) > gainSize)
+                             | (absF (boost - (boost0 + (boost1 - boost0) * t)) > boostSize);
+        off = off || anyLane (outside);
+    };
+    for (int g = 0; g < count;)
+    {
+        if (halfGroups && count - g <= halfWidth)
+        {
+            one (Half {}, g);
+            g += halfWidth;
+        }
+        else
+        {
+            one (F {}, g);
+            g += groupWidth;
+        }
+    }
+    return ! off;
+}
+
+/**
     The target amplitude of the group (a vector V of floats) at g for sample k
     of the sub-block (see weighGroups). A moving shape's gains come from the
     line between the sub-block's ends where `shapeOnLine`, else from the shape

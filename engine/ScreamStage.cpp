@@ -43,47 +43,117 @@ namespace
         }
     }
 
-    // The two saturators, memoryless and the bulk of the stage's arithmetic, as
-    // plain loops compiled twice: for SSE2 and for AVX2. The AVX2 build is given
-    // no FMA, so both round every step alike and give the same samples.
-    [[gnu::always_inline]] inline void saturateLoop (float* x, int length, float gain, float bias, float offset) noexcept
+    /** What runs at 4x between the up and down stages: the two saturators and the filters between them. */
+    struct Clipper
     {
-        for (int k = 0; k < length; ++k)
-            x[k] = branchFreeTanh (gain * x[k] + bias) - offset;
-    }
+        float gain, bias, offset, drive;   ///< first saturator's gain, bias and its output at rest; second's gain
+        float dcCoefficient, lowPassCoefficient;
+        float* state;                      ///< {dc input L, R, dc output L, R, low-pass L, R}
+    };
 
-    [[gnu::always_inline]] inline void driveLoop (float* x, int length, float gain) noexcept
+    /**
+        The 4x samples (both channels interleaved, length a multiple of 8) through
+        the biased tanh, the DC blocker and the 6.5 kHz low-pass, and the second
+        tanh, a piece of 64 values at a time. The two saturators have no memory
+        and run as vector loops; the filters between them are a recursion from
+        sample to sample. Short pieces let the processor overlap the recursion's
+        chain with the saturators' arithmetic and keep everything in the first
+        level cache; pieces much shorter than this stall, as the wide loads then
+        wait on the narrow stores the recursion has only just made. Compiled once
+        per instruction set with no fused multiply-add, so every build rounds each
+        step alike and gives the same samples as the others.
+    */
+    [[gnu::always_inline]] inline void clipLoop (float* x, int length, const Clipper& c) noexcept
     {
-        for (int k = 0; k < length; ++k)
-            x[k] = branchFreeTanh (x[k] * gain);
+        constexpr int piece = 64;
+        const float gain = c.gain, bias = c.bias, offset = c.offset, drive = c.drive;
+
+        __m128 dcIn = _mm_setr_ps (c.state[0], c.state[1], 0.0f, 0.0f);
+        __m128 dcOut = _mm_setr_ps (c.state[2], c.state[3], 0.0f, 0.0f);
+        __m128 lp = _mm_setr_ps (c.state[4], c.state[5], 0.0f, 0.0f);
+        const __m128 dcCoefficientLanes = _mm_set1_ps (c.dcCoefficient);
+        const __m128 lowPassLanes = _mm_set1_ps (c.lowPassCoefficient);
+
+        const auto filter = [&] (float* y, int m)
+        {
+            for (int k = 0; k < m; k += 2)
+            {
+                const __m128 s = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (y + k)));
+                dcOut = _mm_mul_ps (_mm_sub_ps (_mm_add_ps (s, dcOut), dcIn), dcCoefficientLanes);
+                dcIn = s;
+                lp = _mm_add_ps (lp, _mm_mul_ps (_mm_sub_ps (dcOut, lp), lowPassLanes));
+                _mm_storel_pi (reinterpret_cast<__m64*> (y + k), lp);
+            }
+        };
+
+        int start = 0;
+        for (; start + piece <= length; start += piece)
+        {
+            float* y = x + start;
+            for (int k = 0; k < piece; ++k)
+                y[k] = branchFreeTanh (gain * y[k] + bias) - offset;
+            filter (y, piece);
+            for (int k = 0; k < piece; ++k)
+                y[k] = branchFreeTanh (y[k] * drive);
+        }
+
+        if (start < length)
+        {
+            float* y = x + start;
+            const int m = length - start;
+            for (int k = 0; k < m; ++k)
+                y[k] = branchFreeTanh (gain * y[k] + bias) - offset;
+            filter (y, m);
+            for (int k = 0; k < m; ++k)
+                y[k] = branchFreeTanh (y[k] * drive);
+        }
+
+        alignas (16) float lanes[3][4];
+        _mm_store_ps (lanes[0], dcIn);
+        _mm_store_ps (lanes[1], dcOut);
+        _mm_store_ps (lanes[2], lp);
+        for (int k = 0; k < 3; ++k)
+        {
+            c.state[2 * k] = lanes[k][0];
+            c.state[2 * k + 1] = lanes[k][1];
+        }
     }
 
     namespace baselineBuild
     {
-        void saturate (float* x, int length, float gain, float bias, float offset) noexcept
-        {
-            saturateLoop (x, length, gain, bias, offset);
-        }
-
-        void drive (float* x, int length, float gain) noexcept { driveLoop (x, length, gain); }
+        void clip (float* x, int length, const Clipper& c) noexcept { clipLoop (x, length, c); }
     }
 
 #pragma GCC push_options
 #pragma GCC target ("avx2")
     namespace avx2Build
     {
-        void saturate (float* x, int length, float gain, float bias, float offset) noexcept
-        {
-            saturateLoop (x, length, gain, bias, offset);
-        }
-
-        void drive (float* x, int length, float gain) noexcept { driveLoop (x, length, gain); }
+        void clip (float* x, int length, const Clipper& c) noexcept { clipLoop (x, length, c); }
     }
 #pragma GCC pop_options
 
-    bool useAvx2() noexcept
+    // AVX-512 brings fused multiply-add with it; contraction stays off so the
+    // samples match the other builds exactly.
+#pragma GCC push_options
+#pragma GCC target ("arch=x86-64-v4", "prefer-vector-width=512")
+#pragma GCC optimize ("fp-contract=off")
+    namespace avx512Build
     {
-        return PartialKernels::getInstructionSet() != PartialKernels::InstructionSet::baseline;
+        void clip (float* x, int length, const Clipper& c) noexcept { clipLoop (x, length, c); }
+    }
+#pragma GCC pop_options
+
+    using ClipFunction = void (*) (float*, int, const Clipper&) noexcept;
+
+    ClipFunction chosenClip() noexcept
+    {
+        switch (PartialKernels::getInstructionSet())
+        {
+            case PartialKernels::InstructionSet::avx512: return avx512Build::clip;
+            case PartialKernels::InstructionSet::avx2: return avx2Build::clip;
+            case PartialKernels::InstructionSet::baseline: break;
+        }
+        return baselineBuild::clip;
     }
 
     void clear (HalfBandStage& stage) noexcept
@@ -341,40 +411,20 @@ void ScreamStage::resample (float* left, float* right, int n) noexcept
         second.finish();
     }
 
-    // The saturators have no memory and run as vector loops; only the DC
-    // blocker and low-pass between them carry state from sample to sample.
-    const bool wide = useAvx2();
-    (wide ? avx2Build::saturate : baselineBuild::saturate) (x, length, voicing.preGain, voicing.bias, voicing.biasOffset);
-
     {
         auto& l = channels[0];
         auto& r = channels[1];
-        __m128 dcIn = _mm_setr_ps (l.dcInput, r.dcInput, 0.0f, 0.0f);
-        __m128 dcOut = _mm_setr_ps (l.dcOutput, r.dcOutput, 0.0f, 0.0f);
-        __m128 lp = _mm_setr_ps (l.lowPass, r.lowPass, 0.0f, 0.0f);
-        const __m128 dcCoefficientLanes = _mm_set1_ps (dcCoefficient);
-        const __m128 lowPassLanes = _mm_set1_ps (lowPassCoefficient);
-        for (int k = 0; k < length; k += 2)
-        {
-            const __m128 s = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (x + k)));
-            dcOut = _mm_mul_ps (_mm_sub_ps (_mm_add_ps (s, dcOut), dcIn), dcCoefficientLanes);
-            dcIn = s;
-            lp = _mm_add_ps (lp, _mm_mul_ps (_mm_sub_ps (dcOut, lp), lowPassLanes));
-            _mm_storel_pi (reinterpret_cast<__m64*> (x + k), lp);
-        }
-        alignas (16) float lanes[3][4];
-        _mm_store_ps (lanes[0], dcIn);
-        _mm_store_ps (lanes[1], dcOut);
-        _mm_store_ps (lanes[2], lp);
-        l.dcInput = lanes[0][0];
-        r.dcInput = lanes[0][1];
-        l.dcOutput = lanes[1][0];
-        r.dcOutput = lanes[1][1];
-        l.lowPass = lanes[2][0];
-        r.lowPass = lanes[2][1];
+        float state[6] = { l.dcInput, r.dcInput, l.dcOutput, r.dcOutput, l.lowPass, r.lowPass };
+        const Clipper clipper { voicing.preGain, voicing.bias, voicing.biasOffset, voicing.drive2,
+                                dcCoefficient, lowPassCoefficient, state };
+        chosenClip() (x, length, clipper);
+        l.dcInput = state[0];
+        r.dcInput = state[1];
+        l.dcOutput = state[2];
+        r.dcOutput = state[3];
+        l.lowPass = state[4];
+        r.lowPass = state[5];
     }
-
-    (wide ? avx2Build::drive : baselineBuild::drive) (x, length, voicing.drive2);
 
     // Down: each stage's direct path takes the even sample, its delayed path the
     // odd one, and the output is the mean of the direct output and the delayed

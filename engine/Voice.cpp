@@ -1483,7 +1483,8 @@ TessavinAudioProcessor::Voice::SubBlockPlan TessavinAudioProcessor::Voice::prepa
 
     // Envelopes. The note ends with its amplitude envelope: its last sample is
     // the one where the envelope stops. A sustaining one holds its level.
-    alignas (32) std::array<float, subBlockLength> ampLevels, spectralLevels;
+    alignas (32) std::array<float, subBlockLength> ampLevels;
+    auto& spectralLevels = scratch.spectralLevels;
     float ampHeld = 0.0f;
     const bool ampHolds = note.envelopes[0].renderSustain (ampHeld);
     if (! ampHolds)
@@ -1501,8 +1502,6 @@ TessavinAudioProcessor::Voice::SubBlockPlan TessavinAudioProcessor::Voice::prepa
     if (spectralHolds)
     {
         spectralLevel = spectralHeld;
-        if (shapeFollowsLevel)
-            std::fill (spectralLevels.begin(), spectralLevels.begin() + n, spectralHeld);
     }
     else
     {
@@ -1555,8 +1554,18 @@ TessavinAudioProcessor::Voice::SubBlockPlan TessavinAudioProcessor::Voice::prepa
     // sub-block's first sample ("Save CPU"); within a sub-block nothing else
     // moves it, so an unchanged level leaves it as it is. Only a shape that
     // follows the level is read past the first sample.
-    if (shapeFollowsLevel)
+    scratch.firstShape = applySpectralEnvelope (v.shape, spectralHeld, v.envelopeAmounts);
+    if (shapeFollowsLevel && ! spectralHolds
+        && scratch.firstShape != applySpectralEnvelope (v.shape, spectralLevel, v.envelopeAmounts))
     {
+        // Moving: its inputs per sample wait until the partial pass is known
+        // to need them (see prepareMovingShape).
+        plan.shapeMoves = true;
+    }
+    else if (shapeFollowsLevel && ! spectralHolds)
+    {
+        // Equal at both ends, which a level that turns around within the
+        // sub-block can give: the samples between tell.
         float* counts = at.count;
         float* slopes = scratch.shapeSlope.data();
         float* heights = scratch.shapeHeight.data();
@@ -1564,7 +1573,6 @@ TessavinAudioProcessor::Voice::SubBlockPlan TessavinAudioProcessor::Voice::prepa
         float* widths = scratch.shapeWidth.data();
         applySpectralEnvelope (v.shape, spectralLevels.data(), n, v.envelopeAmounts, counts, slopes, heights, positions,
                                widths);
-        scratch.firstShape = { counts[0], slopes[0], heights[0], positions[0], widths[0] };
 
         // Counted rather than tested sample by sample, so the loop runs on vectors.
         int moved = 0;
@@ -1572,10 +1580,6 @@ TessavinAudioProcessor::Voice::SubBlockPlan TessavinAudioProcessor::Voice::prepa
             moved += (counts[k] != counts[0]) | (slopes[k] != slopes[0]) | (heights[k] != heights[0])
                      | (positions[k] != positions[0]) | (widths[k] != widths[0]);
         plan.shapeMoves = moved != 0;
-    }
-    else
-    {
-        scratch.firstShape = applySpectralEnvelope (v.shape, spectralHeld, v.envelopeAmounts);
     }
 
     // Chorus mix; the chorus bank sounds while the chorus is on or still fading out.
@@ -1795,15 +1799,114 @@ TessavinAudioProcessor::Voice::SubBlockPlan TessavinAudioProcessor::Voice::prepa
 
 bool TessavinAudioProcessor::Voice::prepareMovingShape (int length) noexcept
 {
-    // The per-sample inputs of spectralBandGain (the band count is there
-    // already), each in a loop of its own so that it runs on vectors. The pass
-    // takes the gains on a line between the sub-block's ends where these lie on
-    // one, and works them out per sample where they bend.
+    // Where the shape's gains lie on a line over the sub-block, the partial
+    // pass takes them on that line, and that is judged from the gains at three
+    // samples (computeShapeLine): then the shape's inputs are needed at those
+    // three only. Every input is a clamped line of the spectral envelope's
+    // level, so each stays between its values at the sub-block's lowest and
+    // highest level; that tells, without the samples between, whether a free
+    // formant sounds all along, whether any formant sounds, and how far the
+    // edge and the formant travel. Elsewhere the inputs are made for every
+    // sample.
     auto& at = scratch.samples;
-    const float* slopes = scratch.shapeSlope.data();
-    const float* heights = scratch.shapeHeight.data();
-    const float* positions = scratch.shapePosition.data();
-    const float* widths = scratch.shapeWidth.data();
+    const auto& v = params;
+    const float* levels = scratch.spectralLevels.data();
+    const int last = length - 1;
+    const SpectralShape& first = scratch.firstShape;
+    currentShape = applySpectralEnvelope (v.shape, levels[last], v.envelopeAmounts);
+
+    float lowest = levels[0], highest = levels[0];
+    for (int k = 1; k < length; ++k)
+    {
+        lowest = std::min (lowest, levels[k]);
+        highest = std::max (highest, levels[k]);
+    }
+    // Within an envelope's stage the ends are the extremes.
+    const auto shapeAt = [&] (float level)
+    {
+        return level == levels[0] ? first
+                                  : (level == levels[last] ? currentShape
+                                                           : applySpectralEnvelope (v.shape, level, v.envelopeAmounts));
+    };
+    const auto atLowest = shapeAt (lowest), atHighest = shapeAt (highest);
+    const float lowHeight = std::min (atLowest.bulkHeight, atHighest.bulkHeight);
+    const float highHeight = std::max (atLowest.bulkHeight, atHighest.bulkHeight);
+
+    // The three samples computeShapeLine reads (the ends and halfway), and
+    // the formant's scale at the highest height.
+    const int probes[] = { 0, last / 2, last };
+    const SpectralShape shapes[] = { first, applySpectralEnvelope (v.shape, levels[probes[1]], v.envelopeAmounts),
+                                     currentShape };
+    const float heights[] = { shapes[0].bulkHeight, shapes[1].bulkHeight, shapes[2].bulkHeight, highHeight };
+    float scales[4];
+    computeFormantBoostScales (heights, 4, scales);
+    const float highScale = scales[3];
+
+    // One look halfway finds gains that bend one way, not an S within the
+    // sub-block: each band's place on the edge, x = (count − band) / slope,
+    // and on the formant, u = (band − centre) / width (bands within five
+    // widths; further out the gaussian is below 1e-10), must move so little
+    // that the S part stays below the line's tolerance. That part is at most
+    // 0.016 × travel³ × the curve's third derivative (12 for the edge's smooth
+    // step, 3.5 × a formant scale of at most 15): below 1e-5 up to a travel of
+    // 0.02. The travels come from the inputs at the lowest and highest level.
+    const auto inverseSlope = [] (const SpectralShape& shape) { return 1.0f / std::max (shape.slope, 1.0f); };
+    const float steepest = std::max (inverseSlope (atLowest), inverseSlope (atHighest));
+    const float flattest = std::min (inverseSlope (atLowest), inverseSlope (atHighest));
+    const float edgeTravel = std::abs (atHighest.bandCount - atLowest.bandCount) * steepest
+                             + std::abs (inverseSlope (atHighest) - inverseSlope (atLowest)) / flattest;
+    const float narrowest = std::min (atLowest.bulkWidth, atHighest.bulkWidth);
+    const float widest = std::max (atLowest.bulkWidth, atHighest.bulkWidth);
+    const float formantTravel = highScale == 0.0f
+                                    ? 0.0f
+                                    : (std::abs (atHighest.bulkPosition - atLowest.bulkPosition)
+                                       + 5.0f * (widest - narrowest)) / narrowest;
+    constexpr float travel = 0.02f;
+    const bool crawls = edgeTravel <= travel && formantTravel <= travel;
+    const bool soundsAlike = ! v.bulkFree || (lowHeight > 0.0f) == (highHeight > 0.0f);
+
+    // The pass's exact form (a smoothing coefficient changing within the
+    // sub-block) and a reference pass read every sample.
+    const float coefficient = at.coefficient[0];
+    int differing = 0;
+    for (int k = 1; k < length; ++k)
+        differing += at.coefficient[k] != coefficient ? 1 : 0;
+    const bool fastPass = coefficient > 0.0f && differing == 0 && ! PartialKernels::hasPassOverride();
+
+    scratch.shapeAtProbesOnly = fastPass && soundsAlike && crawls && length > 1;
+    if (! scratch.shapeAtProbesOnly)
+    {
+        fillMovingShape (length);
+        int formants = 0;
+        for (int k = 0; k < length; ++k)
+            formants += at.boostScale[k] != 0.0f ? 1 : 0;
+        return formants != 0;
+    }
+
+    for (int j = 0; j < 3; ++j)
+    {
+        const int k = probes[j];
+        at.count[k] = shapes[j].bandCount;
+        at.inverseSlope[k] = 1.0f / (shapes[j].slope > 1.0f ? shapes[j].slope : 1.0f);
+        at.boostScale[k] = scales[j];
+        at.centre[k] = shapes[j].bulkPosition - 1.0f;
+        at.inverseWidth[k] = 1.0f / shapes[j].bulkWidth;
+    }
+    std::fill (at.formantSounds, at.formantSounds + length, v.bulkFree && lowHeight > 0.0f);
+    return highScale != 0.0f;
+}
+
+void TessavinAudioProcessor::Voice::fillMovingShape (int length) noexcept
+{
+    // The per-sample inputs of spectralBandGain, each in a loop of its own so
+    // that it runs on vectors.
+    auto& at = scratch.samples;
+    float* slopes = scratch.shapeSlope.data();
+    float* heights = scratch.shapeHeight.data();
+    float* positions = scratch.shapePosition.data();
+    float* widths = scratch.shapeWidth.data();
+    applySpectralEnvelope (params.shape, scratch.spectralLevels.data(), length, params.envelopeAmounts, at.count, slopes,
+                           heights, positions, widths);
 
     computeFormantBoostScales (heights, length, at.boostScale);
     for (int k = 0; k < length; ++k)
@@ -1813,18 +1916,10 @@ bool TessavinAudioProcessor::Voice::prepareMovingShape (int length) noexcept
     for (int k = 0; k < length; ++k)
         at.inverseWidth[k] = 1.0f / widths[k];
 
-    int formants = 0;
-    for (int k = 0; k < length; ++k)
-        formants += at.boostScale[k] != 0.0f ? 1 : 0;
     const bool bulkFree = params.bulkFree;
     for (int k = 0; k < length; ++k)
         at.formantSounds[k] = bulkFree && heights[k] > 0.0f;
-
-    at.shapeOnLineTo = PartialKernels::shapeLiesOnLine (at, 0, length) ? length : 0;
-
-    const auto last = (size_t) length - 1;
-    currentShape = { at.count[last], slopes[last], heights[last], positions[last], widths[last] };
-    return formants != 0;
+    scratch.shapeAtProbesOnly = false;
 }
 
 void TessavinAudioProcessor::Voice::renderPartials (const SubBlockPlan& plan, int turningPadded, bool stereo,
@@ -1879,18 +1974,31 @@ void TessavinAudioProcessor::Voice::renderPartials (const SubBlockPlan& plan, in
     in.baseBandCount = v.bandCount;
     in.bulkFree = v.bulkFree;
 
-    // A moving shape's gains at the sub-block's ends, once for every pass below.
+    // A moving shape's gains at the sub-block's ends, once for every pass
+    // below, where they lie on a line between them. Where they do not, each
+    // group of the pass follows its own (every sample's inputs needed then).
     if (plan.shapeMoves)
     {
-        in.gainFirst = scratch.shapeGainFirst.data();
-        in.gainLast = scratch.shapeGainLast.data();
-        in.boostFirst = scratch.shapeBoostFirst.data();
-        in.boostLast = scratch.shapeBoostLast.data();
         in.shapeLast = plan.length - 1;
-        PartialKernels::computeShapeGains (in, scratch.samples, formant, 0, turningPadded, scratch.shapeGainFirst.data(),
-                                           scratch.shapeBoostFirst.data());
-        PartialKernels::computeShapeGains (in, scratch.samples, formant, in.shapeLast, turningPadded,
-                                           scratch.shapeGainLast.data(), scratch.shapeBoostLast.data());
+        auto& at = scratch.samples;
+        const bool onLine = scratch.shapeAtProbesOnly
+            && PartialKernels::computeShapeLine (in, at, formant, in.shapeLast, turningPadded,
+                                                 scratch.shapeGainFirst.data(), scratch.shapeBoostFirst.data(),
+                                                 scratch.shapeGainLast.data(), scratch.shapeBoostLast.data());
+        if (onLine)
+        {
+            in.gainFirst = scratch.shapeGainFirst.data();
+            in.gainLast = scratch.shapeGainLast.data();
+            in.boostFirst = scratch.shapeBoostFirst.data();
+            in.boostLast = scratch.shapeBoostLast.data();
+            at.shapeOnLineTo = plan.length;
+        }
+        else
+        {
+            if (scratch.shapeAtProbesOnly)
+                fillMovingShape (plan.length);
+            at.shapeOnLineTo = 0;
+        }
     }
 
     // A spread crossfade runs over the whole sub-block as it was asked for.
@@ -2022,13 +2130,7 @@ void TessavinAudioProcessor::Voice::writeOutput (juce::AudioBuffer<float>& buffe
     alignas (32) std::array<float, subBlockLength> shapedLeft, shapedRight;
     if (drivesThisSubBlock())
     {
-        const bool engaging = ! note.driveEngaged;
-        const bool split = scratch.driveSplit < stride;
-        driveChannel (0, scratch.sums.left, split ? scratch.highSums.left : nullptr,
-                      split ? scratch.highMidpointSums.left : nullptr, engaging, shapedLeft.data(), length);
-        if (stereo)
-            driveChannel (1, scratch.sums.right, split ? scratch.highSums.right : nullptr,
-                          split ? scratch.highMidpointSums.right : nullptr, engaging, shapedRight.data(), length);
+        driveChannels (stereo ? 2 : 1, shapedLeft.data(), shapedRight.data(), length);
         note.driveEngaged = true;
     }
     else
@@ -2117,36 +2219,44 @@ void TessavinAudioProcessor::Voice::writeOutput (juce::AudioBuffer<float>& buffe
         hasRendered = true;
 }
 
-void TessavinAudioProcessor::Voice::driveChannel (int channel, const double* sums, const double* highSums,
-                                                  const double* midpointSums, bool engaging, float* shaped,
-                                                  int length) noexcept
+void TessavinAudioProcessor::Voice::driveChannels (int channelCount, float* shapedLeft, float* shapedRight,
+                                                   int length) noexcept
 {
-    alignas (32) std::array<float, subBlockLength> whole, low, highMidpoint;
-    VoiceDrive::normalise (sums, highSums, midpointSums, scratch.normaliser.data(), whole.data(), low.data(),
-                           highMidpoint.data(), length);
+    // Both channels in one call: they share the drive per sample, and the
+    // path turns the double sums into its inputs itself.
+    const bool split = scratch.driveSplit < stride;
+    const VoiceDrive::Sums sums[2] = {
+        { scratch.sums.left, split ? scratch.highSums.left : nullptr, split ? scratch.highMidpointSums.left : nullptr },
+        { scratch.sums.right, split ? scratch.highSums.right : nullptr, split ? scratch.highMidpointSums.right : nullptr },
+    };
+    float* const shaped[2] = { shapedLeft, shapedRight };
 
-    auto& state = note.driveChannels[(size_t) channel];
+    const bool engaging = ! note.driveEngaged;
     if (engaging)
-        VoiceDrive::prime (state, note.recentSums[(size_t) channel].data());
+        for (int c = 0; c < channelCount; ++c)
+            VoiceDrive::prime (note.driveChannels[(size_t) c], note.recentSums[(size_t) c].data());
 
-    VoiceDrive::Input input;
-    input.whole = whole.data();
-    input.low = highSums != nullptr ? low.data() : nullptr;
-    input.highMidpoint = highSums != nullptr ? highMidpoint.data() : nullptr;
     VoiceDrive::Shape shape;
     shape.gain = scratch.driveK.data();
     shape.scale = scratch.driveScale.data();
     shape.headroom = outputHeadroom;
     shape.meanShare = VoiceDrive::meanShareForPitch (params.pitch);
-    VoiceDrive::process (state, input, shape, shaped, length);
+    VoiceDrive::processVoice (note.driveChannels.data(), sums, channelCount, scratch.normaliser.data(), shape, shaped,
+                              length);
 
     // Onto the path mid-note: from the unshaped sum to the path's output over
     // this sub-block, so its delay comes in without a step.
     if (engaging)
-        for (int k = 0; k < length; ++k)
+        for (int c = 0; c < channelCount; ++c)
         {
-            const float fade = (float) (k + 1) / (float) length;
-            shaped[k] = whole[(size_t) k] + (shaped[k] - whole[(size_t) k]) * fade;
+            alignas (32) std::array<float, subBlockLength> whole, low, highMidpoint;
+            VoiceDrive::normalise (sums[c].whole, nullptr, nullptr, scratch.normaliser.data(), whole.data(), low.data(),
+                                   highMidpoint.data(), length);
+            for (int k = 0; k < length; ++k)
+            {
+                const float fade = (float) (k + 1) / (float) length;
+                shaped[c][k] = whole[(size_t) k] + (shaped[c][k] - whole[(size_t) k]) * fade;
+            }
         }
 }
 

@@ -310,6 +310,11 @@ private:
         SpectralShape firstShape;
         alignas (32) std::array<float, PartialLayout::subBlockLength> shapeSlope {}, shapeHeight {}, shapePosition {},
             shapeWidth {};
+        // The spectral envelope's levels of the sub-block, and whether the moving
+        // shape's inputs are so far only at the samples its line is judged on
+        // (the first, the last and two between).
+        alignas (32) std::array<float, PartialLayout::subBlockLength> spectralLevels {};
+        bool shapeAtProbesOnly = false;
         std::array<float, PartialLayout::subBlockLength> normaliser {}, amp {}, panLeft {}, panRight {};
         std::array<float, PartialLayout::subBlockLength> driveK {};
         std::array<float, PartialLayout::subBlockLength> driveScale {};   ///< 0 while the drive is off
@@ -395,14 +400,14 @@ private:
     void prepareMasterLfo (int hostStart, int length, int partialLimit);
     SubBlockPlan prepareSamples (int length, bool saveCpu) noexcept;
     bool prepareMovingShape (int length) noexcept;
+    void fillMovingShape (int length) noexcept;
     void renderPartials (const SubBlockPlan& plan, int turningPadded, bool stereo, bool formant) noexcept;
     void writeOutput (juce::AudioBuffer<float>& buffer, int hostStart, int length) noexcept;
     /** True when the drive shapes this sub-block: on its path already, or rising above its threshold. */
     bool drivesThisSubBlock() const noexcept;
     int driveSplitPartial() const noexcept;
     void prepareMidpointBank (int first, int count) noexcept;
-    void driveChannel (int channel, const double* sums, const double* highSums, const double* midpointSums,
-                       bool engaging, float* shaped, int length) noexcept;
+    void driveChannels (int channelCount, float* shapedLeft, float* shapedRight, int length) noexcept;
     void updateSpectralShape (const SpectralShape& shape, int partialLimit);
     void finishCall (int samplesRendered, bool ended);
     void publishDisplayValues();

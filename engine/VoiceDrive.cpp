@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
+#include <utility>
 
 namespace VoiceDriveFilters
 {
@@ -39,6 +41,7 @@ namespace
     // The baseline: SSE2.
     namespace baselineBuild
     {
+        constexpr int vectorLanes = 4;
 #include "engine/VoiceDriveBody.inl"
     }
 
@@ -47,6 +50,7 @@ namespace
 #pragma GCC target ("arch=x86-64-v3")
     namespace avx2Build
     {
+        constexpr int vectorLanes = 8;
 #include "engine/VoiceDriveBody.inl"
     }
 #pragma GCC pop_options
@@ -56,6 +60,7 @@ namespace
 #pragma GCC target ("arch=x86-64-v4", "prefer-vector-width=512")
     namespace avx512Build
     {
+        constexpr int vectorLanes = 16;
 #include "engine/VoiceDriveBody.inl"
     }
 #pragma GCC pop_options
@@ -70,11 +75,28 @@ namespace VoiceDrive
 
         switch (PartialKernels::getInstructionSet())
         {
-            case PartialKernels::InstructionSet::avx512: return avx512Build::processChannel (channel, input, shape, out, n);
-            case PartialKernels::InstructionSet::avx2: return avx2Build::processChannel (channel, input, shape, out, n);
+            case PartialKernels::InstructionSet::avx512: return avx512Build::processFloats (channel, input, shape, out, n);
+            case PartialKernels::InstructionSet::avx2: return avx2Build::processFloats (channel, input, shape, out, n);
             case PartialKernels::InstructionSet::baseline: break;
         }
-        baselineBuild::processChannel (channel, input, shape, out, n);
+        baselineBuild::processFloats (channel, input, shape, out, n);
+    }
+
+    void processVoice (Channel* channels, const Sums* sums, int channelCount, const float* normaliser,
+                       const Shape& shape, float* const* out, int n) noexcept
+    {
+        if (n < 1)
+            return;
+
+        switch (PartialKernels::getInstructionSet())
+        {
+            case PartialKernels::InstructionSet::avx512:
+                return avx512Build::processVoice (channels, sums, channelCount, normaliser, shape, out, n);
+            case PartialKernels::InstructionSet::avx2:
+                return avx2Build::processVoice (channels, sums, channelCount, normaliser, shape, out, n);
+            case PartialKernels::InstructionSet::baseline: break;
+        }
+        baselineBuild::processVoice (channels, sums, channelCount, normaliser, shape, out, n);
     }
 
     void normalise (const double* sums, const double* highSums, const double* midpointSums, const float* normaliser,
@@ -106,21 +128,22 @@ namespace VoiceDrive
         const auto x = [recent] (int m) { return recent[m + primeLength]; };
         const auto mid = [&x] (int m) { return interpolatorNear * (x (m) + x (m + 1)) + interpolatorFar * (x (m - 1) + x (m + 2)); };
 
-        channel.low[0] = x (-3);
-        channel.low[1] = x (-2);
-        channel.low[2] = x (-1);
-        channel.exact[0] = x (-2);
-        channel.exact[1] = x (-1);
-        channel.highMidpoint[0] = channel.highMidpoint[1] = 0.0f;
-        channel.previousPoint = mid (-3);
-        channel.previousShaped = channel.previousPoint;
+        channel = Channel {};
+        constexpr int newest = tailLength;
+        channel.low[newest - 3] = x (-3);
+        channel.low[newest - 2] = x (-2);
+        channel.low[newest - 1] = x (-1);
+        channel.exact[newest - 2] = x (-2);
+        channel.exact[newest - 1] = x (-1);
+        channel.points[newest - 1] = mid (-3);
+        channel.shaped[newest - 1] = channel.points[newest - 1];
 
         // The unshaped path's 2x outputs: the two-point means of its points.
         for (int i = 0; i < historyLength; ++i)
         {
             const int m = i - historyLength - 2;
-            channel.evenOut[i] = 0.5f * (mid (m - 1) + x (m));
-            channel.oddOut[i] = 0.5f * (x (m) + mid (m));
+            channel.evenOut[newest - historyLength + i] = 0.5f * (mid (m - 1) + x (m));
+            channel.oddOut[newest - historyLength + i] = 0.5f * (x (m) + mid (m));
         }
     }
 

@@ -44,16 +44,22 @@ namespace VoiceDrive
     constexpr int decimatorTaps = 24;
     constexpr int historyLength = decimatorTaps / 2;
 
-    /** What one output channel carries from one call to the next. */
+    /**
+        Past values a channel keeps, newest last, in arrays of one vector of the
+        widest build: a call reloads each as the whole vector it stored.
+    */
+    constexpr int tailLength = 16;
+
+    /** What one output channel carries from one call to the next (each array's newest entries). */
     struct Channel
     {
-        float low[3] {};         ///< the sum below the split, three latest samples
-        float exact[2] {};       ///< the whole sum, two latest samples not yet shaped
-        float highMidpoint[2] {};///< the upper partials between those samples and the next
-        float previousPoint = 0.0f;            ///< the last 2x point shaped
-        float previousShaped = 0.0f;           ///< the plain curve's value there
-        float evenOut[historyLength] {};       ///< shaped 2x points on the samples
-        float oddOut[historyLength] {};        ///< shaped 2x points between them
+        alignas (64) float low[tailLength] {};          ///< the sum below the split (three latest samples)
+        alignas (64) float exact[tailLength] {};        ///< the whole sum, two latest samples not yet shaped
+        alignas (64) float highMidpoint[tailLength] {}; ///< the upper partials between those samples and the next (two)
+        alignas (64) float points[tailLength] {};       ///< 2x points between samples (the last one shaped)
+        alignas (64) float shaped[tailLength] {};       ///< the plain curve's value at those points (the last)
+        alignas (64) float evenOut[tailLength] {};      ///< shaped 2x points on the samples (historyLength)
+        alignas (64) float oddOut[tailLength] {};       ///< shaped 2x points between them (historyLength)
     };
 
     /** One channel's input for a call, normalised (the sum times the voice's normaliser). */
@@ -100,6 +106,22 @@ namespace VoiceDrive
         out[k] is the driven sum of `latency` samples earlier.
     */
     void process (Channel& channel, const Input& input, const Shape& shape, float* out, int n) noexcept;
+
+    /** One channel's sums of a voice (double, before the normaliser); high null where the voice does not split. */
+    struct Sums
+    {
+        const double* whole = nullptr;
+        const double* high = nullptr;       ///< the partials above the split
+        const double* midpoint = nullptr;   ///< those partials half a sample later
+    };
+
+    /**
+        A voice's channels (1 or 2) in one call, from its double sums: as
+        normalise and then process for each channel, to the same bit, but a
+        whole plain sub-block stays in registers from the sums to the output.
+    */
+    void processVoice (Channel* channels, const Sums* sums, int channelCount, const float* normaliser,
+                       const Shape& shape, float* const* out, int n) noexcept;
 
     /**
         Sets a channel as if the path had run unshaped over `recent`, the

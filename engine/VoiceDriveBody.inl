@@ -68,13 +68,14 @@ inline void evaluateCurve (const float* __restrict w, CurvePoints& points, int n
     division. Past ±7.9 tanh is 1 to within that. Split in its numerator and
     denominator, so that two values can share one division.
 */
-[[gnu::always_inline]] inline void tanhRatio (float w, float& numerator, float& denominator) noexcept
-{
-    constexpr float limit = 7.90531110763549805f;
-    const float x = w < -limit ? -limit : (w > limit ? limit : w);
-    const float x2 = x * x;
+constexpr float tanhLimit = 7.90531110763549805f;
 
-    float p = -2.76076847742355e-16f;
+template <typename Value>
+[[gnu::always_inline]] constexpr void tanhRatioTerms (Value x, Value& numerator, Value& denominator) noexcept
+{
+    const Value x2 = x * x;
+
+    Value p = Value {} + -2.76076847742355e-16f;
     p = p * x2 + 2.00018790482477e-13f;
     p = p * x2 - 8.60467152213735e-11f;
     p = p * x2 + 5.12229709037114e-08f;
@@ -82,7 +83,7 @@ inline void evaluateCurve (const float* __restrict w, CurvePoints& points, int n
     p = p * x2 + 6.37261928875436e-04f;
     p = p * x2 + 4.89352455891786e-03f;
 
-    float q = 1.19825839466702e-06f;
+    Value q = Value {} + 1.19825839466702e-06f;
     q = q * x2 + 1.18534705686654e-04f;
     q = q * x2 + 2.26843463243900e-03f;
     q = q * x2 + 4.89352518554385e-03f;
@@ -91,13 +92,47 @@ inline void evaluateCurve (const float* __restrict w, CurvePoints& points, int n
     denominator = q;
 }
 
-/** tanh of two values with one division: a / b and c / d as (a·d, c·b) / (b·d). */
-[[gnu::always_inline]] inline void tanhPair (float w0, float w1, float& tanh0, float& tanh1) noexcept
+/**
+    The ratio at the limit, worked out once when compiling (each product and
+    sum rounded on its own): what the clipped lanes use in every build, so a
+    build with fused multiply-adds clips to the same values as one without.
+*/
+struct TanhAtLimit
 {
-    float p0, q0, p1, q1;
+    float numerator, denominator;
+};
+constexpr TanhAtLimit tanhAtLimit = []
+{
+    float numerator = 0.0f, denominator = 0.0f;
+    tanhRatioTerms (tanhLimit, numerator, denominator);
+    return TanhAtLimit { numerator, denominator };
+}();
+
+template <typename Value>
+[[gnu::always_inline]] inline void tanhRatio (Value w, Value& numerator, Value& denominator) noexcept
+{
+    // Written once for a float and for a vector of them (a constant added to
+    // a zero Value is that constant in every lane). Lanes past the limit take
+    // the ratio at the limit in place of what the polynomials make of them
+    // (overflowing, for a huge w), so w itself needs no clipping.
+    const Value limit = Value {} + tanhLimit;
+    Value p, q;
+    tanhRatioTerms (w, p, q);
+
+    const Value limitNumerator = Value {} + tanhAtLimit.numerator;
+    const Value limitDenominator = Value {} + tanhAtLimit.denominator;
+    numerator = w < -limit ? -limitNumerator : (w > limit ? limitNumerator : p);
+    denominator = w < -limit || w > limit ? limitDenominator : q;
+}
+
+/** tanh of two values with one division: a / b and c / d as (a·d, c·b) / (b·d). */
+template <typename Value>
+[[gnu::always_inline]] inline void tanhPair (Value w0, Value w1, Value& tanh0, Value& tanh1) noexcept
+{
+    Value p0, q0, p1, q1;
     tanhRatio (w0, p0, q0);
     tanhRatio (w1, p1, q1);
-    const float inverse = 1.0f / (q0 * q1);   // each q lies in 0.0049 .. 0.91
+    const Value inverse = 1.0f / (q0 * q1);   // each q lies in 0.0049 .. 0.91
     tanh0 = p0 * q1 * inverse;
     tanh1 = p1 * q0 * inverse;
 }
@@ -177,10 +212,11 @@ inline void processChannel (VoiceDrive::Channel& channel, const VoiceDrive::Inpu
     // The inputs behind the history. low[i] is sample i − 3, exact[i] and
     // highMidpoint[i] sample i − 2 of this call.
     alignas (32) float low[length + 3], exact[length + 2], highMid[length + 2];
+    constexpr int newest = tailLength;
     for (int i = 0; i < 3; ++i)
-        low[i] = channel.low[i];
+        low[i] = channel.low[newest - 3 + i];
     for (int i = 0; i < 2; ++i)
-        exact[i] = channel.exact[i];
+        exact[i] = channel.exact[newest - 2 + i];
     takeSamples (exact + 2, input.whole, n);
     takeSamples (low + 3, input.low != nullptr ? input.low : input.whole, n);
 
@@ -201,14 +237,14 @@ inline void processChannel (VoiceDrive::Channel& channel, const VoiceDrive::Inpu
     // previous call, the point before the first sample.
     const float* even = exact;
     alignas (32) float odd[length + 1];
-    odd[0] = channel.previousPoint;
+    odd[0] = channel.points[newest - 1];
     for (int j = 0; j < length; ++j)
         odd[j + 1] = interpolatorNear * (low[j + 1] + low[j + 2]) + interpolatorFar * (low[j] + low[j + 3]);
 
     // The upper partials' midpoints: those of this call where they come, else
     // only the two the last call left (the split moved down to none).
-    highMid[0] = channel.highMidpoint[0];
-    highMid[1] = channel.highMidpoint[1];
+    highMid[0] = channel.highMidpoint[newest - 2];
+    highMid[1] = channel.highMidpoint[newest - 1];
     if (input.highMidpoint != nullptr)
     {
         takeSamples (highMid + 2, input.highMidpoint, n);
@@ -224,8 +260,8 @@ inline void processChannel (VoiceDrive::Channel& channel, const VoiceDrive::Inpu
 
     // Shaped 2x outputs behind their history: index i is sample i − 14.
     alignas (32) float shapedEven[historyLength + length], shapedOdd[historyLength + length];
-    copyHistory (shapedEven, channel.evenOut);
-    copyHistory (shapedOdd, channel.oddOut);
+    copyHistory (shapedEven, channel.evenOut + newest - historyLength);
+    copyHistory (shapedOdd, channel.oddOut + newest - historyLength);
 
     const float perHeadroom = 1.0f / shape.headroom;
     const float meanShare = std::clamp (shape.meanShare, 0.0f, 1.0f);
@@ -236,7 +272,7 @@ inline void processChannel (VoiceDrive::Channel& channel, const VoiceDrive::Inpu
         // The plain curve at every point (the input itself where the drive is
         // off), then the two-point means: a fixed filter on the curve's values.
         alignas (32) float curveEven[length], curveOdd[length + 1];
-        curveOdd[0] = channel.previousShaped;
+        curveOdd[0] = channel.shaped[newest - 1];
         for (int j = 0; j < length; ++j)
         {
             const float slope = gain[j] * perHeadroom;
@@ -323,20 +359,20 @@ inline void processChannel (VoiceDrive::Channel& channel, const VoiceDrive::Inpu
     // so the copies become moves in registers rather than library calls.
     const auto keep = [&] (int k) __attribute__ ((always_inline))
     {
-        std::copy (low + k, low + k + 3, channel.low);
-        std::copy (exact + k, exact + k + 2, channel.exact);
+        std::copy (low + k, low + k + 3, channel.low + newest - 3);
+        std::copy (exact + k, exact + k + 2, channel.exact + newest - 2);
         const bool upper = input.highMidpoint != nullptr || k < 2;
-        channel.highMidpoint[0] = upper ? highMid[k] : 0.0f;
-        channel.highMidpoint[1] = upper ? highMid[k + 1] : 0.0f;
-        channel.previousPoint = odd[k];
-        copyHistory (channel.evenOut, shapedEven + k);
-        copyHistory (channel.oddOut, shapedOdd + k);
+        channel.highMidpoint[newest - 2] = upper ? highMid[k] : 0.0f;
+        channel.highMidpoint[newest - 1] = upper ? highMid[k + 1] : 0.0f;
+        channel.points[newest - 1] = odd[k];
+        copyHistory (channel.evenOut + newest - historyLength, shapedEven + k);
+        copyHistory (channel.oddOut + newest - historyLength, shapedOdd + k);
     };
     if (n == length)
         keep (length);
     else
         keep (n);
-    channel.previousShaped = lastShaped;
+    channel.shaped[newest - 1] = lastShaped;
 }
 
 /** The path's inputs from a voice's double sums: each times the normaliser, rounded to float. */
@@ -354,5 +390,221 @@ inline void normaliseSums (const double* __restrict sums, const double* __restri
         const double scale = (double) normaliser[k];
         low[k] = (float) (scale * (sums[k] - highSums[k]));
         highMidpoint[k] = (float) (scale * midpointSums[k]);
+    }
+}
+
+/** A whole sub-block's worth of this build's widest vectors, as the plain path holds them. */
+typedef float Vector __attribute__ ((vector_size (vectorLanes * sizeof (float))));
+typedef double DoubleVector __attribute__ ((vector_size (vectorLanes * sizeof (double))));
+typedef int Mask __attribute__ ((vector_size (vectorLanes * sizeof (int))));
+constexpr int groups = VoiceDrive::maxSamples / vectorLanes;
+constexpr int tailGroups = VoiceDrive::tailLength / vectorLanes;
+
+[[gnu::always_inline]] inline Vector loadVector (const float* source) noexcept
+{
+    Vector v;
+    std::memcpy (&v, source, sizeof (v));
+    return v;
+}
+
+[[gnu::always_inline]] inline void loadDoubles (DoubleVector& v, const double* source) noexcept
+{
+    std::memcpy (&v, source, sizeof (v));
+}
+
+[[gnu::always_inline]] inline void storeVector (float* destination, Vector v) noexcept
+{
+    std::memcpy (destination, &v, sizeof (v));
+}
+
+template <int shift, int... lane>
+[[gnu::always_inline]] inline Vector shiftedIn (Vector before, Vector now, std::integer_sequence<int, lane...>) noexcept
+{
+    // AVX-512 shifts a pair of registers in one instruction that keeps both
+    // (GCC would use a two-register permute, which overwrites one of them and
+    // needs an index vector); the other builds shuffle as GCC sees fit.
+    if constexpr (vectorLanes == 16)
+        return (Vector) _mm512_alignr_epi32 ((__m512i) now, (__m512i) before, vectorLanes - shift);
+    else
+        return __builtin_shufflevector (before, now, (vectorLanes - shift + lane)...);
+}
+
+/**
+    A sequence `shift` samples late, at group g of `groups` vectors: `v[g]`
+    holds samples g·lanes.., and the vectors below index 0 hold the samples
+    before the call. A shuffle of two registers, where a store and a reload at
+    an offset would wait for the store to reach the cache.
+*/
+template <int shift>
+[[gnu::always_inline]] inline Vector delayed (const Vector* v, int g) noexcept
+{
+    constexpr int whole = shift / vectorLanes, part = shift % vectorLanes;
+    if constexpr (part == 0)
+        return v[g - whole];
+    else
+        return shiftedIn<part> (v[g - whole - 1], v[g - whole], std::make_integer_sequence<int, vectorLanes> {});
+}
+
+template <int... tap>
+[[gnu::always_inline]] inline Vector decimate (const Vector* even, const Vector* odd, int g,
+                                               std::integer_sequence<int, tap...>) noexcept
+{
+    using namespace VoiceDriveFilters;
+    Vector sumEven {}, sumOdd {};
+    ((sumEven += decimatorEven[tap] * delayed<tap> (even, g), sumOdd += decimatorOdd[tap] * delayed<tap + 1> (odd, g)), ...);
+    return sumEven + sumOdd;
+}
+
+/** One channel's inputs of a call, a group of samples at a time. */
+struct FloatSource
+{
+    const float* whole;
+    const float* low;            // null: the whole sum
+    const float* highMidpoint;   // null: none
+
+    [[gnu::always_inline]] void load (int g, Vector& wholeOut, Vector& lowOut, Vector& highOut) const noexcept
+    {
+        wholeOut = loadVector (whole + g * vectorLanes);
+        lowOut = low != nullptr ? loadVector (low + g * vectorLanes) : wholeOut;
+        highOut = highMidpoint != nullptr ? loadVector (highMidpoint + g * vectorLanes) : Vector {};
+    }
+};
+
+/** The same from a voice's double sums and its normaliser, rounded as normaliseSums rounds them. */
+struct SumSource
+{
+    VoiceDrive::Sums sums;
+    const float* normaliser;
+
+    [[gnu::always_inline]] void load (int g, Vector& wholeOut, Vector& lowOut, Vector& highOut) const noexcept
+    {
+        const DoubleVector scale = __builtin_convertvector (loadVector (normaliser + g * vectorLanes), DoubleVector);
+        DoubleVector whole, high, midpoint;
+        loadDoubles (whole, sums.whole + g * vectorLanes);
+        wholeOut = __builtin_convertvector (scale * whole, Vector);
+        if (sums.high == nullptr)
+        {
+            lowOut = wholeOut;
+            highOut = Vector {};
+            return;
+        }
+        loadDoubles (high, sums.high + g * vectorLanes);
+        loadDoubles (midpoint, sums.midpoint + g * vectorLanes);
+        lowOut = __builtin_convertvector (scale * (whole - high), Vector);
+        highOut = __builtin_convertvector (scale * midpoint, Vector);
+    }
+};
+
+/**
+    The plain curve over a whole sub-block, in registers: the same points,
+    values and sums as processChannel's plain path, each sequence a few
+    vectors and its delays shuffles of neighbouring ones.
+*/
+template <typename Source>
+[[gnu::always_inline]] inline void shapePlain (VoiceDrive::Channel& channel, const Source& source,
+                                               const float* __restrict gain, const float* __restrict scale,
+                                               float perHeadroom, float* __restrict out) noexcept
+{
+    using namespace VoiceDrive;
+    using namespace VoiceDriveFilters;
+    constexpr int newest = tailLength - vectorLanes;   // the vector of a tail that holds its newest samples
+
+    // Index 0 the vector before the call, from the tails.
+    Vector whole[1 + groups], low[1 + groups], highMid[1 + groups];
+    whole[0] = loadVector (channel.exact + newest);
+    low[0] = loadVector (channel.low + newest);
+    highMid[0] = loadVector (channel.highMidpoint + newest);
+    for (int g = 0; g < groups; ++g)
+        source.load (g, whole[1 + g], low[1 + g], highMid[1 + g]);
+
+    // Each sample's 2x point (even) and the point after it (odd): sample
+    // j − 2 and its midpoint, at lane j; then the curve there.
+    Vector curveEven[groups], curveOdd[1 + groups];
+    Vector lastPoint {};
+    curveOdd[0] = loadVector (channel.shaped + newest);
+    for (int g = 0; g < groups; ++g)
+    {
+        const Vector even = delayed<2> (whole + 1, g);
+        Vector odd = interpolatorNear * (delayed<2> (low + 1, g) + delayed<1> (low + 1, g))
+                     + interpolatorFar * (delayed<3> (low + 1, g) + low[1 + g]);
+        odd += delayed<2> (highMid + 1, g);
+        lastPoint = odd;
+
+        const Vector drive = loadVector (scale + g * vectorLanes);
+        const Vector slope = loadVector (gain + g * vectorLanes) * perHeadroom;
+        Vector tanhEven, tanhOdd;
+        tanhPair (slope * even, slope * odd, tanhEven, tanhOdd);
+        const Vector onEven = drive * tanhEven;
+        const Vector onOdd = drive * tanhOdd;
+        const Mask off = drive == 0.0f;
+        curveEven[g] = off ? even : onEven;
+        curveOdd[1 + g] = off ? odd : onOdd;
+    }
+
+    // The two-point means, behind the history the decimator reaches back to.
+    Vector shapedEven[tailGroups + groups], shapedOdd[tailGroups + groups];
+    for (int m = 0; m < tailGroups; ++m)
+    {
+        shapedEven[m] = loadVector (channel.evenOut + m * vectorLanes);
+        shapedOdd[m] = loadVector (channel.oddOut + m * vectorLanes);
+    }
+    for (int g = 0; g < groups; ++g)
+    {
+        shapedEven[tailGroups + g] = 0.5f * (delayed<1> (curveOdd + 1, g) + curveEven[g]);
+        shapedOdd[tailGroups + g] = 0.5f * (curveEven[g] + curveOdd[1 + g]);
+    }
+
+    // Back to the sample rate: output k is the decimator centred on sample k − latency.
+    for (int g = 0; g < groups; ++g)
+        storeVector (out + g * vectorLanes, decimate (shapedEven + tailGroups, shapedOdd + tailGroups, g,
+                                                std::make_integer_sequence<int, historyLength> {}));
+
+    storeVector (channel.exact + newest, whole[groups]);
+    storeVector (channel.low + newest, low[groups]);
+    storeVector (channel.highMidpoint + newest, highMid[groups]);
+    storeVector (channel.points + newest, lastPoint);
+    storeVector (channel.shaped + newest, curveOdd[groups]);
+    for (int m = 0; m < tailGroups; ++m)
+    {
+        storeVector (channel.evenOut + m * vectorLanes, shapedEven[groups + m]);
+        storeVector (channel.oddOut + m * vectorLanes, shapedOdd[groups + m]);
+    }
+}
+
+/** The plain path of a whole sub-block with the drive given per sample runs in registers. */
+[[gnu::always_inline]] inline bool takesPlainPath (const VoiceDrive::Shape& shape, int n) noexcept
+{
+    return n == VoiceDrive::maxSamples && shape.gain != nullptr && shape.scale != nullptr
+           && std::clamp (shape.meanShare, 0.0f, 1.0f) == 0.0f;
+}
+
+inline void processFloats (VoiceDrive::Channel& channel, const VoiceDrive::Input& input,
+                           const VoiceDrive::Shape& shape, float* __restrict out, int n) noexcept
+{
+    if (takesPlainPath (shape, n))
+        return shapePlain (channel, FloatSource { input.whole, input.low, input.highMidpoint }, shape.gain,
+                           shape.scale, 1.0f / shape.headroom, out);
+    processChannel (channel, input, shape, out, n);
+}
+
+inline void processVoice (VoiceDrive::Channel* channels, const VoiceDrive::Sums* sums, int channelCount,
+                          const float* normaliser, const VoiceDrive::Shape& shape, float* const* out, int n) noexcept
+{
+    if (takesPlainPath (shape, n))
+    {
+        const float perHeadroom = 1.0f / shape.headroom;
+        for (int c = 0; c < channelCount; ++c)
+            shapePlain (channels[c], SumSource { sums[c], normaliser }, shape.gain, shape.scale, perHeadroom, out[c]);
+        return;
+    }
+
+    for (int c = 0; c < channelCount; ++c)
+    {
+        alignas (32) float whole[VoiceDrive::maxSamples], low[VoiceDrive::maxSamples],
+            highMidpoint[VoiceDrive::maxSamples];
+        const bool split = sums[c].high != nullptr;
+        normaliseSums (sums[c].whole, sums[c].high, sums[c].midpoint, normaliser, whole, low, highMidpoint, n);
+        const VoiceDrive::Input input { whole, split ? low : nullptr, split ? highMidpoint : nullptr };
+        processChannel (channels[c], input, shape, out[c], n);
     }
 }

@@ -113,6 +113,26 @@ namespace
             chord.push_back (36 + i);
         cases.push_back ({ "full-load chord, steady", [] (RenderFixture& f) { fullLoad (f, false); }, chord });
         cases.push_back ({ "full-load chord, moving", [] (RenderFixture& f) { fullLoad (f, true); }, chord });
+        // The shape swept fast: the spectral envelope's corners fall inside
+        // sub-blocks, and between them a narrow formant crosses more than a band
+        // per sub-block while the edge and the slope move. Gains taken on a line
+        // between a sub-block's ends where they bend would show here.
+        cases.push_back ({ "formant swept within sub-blocks", [] (RenderFixture& f)
+                           {
+                               f.usePlainPatch();
+                               setBands (f, [] (int band) { return 100.0f / (float) band; });
+                               const std::pair<const char*, float> values[] = {
+                                   { "quality", 0.0f }, { "spectralBulk", 0.7f }, { "spectralBulkPosition", 4.0f },
+                                   { "spectralBulkWidth", 0.6f }, { "spectralSlope", 0.0f },
+                                   { "spectralEnvAmount", 1.0f }, { "filterAttack", 0.015f },
+                                   { "filterDecay", 0.025f }, { "filterSustain", 0.4f }, { "filterRelease", 0.03f },
+                                   { "spectralBandsAmount", -20.0f }, { "spectralBulkPositionAmount", 30.0f },
+                               };
+                               for (const auto& [id, value] : values)
+                                   f.setParameter (id, value);
+                               for (auto& depth : f.processor.bandSpectralDepth)
+                                   depth.store (1.0f);
+                           }, { 40, 52 } });
         cases.push_back ({ "LFOs 2 to 4 shared and fast on the band levels", [] (RenderFixture& f)
                            {
                                fullLoad (f, false);

@@ -230,3 +230,103 @@ TEST (VoiceDrive, EveryBuildShapesAlike)
         }
     }
 }
+
+TEST (VoiceDrive, OutputDoesNotDependOnHowCallsSplitTheStream)
+{
+    // A whole sub-block of the plain curve runs in registers from the voice's
+    // double sums; calls of other lengths, and the mean over each step, take
+    // the general loops. Every way must shape a stream to the same bit, in
+    // every build, with the split sum, a moving drive and the drive off now
+    // and then, for one channel and for two.
+    constexpr int length = 4096;
+    std::vector<double> sums[2], highSums[2], midpointSums[2];
+    std::vector<float> normaliser (length), gain (length), scale (length);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < length; ++i)
+        {
+            const double t = i / rate;
+            const double high = 0.3 * std::sin (juce::MathConstants<double>::twoPi * (15000.0 + 100.0 * c) * t);
+            highSums[c].push_back (high);
+            sums[c].push_back (high + 3.0 * std::sin (juce::MathConstants<double>::twoPi * (220.0 + 5.0 * c) * t)
+                               + 1.5 * std::sin (juce::MathConstants<double>::twoPi * 3100.0 * t + c));
+            midpointSums[c].push_back (
+                0.3 * std::sin (juce::MathConstants<double>::twoPi * (15000.0 + 100.0 * c) * (t + 0.5 / rate)));
+        }
+    for (int i = 0; i < length; ++i)
+    {
+        const auto u = (size_t) i;
+        normaliser[u] = 0.06f + 0.01f * (float) std::sin (i * 0.001);
+        const float drive = i < length / 2 ? 0.4f : 0.2f + 0.8f * (float) (i - length / 2) / (float) length;
+        gain[u] = 12.0f * drive * drive;
+        scale[u] = i % 1000 < 100 ? 0.0f : 0.22f / std::tanh (gain[u]);
+    }
+
+    enum class Way { wholeSubBlocks, unevenCalls, floatInputs };
+    const auto shape = [&] (Way way, bool split, int channelCount, float meanShare)
+    {
+        std::array<VoiceDrive::Channel, 2> channels {};
+        std::array<std::vector<float>, 2> out { std::vector<float> (length), std::vector<float> (length) };
+        for (int start = 0, call = 0; start < length; ++call)
+        {
+            const int n = way == Way::unevenCalls ? std::min (1 + (call * 7) % VoiceDrive::maxSamples, length - start)
+                                                  : VoiceDrive::maxSamples;
+            const auto at = (size_t) start;
+            const VoiceDrive::Shape driveShape { gain.data() + at, scale.data() + at, 0.22f, meanShare };
+            if (way == Way::floatInputs)
+            {
+                for (int c = 0; c < channelCount; ++c)
+                {
+                    alignas (32) float whole[VoiceDrive::maxSamples], low[VoiceDrive::maxSamples],
+                        highMidpoint[VoiceDrive::maxSamples];
+                    VoiceDrive::normalise (sums[c].data() + at, split ? highSums[c].data() + at : nullptr,
+                                           midpointSums[c].data() + at, normaliser.data() + at, whole, low,
+                                           highMidpoint, n);
+                    const VoiceDrive::Input in { whole, split ? low : nullptr, split ? highMidpoint : nullptr };
+                    VoiceDrive::process (channels[(size_t) c], in, driveShape, out[(size_t) c].data() + at, n);
+                }
+            }
+            else
+            {
+                VoiceDrive::Sums voiceSums[2];
+                float* outs[2];
+                for (int c = 0; c < 2; ++c)
+                {
+                    voiceSums[c] = { sums[c].data() + at, split ? highSums[c].data() + at : nullptr,
+                                     split ? midpointSums[c].data() + at : nullptr };
+                    outs[c] = out[(size_t) c].data() + at;
+                }
+                VoiceDrive::processVoice (channels.data(), voiceSums, channelCount, normaliser.data() + at,
+                                          driveShape, outs, n);
+            }
+            start += n;
+        }
+        return out;
+    };
+
+    for (const auto set : TestInstructionSets::supportedSets())
+    {
+        const TestInstructionSets::ScopedInstructionSet chosen (set);
+        for (const bool split : { false, true })
+            for (const int channelCount : { 1, 2 })
+                for (const float meanShare : { 0.0f, 1.0f })
+                {
+                    const auto reference = shape (Way::unevenCalls, split, channelCount, meanShare);
+                    for (const auto way : { Way::wholeSubBlocks, Way::floatInputs })
+                    {
+                        const auto other = shape (way, split, channelCount, meanShare);
+                        for (int c = 0; c < channelCount; ++c)
+                        {
+                            const auto& a = reference[(size_t) c];
+                            const auto& b = other[(size_t) c];
+                            EXPECT_GT (*std::max_element (a.begin(), a.end()), 0.1f);
+                            size_t differing = 0;
+                            for (size_t i = 0; i < a.size(); ++i)
+                                differing += a[i] != b[i] ? 1 : 0;
+                            EXPECT_EQ (differing, 0u) << TestInstructionSets::nameOf (set) << ", split " << split
+                                                      << ", channels " << channelCount << ", mean share " << meanShare
+                                                      << ", channel " << c << ", way " << (int) way;
+                        }
+                    }
+                }
+    }
+}
