@@ -398,6 +398,23 @@ namespace PartialKernels
                                            boostLast);
     }
 
+    bool continueShapeLine (const Partials& partials, const Samples& samples, bool formant, int last, int count,
+                            float* gainFirst, float* boostFirst, float* gainLast, float* boostLast) noexcept
+    {
+        switch (chosen.load (std::memory_order_relaxed))
+        {
+            case InstructionSet::avx512:
+                return avx512Build::shapeLineOnFrom (partials, samples, formant, last, count, gainFirst, boostFirst,
+                                                     gainLast, boostLast);
+            case InstructionSet::avx2:
+                return avx2Build::shapeLineOnFrom (partials, samples, formant, last, count, gainFirst, boostFirst,
+                                                   gainLast, boostLast);
+            case InstructionSet::baseline: break;
+        }
+        return baselineBuild::shapeLineOnFrom (partials, samples, formant, last, count, gainFirst, boostFirst,
+                                               gainLast, boostLast);
+    }
+
     bool shapeLiesOnLine (const Samples& samples, int from, int to) noexcept
     {
         if (chosen.load (std::memory_order_relaxed) != InstructionSet::baseline)

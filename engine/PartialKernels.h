@@ -280,6 +280,19 @@ namespace PartialKernels
                            float* gainFirst, float* boostFirst, float* gainLast, float* boostLast) noexcept;
 
     /**
+        computeShapeLine for a sub-block that follows one whose line was taken,
+        with nothing but the shape's level changed between them: gainLast and
+        boostLast hold on entry the gains at the sample before this sub-block,
+        and the line runs from there to sample `last` (looked at halfway
+        between, at sample last / 2); gainFirst and boostFirst get its value at
+        the first sample. One evaluation of the gains fewer. The inputs of
+        `samples` are read at samples last / 2 and `last` only; where it returns
+        false, gainLast and boostLast already hold the new ones.
+    */
+    bool continueShapeLine (const Partials& partials, const Samples& samples, bool formant, int last, int count,
+                            float* gainFirst, float* boostFirst, float* gainLast, float* boostLast) noexcept;
+
+    /**
         True when the moving shape's inputs of `samples` (band count, slope,
         formant scale, centre and width) lie on the line between samples `from`
         and to − 1, and whether a free formant sounds holds: then the partial

@@ -642,6 +642,61 @@ inline bool shapeLineAt (const PartialKernels::Partials& in, const PartialKernel
 }
 
 /**
+    PartialKernels::continueShapeLine for this build: the line from the gains
+    before the sub-block (in gainLast and boostLast on entry) to those at its
+    last sample, looked at halfway, and stored as its value at the first
+    sample and at the last.
+*/
+inline bool shapeLineOnFrom (const PartialKernels::Partials& in, const PartialKernels::Samples& at, bool formant,
+                             int last, int count, float* gainFirst, float* boostFirst, float* gainLast,
+                             float* boostLast) noexcept
+{
+    constexpr int groupWidth = (int) (sizeof (F) / sizeof (float));
+    constexpr int halfWidth = (int) (sizeof (Half) / sizeof (float));
+    constexpr float tolerance = 1.0e-5f;   // as in shapeLineAt
+    const int middle = last / 2;
+    const float step = 1.0f / (float) (last + 1);
+    const float t = (float) (middle + 1) * step;
+    bool off = false;
+
+    const auto one = [&] (auto vector, int g) __attribute__ ((always_inline))
+    {
+        using V = decltype (vector);
+        const V gain0 = loadF<V> (gainLast + g), boost0 = loadF<V> (boostLast + g);
+        V gain1, boost1, gain, boost;
+        shapeGain<V> (in, at, formant, g, last, gain1, boost1);
+        shapeGain<V> (in, at, formant, g, middle, gain, boost);
+        storeF (gainFirst + g, gain0 + (gain1 - gain0) * step);
+        storeF (boostFirst + g, boost0 + (boost1 - boost0) * step);
+        storeF (gainLast + g, gain1);
+        storeF (boostLast + g, boost1);
+
+        const V unit = splatF<V> (1.0f);
+        V gainSize = absF (gain0) > absF (gain1) ? absF (gain0) : absF (gain1);
+        gainSize = (gainSize > unit ? gainSize : unit) * tolerance;
+        V boostSize = absF (boost0) > absF (boost1) ? absF (boost0) : absF (boost1);
+        boostSize = (boostSize > unit ? boostSize : unit) * tolerance;
+        const auto outside = (absF (gain - (gain0 + (gain1 - gain0) * t)) > gainSize)
+                             | (absF (boost - (boost0 + (boost1 - boost0) * t)) > boostSize);
+        off = off || anyLane (outside);
+    };
+    for (int g = 0; g < count;)
+    {
+        if (halfGroups && count - g <= halfWidth)
+        {
+            one (Half {}, g);
+            g += halfWidth;
+        }
+        else
+        {
+            one (F {}, g);
+            g += groupWidth;
+        }
+    }
+    return ! off;
+}
+
+/**
     The target amplitude of the group (a vector V of floats) at g for sample k
     of the sub-block (see weighGroups). A moving shape's gains come from the
     line between the sub-block's ends where `shapeOnLine`, else from the shape

@@ -1821,6 +1821,12 @@ bool TessavinAudioProcessor::Voice::prepareMovingShape (int length) noexcept
         lowest = std::min (lowest, levels[k]);
         highest = std::max (highest, levels[k]);
     }
+    // A line that goes on from the sub-block before spans its last sample too.
+    if (scratch.lineTaken)
+    {
+        lowest = std::min (lowest, scratch.lineLevel);
+        highest = std::max (highest, scratch.lineLevel);
+    }
     // Within an envelope's stage the ends are the extremes.
     const auto shapeAt = [&] (float level)
     {
@@ -1981,12 +1987,39 @@ void TessavinAudioProcessor::Voice::renderPartials (const SubBlockPlan& plan, in
     {
         in.shapeLast = plan.length - 1;
         auto& at = scratch.samples;
-        const bool onLine = scratch.shapeAtProbesOnly
-            && PartialKernels::computeShapeLine (in, at, formant, in.shapeLast, turningPadded,
-                                                 scratch.shapeGainFirst.data(), scratch.shapeBoostFirst.data(),
-                                                 scratch.shapeGainLast.data(), scratch.shapeBoostLast.data());
+        float* gainFirst = scratch.shapeGainFirst.data();
+        float* boostFirst = scratch.shapeBoostFirst.data();
+        float* gainLast = scratch.shapeGainLast.data();
+        float* boostLast = scratch.shapeBoostLast.data();
+
+        // Where only the level moved since the last sub-block's line, this one
+        // goes on from its end (the gains there are those of the shape's rule
+        // at that sample), which spares working them out at the first sample.
+        const auto& amounts = v.envelopeAmounts;
+        const auto& before = scratch.lineAmounts;
+        const bool goesOn = scratch.shapeAtProbesOnly && scratch.lineTaken && scratch.lineShape == v.shape
+                            && before.bands == amounts.bands && before.slope == amounts.slope
+                            && before.position == amounts.position && before.width == amounts.width
+                            && before.height == amounts.height && scratch.lineBaseCount == v.bandCount
+                            && scratch.lineCount == turningPadded && scratch.lineFormant == formant
+                            && scratch.lineBulkFree == v.bulkFree;
+        bool onLine = goesOn
+                      && PartialKernels::continueShapeLine (in, at, formant, in.shapeLast, turningPadded, gainFirst,
+                                                            boostFirst, gainLast, boostLast);
+        if (! onLine && scratch.shapeAtProbesOnly)
+            onLine = PartialKernels::computeShapeLine (in, at, formant, in.shapeLast, turningPadded, gainFirst,
+                                                       boostFirst, gainLast, boostLast);
+
+        scratch.lineTaken = onLine;
         if (onLine)
         {
+            scratch.lineLevel = scratch.spectralLevels[(size_t) in.shapeLast];
+            scratch.lineShape = v.shape;
+            scratch.lineAmounts = amounts;
+            scratch.lineBaseCount = v.bandCount;
+            scratch.lineCount = turningPadded;
+            scratch.lineFormant = formant;
+            scratch.lineBulkFree = v.bulkFree;
             in.gainFirst = scratch.shapeGainFirst.data();
             in.gainLast = scratch.shapeGainLast.data();
             in.boostFirst = scratch.shapeBoostFirst.data();
@@ -1999,6 +2032,10 @@ void TessavinAudioProcessor::Voice::renderPartials (const SubBlockPlan& plan, in
                 fillMovingShape (plan.length);
             at.shapeOnLineTo = 0;
         }
+    }
+    else
+    {
+        scratch.lineTaken = false;
     }
 
     // A spread crossfade runs over the whole sub-block as it was asked for.

@@ -315,6 +315,16 @@ private:
         // (the first, the last and two between).
         alignas (32) std::array<float, PartialLayout::subBlockLength> spectralLevels {};
         bool shapeAtProbesOnly = false;
+        // The line the last sub-block's gains were taken on (its end in
+        // shapeGainLast and shapeBoostLast), and what they were made from: the
+        // next sub-block goes on from it where only the level moved since.
+        bool lineTaken = false;
+        float lineLevel = 0.0f;   ///< the spectral envelope's level at its end
+        SpectralShape lineShape;
+        SpectralEnvelopeAmounts lineAmounts;
+        float lineBaseCount = 0.0f;
+        int lineCount = 0;
+        bool lineFormant = false, lineBulkFree = false;
         std::array<float, PartialLayout::subBlockLength> normaliser {}, amp {}, panLeft {}, panRight {};
         std::array<float, PartialLayout::subBlockLength> driveK {};
         std::array<float, PartialLayout::subBlockLength> driveScale {};   ///< 0 while the drive is off
