@@ -56,6 +56,15 @@ namespace VoiceParamKernels
         }
 #pragma GCC pop_options
 
+        // AVX-512: the same source again; only the levels use its wider vectors.
+#pragma GCC push_options
+#pragma GCC target ("arch=x86-64-v4")
+        namespace avx512Build
+        {
+#include "engine/VoiceParamKernelsBody.inl"
+        }
+#pragma GCC pop_options
+
         bool wide() noexcept
         {
             return PartialKernels::getInstructionSet() != PartialKernels::InstructionSet::baseline;
@@ -64,7 +73,9 @@ namespace VoiceParamKernels
 
     void computeLevels (const LevelInputs& in, const LevelOutputs& out) noexcept
     {
-        if (wide())
+        if (PartialKernels::getInstructionSet() == PartialKernels::InstructionSet::avx512)
+            avx512Build::computeLevelsSixteen (in, out);
+        else if (wide())
             avx2Build::computeLevels (in, out);
         else
             baselineBuild::computeLevels (in, out);
