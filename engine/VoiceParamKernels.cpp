@@ -73,12 +73,13 @@ namespace VoiceParamKernels
 
     void computeLevels (const LevelInputs& in, const LevelOutputs& out) noexcept
     {
-        if (PartialKernels::getInstructionSet() == PartialKernels::InstructionSet::avx512)
-            avx512Build::computeLevelsSixteen (in, out);
-        else if (wide())
-            avx2Build::computeLevels (in, out);
-        else
-            baselineBuild::computeLevels (in, out);
+        switch (PartialKernels::getInstructionSet())
+        {
+            case PartialKernels::InstructionSet::avx512: return avx512Build::computeLevelsSixteen (in, out);
+            case PartialKernels::InstructionSet::avx2: return avx2Build::computeLevels (in, out);
+            case PartialKernels::InstructionSet::baseline: break;
+        }
+        baselineBuild::computeLevels (in, out);
     }
 
     void sineCosine (const double* angles, double* sines, double* cosines, int count) noexcept
