@@ -1555,8 +1555,9 @@ TessavinAudioProcessor::Voice::SubBlockPlan TessavinAudioProcessor::Voice::prepa
     // moves it, so an unchanged level leaves it as it is. Only a shape that
     // follows the level is read past the first sample.
     scratch.firstShape = applySpectralEnvelope (v.shape, spectralHeld, v.envelopeAmounts);
-    if (shapeFollowsLevel && ! spectralHolds
-        && scratch.firstShape != applySpectralEnvelope (v.shape, spectralLevel, v.envelopeAmounts))
+    if (shapeFollowsLevel && ! spectralHolds)
+        scratch.lastShape = applySpectralEnvelope (v.shape, spectralLevel, v.envelopeAmounts);
+    if (shapeFollowsLevel && ! spectralHolds && scratch.firstShape != scratch.lastShape)
     {
         // Moving: its inputs per sample wait until the partial pass is known
         // to need them (see prepareMovingShape).
@@ -1813,14 +1814,25 @@ bool TessavinAudioProcessor::Voice::prepareMovingShape (int length) noexcept
     const float* levels = scratch.spectralLevels.data();
     const int last = length - 1;
     const SpectralShape& first = scratch.firstShape;
-    currentShape = applySpectralEnvelope (v.shape, levels[last], v.envelopeAmounts);
+    currentShape = scratch.lastShape;
 
-    float lowest = levels[0], highest = levels[0];
-    for (int k = 1; k < length; ++k)
+    // The extremes four levels at a time: the samples past the sub-block
+    // repeat the first level, which changes neither.
+    typedef float Four __attribute__ ((vector_size (16)));
+    auto& padded = scratch.spectralLevels;
+    std::fill (padded.begin() + length, padded.end(), levels[0]);
+    Four low, high;
+    std::memcpy (&low, levels, sizeof low);
+    high = low;
+    for (size_t k = 4; k < padded.size(); k += 4)
     {
-        lowest = std::min (lowest, levels[k]);
-        highest = std::max (highest, levels[k]);
+        Four x;
+        std::memcpy (&x, levels + k, sizeof x);
+        low = x < low ? x : low;
+        high = x > high ? x : high;
     }
+    float lowest = std::min (std::min (low[0], low[1]), std::min (low[2], low[3]));
+    float highest = std::max (std::max (high[0], high[1]), std::max (high[2], high[3]));
     // A line that goes on from the sub-block before spans its last sample too.
     if (scratch.lineTaken)
     {

@@ -308,6 +308,7 @@ private:
         // The spectral shape: at the first sample, and per sample while it follows the spectral envelope
         // (its band count is samples.count).
         SpectralShape firstShape;
+        SpectralShape lastShape;   ///< at the last sample, while the shape follows a moving level
         alignas (32) std::array<float, PartialLayout::subBlockLength> shapeSlope {}, shapeHeight {}, shapePosition {},
             shapeWidth {};
         // The spectral envelope's levels of the sub-block, and whether the moving
