@@ -282,10 +282,23 @@ void addPlainLfoToBands (int shapeCode, double advance, const float* ratio, cons
 void turnSineOntoBands (float* sine, float* cosine, const float* turnSine, const float* turnCosine,
                         const float* bandDepth, float depth, float* levels, int count, bool turn) noexcept
 {
+    TurnedBandSines lfo;
+    lfo.count = 1;
+    lfo.turn = turn;
+    lfo.sine[0] = sine;
+    lfo.cosine[0] = cosine;
+    lfo.turnSine[0] = turnSine;
+    lfo.turnCosine[0] = turnCosine;
+    lfo.depth[0] = depth;
+    turnSinesOntoBands (lfo, bandDepth, levels, count);
+}
+
+void turnSinesOntoBands (const TurnedBandSines& lfos, const float* bandDepth, float* levels, int count) noexcept
+{
     if (useAvx2())
-        avx2Build::turnOntoBands (sine, cosine, turnSine, turnCosine, bandDepth, depth, levels, count, turn);
+        avx2Build::turnOntoBands (lfos, bandDepth, levels, count);
     else
-        baselineBuild::turnOntoBands (sine, cosine, turnSine, turnCosine, bandDepth, depth, levels, count, turn);
+        baselineBuild::turnOntoBands (lfos, bandDepth, levels, count);
 }
 
 void fillPlainLfoFrame (int shapeCode, const double* start, const double* step, int first, int last, int length,

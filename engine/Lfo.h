@@ -81,6 +81,26 @@ void addPlainLfoToBands (int shapeCode, double advance, const float* ratio, cons
 void turnSineOntoBands (float* sine, float* cosine, const float* turnSine, const float* turnCosine,
                         const float* bandDepth, float depth, float* levels, int count, bool turn) noexcept;
 
+/** Up to three sine LFOs' bands for turnSinesOntoBands, in their order, all turning or none. */
+struct TurnedBandSines
+{
+    static constexpr int most = 3;
+    int count = 0;
+    bool turn = false;
+    float* sine[most];
+    float* cosine[most];
+    const float* turnSine[most];
+    const float* turnCosine[most];
+    float depth[most];
+};
+
+/**
+    turnSineOntoBands for each of the LFOs one after another, bit for bit, in
+    one pass: a voice with several sine LFOs on its bands loads and stores the
+    levels once for all of them.
+*/
+void turnSinesOntoBands (const TurnedBandSines& lfos, const float* bandDepth, float* levels, int count) noexcept;
+
 /**
     Sample-major rows of a plain shape, bit for bit as getLfoShapeValue gives them:
     frame[i · rowStride + b] is the value at start[b] + i · step[b], for the

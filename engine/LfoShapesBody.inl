@@ -428,26 +428,66 @@ void plainIntoFrame (int shapeCode, const double* start, const double* step, int
     }
 }
 
-/** A sine per band turned on by one step, onto the bands' levels (see turnSineOntoBands). */
-void turnOntoBands (float* sine, float* cosine, const float* turnSine, const float* turnCosine, const float* bandDepth,
-                    float depth, float* levels, int count, bool turn) noexcept
+/**
+    n sine LFOs per band, each turned on by one step when `turn`, added onto
+    the bands' levels in their order (see turnSinesOntoBands): the levels and
+    the depth mask are loaded and stored once for all of them. A band without
+    depth keeps its level, so the mask picks the held level once at the end,
+    as each LFO's own pass would have kept it. The pointers are copied first:
+    the stores could alias the record they came from.
+*/
+template <int n, bool turn>
+[[gnu::always_inline]] inline void turnManyOntoBands (const TurnedBandSines& lfos, const float* bandDepth, float* levels,
+                                                       int count) noexcept
 {
+    float* sine[n];
+    float* cosine[n];
+    const float* turnSine[n];
+    const float* turnCosine[n];
+    float depth[n];
+    for (int j = 0; j < n; ++j)
+    {
+        sine[j] = lfos.sine[j];
+        cosine[j] = lfos.cosine[j];
+        turnSine[j] = lfos.turnSine[j];
+        turnCosine[j] = lfos.turnCosine[j];
+        depth[j] = lfos.depth[j];
+    }
+
     for (int b = 0; b + width <= count; b += width)
     {
-        F s = loadF (sine + b), c = loadF (cosine + b);
-        if (turn)
-        {
-            const F ts = loadF (turnSine + b), tc = loadF (turnCosine + b);
-            const F next = s * tc + c * ts;
-            c = c * tc - s * ts;
-            s = next;
-            storeF (sine + b, s);
-            storeF (cosine + b, c);
-        }
-
         const F held = loadF (levels + b);
-        const F moved = held + s * depth;
+        F moved = held;
+        for (int j = 0; j < n; ++j)
+        {
+            F s = loadF (sine[j] + b);
+            if (turn)
+            {
+                const F c = loadF (cosine[j] + b);
+                const F ts = loadF (turnSine[j] + b), tc = loadF (turnCosine[j] + b);
+                const F next = s * tc + c * ts;
+                storeF (cosine[j] + b, c * tc - s * ts);
+                s = next;
+                storeF (sine[j] + b, s);
+            }
+            moved = moved + s * depth[j];
+        }
         storeF (levels + b, (FM) (loadF (bandDepth + b) == 0.0f) ? held : moved);
+    }
+}
+
+/** Up to three sine LFOs turned onto the bands' levels in one pass (see turnSinesOntoBands). */
+void turnOntoBands (const TurnedBandSines& lfos, const float* bandDepth, float* levels, int count) noexcept
+{
+    switch (lfos.count * 2 + (lfos.turn ? 1 : 0))
+    {
+        case 2:  turnManyOntoBands<1, false> (lfos, bandDepth, levels, count); break;
+        case 3:  turnManyOntoBands<1, true> (lfos, bandDepth, levels, count); break;
+        case 4:  turnManyOntoBands<2, false> (lfos, bandDepth, levels, count); break;
+        case 5:  turnManyOntoBands<2, true> (lfos, bandDepth, levels, count); break;
+        case 6:  turnManyOntoBands<3, false> (lfos, bandDepth, levels, count); break;
+        case 7:  turnManyOntoBands<3, true> (lfos, bandDepth, levels, count); break;
+        default: break;
     }
 }
 

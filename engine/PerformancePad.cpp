@@ -378,6 +378,18 @@ void TessavinAudioProcessor::updatePerformance (juce::MidiBuffer& midi, int numS
     // 9. Less than a sample left means the glide has arrived (up to rounding of
     // its length); holding on to it would make the next move jump.
     pad.glideSamples = pad.glideSamples - (double) n >= 1.0 ? pad.glideSamples - (double) n : 0.0;
+
+    // 10. A pad at rest gives every voice the same offsets all block long.
+    padHeld = ! pad.axisRoutes[axisZ].active;
+    for (int axis = axisX; axis <= axisY; ++axis)
+        padHeld = padHeld && (! pad.axisRoutes[(size_t) axis].active || pad.axisStart[(size_t) axis] == pad.axisEnd[(size_t) axis]);
+    if (padHeld)
+    {
+        padHeldMod.fill (0.0f);
+        padHeldGain = 1.0f;
+        applyPerformanceModulation (padHeldMod, padHeldGain, 0.0f, 0.0f);
+    }
+
     pad.updateCounter.fetch_add (1);
 }
 

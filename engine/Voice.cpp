@@ -603,10 +603,18 @@ void TessavinAudioProcessor::Voice::takeParameterSnapshot (VoiceParamSnapshot& q
 void TessavinAudioProcessor::Voice::evaluateModulation (ModulationVector& mod, int startSample, int samplesRendered,
                                                          float& gain)
 {
-    mod.fill (0.0f);
-
-    const float fraction = (float) startSample / (float) std::max (1, owner.padBlockLength);
-    owner.applyPerformanceModulation (mod, gain, note.velocity, fraction);
+    if (owner.padHeld)
+    {
+        // The same as the pass below for a pad at rest (the voice's gain starts at 1).
+        mod = owner.padHeldMod;
+        gain *= owner.padHeldGain;
+    }
+    else
+    {
+        mod.fill (0.0f);
+        const float fraction = (float) startSample / (float) std::max (1, owner.padBlockLength);
+        owner.applyPerformanceModulation (mod, gain, note.velocity, fraction);
+    }
 
     if (owner.env3Routes.active)
         applyModRoutes (mod, gain, owner.env3Routes, note.env3Level, true);
@@ -1095,6 +1103,16 @@ void TessavinAudioProcessor::Voice::prepareBandLevels (const ModulationVector& m
     const auto& ratio = owner.blockBandLfoSpeedRatio;
     const auto& position = owner.blockBandLfoPosition;
 
+    // Sine LFOs next to each other in the order are turned onto the levels in
+    // one pass; any other shape adds its values after those before it.
+    TurnedBandSines turned;
+    const auto addTurned = [&]
+    {
+        if (turned.count > 0)
+            turnSinesOntoBands (turned, scratch.bandLfoDepth.data(), bandLevel.data(), stride);
+        turned.count = 0;
+    };
+
     for (int k = 0; k < 3; ++k)
     {
         const auto& lfo = owner.lfoModStates[(size_t) k];
@@ -1107,10 +1125,23 @@ void TessavinAudioProcessor::Voice::prepareBandLevels (const ModulationVector& m
 
         if (isSineLfoShape (lfo.shapeCode) && ! exactBandLevels.load (std::memory_order_relaxed))
         {
-            turnBandLfo ((size_t) k, lfo.phaseIncrement, start.data(), lfo.perNote ? samplesRendered : hostStart,
-                         depth);
+            const bool turn = turnBandLfo ((size_t) k, lfo.phaseIncrement, start.data(),
+                                           lfo.perNote ? samplesRendered : hostStart);
+            // One pass takes LFOs that all turn or all start afresh.
+            if (turned.count > 0 && turn != turned.turn)
+                addTurned();
+            auto& t = bandLfoTurns[(size_t) k];
+            const auto j = (size_t) turned.count++;
+            turned.turn = turn;
+            turned.sine[j] = t.sine.data();
+            turned.cosine[j] = t.cosine.data();
+            turned.turnSine[j] = t.turnSine.data();
+            turned.turnCosine[j] = t.turnCosine.data();
+            turned.depth[j] = depth;
             continue;
         }
+
+        addTurned();
 
         if (isPlainLfoShape (lfo.shapeCode))
         {
@@ -1133,6 +1164,7 @@ void TessavinAudioProcessor::Voice::prepareBandLevels (const ModulationVector& m
             bandLevel[b] = scratch.bandLfoDepth[b] == 0.0f ? held : moved;
         }
     }
+    addTurned();
 }
 
 void TessavinAudioProcessor::Voice::setExactBandLevels (bool exact) noexcept
@@ -1145,8 +1177,7 @@ void TessavinAudioProcessor::Voice::setExactMasterLfo (bool exact) noexcept
     exactMasterLfo.store (exact, std::memory_order_relaxed);
 }
 
-void TessavinAudioProcessor::Voice::turnBandLfo (size_t lfo, double increment, const double* start, int index,
-                                                 float depth) noexcept
+bool TessavinAudioProcessor::Voice::turnBandLfo (size_t lfo, double increment, const double* start, int index) noexcept
 {
     auto& t = bandLfoTurns[lfo];
     const auto& ratio = owner.blockBandLfoSpeedRatio;
@@ -1186,8 +1217,7 @@ void TessavinAudioProcessor::Voice::turnBandLfo (size_t lfo, double increment, c
     }
     t.heldIndex = index;
 
-    turnSineOntoBands (t.sine.data(), t.cosine.data(), t.turnSine.data(), t.turnCosine.data(),
-                       scratch.bandLfoDepth.data(), depth, scratch.bandLevelMod.data(), stride, turn);
+    return turn;
 }
 
 void TessavinAudioProcessor::Voice::prepareMasterLfo (int hostStart, int length, int partialLimit)

@@ -407,7 +407,11 @@ private:
     int renderSubBlock (juce::AudioBuffer<float>& buffer, int hostStart, int samplesRendered, int length,
                         bool saveCpu, bool& ended);
     void prepareBandLevels (const ModulationVector& mod, int hostStart, int samplesRendered);
-    void turnBandLfo (size_t lfo, double increment, const double* start, int index, float depth) noexcept;
+    /**
+        Readies an LFO's sines for this sub-block (see BandLfoTurn); the caller
+        adds them to the levels, turned on by one step when this returns true.
+    */
+    bool turnBandLfo (size_t lfo, double increment, const double* start, int index) noexcept;
     void prepareMasterLfo (int hostStart, int length, int partialLimit);
     SubBlockPlan prepareSamples (int length, bool saveCpu) noexcept;
     bool prepareMovingShape (int length) noexcept;

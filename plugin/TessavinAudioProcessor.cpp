@@ -76,6 +76,7 @@ void TessavinAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
     }
     pad.axisStart = {};
     pad.axisEnd = {};
+    padHeld = false;
     pad.glideSamples = 0.0;
     pad.motionMode = 0;
     pad.motionX = pad.motionY = pad.velocityX = pad.velocityY = 0.0f;

@@ -481,6 +481,16 @@ public:
     };
     PadState pad;
 
+    /**
+        While no axis moves within the block and Z (which follows each note's
+        velocity) has no route, the pad gives every voice and sub-block the same
+        offsets: worked out once per block into a zero vector and a gain of 1,
+        as a voice starts its own.
+    */
+    bool padHeld = false;
+    ModulationVector padHeldMod {};
+    float padHeldGain = 1.0f;
+
     float masterGain = 1.0f;
 
     // Master LFO under the pad.

@@ -578,6 +578,66 @@ TEST (LfoBatch, TurnedSinesFollowTheShapeAndLeaveBandsWithoutDepth)
     }
 }
 
+TEST (LfoBatch, SeveralTurnedSinesInOnePassEqualOnePassEach)
+{
+    // One, two and three LFOs, turning or not, with bands without depth:
+    // the fused pass gives the levels and the turned sines of
+    // the single passes one after another, bit for bit, on every build.
+    constexpr int padded = 56, most = 3;
+    using Row = std::array<float, padded>;
+    std::array<Row, most> sine {}, cosine {}, turnSine {}, turnCosine {};
+    alignas (64) Row bandDepth {}, start {};
+    for (int b = 0; b < 50; ++b)
+    {
+        const auto i = (size_t) b;
+        bandDepth[i] = b % 7 == 2 ? 0.0f : 0.5f;
+        start[i] = 0.1f - 0.013f * (float) b;
+        for (size_t k = 0; k < (size_t) most; ++k)
+        {
+            const double phase = 0.021 * b + 0.37 * (double) k, angle = 0.0043 * (b + 1) * (k + 1);
+            sine[k][i] = getLfoShapeValue (LfoShapes::sine, phase, 0);
+            cosine[k][i] = getLfoShapeValue (LfoShapes::sine, phase + 0.25, 0);
+            turnSine[k][i] = (float) std::sin (angle);
+            turnCosine[k][i] = (float) std::cos (angle);
+        }
+    }
+    const float depths[most] = { 0.4f, -0.27f, 0.9f };
+
+    for (const auto set : supportedSets())
+    {
+        const ScopedInstructionSet chosen (set);
+        for (int n = 1; n <= most; ++n)
+            for (const bool turn : { false, true })
+            {
+                auto oneSine = sine, oneCosine = cosine, fusedSine = sine, fusedCosine = cosine;
+                alignas (64) Row one = start, fused = start;
+                TurnedBandSines lfos;
+                lfos.count = n;
+                lfos.turn = turn;
+                for (int k = 0; k < n; ++k)
+                {
+                    const auto j = (size_t) k;
+                    turnSineOntoBands (oneSine[j].data(), oneCosine[j].data(), turnSine[j].data(), turnCosine[j].data(),
+                                       bandDepth.data(), depths[j], one.data(), padded, turn);
+                    lfos.sine[j] = fusedSine[j].data();
+                    lfos.cosine[j] = fusedCosine[j].data();
+                    lfos.turnSine[j] = turnSine[j].data();
+                    lfos.turnCosine[j] = turnCosine[j].data();
+                    lfos.depth[j] = depths[j];
+                }
+                turnSinesOntoBands (lfos, bandDepth.data(), fused.data(), padded);
+
+                for (size_t i = 0; i < (size_t) padded; ++i)
+                {
+                    ASSERT_TRUE (sameBits (fused[i], one[i])) << nameOf (set) << ", " << n << " LFOs, band " << i;
+                    for (size_t k = 0; k < (size_t) n; ++k)
+                        ASSERT_TRUE (sameBits (fusedSine[k][i], oneSine[k][i]) && sameBits (fusedCosine[k][i], oneCosine[k][i]))
+                            << nameOf (set) << ", LFO " << k << ", band " << i;
+                }
+            }
+    }
+}
+
 TEST (LfoBatch, AFrameHoldsOneCallPerColumnAndRowAndNothingElse)
 {
     // Columns 3 to 44 of 48, rows of 52: whole vectors, tails on both sides,

@@ -2,6 +2,8 @@
 #include "engine/SpectralShape.h"
 #include "tests/RenderFixture.h"
 
+#include <cstring>
+
 // The performance pad on the audio thread: glides and returns, throws with the
 // Orbit and Bounce motions, the mod wheel, the Z velocity, and where each
 // route places its target in the target's own range.
@@ -353,6 +355,43 @@ TEST (PadRoutes, VolumeByXOrYOnlyLowersAndZFollowsTheEnvelopeRule)
         EXPECT_NEAR (gain, c.gain, 1.0e-6f) << axis << " " << c.depth << " " << c.position;
         EXPECT_EQ (mod[modVolume], 0.0f);
     }
+}
+
+TEST (PadRoutes, ARestingPadHoldsForTheBlockWhatEveryVoiceWouldWorkOut)
+{
+    // Voices copy the held offsets instead of running the routes: they must be
+    // the routes' own values, bit for bit, at any velocity and point of the
+    // block; while an axis moves, or Z (which follows the velocity) has a
+    // route, nothing is held.
+    PadRig rig;
+    rig.set ("performXTarget", (float) modPitch);
+    rig.set ("performXDepth", -0.7f);
+    rig.set ("performX", 0.8f);
+    rig.set ("performYTarget", (float) modVolume);
+    rig.set ("performYDepth", 0.6f);
+    rig.set ("performY", 0.3f);
+    rig.settle();
+
+    ASSERT_TRUE (rig.p.padHeld);
+    for (const float velocity : { 0.0f, 0.4f, 1.0f })
+        for (const float fraction : { 0.0f, 0.37f, 1.0f })
+        {
+            const auto [mod, gain] = rig.routes (velocity, fraction);
+            EXPECT_EQ (std::memcmp (mod.data(), rig.p.padHeldMod.data(), sizeof (mod)), 0) << velocity << ", " << fraction;
+            EXPECT_EQ (std::memcmp (&gain, &rig.p.padHeldGain, sizeof (gain)), 0) << velocity << ", " << fraction;
+        }
+    EXPECT_NE (rig.p.padHeldMod[modPitch], 0.0f);
+    EXPECT_LT (rig.p.padHeldGain, 1.0f);
+
+    rig.set ("performX", 0.2f);
+    rig.step();
+    EXPECT_FALSE (rig.p.padHeld) << "X is on its way";
+    rig.settle();
+    EXPECT_TRUE (rig.p.padHeld);
+
+    rig.set ("performZTarget", (float) modMorph);
+    rig.settle();
+    EXPECT_FALSE (rig.p.padHeld) << "Z follows each voice's velocity";
 }
 
 TEST (PadRoutes, ZVelocityLiftsTheSourceTowardOne)
