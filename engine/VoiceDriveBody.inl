@@ -1,8 +1,10 @@
 // The voice drive's loops, written once and compiled once per instruction set:
-// VoiceDrive.cpp includes this file inside one namespace per build. Every loop
+// VoiceDrive.cpp includes this file inside one namespace per build, after
+// defining `vectorLanes`, the floats in that build's widest vector. Every loop
 // runs over whole arrays with selects instead of branches, so GCC turns them
 // into vector code; only the choice between a steady and a moving drive is a
-// branch, once per call.
+// branch, once per call. The plain curve over a whole sub-block, the common
+// case, holds its sequences in vectors instead (shapePlain, at the end).
 
 /** ln(1 + x) for x in 0..1: a degree-8 polynomial, within 4e-8. */
 [[gnu::always_inline]] inline float logOnePlusLane (float x) noexcept
@@ -445,6 +447,7 @@ template <int shift>
         return shiftedIn<part> (v[g - whole - 1], v[g - whole], std::make_integer_sequence<int, vectorLanes> {});
 }
 
+/** The decimator's output at group g: each phase's taps in order, as processChannel sums them. */
 template <int... tap>
 [[gnu::always_inline]] inline Vector decimate (const Vector* even, const Vector* odd, int g,
                                                std::integer_sequence<int, tap...>) noexcept
