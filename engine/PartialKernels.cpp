@@ -366,20 +366,6 @@ namespace PartialKernels
                                               length);
     }
 
-    void computeShapeGains (const Partials& partials, const Samples& samples, bool formant, int k, int count,
-                            float* gains, float* boosts) noexcept
-    {
-        switch (chosen.load (std::memory_order_relaxed))
-        {
-            case InstructionSet::avx512:
-                return avx512Build::shapeGainsAt (partials, samples, formant, k, count, gains, boosts);
-            case InstructionSet::avx2:
-                return avx2Build::shapeGainsAt (partials, samples, formant, k, count, gains, boosts);
-            case InstructionSet::baseline: break;
-        }
-        baselineBuild::shapeGainsAt (partials, samples, formant, k, count, gains, boosts);
-    }
-
     bool computeShapeLine (const Partials& partials, const Samples& samples, bool formant, int last, int count,
                            float* gainFirst, float* boostFirst, float* gainLast, float* boostLast) noexcept
     {

@@ -111,10 +111,10 @@ namespace PartialKernels
         int lfoRowStride = 0;
 
         // Shape moving: each band's spectral gain and formant boost at the
-        // sub-block's first sample and at sample `shapeLast` (computeShapeGains).
-        // Where the shape's inputs lie on a line over a call, the pass takes
-        // the gains on the line between these instead of working them out per
-        // sample; without them (null) it works them out.
+        // sub-block's first sample and at sample `shapeLast` (computeShapeLine).
+        // Given (only where the gains lie on that line, see computeShapeLine),
+        // the pass takes every sample's gains on the line between these
+        // instead of working them out; without them (null) it works them out.
         const float* gainFirst = nullptr;
         const float* gainLast = nullptr;
         const float* boostFirst = nullptr;
@@ -251,17 +251,10 @@ namespace PartialKernels
                       float headroom, float* shaped, int length) noexcept;
 
     /**
-        The spectral gain and formant boost of partials [0, count) (a padded
-        count, arrays from partials.firstPartial) under the moving shape at
-        sample k of `samples`: the values the pass works out per sample, written
-        into gains[] and boosts[] (the boosts 0 without `formant`).
-    */
-    void computeShapeGains (const Partials& partials, const Samples& samples, bool formant, int k, int count,
-                            float* gains, float* boosts) noexcept;
-
-    /**
-        The moving shape's gains and formant boosts of partials [0, count) (as
-        computeShapeGains) at the sub-block's first sample and at sample `last`,
+        The moving shape's gains and formant boosts of partials [0, count) (a
+        padded count, arrays from partials.firstPartial; the values the pass
+        works out per sample, the boosts 0 without `formant`) at the
+        sub-block's first sample and at sample `last`,
         and true when those halfway (sample last / 2) lie on the line between
         them within 1e-5 of the larger end or of a unit gain: then the pass may
         take every sample's gains on that line. The inputs of `samples` are read

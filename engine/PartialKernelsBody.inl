@@ -553,35 +553,6 @@ template <typename V>
     }
 }
 
-/** PartialKernels::computeShapeGains for this build. */
-inline void shapeGainsAt (const PartialKernels::Partials& in, const PartialKernels::Samples& at, bool formant, int k,
-                          int count, float* gains, float* boosts) noexcept
-{
-    constexpr int groupWidth = (int) (sizeof (F) / sizeof (float));
-    constexpr int halfWidth = (int) (sizeof (Half) / sizeof (float));
-    const auto one = [&] (auto vector, int g) __attribute__ ((always_inline))
-    {
-        using V = decltype (vector);
-        V gain, boost;
-        shapeGain<V> (in, at, formant, g, k, gain, boost);
-        storeF (gains + g, gain);
-        storeF (boosts + g, boost);
-    };
-    for (int g = 0; g < count;)
-    {
-        if (halfGroups && count - g <= halfWidth)
-        {
-            one (Half {}, g);
-            g += halfWidth;
-        }
-        else
-        {
-            one (F {}, g);
-            g += groupWidth;
-        }
-    }
-}
-
 /**
     PartialKernels::computeShapeLine for this build: the gains at both ends
     stored, and the one halfway compared with the line between them,
@@ -945,8 +916,8 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
     if constexpr (shapeMoves)
         shapeBends = to > at.shapeOnLineTo && ! shapeInputsOnLine (at, from, to);
 
-    // Where the shape lies on a line over the call, so do its gains, to far
-    // below the bound: they come from the line between the sub-block's ends.
+    // Where the caller found the gains on a line over the sub-block (see
+    // computeShapeLine), they come from the line between its ends.
     const bool shapeOnLine = shapeMoves && ! shapeBends && in.gainFirst != nullptr;
     const float inverseShapeLast = in.shapeLast > 0 ? 1.0f / (float) in.shapeLast : 0.0f;
 
