@@ -247,8 +247,9 @@ namespace PartialKernels
         // call (counted, not tested sample by sample, so the loop vectorises).
         const float coefficient = samples.coefficient[from];
         int differing = 0;
-        for (int k = from + 1; k < to; ++k)
-            differing += samples.coefficient[k] != coefficient ? 1 : 0;
+        if (to > samples.coefficientHeldTo)
+            for (int k = from + 1; k < to; ++k)
+                differing += samples.coefficient[k] != coefficient ? 1 : 0;
         if (! (coefficient > 0.0f) || differing != 0)
             return renderPartialsExact (bank, partials, samples, options, count, from, to, sums);
 

@@ -144,6 +144,9 @@ namespace PartialKernels
     {
         // Amplitude smoothing: the one-pole coefficient, 1 before the voice is primed.
         alignas (32) float coefficient[maxSamples] {};
+        // The coefficient holds one value over samples [0, coefficientHeldTo), as
+        // its writer knows (0 when it does not say): a call within it need not look.
+        int coefficientHeldTo = 0;
         // Spread crossfade position, (k + 1) / sub-block length.
         alignas (32) float fade[maxSamples] {};
         // Chorus: dry·main + wet·chorus.

@@ -131,6 +131,32 @@ namespace
     const PartialTables partialTables;
 
     /**
+        Whether two modulation vectors hold the same bits: all 35 values at
+        once in a few vector instructions, instead of a compare and a branch
+        per value up to the first that differs (the pitch, which LFOs move
+        most, sits far into the vector). Sign-differing zeros count as
+        different, which at worst recomputes what a cache would have kept.
+    */
+    bool sameBits (const ModulationVector& a, const ModulationVector& b) noexcept
+    {
+        constexpr int count = (int) std::tuple_size<ModulationVector>::value;
+        static_assert (count >= 4, "the last four values are read as one vector");
+#if defined (__SSE2__)
+        const auto differ = [&a, &b] (int i)
+        {
+            return _mm_xor_si128 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (a.data() + i)),
+                                  _mm_loadu_si128 (reinterpret_cast<const __m128i*> (b.data() + i)));
+        };
+        __m128i any = differ (count - 4);
+        for (int i = 0; i + 4 <= count; i += 4)
+            any = _mm_or_si128 (any, differ (i));
+        return _mm_movemask_epi8 (_mm_cmpeq_epi32 (any, _mm_setzero_si128())) == 0xffff;
+#else
+        return std::memcmp (a.data(), b.data(), sizeof (a)) == 0;
+#endif
+    }
+
+    /**
         std::round (half away from zero) without a branch, so the loops that use
         it run on vectors: the nearest whole number by the 2^52 shift (ties to
         even), a tie that went down raised by one. Exact: y − r is exact for
@@ -630,7 +656,7 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
     restMod[modPitch] = restMod[modTilt] = restMod[modOddEven] = restMod[modMorph] = restMod[modBandLevels] = 0.0f;
     const bool sameRest = wasValid && ! snapshotChanged && volumeGain == restVolumeGain
                           && ! recomputeVoiceParams.load (std::memory_order_relaxed)
-                          && std::memcmp (restMod.data(), restModulation.data(), sizeof (restMod)) == 0;
+                          && sameBits (restMod, restModulation);
     if (! sameRest)
     {
         restModulation = restMod;
@@ -831,22 +857,23 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
         if (exact)
         {
             fillExactRotation (a, D, mainScale, chorusScale);
+            stepsInTurns = chorusStepsInTurns = false;
         }
         else
         {
-            // The turns of the partial pass take the steps as well: what
-            // prepareRotation makes for all 50 partials, without a copy. The
+            // Straight into the turns of the partial pass: what prepareRotation
+            // makes for all 50 partials. The params' steps are copied from
+            // them only when a turning count below 50 needs them, which is
+            // rare, instead of being written every time the pitch moves. The
             // chorus bank turns only with the chorus on (a change of that
             // makes them again), so without it its steps are not made.
             const bool chorus = v.chorusOn;
-            const VoiceParamKernels::RotationSteps turns { scratch.turnSine.data(), scratch.turnCosine.data(),
-                                                           chorus ? scratch.chorusTurnSine.data() : nullptr,
-                                                           chorus ? scratch.chorusTurnCosine.data() : nullptr };
             VoiceParamKernels::fillRotationSteps (a, D, mainScale, chorusScale,
-                                                  { v.stepSine.data(), v.stepCosine.data(),
-                                                    chorus ? v.chorusStepSine.data() : nullptr,
-                                                    chorus ? v.chorusStepCosine.data() : nullptr },
-                                                  &turns);
+                                                  { scratch.turnSine.data(), scratch.turnCosine.data(),
+                                                    chorus ? scratch.chorusTurnSine.data() : nullptr,
+                                                    chorus ? scratch.chorusTurnCosine.data() : nullptr });
+            stepsInTurns = true;
+            chorusStepsInTurns = chorusStepsInTurns || chorus;
             rotationTurning = numPartials;
         }
 
@@ -990,6 +1017,20 @@ void TessavinAudioProcessor::Voice::setRecomputeVoiceParams (bool always) noexce
 
 void TessavinAudioProcessor::Voice::prepareRotation (int turning) noexcept
 {
+    // Steps made straight into the turns go to the params first, whole.
+    if (stepsInTurns)
+    {
+        params.stepSine = scratch.turnSine;
+        params.stepCosine = scratch.turnCosine;
+        stepsInTurns = false;
+    }
+    if (chorusStepsInTurns)
+    {
+        params.chorusStepSine = scratch.chorusTurnSine;
+        params.chorusStepCosine = scratch.chorusTurnCosine;
+        chorusStepsInTurns = false;
+    }
+
     // The steps below the turning count, identity above it: two plain loops.
     const int turns = std::min (turning, (int) stride);
     for (int p = 0; p < turns; ++p)
@@ -1376,7 +1417,7 @@ int TessavinAudioProcessor::Voice::renderSubBlock (juce::AudioBuffer<float>& buf
     const float morphOffset = morphAmount != 0.0f ? morphAmount * owner.getMasterLfoBlockValue (hostStart) : 0.0f;
 
     // The modulation moves most often: it is compared first.
-    if (! (paramsValid && mod == cachedMod && volumeGain == cachedVolumeGain && morphOffset == cachedMorphOffset
+    if (! (paramsValid && sameBits (mod, cachedMod) && volumeGain == cachedVolumeGain && morphOffset == cachedMorphOffset
            && note.glideFrequency == cachedGlideFrequency && note.bendRatio == cachedBendRatio
            && ! snapshotChanged))
     {
@@ -1629,12 +1670,14 @@ TessavinAudioProcessor::Voice::SubBlockPlan TessavinAudioProcessor::Voice::prepa
     if (primedBefore)
     {
         held.coefficient.fill (at.coefficient, n, coefficient);
+        at.coefficientHeldTo = n;
     }
     else
     {
         held.coefficient.forget();
         std::fill (at.coefficient, at.coefficient + n, coefficient);
         at.coefficient[0] = 1.0f;
+        at.coefficientHeldTo = 0;
     }
 
     // Voice drive: tanh(k) only when the drive moves.

@@ -512,6 +512,8 @@ private:
     // all one common value, and whether the held master-LFO factors must be
     // worked out again (the band levels or the bands' LFO depths changed).
     int rotationTurning = -1;
+    /** The latest steps of the main (chorus) bank are in the turns only, not yet in the params. */
+    bool stepsInTurns = false, chorusStepsInTurns = false;
     bool bandLevelsCommon = false;
     float bandLevelsCommonValue = 0.0f;
     bool lfoFactorsStale = true;

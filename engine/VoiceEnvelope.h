@@ -130,6 +130,41 @@ private:
     static bool stepUntil (float& value, float delta, bool oneWay, Reached reached, float* levels, int& k,
                            int count) noexcept
     {
+        // Most runs end without reaching the bound: step the whole run as
+        // plain additions and test the last level only (for a stage that
+        // moves one way, no earlier one reached it then). Only a run that
+        // does reach it steps again below, testing as it goes; the levels it
+        // stored are written again.
+        if (oneWay && k < count)
+        {
+            float w = value;
+            int j = k;
+            for (; j + 4 <= count; j += 4)
+            {
+                const float w1 = w + delta, w2 = w1 + delta, w3 = w2 + delta, w4 = w3 + delta;
+                if constexpr (store)
+                {
+                    levels[j] = w1;
+                    levels[j + 1] = w2;
+                    levels[j + 2] = w3;
+                    levels[j + 3] = w4;
+                }
+                w = w4;
+            }
+            for (; j < count; ++j)
+            {
+                w += delta;
+                if constexpr (store)
+                    levels[j] = w;
+            }
+            if (! reached (w))
+            {
+                value = w;
+                k = count;
+                return false;
+            }
+        }
+
         float v = value;
         int i = k;
         for (; oneWay && i + 4 <= count; i += 4)

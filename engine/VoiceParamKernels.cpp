@@ -56,6 +56,15 @@ namespace VoiceParamKernels
         }
 #pragma GCC pop_options
 
+        // AVX-512: the same source again; only the levels use its wider vectors.
+#pragma GCC push_options
+#pragma GCC target ("arch=x86-64-v4")
+        namespace avx512Build
+        {
+#include "engine/VoiceParamKernelsBody.inl"
+        }
+#pragma GCC pop_options
+
         bool wide() noexcept
         {
             return PartialKernels::getInstructionSet() != PartialKernels::InstructionSet::baseline;
@@ -64,10 +73,13 @@ namespace VoiceParamKernels
 
     void computeLevels (const LevelInputs& in, const LevelOutputs& out) noexcept
     {
-        if (wide())
-            avx2Build::computeLevels (in, out);
-        else
-            baselineBuild::computeLevels (in, out);
+        switch (PartialKernels::getInstructionSet())
+        {
+            case PartialKernels::InstructionSet::avx512: return avx512Build::computeLevelsSixteen (in, out);
+            case PartialKernels::InstructionSet::avx2: return avx2Build::computeLevels (in, out);
+            case PartialKernels::InstructionSet::baseline: break;
+        }
+        baselineBuild::computeLevels (in, out);
     }
 
     void sineCosine (const double* angles, double* sines, double* cosines, int count) noexcept
@@ -81,31 +93,12 @@ namespace VoiceParamKernels
     void fillRotationSteps (double a, double detune, double mainScale, double chorusScale,
                             const RotationSteps& steps, const RotationSteps* mirror) noexcept
     {
-        static_assert (stride >= 52, "the steps are made four partials at a time up to partial 52");
+        static_assert (numPartials == 50 && stride == 56,
+                       "the steps are made four partials at a time up to partial 52, then the padding");
 
         if (wide())
             avx2Build::fillRotationSteps (a, detune, mainScale, chorusScale, steps, mirror);
         else
             baselineBuild::fillRotationSteps (a, detune, mainScale, chorusScale, steps, mirror);
-
-        for (const auto* target : { &steps, mirror })
-        {
-            if (target == nullptr)
-                continue;
-
-            for (int p = numPartials; p < stride; ++p)
-            {
-                target->sine[p] = 0.0;
-                target->cosine[p] = 1.0;
-            }
-            if (steps.chorusSine != nullptr)
-            {
-                for (int p = numPartials; p < stride; ++p)
-                {
-                    target->chorusSine[p] = 0.0;
-                    target->chorusCosine[p] = 1.0;
-                }
-            }
-        }
     }
 }

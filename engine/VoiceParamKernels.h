@@ -8,9 +8,9 @@
 // multiplication from a few of them, the tilt gains by a single-precision
 // exponential.
 //
-// On x86-64 they exist for the baseline (SSE2) and for AVX2 with FMA, chosen
-// by the partial pass's instruction set (PartialKernels::getInstructionSet);
-// the builds differ only in rounding.
+// On x86-64 they exist for the baseline (SSE2) and for AVX2 with FMA, and the
+// levels for AVX-512 as well, chosen by the partial pass's instruction set
+// (PartialKernels::getInstructionSet); the builds differ only in rounding.
 
 namespace VoiceParamKernels
 {

@@ -1,5 +1,6 @@
 // The body of VoiceParamKernels, included once per instruction set into a
-// namespace of its own (see VoiceParamKernels.cpp). GCC's vector types of four
+// namespace of its own (see VoiceParamKernels.cpp); a build uses only some of
+// its functions, hence [[maybe_unused]]. GCC's vector types of four
 // doubles run as two SSE2 registers in the baseline build and as one AVX2
 // register in the other; everything else is plain code the compiler vectorises.
 
@@ -65,7 +66,7 @@ typedef int I8 __attribute__ ((vector_size (32)));
     s = next;
 }
 
-void sineCosine (const double* angles, double* sines, double* cosines, int count) noexcept
+[[maybe_unused]] void sineCosine (const double* angles, double* sines, double* cosines, int count) noexcept
 {
     int k = 0;
     for (; k + 4 <= count; k += 4)
@@ -91,41 +92,50 @@ void sineCosine (const double* angles, double* sines, double* cosines, int count
     }
 }
 
-/** e^x on eight lanes for |x| ≤ 80, within about one unit in the last place. */
-[[gnu::always_inline]] inline void exponential8 (const F8& x, F8& y) noexcept
+typedef float F16 __attribute__ ((vector_size (64)));
+typedef int I16 __attribute__ ((vector_size (64)));
+
+/** e^x on every lane for |x| ≤ 80, within about one unit in the last place. */
+template <typename F, typename I>
+[[gnu::always_inline]] inline void exponentialOf (const F& x, F& y) noexcept
 {
-    F8 n, p;
+    F n, p;
     exponentialOfReduced (x, n, p);
-    const I8 exponentBits = (__builtin_convertvector (n, I8) + 127) << 23;
-    y = p * (F8) exponentBits;
+    const I exponentBits = (__builtin_convertvector (n, I) + 127) << 23;
+    y = p * (F) exponentBits;
 }
 
-[[gnu::always_inline]] inline void load8 (const float* p, F8& v) noexcept
+template <typename V>
+[[gnu::always_inline]] inline void loadVector (const float* p, V& v) noexcept
 {
     std::memcpy (&v, p, sizeof (v));
 }
 
-[[gnu::always_inline]] inline void store8 (float* p, const F8& v) noexcept
+template <typename V>
+[[gnu::always_inline]] inline void storeVector (float* p, const V& v) noexcept
 {
     std::memcpy (p, &v, sizeof (v));
 }
 
 /** Stores v where the mask is set and 0 elsewhere. */
-[[gnu::always_inline]] inline void storeWhere (float* p, const I8& mask, const F8& v) noexcept
+template <typename F, typename I>
+[[gnu::always_inline]] inline void storeWhere (float* p, const I& mask, const F& v) noexcept
 {
-    const F8 masked = (F8) ((I8) v & mask);
-    store8 (p, masked);
+    const F masked = (F) ((I) v & mask);
+    storeVector (p, masked);
 }
 
-template <bool tilted>
-void computeLevelsOf (const LevelInputs& in, const LevelOutputs& out) noexcept
+/** The levels of partials [from, to) (whole vectors of F) as computeLevels makes them. */
+template <bool tilted, typename F, typename I>
+[[gnu::always_inline]] inline void computeLevelsOf (const LevelInputs& in, const LevelOutputs& out, int from,
+                                                    int to) noexcept
 {
-    static_assert (stride % 8 == 0, "whole vectors of eight cover the padded arrays");
+    constexpr int lanes = (int) (sizeof (F) / sizeof (float));
 
     const float t = in.tilt < -1.0f ? -1.0f : (in.tilt > 1.0f ? 1.0f : in.tilt);
     const float perOctave = t * tiltLogScale;
     const float count = (float) in.count, audible = (float) in.audible, morph = in.morph;
-    const F8 one = F8 {} + 1.0f;
+    const F one = F {} + 1.0f;
 
     // The pointers in locals: the stores (by memcpy) could otherwise change the
     // structures they come from, and the loop would load them again each time.
@@ -140,30 +150,30 @@ void computeLevelsOf (const LevelInputs& in, const LevelOutputs& out) noexcept
     float* const activeAudible = out.activeAudible;
     float* const activeLevel = out.activeLevel;
 
-    for (int p = 0; p < stride; p += 8)
+    for (int p = from; p < to; p += lanes)
     {
-        F8 factor, levelA, levelB, index;
-        load8 (factors + p, factor);
-        load8 (inA + p, levelA);
-        load8 (inB + p, levelB);
-        load8 (tiltTables.index.data() + p, index);
+        F factor, levelA, levelB, index;
+        loadVector (factors + p, factor);
+        loadVector (inA + p, levelA);
+        loadVector (inB + p, levelB);
+        loadVector (tiltTables.index.data() + p, index);
 
         if (tilted)
         {
-            F8 log2Number, gain;
-            load8 (tiltTables.log2Number.data() + p, log2Number);
-            exponential8 (log2Number * perOctave, gain);
+            F log2Number, gain;
+            loadVector (tiltTables.log2Number.data() + p, log2Number);
+            exponentialOf<F, I> (log2Number * perOctave, gain);
             factor = factor * gain;
         }
 
-        const I8 below = index < count;
-        const I8 heard = index < audible;
-        const F8 a = factor * levelA;
-        const F8 b = factor * levelB;
-        const F8 level = a + (b - a) * morph;
-        const I8 sounds = below & (level != 0.0f);
+        const I below = index < count;
+        const I heard = index < audible;
+        const F a = factor * levelA;
+        const F b = factor * levelB;
+        const F level = a + (b - a) * morph;
+        const I sounds = below & (level != 0.0f);
 
-        store8 (outFactors + p, factor);
+        storeVector (outFactors + p, factor);
         storeWhere (partialFactor + p, below, factor);
         storeWhere (outA + p, below, a);
         storeWhere (outB + p, below, b);
@@ -173,12 +183,33 @@ void computeLevelsOf (const LevelInputs& in, const LevelOutputs& out) noexcept
     }
 }
 
-void computeLevels (const LevelInputs& in, const LevelOutputs& out) noexcept
+[[maybe_unused]] void computeLevels (const LevelInputs& in, const LevelOutputs& out) noexcept
 {
+    static_assert (stride % 8 == 0, "whole vectors of eight cover the padded arrays");
+
     if (in.tilted)
-        computeLevelsOf<true> (in, out);
+        computeLevelsOf<true, F8, I8> (in, out, 0, stride);
     else
-        computeLevelsOf<false> (in, out);
+        computeLevelsOf<false, F8, I8> (in, out, 0, stride);
+}
+
+/**
+    computeLevels on vectors of sixteen (for AVX-512): the same arithmetic lane
+    for lane, so the same values, in fewer instructions.
+*/
+[[maybe_unused]] void computeLevelsSixteen (const LevelInputs& in, const LevelOutputs& out) noexcept
+{
+    constexpr int whole = stride / 16 * 16;
+    if (in.tilted)
+    {
+        computeLevelsOf<true, F16, I16> (in, out, 0, whole);
+        computeLevelsOf<true, F8, I8> (in, out, whole, stride);
+    }
+    else
+    {
+        computeLevelsOf<false, F16, I16> (in, out, 0, whole);
+        computeLevelsOf<false, F8, I8> (in, out, whole, stride);
+    }
 }
 
 /** One bank: partials 1..4 and the turn of four partials on, and partial 1's own rotation. */
@@ -227,18 +258,27 @@ void computeLevels (const LevelInputs& in, const LevelOutputs& out) noexcept
         }
     }
 
-    // Partial 1 turns by a on its own rule; lane 0 took a·detune for the recursion.
-    sine[0] = partialOneSine;
-    cosine[0] = partialOneCosine;
-    if (mirrorSine != nullptr)
+    // Partial 1 turns by a on its own rule; lane 0 took a·detune for the
+    // recursion. The padding above partial 50 takes the identity, so whole
+    // vectors leave it alone (52 on as one vector, 50 and 51 over the
+    // recursion's values).
+    const D4 zero {}, one = zero + 1.0;
+    const auto finish = [&] (double* s, double* c)
     {
-        mirrorSine[0] = partialOneSine;
-        mirrorCosine[0] = partialOneCosine;
-    }
+        s[0] = partialOneSine;
+        c[0] = partialOneCosine;
+        s[50] = s[51] = 0.0;
+        c[50] = c[51] = 1.0;
+        store4 (s + 52, zero);
+        store4 (c + 52, one);
+    };
+    finish (sine, cosine);
+    if (mirrorSine != nullptr)
+        finish (mirrorSine, mirrorCosine);
 }
 
-void fillRotationSteps (double a, double detune, double mainScale, double chorusScale, const RotationSteps& steps,
-                        const RotationSteps* mirror) noexcept
+[[maybe_unused]] void fillRotationSteps (double a, double detune, double mainScale, double chorusScale,
+                                         const RotationSteps& steps, const RotationSteps* mirror) noexcept
 {
     // Partials 1..4 of each bank on the odd/even rules (lane 0 as an odd
     // partial), and the odd four-partial turn and partial 1 of both.
