@@ -30,6 +30,19 @@ struct ModRoutes
     std::array<float, 3> depth {};
 };
 
+/**
+    One LFO route as the voices run it every sub-block: its target and depth,
+    and what the depth becomes while the LFO's depth modulation is 0 (the
+    squared form for "Pitch").
+*/
+struct PlannedRoute
+{
+    int target = 0;
+    float depth = 0.0f;
+    float restDepth = 0.0f;   ///< modulateSignedDepth (depth, 0)
+    float restScale = 0.0f;   ///< restDepth, or restDepth · |restDepth| for "Pitch"
+};
+
 /** The per-block state of one of LFOs 2 to 4. */
 struct LfoModState
 {
@@ -39,8 +52,26 @@ struct LfoModState
     double phase = 0.0;            ///< shared phase at the start of the block
     bool perNote = false;
 
+    /**
+        The routes sorted once per block by plan(), in their order: those to
+        the LFO depths, and those the vector takes (not "Band Levels", which
+        the voice applies per band). Sixteen voices run them every sub-block.
+    */
+    std::array<PlannedRoute, 3> depthRoutes {}, addedRoutes {};
+    int numDepthRoutes = 0, numAddedRoutes = 0;
+    float restBandLevelsDepth = 0.0f;   ///< getBandLevelsDepth (0)
+
+    /** Works out the planned routes from `routes`; call whenever they change. */
+    void plan() noexcept;
+
     /** The summed depth of the routes to "Band Levels", each moved by the LFO's depth modulation. */
     float getBandLevelsDepth (float depthModulation) const noexcept;
+
+    /** getBandLevelsDepth from the plan: the same value, without the routes' sums while the modulation is 0. */
+    float getPlannedBandLevelsDepth (float depthModulation) const noexcept
+    {
+        return depthModulation == 0.0f ? restBandLevelsDepth : getBandLevelsDepth (depthModulation);
+    }
 };
 
 /** Seconds since the displayed note began and since its key was released; −1 when there is none. */

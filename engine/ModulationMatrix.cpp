@@ -61,6 +61,25 @@ float LfoModState::getBandLevelsDepth (float depthModulation) const noexcept
     return depth;
 }
 
+void LfoModState::plan() noexcept
+{
+    numDepthRoutes = numAddedRoutes = 0;
+
+    for (size_t r = 0; r < routes.target.size(); ++r)
+    {
+        const int t = routes.target[r];
+        const float d = routes.depth[r];
+        const float rest = modulateSignedDepth (d, 0.0f);
+
+        if (isLfoDepthTarget (t))
+            depthRoutes[(size_t) numDepthRoutes++] = { t, d, d, d };
+        else if (addsHere (t, false))
+            addedRoutes[(size_t) numAddedRoutes++] = { t, d, rest, t == modPitch ? rest * std::abs (rest) : rest };
+    }
+
+    restBandLevelsDepth = getBandLevelsDepth (0.0f);
+}
+
 float curvedRouteValue (float position, float source, float depth, float low, float high, bool bipolar) noexcept
 {
     const float below = std::max (position - low, 0.0f);
@@ -111,6 +130,54 @@ void TessavinAudioProcessor::applyLfoModulation (ModulationVector& mod, float& g
             const int t = routes.target[r];
             if (! isLfoDepthTarget (t) && addsHere (t, false))
                 addRoute (mod, gain, t, modulateSignedDepth (routes.depth[r], depthModulation), values[k], false);
+        }
+    }
+}
+
+void TessavinAudioProcessor::applyPlannedLfoModulation (ModulationVector& mod, float& gain,
+                                                        const float values[3]) const noexcept
+{
+    // applyLfoModulation's steps in its order, over the planned routes only.
+    for (size_t k = 0; k < lfoModStates.size(); ++k)
+    {
+        const auto& state = lfoModStates[k];
+        for (int r = 0; r < state.numDepthRoutes; ++r)
+        {
+            const auto& route = state.depthRoutes[(size_t) r];
+            mod[(size_t) route.target] += route.depth * values[k];
+        }
+    }
+
+    for (size_t k = 0; k < lfoModStates.size(); ++k)
+    {
+        const auto& state = lfoModStates[k];
+
+        if (! state.routes.active)
+            continue;
+
+        // A modulation of ±0 leaves every depth at its rest value (|d| + −0 is |d|).
+        const float depthModulation = mod[(size_t) modLfo2Depth + k];
+        const bool resting = depthModulation == 0.0f;
+
+        for (int r = 0; r < state.numAddedRoutes; ++r)
+        {
+            const auto& route = state.addedRoutes[(size_t) r];
+            const int t = route.target;
+
+            if (t == modVolume)
+            {
+                addRoute (mod, gain, t, resting ? route.restDepth : modulateSignedDepth (route.depth, depthModulation),
+                          values[k], false);
+            }
+            else if (resting)
+            {
+                mod[(size_t) t] += route.restScale * values[k];
+            }
+            else
+            {
+                const float d = modulateSignedDepth (route.depth, depthModulation);
+                mod[(size_t) t] += (t == modPitch ? d * std::abs (d) : d) * values[k];
+            }
         }
     }
 }

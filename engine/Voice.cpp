@@ -637,7 +637,7 @@ void TessavinAudioProcessor::Voice::evaluateModulation (ModulationVector& mod, i
                                            1000 + k);
     }
 
-    owner.applyLfoModulation (mod, gain, values);
+    owner.applyPlannedLfoModulation (mod, gain, values);
 }
 
 void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot& q, const ModulationVector& mod,
@@ -1081,7 +1081,7 @@ void TessavinAudioProcessor::Voice::prepareBandLevels (const ModulationVector& m
     bool perBand = false;
     for (size_t k = 0; k < 3; ++k)
     {
-        depths[k] = owner.lfoModStates[k].getBandLevelsDepth (mod[modLfo2Depth + k]);
+        depths[k] = owner.lfoModStates[k].getPlannedBandLevelsDepth (mod[modLfo2Depth + k]);
         perBand = perBand || depths[k] != 0.0f;
     }
 

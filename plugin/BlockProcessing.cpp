@@ -200,6 +200,7 @@ namespace
                 routes.depth[r] = load (lfo.depth[r]);
                 routes.active = routes.active || routes.target[r] != modNone;
             }
+            state.plan();
         }
 
         ModRoutes* envRoutes[] = { &p.env3Routes, &p.env4Routes };
@@ -253,7 +254,7 @@ namespace
                 values[k] = p.getLfoValue ((int) k + 1, state.shapeCode, state.phase, 1000 + (int) k);
         }
 
-        p.applyLfoModulation (mod, gain, values);
+        p.applyPlannedLfoModulation (mod, gain, values);
 
         const float octaves = 2.0f * juce::jlimit (-1.0f, 1.0f, mod[modMasterLfoSpeed]);
         p.masterLfoRate = padRate * std::pow (2.0, (double) octaves);
@@ -366,7 +367,7 @@ namespace
         for (size_t k = 0; k < 3; ++k)
         {
             const auto& state = p.lfoModStates[k];
-            depths[k] = state.perNote ? 0.0f : state.getBandLevelsDepth (mod[(size_t) modLfo2Depth + k]);
+            depths[k] = state.perNote ? 0.0f : state.getPlannedBandLevelsDepth (mod[(size_t) modLfo2Depth + k]);
         }
 
         // Each LFO across all bands in one batch, summed in the LFOs' order.

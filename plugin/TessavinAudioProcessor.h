@@ -316,6 +316,9 @@ public:
     /** Adds the routes of LFOs 2 to 4 with their current values into a modulation vector. */
     void applyLfoModulation (ModulationVector& mod, float& gain, const float values[3]) const noexcept;
 
+    /** applyLfoModulation bit for bit from the routes planned for the block (LfoModState::plan), in fewer steps. */
+    void applyPlannedLfoModulation (ModulationVector& mod, float& gain, const float values[3]) const noexcept;
+
     /** Adds the performance pad's routes for a note velocity at a fraction 0..1 of the block. */
     void applyPerformanceModulation (ModulationVector& mod, float& gain, float velocity, float fraction) const noexcept;
 

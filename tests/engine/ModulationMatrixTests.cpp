@@ -2,6 +2,8 @@
 #include "engine/SpectralShape.h"
 #include "tests/RenderFixture.h"
 
+#include <cstring>
+
 // The route rules, the depth cross-routes of LFOs 2 to 4, the pad's curved
 // route rule, and the block's global pass: the master LFO's rate, the effect
 // offsets and what is published while no voice sounds.
@@ -132,6 +134,60 @@ TEST (LfoModulation, DepthCrossRoutesScaleTheOtherRoutesKeepingTheirSigns)
     mod = {};
     p.applyLfoModulation (mod, gain, values2);
     EXPECT_EQ (mod[modMorph], 0.0f);
+}
+
+TEST (LfoModulation, ThePlannedPassGivesTheRoutesOwnValuesBitForBit)
+{
+    // Route sets with every kind of target, depths near 0 on both sides,
+    // cross-routes to the depths, and depth modulation already in the vector
+    // (from the pad or an envelope) of +0, −0 and either sign: the planned
+    // pass and the band-levels depth give the plain pass's bits.
+    RenderFixture fixture;
+    auto& p = fixture.processor;
+    const std::array<ModRoutes, 3> sets[] = {
+        { routes ({ { modBandLevels, 0.4f }, { modPitch, 0.1f }, { modTilt, 0.3f } }),
+          routes ({ { modBandLevels, -0.2f }, { modPitch, -0.35f }, { modTilt, 0.0f } }),
+          routes ({ { modVolume, 0.6f }, { modPitch, -0.0005f }, { modMorph, -0.0f } }) },
+        { routes ({ { modLfo3Depth, 0.5f }, { modVolume, -0.8f }, { modBandLevels, 0.7f } }),
+          routes ({ { modMorph, -0.25f }, { modLfo4Depth, -0.4f }, { modPitch, 1.0f } }),
+          routes ({ { modTilt, 0.9f }, { modNone, 0.5f }, { modLfo2Depth, 0.3f } }) },
+        { routes ({ { modNone, 0.0f }, { modTilt, 0.0005f }, { modNone, 0.0f } }),
+          ModRoutes {},
+          routes ({ { modPitch, -1.0f }, { modPitch, 0.2f }, { modBandLevels, -1.0f } }) },
+    };
+    const float values[][3] = { { 1.0f, -0.5f, 0.25f }, { -0.731f, 0.0f, 0.999f }, { 0.0f, 0.0f, 0.0f } };
+    const float depthOffsets[] = { 0.0f, -0.0f, 0.3f, -0.45f };
+    const auto same = [] (const auto& a, const auto& b) { return std::memcmp (&a, &b, sizeof (a)) == 0; };
+
+    for (size_t s = 0; s < std::size (sets); ++s)
+    {
+        for (size_t k = 0; k < 3; ++k)
+        {
+            p.lfoModStates[k].routes = sets[s][k];
+            p.lfoModStates[k].plan();
+        }
+
+        for (const auto& v : values)
+            for (const float offset : depthOffsets)
+            {
+                ModulationVector plain {};
+                plain[modLfo2Depth] = offset;
+                plain[modLfo4Depth] = -offset;
+                plain[modMorph] = 0.125f;
+                auto planned = plain;
+                float plainGain = 0.9f, plannedGain = 0.9f;
+                p.applyLfoModulation (plain, plainGain, v);
+                p.applyPlannedLfoModulation (planned, plannedGain, v);
+                EXPECT_TRUE (same (plain, planned)) << "set " << s << ", offset " << offset << ", value " << v[0];
+                EXPECT_TRUE (same (plainGain, plannedGain)) << "set " << s << ", offset " << offset;
+
+                for (const auto& state : p.lfoModStates)
+                {
+                    const float a = state.getBandLevelsDepth (offset), b = state.getPlannedBandLevelsDepth (offset);
+                    EXPECT_TRUE (same (a, b)) << "set " << s << ", offset " << offset;
+                }
+            }
+    }
 }
 
 TEST (LfoModulation, BandLevelsDepthSumsTheRoutesToBandLevels)
