@@ -105,11 +105,11 @@ void DelayStage::snapControls (float feedbackTarget, float toneTarget) noexcept
     tone.snapTo (toneTarget);
 }
 
-void DelayStage::process (juce::AudioBuffer<float>& send, int numSamples, int mode, bool stereoOutput,
+bool DelayStage::process (juce::AudioBuffer<float>& send, int numSamples, int mode, bool stereoOutput,
                           float delaySamplesTarget, float feedbackTarget, float toneTarget) noexcept
 {
     if (numSamples < 1 || send.getNumChannels() < 2)
-        return;
+        return false;
 
     delayTime.setTarget (delaySamplesTarget);
     feedback.setTarget (feedbackTarget);
@@ -127,7 +127,7 @@ void DelayStage::process (juce::AudioBuffer<float>& send, int numSamples, int mo
             // The line holds only zeros: the send stays silent, the tape keeps turning.
             if (mode == tape)
                 advanceTapePhase (numSamples);
-            return;
+            return true;
         }
         idle.wake();
     }
@@ -151,13 +151,31 @@ void DelayStage::process (juce::AudioBuffer<float>& send, int numSamples, int mo
         line.reset();
         filteredLeft = filteredRight = 0.0f;
     }
+    return false;
 }
 
 void DelayStage::advanceTapePhase (int numSamples) noexcept
 {
     // Step by step, exactly as the processing loop moves it.
     const double phaseStep = 0.5 / sampleRate;
-    for (int i = 0; i < numSamples; ++i)
+    int i = 0;
+
+    // Far from the wrap the test can never fire: the same additions without it.
+    if (tapePhase + (numSamples + 1) * phaseStep < 0.999)
+    {
+        for (; i + 4 <= numSamples; i += 4)
+        {
+            tapePhase += phaseStep;
+            tapePhase += phaseStep;
+            tapePhase += phaseStep;
+            tapePhase += phaseStep;
+        }
+        for (; i < numSamples; ++i)
+            tapePhase += phaseStep;
+        return;
+    }
+
+    for (; i < numSamples; ++i)
     {
         tapePhase += phaseStep;
         if (tapePhase >= 1.0)

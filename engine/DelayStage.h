@@ -51,9 +51,10 @@ public:
 
     /**
         Runs the delay in place on a two-channel send buffer. Ping Pong needs a stereo
-        output (stereoOutput); otherwise it repeats like Normal.
+        output (stereoOutput); otherwise it repeats like Normal. Returns true when the
+        stage slept through the block, which leaves the (silent) send untouched.
     */
-    void process (juce::AudioBuffer<float>& send, int numSamples, int mode, bool stereoOutput,
+    bool process (juce::AudioBuffer<float>& send, int numSamples, int mode, bool stereoOutput,
                   float delaySamplesTarget, float feedbackTarget, float toneTarget) noexcept;
 
     /** True while the echoes have died away and silent blocks pass without work. */

@@ -236,7 +236,7 @@ void FxChain::processDelayReverb (juce::AudioBuffer<float>& buffer, int numChann
     const int delayMode = loadChoice (params.delayMode, 4);
     const float delaySamples = delay.computeDelaySamples (delayMode, loadChoice (params.delayTime, DelayStage::numDivisions),
                                                           load (params.delayFree), modOffsets.delayTime, bpm);
-    delay.process (delaySend, numSamples, delayMode, numChannels >= 2, delaySamples, feedbackTarget, delayToneTarget);
+    const bool delaySlept = delay.process (delaySend, numSamples, delayMode, numChannels >= 2, delaySamples, feedbackTarget, delayToneTarget);
 
     ReverbStage::Settings settings;
     settings.mode = loadChoice (params.reverbMode, 7);
@@ -246,16 +246,18 @@ void FxChain::processDelayReverb (juce::AudioBuffer<float>& buffer, int numChann
     settings.preDelayMs = load (params.reverbPreDelay);
     settings.shimmerAmount = load (params.reverbShimmer);
     settings.gateHoldMs = load (params.reverbGate);
-    reverb.process (reverbSend, numSamples, settings);
+    const bool reverbSlept = reverb.process (reverbSend, numSamples, settings);
 
     if (settings.mode == ReverbStage::ducked)
         ducking.setTarget (load (params.reverbDuck));
     else
         ducking.snapTo (0.0f);
 
-    // Sleeping stages leave their sends silent: nothing to add and no tail to measure.
-    const bool wetSilent = isExactlySilent (delaySend.getArrayOfReadPointers(), 2, numSamples)
-                        && isExactlySilent (reverbSend.getArrayOfReadPointers(), 2, numSamples);
+    // Sleeping stages leave their sends silent: nothing to add and no tail to
+    // measure. Two stages that slept through the block need no look at the sends.
+    const bool wetSilent = (delaySlept && reverbSlept)
+                        || (isExactlySilent (delaySend.getArrayOfReadPointers(), 2, numSamples)
+                            && isExactlySilent (reverbSend.getArrayOfReadPointers(), 2, numSamples));
     addReturns (buffer, numChannels, numSamples, settings.mode, wetSilent);
     updateTail (numSamples, delaySamples, wetSilent);
 }

@@ -109,6 +109,22 @@ inline bool isExactlySilent (const float* const* channels, int numChannels, int 
     return any == 0;
 }
 
+/** True when any of the first n samples of the given channels exceeds limit in magnitude (NaN does). */
+inline bool anyMagnitudeAbove (const float* const* channels, int numChannels, int n, float limit) noexcept
+{
+    // Magnitude bits fit in 31 bits, so a signed compare orders them, and that
+    // vectorises on every instruction set, unlike an unsigned maximum.
+    const auto limitBits = (std::int32_t) FxIdle::magnitudeBits (limit);
+    std::int32_t above = 0;
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const float* x = channels[c];
+        for (int i = 0; i < n; ++i)
+            above |= (std::int32_t) FxIdle::magnitudeBits (x[i]) > limitBits ? 1 : 0;
+    }
+    return above != 0;
+}
+
 /** The largest magnitude over the first n samples of the given channels; NaN if any sample is NaN. */
 inline float peakMagnitude (const float* const* channels, int numChannels, int n) noexcept
 {

@@ -37,7 +37,7 @@ void OutputLimiter::process (juce::AudioBuffer<float>& buffer, int numChannels, 
     if (targetGain == 1.0f && appliedGain == 1.0f && numChannels > 0)
     {
         // NaN reads as above the ceiling here and takes the sample loop.
-        if (peakMagnitude (channels, numChannels, numSamples) <= ceiling)
+        if (! anyMagnitudeAbove (channels, numChannels, numSamples, ceiling))
         {
             holdCounter = holdSamples;
             blockMinGain.exchange (1.0f);

@@ -119,10 +119,12 @@ void ReverbStage::skipSilentBlock (int numSamples, int mode) noexcept
         std::fill (gateEnvelope.begin(), gateEnvelope.begin() + numSamples, gateLevel);
 }
 
-void ReverbStage::process (juce::AudioBuffer<float>& send, int numSamples, const Settings& settings) noexcept
+bool ReverbStage::process (juce::AudioBuffer<float>& send, int numSamples, const Settings& settings) noexcept
 {
     if (numSamples < 1 || send.getNumChannels() < 2)
-        return;
+        return false;
+
+    const int requestedSamples = numSamples;
 
     numSamples = juce::jmin (numSamples, (int) gateEnvelope.size());
 
@@ -165,7 +167,7 @@ void ReverbStage::process (juce::AudioBuffer<float>& send, int numSamples, const
         if (maySleep)
         {
             skipSilentBlock (numSamples, mode);
-            return;
+            return numSamples == requestedSamples;
         }
         idle.wake();
     }
@@ -197,6 +199,7 @@ void ReverbStage::process (juce::AudioBuffer<float>& send, int numSamples, const
     {
         fallAsleep (mode);
     }
+    return false;
 }
 
 bool ReverbStage::updateResidue (bool silentAndSettled, float blockPeak, int numSamples, int mode) noexcept

@@ -49,8 +49,11 @@ public:
     /** Silences the reverb, the pre-delay (its time jumps to the next target), the shimmer and the filters. */
     void reset() noexcept;
 
-    /** Runs the reverb in place on a two-channel send buffer. */
-    void process (juce::AudioBuffer<float>& send, int numSamples, const Settings& settings) noexcept;
+    /**
+        Runs the reverb in place on a two-channel send buffer. Returns true when the
+        stage slept through the block, which leaves the (silent) send untouched.
+    */
+    bool process (juce::AudioBuffer<float>& send, int numSamples, const Settings& settings) noexcept;
 
     /** Gated mode: the gate's gain per sample of the last block, for the return. */
     const float* getGateEnvelope() const noexcept { return gateEnvelope.data(); }
