@@ -367,38 +367,37 @@ namespace PartialKernels
                                               length);
     }
 
-    bool computeShapeLine (const Partials& partials, const Samples& samples, bool formant, int last, int count,
-                           float* gainFirst, float* boostFirst, float* gainLast, float* boostLast) noexcept
+    namespace
+    {
+    // Both ways of finding a sub-block's shape line take the same arguments:
+    // one chooser serves them, per build.
+    using ShapeLineFunction = bool (*) (const Partials&, const Samples&, bool, int, int, float*, float*, float*,
+                                        float*) noexcept;
+
+    ShapeLineFunction chosenShapeLine (bool goOn) noexcept
     {
         switch (chosen.load (std::memory_order_relaxed))
         {
-            case InstructionSet::avx512:
-                return avx512Build::shapeLineAt (partials, samples, formant, last, count, gainFirst, boostFirst,
-                                                 gainLast, boostLast);
-            case InstructionSet::avx2:
-                return avx2Build::shapeLineAt (partials, samples, formant, last, count, gainFirst, boostFirst,
-                                               gainLast, boostLast);
+            case InstructionSet::avx512: return goOn ? avx512Build::shapeLineOnFrom : avx512Build::shapeLineAt;
+            case InstructionSet::avx2: return goOn ? avx2Build::shapeLineOnFrom : avx2Build::shapeLineAt;
             case InstructionSet::baseline: break;
         }
-        return baselineBuild::shapeLineAt (partials, samples, formant, last, count, gainFirst, boostFirst, gainLast,
-                                           boostLast);
+        return goOn ? baselineBuild::shapeLineOnFrom : baselineBuild::shapeLineAt;
+    }
+    }
+
+    bool computeShapeLine (const Partials& partials, const Samples& samples, bool formant, int last, int count,
+                           float* gainFirst, float* boostFirst, float* gainLast, float* boostLast) noexcept
+    {
+        return chosenShapeLine (false) (partials, samples, formant, last, count, gainFirst, boostFirst, gainLast,
+                                        boostLast);
     }
 
     bool continueShapeLine (const Partials& partials, const Samples& samples, bool formant, int last, int count,
                             float* gainFirst, float* boostFirst, float* gainLast, float* boostLast) noexcept
     {
-        switch (chosen.load (std::memory_order_relaxed))
-        {
-            case InstructionSet::avx512:
-                return avx512Build::shapeLineOnFrom (partials, samples, formant, last, count, gainFirst, boostFirst,
-                                                     gainLast, boostLast);
-            case InstructionSet::avx2:
-                return avx2Build::shapeLineOnFrom (partials, samples, formant, last, count, gainFirst, boostFirst,
-                                                   gainLast, boostLast);
-            case InstructionSet::baseline: break;
-        }
-        return baselineBuild::shapeLineOnFrom (partials, samples, formant, last, count, gainFirst, boostFirst,
-                                               gainLast, boostLast);
+        return chosenShapeLine (true) (partials, samples, formant, last, count, gainFirst, boostFirst, gainLast,
+                                       boostLast);
     }
 
     bool shapeLiesOnLine (const Samples& samples, int from, int to) noexcept

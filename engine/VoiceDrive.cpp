@@ -58,11 +58,16 @@ namespace
     // AVX-512: the same loops in vectors of 16 floats, a sub-block in two.
 #pragma GCC push_options
 #pragma GCC target ("arch=x86-64-v4", "prefer-vector-width=512")
+    // GCC's own valignd intrinsic passes an undefined vector as its unused
+    // merge source, and then warns that it may be used uninitialised.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
     namespace avx512Build
     {
         constexpr int vectorLanes = 16;
 #include "engine/VoiceDriveBody.inl"
     }
+#pragma GCC diagnostic pop
 #pragma GCC pop_options
 }
 
