@@ -163,13 +163,6 @@ void DelayStage::advanceTapePhase (int numSamples) noexcept
     // Far from the wrap the test can never fire: the same additions without it.
     if (tapePhase + (numSamples + 1) * phaseStep < 0.999)
     {
-        for (; i + 4 <= numSamples; i += 4)
-        {
-            tapePhase += phaseStep;
-            tapePhase += phaseStep;
-            tapePhase += phaseStep;
-            tapePhase += phaseStep;
-        }
         for (; i < numSamples; ++i)
             tapePhase += phaseStep;
         return;

@@ -112,8 +112,8 @@ inline bool isExactlySilent (const float* const* channels, int numChannels, int 
 /** True when any of the first n samples of the given channels exceeds limit in magnitude (NaN does). */
 inline bool anyMagnitudeAbove (const float* const* channels, int numChannels, int n, float limit) noexcept
 {
-    // Magnitude bits fit in 31 bits, so a signed compare orders them, and that
-    // vectorises on every instruction set, unlike an unsigned maximum.
+    // Magnitude bits fit in 31 bits, so a signed compare orders them: one
+    // compare and an OR per vector, where SSE2 has no 32-bit maximum at all.
     const auto limitBits = (std::int32_t) FxIdle::magnitudeBits (limit);
     std::int32_t above = 0;
     for (int c = 0; c < numChannels; ++c)

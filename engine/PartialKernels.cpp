@@ -400,13 +400,6 @@ namespace PartialKernels
                                        boostLast);
     }
 
-    bool shapeLiesOnLine (const Samples& samples, int from, int to) noexcept
-    {
-        if (chosen.load (std::memory_order_relaxed) != InstructionSet::baseline)
-            return avx2Build::shapeInputsOnLine (samples, from, to);
-        return baselineBuild::shapeInputsOnLine (samples, from, to);
-    }
-
     void computeCharacterCubic (const double* w2, const double* w3, double w, double norm, double gain, int count,
                                 double* c0, double* c1, double* c2, double* c3) noexcept
     {

@@ -171,7 +171,7 @@ namespace PartialKernels
         alignas (32) float inverseWidth[maxSamples] {};
         bool formantSounds[maxSamples] {};
         // The shape's inputs lie on a line over samples [0, shapeOnLineTo)
-        // (shapeLiesOnLine, once per sub-block); where a call reaches past it,
+        // (set with the sub-block's shape line); where a call reaches past it,
         // the pass looks itself.
         int shapeOnLineTo = 0;
     };
@@ -284,14 +284,6 @@ namespace PartialKernels
     */
     bool continueShapeLine (const Partials& partials, const Samples& samples, bool formant, int last, int count,
                             float* gainFirst, float* boostFirst, float* gainLast, float* boostLast) noexcept;
-
-    /**
-        True when the moving shape's inputs of `samples` (band count, slope,
-        formant scale, centre and width) lie on the line between samples `from`
-        and to − 1, and whether a free formant sounds holds: then the partial
-        pass takes the gains between the ends of a call on a line.
-    */
-    bool shapeLiesOnLine (const Samples& samples, int from, int to) noexcept;
 
     /** The same inputs for the partials from `first` on (a multiple of 2 × maxLanes, so every array stays aligned). */
     Partials partialsFrom (const Partials& partials, int first) noexcept;

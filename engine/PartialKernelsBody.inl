@@ -767,7 +767,7 @@ inline bool onLine (const float* __restrict values, int from, int to, float tole
     return ! anyLane (off);
 }
 
-/** PartialKernels::shapeLiesOnLine for this build. */
+/** Whether a call's shape inputs lie on a line, so its gains may follow one. */
 inline bool shapeInputsOnLine (const PartialKernels::Samples& at, int from, int to) noexcept
 {
     constexpr float inputTolerance = 1.0e-5f;

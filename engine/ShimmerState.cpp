@@ -228,5 +228,5 @@ void ShimmerState::write (const float* left, const float* right, int n, float de
     highPassOutput[1] = hRight;
     lowPass[1] = lRight;
 
-    writePosition = (writePosition + n) % length;
+    writePosition = position;
 }

@@ -1917,8 +1917,9 @@ bool TessavinAudioProcessor::Voice::prepareMovingShape (int length) noexcept
     // sub-block) and a reference pass read every sample.
     const float coefficient = at.coefficient[0];
     int differing = 0;
-    for (int k = 1; k < length; ++k)
-        differing += at.coefficient[k] != coefficient ? 1 : 0;
+    if (length > at.coefficientHeldTo)
+        for (int k = 1; k < length; ++k)
+            differing += at.coefficient[k] != coefficient ? 1 : 0;
     const bool fastPass = coefficient > 0.0f && differing == 0 && ! PartialKernels::hasPassOverride();
 
     scratch.shapeAtProbesOnly = fastPass && soundsAlike && crawls && length > 1;

@@ -313,7 +313,7 @@ private:
             shapeWidth {};
         // The spectral envelope's levels of the sub-block, and whether the moving
         // shape's inputs are so far only at the samples its line is judged on
-        // (the first, the last and two between).
+        // (the first, the last and the one halfway).
         alignas (32) std::array<float, PartialLayout::subBlockLength> spectralLevels {};
         bool shapeAtProbesOnly = false;
         // The line the last sub-block's gains were taken on (its end in

@@ -121,10 +121,10 @@ private:
         returns true with k at that sample (not written, value the stepped one),
         or false with k at count. A stage's level moves one way only (adding a
         non-negative rate never lowers it, subtracting one never raises it), so
-        when the fourth of four steps has not reached the bound none of the
-        first three has: four samples cost one test. A rate of the wrong sign
-        (or not a number) steps one sample at a time. The steps are the same
-        float additions, in the same order, as stepping one at a time.
+        when the last step of a run has not reached the bound none before it
+        has: a whole run costs one test. A rate of the wrong sign (or not a
+        number) tests every sample. The steps are the same float additions, in
+        the same order, as stepping one at a time.
     */
     template <bool store, typename Reached>
     static bool stepUntil (float& value, float delta, bool oneWay, Reached reached, float* levels, int& k,
@@ -138,20 +138,7 @@ private:
         if (oneWay && k < count)
         {
             float w = value;
-            int j = k;
-            for (; j + 4 <= count; j += 4)
-            {
-                const float w1 = w + delta, w2 = w1 + delta, w3 = w2 + delta, w4 = w3 + delta;
-                if constexpr (store)
-                {
-                    levels[j] = w1;
-                    levels[j + 1] = w2;
-                    levels[j + 2] = w3;
-                    levels[j + 3] = w4;
-                }
-                w = w4;
-            }
-            for (; j < count; ++j)
+            for (int j = k; j < count; ++j)
             {
                 w += delta;
                 if constexpr (store)
@@ -165,24 +152,10 @@ private:
             }
         }
 
+        // The run that reaches the bound (once per stage), or a stage that may
+        // move both ways: one sample and one test at a time.
         float v = value;
-        int i = k;
-        for (; oneWay && i + 4 <= count; i += 4)
-        {
-            const float v1 = v + delta, v2 = v1 + delta, v3 = v2 + delta, v4 = v3 + delta;
-            if (reached (v4))
-                break;
-            if constexpr (store)
-            {
-                levels[i] = v1;
-                levels[i + 1] = v2;
-                levels[i + 2] = v3;
-                levels[i + 3] = v4;
-            }
-            v = v4;
-        }
-
-        for (; i < count; ++i)
+        for (int i = k; i < count; ++i)
         {
             v += delta;
             if (reached (v))
