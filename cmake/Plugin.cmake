@@ -23,3 +23,5 @@ target_link_libraries(Tessavin
     PRIVATE
         tessavin_core
         juce::juce_recommended_config_flags)
+
+include(cmake/Vst3WrapperPatch.cmake)   # a bounds check in JUCE's VST3 wrapper

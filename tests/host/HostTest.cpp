@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "plugin/ParameterLayout.h"
+#include "tests/TestSeeds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -214,6 +215,37 @@ namespace
         return result;
     }
 
+    /**
+        Gives every parameter a value other than its default, on the parameter's
+        own step grid so that what the host set is exactly what the instrument
+        keeps, and hands the changes over with a block as a host does. The
+        values set, in the order of instrumentParameters.
+    */
+    std::vector<float> setEveryParameterAwayFromItsDefault (juce::AudioPluginInstance& plugin, int seed)
+    {
+        LayoutOnly layout;
+        const auto& layoutParameters = layout.getParameters();
+        const auto parameters = instrumentParameters (plugin);
+
+        juce::Random random (seed);
+        std::vector<float> values;
+        for (int i = 0; i < parameters.size(); ++i)
+        {
+            auto* ours = dynamic_cast<juce::RangedAudioParameter*> (layoutParameters[i]);
+            float value = ours->getDefaultValue();
+            for (int tries = 0; tries < 8 && std::abs (value - ours->getDefaultValue()) < 1.0e-6f; ++tries)
+                value = ours->convertTo0to1 (ours->convertFrom0to1 (random.nextFloat()));
+            values.push_back (value);
+            parameters[i]->setValueNotifyingHost (value);
+        }
+
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer noMidi;
+        buffer.clear();
+        plugin.processBlock (buffer, noMidi);
+        return values;
+    }
+
     /** Renders a few blocks with one held chord; the same MIDI for every instance. */
     juce::AudioBuffer<float> renderChord (juce::AudioPluginInstance& plugin)
     {
@@ -242,30 +274,12 @@ TEST_F (LoadedPlugin, StateSavedThroughTheHostRestoresIntoASecondInstance)
     instance->setPlayConfigDetails (0, 2, 48000.0, 512);
     instance->prepareToPlay (48000.0, 512);
 
-    // A non-default value in every parameter, on each parameter's own step grid
-    // so that what the host set is exactly what the instrument keeps.
-    LayoutOnly layout;
-    const auto& layoutParameters = layout.getParameters();
     auto sourceParameters = instrumentParameters (*instance);
-    ASSERT_EQ (sourceParameters.size(), layoutParameters.size());
+    ASSERT_EQ (sourceParameters.size(), TessavinIds::numParameters);
 
-    juce::Random random (4242);
-    std::vector<float> expected;
-    for (int i = 0; i < sourceParameters.size(); ++i)
-    {
-        auto* ours = dynamic_cast<juce::RangedAudioParameter*> (layoutParameters[i]);
-        float value = ours->getDefaultValue();
-        for (int tries = 0; tries < 8 && std::abs (value - ours->getDefaultValue()) < 1.0e-6f; ++tries)
-            value = ours->convertTo0to1 (ours->convertFrom0to1 (random.nextFloat()));
-        expected.push_back (value);
-        sourceParameters[i]->setValueNotifyingHost (value);
-    }
-
-    // The host hands parameter changes over with the next block.
+    const auto expected = setEveryParameterAwayFromItsDefault (*instance, 4242);
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer noMidi;
-    buffer.clear();
-    instance->processBlock (buffer, noMidi);
 
     juce::MemoryBlock saved;
     instance->getStateInformation (saved);
@@ -378,6 +392,136 @@ TEST_F (LoadedPlugin, ARestoredDrawnLfoPatchSoundsTheSameSampleForSample)
 
     restored->releaseResources();
     instance->releaseResources();
+}
+
+namespace
+{
+    /** The component's own stream in a state of JUCE's VST3 host, which keeps it as base64 in its XML. */
+    juce::MemoryBlock componentStreamOf (const juce::MemoryBlock& hostState)
+    {
+        juce::MemoryBlock stream;
+        if (const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+            if (const auto* component = xml->getChildByName ("IComponent"))
+                stream.fromBase64Encoding (component->getAllSubText());
+        return stream;
+    }
+
+    /** The host state with another component stream in it. */
+    juce::MemoryBlock withComponentStream (const juce::MemoryBlock& hostState, const juce::MemoryBlock& stream)
+    {
+        auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+        auto* component = xml->getChildByName ("IComponent");
+        component->deleteAllTextElements();
+        component->addTextElement (stream.toBase64Encoding());
+
+        juce::MemoryBlock result;
+        juce::AudioProcessor::copyXmlToBinary (*xml, result);
+        return result;
+    }
+
+    std::vector<float> valuesOf (juce::AudioPluginInstance& plugin)
+    {
+        std::vector<float> values;
+        for (auto* parameter : instrumentParameters (plugin))
+            values.push_back (parameter->getValue());
+        return values;
+    }
+}
+
+TEST_F (LoadedPlugin, NoDamagedStateCrashesTheHostAndEachLoadsItsDefaultsOrItsReadablePart)
+{
+    // The framework's VST3 wrapper writes its own data after the instrument's
+    // state: a zero, a small block, its size in 8 bytes and "JUCEPrivateData".
+    // A damaged size sent its reader far outside the data, and the host died.
+    instance->setPlayConfigDetails (0, 2, 48000.0, 512);
+    instance->prepareToPlay (48000.0, 512);
+    const auto defaults = valuesOf (*instance);
+
+    // Bypassed, so that the framework's block holds something of its own to restore.
+    auto* bypass = instance->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+    bypass->setValueNotifyingHost (1.0f);
+    const auto saved = setEveryParameterAwayFromItsDefault (*instance, 31);
+
+    juce::MemoryBlock hostState;
+    instance->getStateInformation (hostState);
+    const auto stream = componentStreamOf (hostState);
+    ASSERT_GT (stream.getSize(), 1000u);
+
+    const juce::String magic ("JUCEPrivateData");
+    ASSERT_EQ (juce::String::fromUTF8 (static_cast<const char*> (stream.getData()) + stream.getSize() - 15, 15), magic);
+    const auto sizeField = stream.getSize() - 23;   // bytes 16 to 23 from the end
+
+    struct Case
+    {
+        juce::String name;
+        juce::MemoryBlock stream;
+        const std::vector<float>* expected;
+        bool bypassed = false;   // only a whole block of the framework's restores its bypass
+    };
+    std::vector<Case> cases { { "the saved state", stream, &saved, true } };
+
+    for (int bit = 0; bit < 64; ++bit)
+    {
+        auto flipped = stream;
+        static_cast<juce::uint8*> (flipped.getData())[sizeField + (size_t) bit / 8] ^= (juce::uint8) (1u << (bit % 8));
+        cases.push_back ({ "size field, bit " + juce::String (bit) + " flipped", flipped, &saved });
+    }
+
+    for (int sixteenths = 0; sixteenths < 16; ++sixteenths)
+    {
+        const auto length = stream.getSize() * (size_t) sixteenths / 16;
+        cases.push_back ({ "cut to " + juce::String (sixteenths) + "/16", juce::MemoryBlock (stream.getData(), length), &defaults });
+    }
+
+    // Random bytes: alone, and before a size field and the framework's own mark,
+    // so that its reader takes them for its data.
+    for (int i = 0; i < 48; ++i)
+    {
+        auto random = makeTestRandom (i);
+        juce::MemoryBlock bytes ((size_t) random.nextInt (i % 3 == 0 ? 64 : 40000));
+        random.fillBitsRandomly (bytes.getData(), bytes.getSize());
+
+        if (i % 2 == 1)
+        {
+            const juce::uint64 sizes[] = { (juce::uint64) random.nextInt64(), (juce::uint64) random.nextInt ((int) bytes.getSize() + 1), 29 };
+            const auto size = juce::ByteOrder::swapIfBigEndian (sizes[random.nextInt (3)]);
+            bytes.append (&size, sizeof (size));
+            bytes.append (magic.toRawUTF8(), (size_t) magic.length());
+        }
+
+        cases.push_back ({ "random bytes " + juce::String (i) + " (" + juce::String ((int) bytes.getSize()) + ")", bytes, &defaults });
+    }
+
+    // The framework's block itself in random bytes: the instrument's state before it is whole.
+    for (int i = 0; i < 16; ++i)
+    {
+        auto random = makeTestRandom (100 + i);
+        auto damaged = stream;
+        random.fillBitsRandomly (static_cast<char*> (damaged.getData()) + sizeField - 37, 37);
+        cases.push_back ({ "the framework's block random " + juce::String (i), damaged, &saved });
+    }
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name.toStdString());
+
+        juce::String error;
+        auto loaded = format.createInstanceFromDescription (description, 48000.0, 512, error);
+        ASSERT_NE (loaded, nullptr) << error;
+        const auto damagedState = withComponentStream (hostState, c.stream);
+        loaded->setStateInformation (damagedState.getData(), (int) damagedState.getSize());
+
+        const auto values = valuesOf (*loaded);
+        ASSERT_EQ (values.size(), c.expected->size());
+        int differing = 0;
+        for (size_t i = 0; i < values.size(); ++i)
+            if (std::abs (values[i] - (*c.expected)[i]) > 1.0e-5f)
+                ++differing;
+        EXPECT_EQ (differing, 0) << (c.expected == &saved ? "the saved state" : "the defaults") << " expected";
+        ASSERT_NE (loaded->getBypassParameter(), nullptr);
+        EXPECT_EQ (loaded->getBypassParameter()->getValue(), c.bypassed ? 1.0f : 0.0f);
+    }
 }
 
 int main (int argc, char** argv)
