@@ -25,3 +25,11 @@ target_link_libraries(Tessavin
         juce::juce_recommended_config_flags)
 
 include(cmake/Vst3WrapperPatch.cmake)   # a bounds check in JUCE's VST3 wrapper
+
+# The standalone application starts through an entry point of ours, which sets
+# an unreadable framework settings file aside before the application reads it.
+target_compile_definitions(Tessavin_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_ENTRYPOINT=1)
+target_sources(Tessavin_Standalone PRIVATE "${CMAKE_SOURCE_DIR}/plugin/standalone/StandaloneMain.cpp")
+set_source_files_properties("${CMAKE_SOURCE_DIR}/plugin/standalone/StandaloneMain.cpp"
+    TARGET_DIRECTORY Tessavin_Standalone
+    PROPERTIES COMPILE_OPTIONS "$<TARGET_PROPERTY:tessavin_warnings,INTERFACE_COMPILE_OPTIONS>")

@@ -16,22 +16,13 @@ namespace
     constexpr int maxSettingsDepth = 2;
 
     /**
-        Moves a settings file that is not plain XML of the size and depth we
-        write out of the way, to "Tessavin.settings.bak": the default theme
-        applies, and the next change writes a good file. False when such a file
-        is still in the way.
+        The wrapper's file nests four levels ("PROPERTIES", "VALUE", the audio
+        device's "DEVICESETUP", its "MIDIINPUT" entries) and holds the last
+        state as base64, some 20 KB. Within these limits the reader is safe;
+        the file that crashed every start was nested 50,000 levels deep.
     */
-    bool setAsideIfDamaged (const juce::File& file)
-    {
-        if (! file.exists())
-            return true;
-
-        juce::MemoryBlock bytes;
-        const bool plain = file.existsAsFile() && file.getSize() <= maxSettingsBytes && file.loadFileAsData (bytes)
-                        && isPlainXmlWithin (static_cast<const char*> (bytes.getData()), bytes.getSize(), maxSettingsDepth);
-
-        return plain || file.moveFileTo (file.getSiblingFile (file.getFileName() + ".bak"));
-    }
+    constexpr juce::int64 maxStandaloneSettingsBytes = 1 << 20;
+    constexpr int maxStandaloneSettingsDepth = 16;
 
     juce::PropertiesFile::Options settingsOptions()
     {
@@ -51,7 +42,8 @@ std::unique_ptr<juce::PropertiesFile> openSettingsFile()
 
     // A damaged file that cannot be moved away is never parsed: the settings
     // then live in memory only, for this use.
-    return std::make_unique<juce::PropertiesFile> (setAsideIfDamaged (file) ? file : juce::File(), settingsOptions());
+    return std::make_unique<juce::PropertiesFile> (setAsideUnreadableSettings (file, maxSettingsBytes, maxSettingsDepth) ? file : juce::File(),
+                                                   settingsOptions());
 }
 
 int getStoredTheme()
@@ -78,4 +70,31 @@ void storeTheme (int index)
     auto file = openSettingsFile();
     file->setValue ("theme", juce::jlimit (0, 3, index));
     file->saveIfNeeded();
+}
+
+bool setAsideUnreadableSettings (const juce::File& file, juce::int64 maxBytes, int maxDepth)
+{
+    if (! file.exists())
+        return true;
+
+    juce::MemoryBlock bytes;
+    const bool plain = file.existsAsFile() && file.getSize() <= maxBytes && file.loadFileAsData (bytes)
+                    && isPlainXmlWithin (static_cast<const char*> (bytes.getData()), bytes.getSize(), maxDepth);
+
+    return plain || file.moveFileTo (file.getSiblingFile (file.getFileName() + ".bak"));
+}
+
+juce::File getStandaloneSettingsFile()
+{
+    // As the framework's standalone application names it.
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Tessavin";
+    options.filenameSuffix = ".settings";
+    options.folderName = "~/.config";
+    return options.getDefaultFile();
+}
+
+bool setAsideUnreadableStandaloneSettings()
+{
+    return setAsideUnreadableSettings (getStandaloneSettingsFile(), maxStandaloneSettingsBytes, maxStandaloneSettingsDepth);
 }

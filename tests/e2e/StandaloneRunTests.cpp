@@ -39,9 +39,13 @@ namespace
 
         juce::File screenshots() const { return root.getChildFile ("resources").getChildFile ("Screenshots"); }
 
-        /** Starts the application with the environment given; returns the running process. */
-        std::unique_ptr<juce::ChildProcess> launch (const juce::StringPairArray& environment, int timeLimitSeconds)
+        /** Starts the application (or a command that starts it) with the environment given; returns the running process. */
+        std::unique_ptr<juce::ChildProcess> launch (const juce::StringPairArray& environment, int timeLimitSeconds,
+                                                    juce::StringArray program = {})
         {
+            if (program.isEmpty())
+                program.add (app.getFullPathName());
+
             juce::StringArray command { "env", "-u", "TESSAVIN_LAYOUT", "-u", "TESSAVIN_SCREEN", "-u", "TESSAVIN_AUTORUN",
                                         "-u", "TESSAVIN_AUTORUN_STATUS", "-u", "TESSAVIN_AUTORUN_GO",
                                         "-u", "TESSAVIN_AUTORUN_QUIT", "-u", "TESSAVIN_AUTORUN_FROM",
@@ -56,7 +60,8 @@ namespace
             if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
                 command.addArray ({ "xvfb-run", "-a", "-s", "-screen 0 1920x1080x24" });
 
-            command.addArray ({ "timeout", juce::String (timeLimitSeconds), app.getFullPathName() });
+            command.addArray ({ "timeout", juce::String (timeLimitSeconds) });
+            command.addArray (program);
 
             auto process = std::make_unique<juce::ChildProcess>();
             if (! process->start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
@@ -64,9 +69,9 @@ namespace
             return process;
         }
 
-        Run run (const juce::StringPairArray& environment, int timeLimitSeconds)
+        Run run (const juce::StringPairArray& environment, int timeLimitSeconds, const juce::StringArray& program = {})
         {
-            auto process = launch (environment, timeLimitSeconds);
+            auto process = launch (environment, timeLimitSeconds, program);
             if (process == nullptr)
                 return {};
 
@@ -75,6 +80,21 @@ namespace
             process->waitForProcessToFinish (10000);
             result.exitCode = (int) process->getExitCode();
             return result;
+        }
+
+        /**
+            Starts the application without a tool and, once its instrument has
+            made the per-user folder (so the application has read its settings
+            and built its window), quits it as Ctrl+C does. A clean end gives 0;
+            a crash gives its signal's status.
+        */
+        Run startAndQuit (int timeLimitSeconds)
+        {
+            const auto made = home.getChildFile (".config").getChildFile ("Quennet Audio").getChildFile ("Tessavin");
+            const juce::String script = "\"$1\" & pid=$!; "
+                                        "while kill -0 $pid 2>/dev/null && [ ! -d \"$2\" ]; do sleep 0.1; done; "
+                                        "kill -INT $pid 2>/dev/null; wait $pid";
+            return run ({}, timeLimitSeconds, { "sh", "-c", script, "sh", app.getFullPathName(), made.getFullPathName() });
         }
 
         const juce::TemporaryFile folder { "sandbox" };
@@ -306,6 +326,76 @@ TEST (StandaloneApp, TheDemoTourPlaysOnePartThroughJack)
     EXPECT_DOUBLE_EQ ((double) done["seconds"], partLength);
     EXPECT_EQ ((int) done["width"], 1355);
     EXPECT_EQ ((int) done["height"], 854);
+}
+
+TEST (StandaloneApp, StartsWhateverItsFrameworkSettingsFileHolds)
+{
+    // The framework's standalone application reads "~/.config/Tessavin.settings"
+    // before anything of the instrument runs; a file nested this deep crashed
+    // every start. An unreadable one is moved aside and the defaults apply.
+    const auto deep = "<?xml version=\"1.0\"?>\n<PROPERTIES>" + juce::String::repeatedString ("<VALUE>", 50000)
+                    + juce::String::repeatedString ("</VALUE>", 50000) + "</PROPERTIES>";
+
+    juce::MemoryBlock junk (4096);
+    juce::Random (31).fillBitsRandomly (junk.getData(), junk.getSize());
+
+    // As the application writes it, with an entry of the test's own that a read file keeps.
+    const juce::String valid = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n"
+                               "  <VALUE name=\"audioSetup\">\n    <DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"\">\n"
+                               "      <MIDIINPUT name=\"Keys\" identifier=\"k\"/>\n    </DEVICESETUP>\n  </VALUE>\n"
+                               "  <VALUE name=\"shouldMuteInput\" val=\"1\"/>\n  <VALUE name=\"testEntry\" val=\"kept\"/>\n</PROPERTIES>\n";
+
+    const struct { const char* name; juce::MemoryBlock bytes; bool folder; bool readable; } cases[] {
+        { "nested 50,000 levels", juce::MemoryBlock (deep.toRawUTF8(), deep.getNumBytesAsUTF8()), false, false },
+        { "binary junk", junk, false, false },
+        { "empty", {}, false, false },
+        { "a folder", {}, true, false },
+        { "a good file", juce::MemoryBlock (valid.toRawUTF8(), valid.getNumBytesAsUTF8()), false, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Sandbox sandbox;
+        const auto settings = sandbox.home.getChildFile (".config").getChildFile ("Tessavin.settings");
+        const auto setAside = settings.getSiblingFile ("Tessavin.settings.bak");
+        ASSERT_TRUE (settings.getParentDirectory().createDirectory());
+        if (c.folder)
+            ASSERT_TRUE (settings.createDirectory() && settings.getChildFile ("inside").replaceWithText ("kept"));
+        else
+            ASSERT_TRUE (c.bytes.isEmpty() ? settings.create().wasOk() : settings.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+
+        const auto run = sandbox.startAndQuit (120);
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+
+        // The application writes its settings when it ends (a small file: the
+        // deep one would run this test's own reader out of stack).
+        ASSERT_TRUE (settings.existsAsFile());
+        ASSERT_LT (settings.getSize(), 64 * 1024);
+        const auto written = juce::parseXML (settings);
+        ASSERT_NE (written, nullptr);
+        EXPECT_TRUE (written->hasTagName ("PROPERTIES"));
+        EXPECT_NE (written->getChildByAttribute ("name", "shouldMuteInput"), nullptr);
+
+        if (c.readable)
+        {
+            EXPECT_FALSE (setAside.exists());
+            EXPECT_NE (written->getChildByAttribute ("name", "testEntry"), nullptr) << "a good file is read";
+            continue;
+        }
+
+        EXPECT_EQ (written->getChildByAttribute ("name", "testEntry"), nullptr);
+        if (c.folder)
+        {
+            EXPECT_EQ (setAside.getChildFile ("inside").loadFileAsString(), "kept");
+        }
+        else
+        {
+            juce::MemoryBlock kept;
+            EXPECT_TRUE (setAside.loadFileAsData (kept));
+            EXPECT_EQ (kept, c.bytes) << "moved aside byte for byte";
+        }
+    }
 }
 
 #endif
