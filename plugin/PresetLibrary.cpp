@@ -2,6 +2,7 @@
 
 #include "plugin/JsonText.h"
 #include "plugin/NestingCheck.h"
+#include "plugin/PresetSalvage.h"
 #include "plugin/TessavinAudioProcessor.h"
 
 #include <BinaryData.h>
@@ -20,7 +21,11 @@ namespace
     */
     constexpr int maxPresetNesting = 64;
 
-    /** Backups of unreadable user files kept: a second damaged file must not replace the first one's backup. */
+    /**
+        Backups of unreadable user files always kept, newest first: a second
+        damaged file must not replace the first one's backup. Older ones are
+        kept too while they hold presets that no newer file holds.
+    */
     constexpr int backupsKept = 5;
 
     /** How long a change waits for another process's change of the user file to finish. */
@@ -177,18 +182,55 @@ namespace
         return {};
     }
 
-    /** Keeps a user file's bytes as a new backup, then lets only the newest few remain. */
-    bool writeBackup (const juce::MemoryBlock& bytes)
+    /**
+        Keeps a user file's bytes as a backup: the one already kept when a
+        backup holds these very bytes (a save that failed after its backup, then
+        tried again), else a new one. No file when none could be written.
+    */
+    juce::File writeBackup (const juce::MemoryBlock& bytes)
     {
+        for (const auto& backup : PresetLibrary::getUserPresetsBackupFiles())
+        {
+            juce::MemoryBlock kept;
+            if (backup.getSize() == (juce::int64) bytes.getSize() && readWholeFile (backup, kept) && kept == bytes)
+                return backup;
+        }
+
         const auto file = makeBackupFile();
         if (file == juce::File() || ! replaceFileAtomically (file, bytes.getData(), bytes.getSize()))
-            return false;
+            return {};
 
+        return file;
+    }
+
+    /**
+        Lets the newest few backups remain, and an older one only while it holds
+        a preset that no newer file (the user file just written, or a newer
+        backup that stays) holds, as far as its text tells: repeated damage
+        never rotates the last copy of a preset away, and backups that hold
+        nothing of their own still go.
+    */
+    void rotateBackups (const juce::String& userFileText)
+    {
+        auto held = salvagePresets (userFileText, maxPresetNesting);
         const auto backups = PresetLibrary::getUserPresetsBackupFiles();
-        for (int i = backupsKept; i < backups.size(); ++i)
-            backups.getReference (i).deleteFile();
 
-        return true;
+        for (int i = 0; i < backups.size(); ++i)
+        {
+            const auto& backup = backups.getReference (i);
+            juce::MemoryBlock bytes;
+            SalvagedPresets presets;
+
+            if (readWholeFile (backup, bytes))
+                presets = salvagePresets (bytesAsText (bytes), maxPresetNesting);
+            else
+                presets.unaccounted = true;
+
+            if (i >= backupsKept && presets.isHeldBy (held))
+                backup.deleteFile();
+            else
+                held.add (presets);
+        }
     }
 
     /**
@@ -438,6 +480,8 @@ bool PresetLibrary::changeUserPresets (const std::function<bool (juce::Array<Pre
     if (! lock.isHeld())
         return false;
 
+    backupOfLastChange = juce::File();
+
     const auto before = readUserFile();
     auto list = userListBeforeChange (before);
     const auto root = userRootBeforeChange (before);
@@ -459,14 +503,20 @@ bool PresetLibrary::writeUserPresets (const juce::Array<PresetEntry>& list, cons
     // A file that could not be read may hold presets this version cannot parse,
     // or a musician's hand edit with a comma missing: keep its bytes before
     // anything replaces it. A blank file holds nothing worth a backup.
+    juce::File backup;
+
     if (before.state == UserFileRead::State::unreadable)
     {
         // Something is there that cannot even be read, so it cannot be kept: never write over it.
         if (! before.complete)
             return false;
 
-        if (bytesAsText (before.bytes).trim().isNotEmpty() && ! writeBackup (before.bytes))
-            return false;
+        if (bytesAsText (before.bytes).trim().isNotEmpty())
+        {
+            backup = writeBackup (before.bytes);
+            if (backup == juce::File())
+                return false;
+        }
     }
 
     const auto text = presetsToJson (list, root);
@@ -474,6 +524,12 @@ bool PresetLibrary::writeUserPresets (const juce::Array<PresetEntry>& list, cons
 
     if (! replaceFileAtomically (file, utf8.data(), utf8.size()))
         return false;
+
+    // Only now that the new file is in place may an older backup count as held by it.
+    if (backup != juce::File())
+        rotateBackups (text);
+
+    backupOfLastChange = backup;
 
     lastUserFileBytes.replaceAll (utf8.data(), utf8.size());
     userFileKnown = true;

@@ -35,8 +35,9 @@ struct PresetEntry
     that are no object, members of the document besides "presets") is kept and
     written back as it was. A file that cannot be read as presets is never
     written over without first keeping its bytes as a time-stamped backup
-    beside it; the last few backups are kept. A user file that is a symbolic
-    link stays one: the file it points to is replaced.
+    beside it; the newest few backups are kept, and older ones as long as they
+    hold presets that no newer file holds. A user file that is a symbolic link
+    stays one: the file it points to is replaced.
 
     Message thread only. Readers walk `all` and use `factoryCount` directly.
 */
@@ -67,6 +68,12 @@ public:
     /** True when the user file exists but could not be read as presets when it was last read. */
     bool userFileFailedToLoad() const noexcept { return userFileUnreadable; }
 
+    /**
+        The backup that the last successful change kept of an unreadable user
+        file before it wrote over it; a file that does not exist when it kept none.
+    */
+    juce::File getBackupOfLastChange() const { return backupOfLastChange; }
+
     /** The per-user folder that holds the user presets and the settings file. */
     static juce::File getAppDataFolder();
 
@@ -80,7 +87,7 @@ public:
     */
     static juce::File getUserPresetsBackupFile();
 
-    /** Every backup of the user file, newest first; at most the last few are kept. */
+    /** Every backup of the user file, newest first. */
     static juce::Array<juce::File> getUserPresetsBackupFiles();
 
     /** The name of the lock that every process takes around a change of the user file. */
@@ -130,6 +137,7 @@ private:
     juce::MemoryBlock lastUserFileBytes;   ///< the user file as this library last read or wrote it
     bool userFileKnown = false;            ///< lastUserFileBytes holds a file (it existed)
     bool userFileUnreadable = false;
+    juce::File backupOfLastChange;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetLibrary)
 };

@@ -647,6 +647,108 @@ TEST_F (UserPresets, EachDamagedFileGetsABackupOfItsOwnAndTheLastFewAreKept)
     EXPECT_EQ (PresetLibrary::getAppDataFolder().getChildFile ("UserPresets.json.bak").loadFileAsString(), "old backup");
 }
 
+namespace
+{
+    /** A preset object's text in a user file as the library writes it: from its "{" to the matching "}". */
+    juce::String presetObjectText (const juce::String& fileText, const juce::String& id)
+    {
+        const auto idAt = fileText.indexOf ("\"id\": \"" + id + "\"");
+        const auto start = fileText.substring (0, juce::jmax (0, idAt)).lastIndexOfChar ('{');
+        if (idAt < 0 || start < 0)
+            return {};
+
+        bool inString = false;
+        int depth = 0;
+        for (int i = start; i < fileText.length(); ++i)
+        {
+            const auto c = fileText[i];
+            if (inString)
+            {
+                if (c == '\\')
+                    ++i;
+                else if (c == '"')
+                    inString = false;
+            }
+            else if (c == '"')
+                inString = true;
+            else if (c == '{')
+                ++depth;
+            else if (c == '}' && --depth == 0)
+                return fileText.substring (start, i + 1);
+        }
+        return {};
+    }
+}
+
+TEST_F (UserPresets, NoRoundsOfDamageAndSavingLoseAPreset)
+{
+    // Only the newest five backups were kept: after six rounds of damage and a
+    // save by an instance that could not read the file, no file held the
+    // presets from before the first damage any more.
+    juce::StringPairArray everSaved;   // name -> the preset's text as first written
+    const auto save = [&everSaved] (PresetLibrary& lib, const juce::String& name)
+    {
+        const auto id = lib.saveNew (name);
+        ASSERT_FALSE (id.isEmpty()) << name;
+        const auto text = presetObjectText (PresetLibrary::getUserPresetsFile().loadFileAsString(), id);
+        ASSERT_TRUE (text.contains (name));
+        everSaved.set (name, text);
+    };
+
+    setParameter ("detune", 12.0f);
+    save (library(), "Original A");
+    setParameter ("detune", 21.0f);
+    save (library(), "Original B");
+    auto keeper = makeProcessor();   // holds the file's presets in memory from now on
+
+    // Damage that leaves every preset's own text as it was, as a cut-off end,
+    // a stray word, junk in front or a lost colon does.
+    const std::pair<const char*, std::function<juce::String (const juce::String&)>> damages[] = {
+        { "the end cut off",        [] (const juce::String& t) { return t.dropLastCharacters (3); } },
+        { "a word in the list",     [] (const juce::String& t) { return t.replaceFirstOccurrenceOf ("[", "[oops, "); } },
+        { "junk in front",          [] (const juce::String& t) { return "\x7fjunk " + t; } },
+        { "a colon lost",           [] (const juce::String& t) { return t.replaceFirstOccurrenceOf ("\"presets\":", "\"presets\""); } },
+        { "the wrong last bracket", [] (const juce::String& t) { return t.dropLastCharacters (1) + "]"; } },
+    };
+
+    juce::Array<juce::File> backups;   // the one each round's save kept
+    for (int round = 0; round < 10; ++round)
+    {
+        const auto& [what, damage] = damages[round % (int) std::size (damages)];
+        SCOPED_TRACE ("round " + juce::String (round) + ": " + what);
+        ASSERT_TRUE (userFile().replaceWithText (damage (userFile().loadFileAsString()), false, false, nullptr));
+
+        // Even rounds: an instance started now, which cannot read the file and
+        // knows nothing of the presets; odd rounds: one that still holds what
+        // it last read or wrote.
+        auto fresh = makeProcessor();
+        auto& saver = round % 2 == 0 ? *fresh : *keeper;
+        ASSERT_TRUE (saver.presetLibrary.userFileFailedToLoad() || &saver == keeper.get());
+        save (saver.presetLibrary, "Round " + juce::String (round));
+        backups.add (saver.presetLibrary.getBackupOfLastChange());
+        EXPECT_TRUE (backups.getLast().existsAsFile());
+
+        juce::StringArray files;
+        for (const auto& entry : juce::RangedDirectoryIterator (PresetLibrary::getAppDataFolder(), false, "*", juce::File::findFiles))
+            files.add (entry.getFile().loadFileAsString());
+
+        for (const auto& name : everSaved.getAllKeys())
+        {
+            const auto text = everSaved[name];
+            EXPECT_TRUE (std::any_of (files.begin(), files.end(), [&text] (const juce::String& file) { return file.contains (text); }))
+                << name << " is in no file";
+        }
+    }
+
+    // Beyond the newest five, a backup goes when newer files hold all it
+    // holds: rounds 0 and 4 kept files of the originals and the odd rounds'
+    // presets, which the last save wrote again. Round 1's holds the only copy
+    // of "Round 0"; rounds 2 and 3 cannot even be split into presets.
+    ASSERT_EQ (backups.size(), 10);
+    for (int round = 0; round < 10; ++round)
+        EXPECT_EQ (backups[round].existsAsFile(), round != 0 && round != 4) << "the backup of round " << round;
+}
+
 TEST_F (UserPresets, ASymbolicallyLinkedUserFileStaysALink)
 {
     // A musician may keep the file in a synced folder with a link to it.
