@@ -69,6 +69,9 @@ TessavinAudioProcessorEditor::TessavinAudioProcessorEditor (TessavinAudioProcess
         boundsConstrainer->setFixedAspectRatio (pluginAspectRatio);
 
     updateWindowSize();
+
+    // Once the strip is in place: a user preset file that could not be read.
+    presetBar.reportUnreadableUserFile();
     startAutorun();
 }
 

@@ -99,6 +99,27 @@ void PresetBar::report (const juce::String& text)
         onStatus (text, {});
 }
 
+juce::String PresetBar::withKeptCopy (const juce::String& text) const
+{
+    const auto copy = processor.presetLibrary.getBackupOfLastChange();
+    return copy.existsAsFile() ? text + " - the unreadable user presets are kept in " + copy.getFileName() : text;
+}
+
+void PresetBar::reportUnreadableUserFile()
+{
+    if (! processor.presetLibrary.userFileFailedToLoad())
+    {
+        unreadableFileReported = false;
+        return;
+    }
+
+    if (unreadableFileReported)
+        return;
+
+    unreadableFileReported = true;
+    report ("Could not read the user presets: " + PresetLibrary::getUserPresetsFile().getFileName() + " is kept as it is");
+}
+
 //==============================================================================
 void PresetBar::resized()
 {
@@ -278,6 +299,7 @@ void PresetBar::showPresetList()
     auto& library = processor.presetLibrary;
     library.reload();
     refreshPresetList();
+    reportUnreadableUserFile();
 
     std::vector<DropdownPanel::Entry> systemEntries, userEntries;
 
@@ -425,7 +447,8 @@ void PresetBar::handleSaveResult (const juce::String& takenId, const juce::Strin
         processor.currentPresetId = newId;
         refreshPresetList();
         processor.currentPresetIsUser = true;
-        report ((code == 1 ? "Saved preset: " : "Updated preset: ") + quoted (typed));
+        report (withKeptCopy ((code == 1 ? "Saved preset: " : "Updated preset: ") + quoted (typed)));
+        reportUnreadableUserFile();
         retireDialog();
         return;
     }
@@ -465,7 +488,8 @@ void PresetBar::confirmDelete (const juce::String& id, const juce::String& name)
         if (library.removeById (presetId))
         {
             strip->refreshPresetList();
-            strip->report ("Deleted preset: " + quoted (presetName));
+            strip->report (strip->withKeptCopy ("Deleted preset: " + quoted (presetName)));
+            strip->reportUnreadableUserFile();
             return;
         }
 

@@ -54,6 +54,13 @@ public:
     /** Acts on the save dialog's result. */
     void handleSaveResult (const juce::String& id, const juce::String& name, int code, InlineDialog* dialog);
 
+    /**
+        Says once in the message strip that the user presets could not be read
+        and that their file is left as it is; again only after the file has
+        been read well in between.
+    */
+    void reportUnreadableUserFile();
+
     /** True while the combo box selects an entry of the user list. */
     bool isUserPresetSelected() const;
     /** "Edit" while a user preset is selected, else "Save". */
@@ -94,12 +101,15 @@ public:
 
 private:
     void report (const juce::String& text);
+    /** A change's message, and where the unreadable user file went when the change kept a copy of it first. */
+    juce::String withKeptCopy (const juce::String& text) const;
     /** Shows a dialog over the strip's parent; it becomes the open dialog. */
     void openDialogWith (std::unique_ptr<InlineDialog> dialog);
     /** Hides and detaches the open dialog now and deletes it from the message loop. */
     void retireDialog();
 
     std::unique_ptr<InlineDialog> openDialog;
+    bool unreadableFileReported = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBar)
 };

@@ -608,6 +608,53 @@ TEST_F (PresetStrip, TheListReadsTheUserFileAgainAndOpensOnTheCurrentKind)
     EXPECT_FALSE (processor().currentPresetIsUser);
 }
 
+TEST_F (PresetStrip, AnUnreadableUserFileIsToldOnceAndTheFirstSaveNamesItsKeptCopy)
+{
+    // With the user file cut short the editor showed no user presets and said
+    // nothing; the next save announced itself alone while the old presets went
+    // into a time-stamped backup.
+    saveWith ("Save As", "Old sound");
+    const auto whole = userFile().loadFileAsString();
+    ASSERT_TRUE (userFile().replaceWithText (whole.dropLastCharacters (whole.length() / 2), false, false, nullptr));
+    const auto damaged = userFile().loadFileAsString();
+    const juce::String told ("Could not read the user presets: UserPresets.json is kept as it is");
+
+    // An editor opened on the damaged file says so at once.
+    {
+        EditorUnderTest opened;
+        EXPECT_EQ (opened.editor->messageStrip.getText(), told);
+    }
+
+    // This one finds out when its list reads the file again, and says it once.
+    statuses.clear();
+    for (int open = 0; open < 2; ++open)
+    {
+        bar().showPresetList();
+        bar().closePresetList (-1);
+        runPendingMessages();
+    }
+    EXPECT_EQ (statuses, juce::StringArray (told));
+
+    // The first save names the copy kept of the unreadable file, beside its own message, on one line.
+    statuses.clear();
+    saveWith ("Save As", "New sound");
+    const auto backup = PresetLibrary::getUserPresetsBackupFile();
+    ASSERT_TRUE (backup.existsAsFile());
+    EXPECT_EQ (backup.loadFileAsString(), damaged);
+    const auto saved = "Saved preset: \"New sound\" - the unreadable user presets are kept in " + backup.getFileName();
+    EXPECT_EQ (statuses, juce::StringArray (saved));
+    EXPECT_EQ (test.editor->messageStrip.getText(), saved);
+    EXPECT_FALSE (saved.containsAnyOf ("\r\n"));
+
+    // After that, saves say only what they did.
+    statuses.clear();
+    saveWith ("Save As", "Another");
+    bar().showPresetList();
+    bar().closePresetList (-1);
+    runPendingMessages();
+    EXPECT_EQ (statuses, juce::StringArray ("Saved preset: \"Another\""));
+}
+
 TEST_F (PresetStrip, ClosingTheListLoadsOnlyANewChoice)
 {
     const auto start = bar().comboBox.getSelectedId();
