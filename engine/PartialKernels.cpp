@@ -3,6 +3,7 @@
 #include "engine/FastExp.h"
 #include "engine/FastTanh.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -242,6 +243,16 @@ namespace PartialKernels
 
         if (const auto pass = passOverride.load (std::memory_order_relaxed))
             return pass (bank, partials, samples, options, count, from, to, sums);
+
+        // No partials (the voice drive's lower pass where its split falls to
+        // partial 0): silence, and no oscillator turns. The fast pass always
+        // sounds its first group, so it never sees such a call.
+        if (count <= 0)
+        {
+            std::fill (sums.left + from, sums.left + to, 0.0);
+            std::fill (sums.right + from, sums.right + to, 0.0);
+            return;
+        }
 
         // The closed form of the smoothing needs one coefficient for the whole
         // call (counted, not tested sample by sample, so the loop vectorises).
