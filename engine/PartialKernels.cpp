@@ -2,6 +2,7 @@
 
 #include "engine/FastExp.h"
 #include "engine/FastTanh.h"
+#include "engine/InstructionSetChoice.h"
 
 #include <algorithm>
 #include <array>
@@ -208,12 +209,6 @@ namespace PartialKernels
                    && __builtin_cpu_supports ("avx512cd");
         }
 
-        InstructionSet widestSupported() noexcept
-        {
-            return processorHasAvx512() ? InstructionSet::avx512
-                                        : (processorHasAvx2() ? InstructionSet::avx2 : InstructionSet::baseline);
-        }
-
         const PassTable& tableFor (InstructionSet set) noexcept
         {
             return set == InstructionSet::baseline ? baselineBuild::passTable<> : avx2Build::passTable<>;
@@ -230,8 +225,9 @@ namespace PartialKernels
             return baselineBuild::fastPassTable;
         }
 
-        // Chosen once while the library loads, before any audio runs; tests may switch it.
-        std::atomic<InstructionSet> chosen { widestSupported() };
+        // Chosen once while the library loads, before any audio runs (the
+        // widest, or the one TESSAVIN_INSTRUCTION_SET names); tests may switch it.
+        std::atomic<InstructionSet> chosen { InstructionSetChoice::atStartUp() };
         std::atomic<PassFunction> passOverride { nullptr };
     }
 

@@ -317,7 +317,11 @@ namespace PartialKernels
         avx512      ///< AVX-512 (F, VL, DQ, BW) with AVX2 and FMA; its exact pass is the AVX2 one
     };
 
-    /** The build in use: the widest the processor supports, unless a test chose another. */
+    /**
+        The build in use: the widest the processor supports, or the one
+        TESSAVIN_INSTRUCTION_SET names (see InstructionSetChoice), unless a
+        test chose another.
+    */
     InstructionSet getInstructionSet() noexcept;
 
     /** True when this processor can run the build. */
