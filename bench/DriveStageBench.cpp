@@ -13,7 +13,6 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/DriveStage.h"
-#include "bench/InstructionSetChoice.h"
 
 #include <cmath>
 #include <cstdio>
@@ -52,7 +51,6 @@ namespace
 
     void driveStageAtFullDrive (benchmark::State& state)
     {
-        chooseInstructionSet();
         const int character = (int) state.range (0);
         DriveStage drive;
         drive.prepare (sampleRate, blockSize);

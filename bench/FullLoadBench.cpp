@@ -40,7 +40,6 @@
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "bench/InstructionSetChoice.h"
 #include "plugin/TessavinAudioProcessor.h"
 
 #include <algorithm>
@@ -194,7 +193,6 @@ namespace
     /** A prepared processor with a load set. */
     std::unique_ptr<TessavinAudioProcessor> makeLoadProcessor (Load load)
     {
-        chooseInstructionSet();
         auto processor = std::make_unique<TessavinAudioProcessor>();
         processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
         processor->prepareToPlay (sampleRate, blockSize);

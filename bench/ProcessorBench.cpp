@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "engine/InstructionSetChoice.h"
 #include "plugin/TessavinAudioProcessor.h"
 
 namespace
@@ -235,4 +236,15 @@ namespace
     BENCHMARK (runAuditionPlayersBlock)->Arg (64)->Arg (512);
 }
 
-BENCHMARK_MAIN();
+// Every figure names the build it ran: the widest the processor supports, or
+// the one TESSAVIN_INSTRUCTION_SET names.
+int main (int argc, char** argv)
+{
+    benchmark::AddCustomContext ("instruction set", InstructionSetChoice::nameOf (PartialKernels::getInstructionSet()));
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,11 +1,10 @@
 // The voice drive alone, one voice's stereo output in sub-blocks of 32
 // samples: the oversampled path against the plain static curve it replaced.
 // items_per_second counts voice samples (both channels). TESSAVIN_INSTRUCTION_SET
-// ("baseline", "avx2", "avx512") chooses the build of the loops.
+// ("baseline", "avx2", "avx512") chooses the build of the loops (see the README).
 
 #include <benchmark/benchmark.h>
 
-#include "bench/InstructionSetChoice.h"
 #include "engine/PartialKernels.h"
 #include "engine/VoiceDrive.h"
 
@@ -36,7 +35,6 @@ namespace
 
     void voiceDrivePath (benchmark::State& state)
     {
-        chooseInstructionSet();
         const Inputs in;
         std::array<VoiceDrive::Channel, 2> channels {};
         alignas (32) std::array<float, length> shapedLeft, shapedRight;
@@ -57,7 +55,6 @@ namespace
 
     void voiceDriveStaticCurve (benchmark::State& state)
     {
-        chooseInstructionSet();
         const Inputs in;
         alignas (32) std::array<float, length> shapedLeft, shapedRight;
         for (auto _ : state)

@@ -60,6 +60,25 @@ add_test(NAME Host.ExportsVst3EntryPoints
     COMMAND sh -c "so=\"$1\"; for s in GetPluginFactory ModuleEntry ModuleExit; do nm -D --defined-only \"$so\" | grep -qw \"$s\" || { echo \"missing $s\"; exit 1; }; done" _
             "$<TARGET_FILE:Tessavin_VST3>")
 
+# TESSAVIN_INSTRUCTION_SET, read once as the engine loads: a process that
+# names a build starts on it, and the plug-in says once when a value names none.
+foreach(set baseline avx2)
+    add_test(NAME InstructionSetChoice.ProcessStartsOn.${set}
+        COMMAND $<TARGET_FILE:tessavin_tests> --gtest_also_run_disabled_tests
+                --gtest_filter=InstructionSetChoice.DISABLED_TheProcessStartsOnTheBuildTheVariableNames)
+    set_tests_properties(InstructionSetChoice.ProcessStartsOn.${set} PROPERTIES
+        ENVIRONMENT "TESSAVIN_INSTRUCTION_SET=${set}"
+        FAIL_REGULAR_EXPRESSION "${TESSAVIN_TEST_FAILURES}"
+        TIMEOUT ${TESSAVIN_PROCESS_TEST_TIMEOUT})
+endforeach()
+add_test(NAME Host.InstructionSetNoticeOnce
+    COMMAND $<TARGET_FILE:tessavin_host_tests> --gtest_also_run_disabled_tests
+            --gtest_filter=PluginModule.DISABLED_SaysOnceWhenTheInstructionSetNamesNoBuild)
+set_tests_properties(Host.InstructionSetNoticeOnce PROPERTIES
+    ENVIRONMENT "TESSAVIN_INSTRUCTION_SET="
+    FAIL_REGULAR_EXPRESSION "${TESSAVIN_TEST_FAILURES}"
+    TIMEOUT ${TESSAVIN_PROCESS_TEST_TIMEOUT})
+
 # The artwork and demo-notes tests run their generators and compare with the
 # committed files.
 add_dependencies(tessavin_tests tessavin_artwork tessavin_demo_notes)

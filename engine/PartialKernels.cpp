@@ -2,7 +2,9 @@
 
 #include "engine/FastExp.h"
 #include "engine/FastTanh.h"
+#include "engine/InstructionSetChoice.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -207,12 +209,6 @@ namespace PartialKernels
                    && __builtin_cpu_supports ("avx512cd");
         }
 
-        InstructionSet widestSupported() noexcept
-        {
-            return processorHasAvx512() ? InstructionSet::avx512
-                                        : (processorHasAvx2() ? InstructionSet::avx2 : InstructionSet::baseline);
-        }
-
         const PassTable& tableFor (InstructionSet set) noexcept
         {
             return set == InstructionSet::baseline ? baselineBuild::passTable<> : avx2Build::passTable<>;
@@ -229,8 +225,9 @@ namespace PartialKernels
             return baselineBuild::fastPassTable;
         }
 
-        // Chosen once while the library loads, before any audio runs; tests may switch it.
-        std::atomic<InstructionSet> chosen { widestSupported() };
+        // Chosen once while the library loads, before any audio runs (the
+        // widest, or the one TESSAVIN_INSTRUCTION_SET names); tests may switch it.
+        std::atomic<InstructionSet> chosen { InstructionSetChoice::atStartUp() };
         std::atomic<PassFunction> passOverride { nullptr };
     }
 
@@ -242,6 +239,16 @@ namespace PartialKernels
 
         if (const auto pass = passOverride.load (std::memory_order_relaxed))
             return pass (bank, partials, samples, options, count, from, to, sums);
+
+        // No partials (the voice drive's lower pass where its split falls to
+        // partial 0): silence, and no oscillator turns. The fast pass always
+        // sounds its first group, so it never sees such a call.
+        if (count <= 0)
+        {
+            std::fill (sums.left + from, sums.left + to, 0.0);
+            std::fill (sums.right + from, sums.right + to, 0.0);
+            return;
+        }
 
         // The closed form of the smoothing needs one coefficient for the whole
         // call (counted, not tested sample by sample, so the loop vectorises).

@@ -209,9 +209,10 @@ namespace PartialKernels
 
     /**
         Renders samples [from, to) of a sub-block (to ≤ maxSamples) for the
-        partials [0, count), count a padded count: each partial's target,
-        smoothed amplitude, shaped oscillator value and weighted share, summed
-        into sums.left[k] and sums.right[k]; the oscillators turn one step per
+        partials [0, count), count a padded count (none: the sums are silent
+        and nothing turns): each partial's target, smoothed amplitude, shaped
+        oscillator value and weighted share, summed into sums.left[k] and
+        sums.right[k]; the oscillators turn one step per
         sample (the chorus bank only with options.chorus), and at the end of
         the call those that turn come back to unit magnitude (see renormalise).
         Amplitudes heading for silence snap to 0 below 1e-6.
@@ -316,7 +317,11 @@ namespace PartialKernels
         avx512      ///< AVX-512 (F, VL, DQ, BW) with AVX2 and FMA; its exact pass is the AVX2 one
     };
 
-    /** The build in use: the widest the processor supports, unless a test chose another. */
+    /**
+        The build in use: the widest the processor supports, or the one
+        TESSAVIN_INSTRUCTION_SET names (see InstructionSetChoice), unless a
+        test chose another.
+    */
     InstructionSet getInstructionSet() noexcept;
 
     /** True when this processor can run the build. */

@@ -899,7 +899,7 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
             fade[j] = at.fade[from + j];
 
     // The first group writes the sums, the others add to them; where the
-    // first is a narrow one, the sums start from zero.
+    // first is a narrow one, the sums start from zero. (count ≥ 1: see renderPartials.)
     auto* accumulated = sums.fastLanes;
     const bool firstIsWide = ! halfGroups || count > halfWidth;
     if (! firstIsWide)

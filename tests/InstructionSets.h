@@ -3,6 +3,7 @@
 // The builds of the vector loops (the partial pass and the LFO batches), for
 // tests that run every build this processor supports and compare them.
 
+#include "engine/InstructionSetChoice.h"
 #include "engine/PartialKernels.h"
 
 #include <vector>
@@ -11,12 +12,16 @@ namespace TestInstructionSets
 {
     using PartialKernels::InstructionSet;
 
-    /** Every build of the vector loops this processor can run. */
+    /**
+        Every build of the vector loops this processor can run, up to the one
+        the process started on: TESSAVIN_INSTRUCTION_SET=avx2 runs the tests as
+        a processor without AVX-512 would.
+    */
     inline std::vector<InstructionSet> supportedSets()
     {
-        std::vector<InstructionSet> sets { InstructionSet::baseline };
-        for (const auto set : { InstructionSet::avx2, InstructionSet::avx512 })
-            if (PartialKernels::isSupported (set))
+        std::vector<InstructionSet> sets;
+        for (const auto set : { InstructionSet::baseline, InstructionSet::avx2, InstructionSet::avx512 })
+            if (set <= InstructionSetChoice::atStartUp())
                 sets.push_back (set);
         return sets;
     }
@@ -31,14 +36,5 @@ namespace TestInstructionSets
         const InstructionSet previous = PartialKernels::getInstructionSet();
     };
 
-    inline const char* nameOf (InstructionSet set)
-    {
-        switch (set)
-        {
-            case InstructionSet::avx512: return "avx512";
-            case InstructionSet::avx2: return "avx2";
-            case InstructionSet::baseline: break;
-        }
-        return "baseline";
-    }
+    inline const char* nameOf (InstructionSet set) { return InstructionSetChoice::nameOf (set); }
 }

@@ -229,6 +229,24 @@ TEST (StandaloneApp, TheDemoTourRefusesBadSettingsAtOnce)
     }
 }
 
+TEST (StandaloneApp, SaysOnceWhenTheInstructionSetNamesNoBuild)
+{
+    // The engine reads TESSAVIN_INSTRUCTION_SET as the program loads. A demo
+    // setting it refuses at once gets the program in and out quickly.
+    Sandbox sandbox;
+    const auto run = sandbox.run (env ({ { "TESSAVIN_INSTRUCTION_SET", "sse4" }, { "TESSAVIN_AUTORUN", "demo" },
+                                         { "TESSAVIN_AUTORUN_STATUS", sandbox.root.getChildFile ("status.json").getFullPathName() },
+                                         { "TESSAVIN_AUTORUN_LOOP", "foo" } }),
+                                  60);
+    EXPECT_EQ (run.exitCode, 1) << run.output;
+
+    const juce::String notice = "Tessavin: TESSAVIN_INSTRUCTION_SET=\"sse4\" names no build (baseline, avx2 or avx512); using ";
+    int count = 0;
+    for (int at = run.output.indexOf (notice); at >= 0; at = run.output.indexOf (at + 1, notice))
+        ++count;
+    EXPECT_EQ (count, 1) << run.output;
+}
+
 namespace
 {
     /**

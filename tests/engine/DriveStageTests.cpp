@@ -223,19 +223,24 @@ TEST (Drive, CharactersAtFullDriveKeepTheirAliasesUnderTheCeiling)
         { 4, 96, 1.0f, -50.0 },  { 2, 96, 0.6f, -50.0 },  { 3, 84, 0.6f, -50.0 },  { 1, 96, 0.6f, -50.0 },
     };
 
-    for (const auto& c : cases)
+    for (const auto set : TestInstructionSets::supportedSets())
     {
-        const double hz = juce::MidiMessage::getMidiNoteInHertz (c.note, 440.0);
-        auto fixture = driveFixture (c.character, c.amount);
-        const auto output = fixture.process (TestSignal::sine (4800 + DriveMeasurement::fftLength, hz, 48000.0, 0.5f), 512);
-        ASSERT_TRUE (allFinite (output));
+        const TestInstructionSets::ScopedInstructionSet chosen (set);
+        const char* build = TestInstructionSets::nameOf (set);
+        for (const auto& c : cases)
+        {
+            const double hz = juce::MidiMessage::getMidiNoteInHertz (c.note, 440.0);
+            auto fixture = driveFixture (c.character, c.amount);
+            const auto output = fixture.process (TestSignal::sine (4800 + DriveMeasurement::fftLength, hz, 48000.0, 0.5f), 512);
+            ASSERT_TRUE (allFinite (output)) << build;
 
-        const auto result = DriveMeasurement::measureAliasing (output, 0, 4800, hz, 48000.0);
-        std::printf ("  %s at %.1f, note %d: alias %.1f dB at %.0f Hz\n",
-                     getDriveCharacterNames()[c.character].toRawUTF8(), (double) c.amount, c.note, result.decibels(),
-                     result.aliasHz);
-        EXPECT_LE (result.decibels(), c.ceiling) << getDriveCharacterNames()[c.character] << " at " << c.amount
-                                                 << ", note " << c.note;
+            const auto result = DriveMeasurement::measureAliasing (output, 0, 4800, hz, 48000.0);
+            std::printf ("  %s: %s at %.1f, note %d: alias %.1f dB at %.0f Hz\n", build,
+                         getDriveCharacterNames()[c.character].toRawUTF8(), (double) c.amount, c.note,
+                         result.decibels(), result.aliasHz);
+            EXPECT_LE (result.decibels(), c.ceiling) << build << ": " << getDriveCharacterNames()[c.character]
+                                                     << " at " << c.amount << ", note " << c.note;
+        }
     }
 }
 

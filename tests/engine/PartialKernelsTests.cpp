@@ -422,10 +422,12 @@ TEST (PartialKernels, APassSplitAtAnyGroupAddsUpToTheWholePass)
     // and its count decides how a build cuts it into groups (AVX-512: 16 wide,
     // the last one 8 wide where no more remain). Lower and upper pass add up to
     // the whole one, and leave the same oscillators and amplitudes (to rounding).
+    // From C7 on the split falls below partial 8 and rounds down to 0: the
+    // lower pass then has no partials at all, and must neither sound nor turn any.
     for (const auto set : supportedSets())
     {
         const ScopedInstructionSet chosen (set);
-        for (const int split : { 8, 16, 24, 32, 40, 48 })
+        for (const int split : { 0, 8, 16, 24, 32, 40, 48 })
             for (const bool exact : { false, true })
             {
                 SCOPED_TRACE (testing::Message() << nameOf (set) << ", split at " << split << (exact ? ", exact" : ""));

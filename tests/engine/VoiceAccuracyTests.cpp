@@ -146,6 +146,16 @@ namespace
                                }
                            }, { 40, 47, 52 } });
 
+        // The voice drive from G6 up, where a voice sums every partial above
+        // the drive's split apart and its lower pass has none.
+        cases.push_back ({ "voice drive, G6 to C8", [] (RenderFixture& f)
+                           {
+                               f.usePlainPatch();
+                               setBands (f, [] (int band) { return 100.0f / (float) band; });
+                               f.setParameter ("voiceDrive", 0.6f);
+                               f.setParameter ("character", 0.3f);
+                           }, { 91, 96, 108 }, 1.0 });
+
         // Ten factory sounds spread over the bank, which is ordered by category.
         for (int i = 0; i < 10; ++i)
         {

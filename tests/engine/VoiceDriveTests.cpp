@@ -35,24 +35,32 @@ TEST (VoiceDrive, AliasingStaysUnderItsCeiling)
 {
     // Bands × note × drive → the strongest component below 16 kHz that is not
     // a harmonic, against the strongest harmonic. Without anti-aliasing these
-    // measured −39, −17 and −21 dB.
+    // measured −39, −17 and −21 dB. In every build the processor runs: each
+    // has its own loops on this path.
     const struct { int bands; int note; float drive; double ceiling; } cases[] = {
         { 50, 84, 0.3f, -70.0 },    // C6, the full spectrum reaching Nyquist
         { 50, 84, 1.0f, -50.0 },
         { 1, 108, 1.0f, -50.0 },    // C8, a sine driven to a near square
         { 50, 72, 0.6f, -35.0 },    // C5, half way to the mean over each step
         { 20, 96, 0.5f, -50.0 },    // C7
+        { 1, 91, 1.0f, -50.0 },     // G6, the lowest note summed from the split at partial 0 (every partial above it)
     };
 
-    for (const auto& c : cases)
+    for (const auto set : TestInstructionSets::supportedSets())
     {
-        const auto out = renderNote (c.note, c.bands, c.drive);
-        ASSERT_TRUE (allFinite (out));
-        const auto result = DriveMeasurement::measureAliasing (out, 0, settle, noteHz (c.note), rate);
-        std::printf ("  voice drive %d bands %s drive %.1f: alias %.1f dB at %.0f Hz\n", c.bands, noteName (c.note),
-                     (double) c.drive, result.decibels(), result.aliasHz);
-        EXPECT_LE (result.decibels(), c.ceiling) << c.bands << " bands, note " << c.note << ", drive " << c.drive;
-        EXPECT_GT (result.harmonic, 1.0);   // the note sounds
+        const TestInstructionSets::ScopedInstructionSet chosen (set);
+        const char* build = TestInstructionSets::nameOf (set);
+        for (const auto& c : cases)
+        {
+            const auto out = renderNote (c.note, c.bands, c.drive);
+            ASSERT_TRUE (allFinite (out)) << build;
+            const auto result = DriveMeasurement::measureAliasing (out, 0, settle, noteHz (c.note), rate);
+            std::printf ("  %s: voice drive %d bands %s drive %.1f: alias %.1f dB at %.0f Hz\n", build, c.bands,
+                         noteName (c.note), (double) c.drive, result.decibels(), result.aliasHz);
+            EXPECT_LE (result.decibels(), c.ceiling)
+                << build << ": " << c.bands << " bands, note " << c.note << ", drive " << c.drive;
+            EXPECT_GT (result.harmonic, 1.0) << build;   // the note sounds
+        }
     }
 }
 
@@ -61,23 +69,30 @@ TEST (VoiceDrive, LowNotesSoundAsTheStaticCurveMakesThem)
     // The drive keeps its curve: below 5 kHz a low note's harmonics are those
     // of the curve applied sample by sample to the undriven note (the drive as
     // it ran without anti-aliasing), once the path's delay is allowed for.
-    for (const int note : { 36, 48, 60 })
-        for (const float drive : { 0.1f, 0.3f, 0.6f, 1.0f })
+    for (const auto set : TestInstructionSets::supportedSets())
+    {
+        const TestInstructionSets::ScopedInstructionSet chosen (set);
+        const char* build = TestInstructionSets::nameOf (set);
+        for (const int note : { 36, 48, 60 })
         {
             const auto undriven = renderNote (note, 50, 0.0f);
-            auto reference = undriven;
-            for (int c = 0; c < reference.getNumChannels(); ++c)
-                for (int i = 0; i < reference.getNumSamples(); ++i)
-                    reference.setSample (c, i, shapeVoiceDrive (undriven.getSample (c, i), drive));
+            for (const float drive : { 0.1f, 0.3f, 0.6f, 1.0f })
+            {
+                auto reference = undriven;
+                for (int c = 0; c < reference.getNumChannels(); ++c)
+                    for (int i = 0; i < reference.getNumSamples(); ++i)
+                        reference.setSample (c, i, shapeVoiceDrive (undriven.getSample (c, i), drive));
 
-            const auto driven = renderNote (note, 50, drive);
-            const double difference = DriveMeasurement::harmonicDifference (driven, reference, 0, settle, 16384,
-                                                                            VoiceDrive::latency, noteHz (note), rate,
-                                                                            5000.0);
-            std::printf ("  %s drive %.1f: harmonics below 5 kHz differ by %.1f dB\n", noteName (note), (double) drive,
-                         difference);
-            EXPECT_LE (difference, -40.0) << "note " << note << ", drive " << drive;
+                const auto driven = renderNote (note, 50, drive);
+                const double difference = DriveMeasurement::harmonicDifference (driven, reference, 0, settle, 16384,
+                                                                                VoiceDrive::latency, noteHz (note),
+                                                                                rate, 5000.0);
+                std::printf ("  %s: %s drive %.1f: harmonics below 5 kHz differ by %.1f dB\n", build, noteName (note),
+                             (double) drive, difference);
+                EXPECT_LE (difference, -40.0) << build << ": note " << note << ", drive " << drive;
+            }
         }
+    }
 }
 
 TEST (VoiceDrive, ThePathIsFlatAndDelaysByItsLatency)
@@ -88,8 +103,10 @@ TEST (VoiceDrive, ThePathIsFlatAndDelaysByItsLatency)
         { 50.0, 0.0005f }, { 440.0, 0.0005f }, { 2000.0, 0.0005f }, { 5000.0, 0.0005f },   // −66 dB
         { 9000.0, 0.003f }, { 11500.0, 0.003f },                                            // 0.026 dB
     };
+    for (const auto set : TestInstructionSets::supportedSets())
     for (const auto [hz, tolerance] : tones)
     {
+        const TestInstructionSets::ScopedInstructionSet chosen (set);
         constexpr int length = 8192;
         std::vector<float> input (length), output (length);
         for (int i = 0; i < length; ++i)
@@ -107,7 +124,8 @@ TEST (VoiceDrive, ThePathIsFlatAndDelaysByItsLatency)
         float largest = 0.0f;
         for (int i = 1024; i < length; ++i)
             largest = std::max (largest, std::abs (output[(size_t) i] - input[(size_t) (i - VoiceDrive::latency)]));
-        EXPECT_LT (largest, 0.2f * tolerance) << hz << " Hz";   // its level and phase, `latency` later
+        // Its level and phase, `latency` later.
+        EXPECT_LT (largest, 0.2f * tolerance) << TestInstructionSets::nameOf (set) << ", " << hz << " Hz";
     }
 }
 
@@ -142,9 +160,11 @@ TEST (VoiceDrive, RisingMidNoteComesInWithoutAStep)
 {
     // A note that starts undriven takes the path when its drive rises: the
     // change crossfades over one sub-block, so no sample jumps further than the
-    // note itself moves per sample.
-    for (const int note : { 48, 84 })
+    // note itself moves per sample. C7 engages with every partial above the split.
+    for (const auto set : TestInstructionSets::supportedSets())
+    for (const int note : { 48, 84, 96 })
     {
+        const TestInstructionSets::ScopedInstructionSet chosen (set);
         RenderFixture fixture (rate, 512);
         fixture.usePlainPatch();
         for (int band = 1; band <= 20; ++band)
@@ -153,7 +173,7 @@ TEST (VoiceDrive, RisingMidNoteComesInWithoutAStep)
         const auto before = fixture.render (4800, RenderFixture::noteOn (note));
         fixture.setParameter ("voiceDrive", 0.8f);
         const auto after = fixture.render (4800);
-        ASSERT_TRUE (allFinite (after));
+        ASSERT_TRUE (allFinite (after)) << TestInstructionSets::nameOf (set);
 
         const auto largestStep = [] (const juce::AudioBuffer<float>& b, int from, int to, float previous)
         {
@@ -168,7 +188,7 @@ TEST (VoiceDrive, RisingMidNoteComesInWithoutAStep)
         const float steady = largestStep (before, 2400, 4800, before.getSample (0, 2399));
         const float change = largestStep (after, 0, 2400, before.getSample (0, 4799));
         const float driven = largestStep (after, 2400, 4800, after.getSample (0, 2399));
-        EXPECT_LT (change, 1.1f * std::max (steady, driven)) << "note " << note;
+        EXPECT_LT (change, 1.1f * std::max (steady, driven)) << TestInstructionSets::nameOf (set) << ": note " << note;
     }
 }
 

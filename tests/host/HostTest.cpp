@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace
@@ -522,6 +524,53 @@ TEST_F (LoadedPlugin, NoDamagedStateCrashesTheHostAndEachLoadsItsDefaultsOrItsRe
         ASSERT_NE (loaded->getBypassParameter(), nullptr);
         EXPECT_EQ (loaded->getBypassParameter()->getValue(), c.bypassed ? 1.0f : 0.0f);
     }
+}
+
+TEST (PluginModule, DISABLED_SaysOnceWhenTheInstructionSetNamesNoBuild)
+{
+    // Run in a process of its own (cmake/Tests.cmake): the module reads the
+    // variable once, as it loads. What it writes to standard error goes to a
+    // file while it loads and plays in two instances.
+    setenv ("TESSAVIN_INSTRUCTION_SET", "sse4", 1);
+    const juce::TemporaryFile captured;
+    std::fflush (stderr);
+    const int savedError = dup (STDERR_FILENO);
+    const int file = open (captured.getFile().getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE (file, 0);
+    dup2 (file, STDERR_FILENO);
+    close (file);
+
+    {
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile (found, TESSAVIN_VST3_BUNDLE);
+        for (int i = 0; i < 2 && found.size() == 1; ++i)
+        {
+            juce::String error;
+            auto plugin = format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
+            if (plugin == nullptr)
+                break;
+            plugin->setPlayConfigDetails (0, 2, 48000.0, 512);
+            plugin->prepareToPlay (48000.0, 512);
+            juce::AudioBuffer<float> buffer (2, 512);
+            juce::MidiBuffer midi;
+            midi.addEvent (juce::MidiMessage::noteOn (1, 108, (juce::uint8) 100), 0);
+            plugin->processBlock (buffer, midi);
+            plugin->releaseResources();
+        }
+    }
+
+    std::fflush (stderr);
+    dup2 (savedError, STDERR_FILENO);
+    close (savedError);
+    unsetenv ("TESSAVIN_INSTRUCTION_SET");
+
+    const auto output = captured.getFile().loadFileAsString();
+    const juce::String notice = "TESSAVIN_INSTRUCTION_SET=\"sse4\" names no build (baseline, avx2 or avx512); using ";
+    int count = 0;
+    for (int at = output.indexOf (notice); at >= 0; at = output.indexOf (at + 1, notice))
+        ++count;
+    EXPECT_EQ (count, 1) << output;
 }
 
 int main (int argc, char** argv)
