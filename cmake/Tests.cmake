@@ -85,7 +85,8 @@ add_dependencies(tessavin_tests tessavin_artwork tessavin_demo_notes)
 target_compile_definitions(tessavin_tests PRIVATE
     TESSAVIN_ARTWORK_GENERATOR="$<TARGET_FILE:tessavin_artwork>"
     TESSAVIN_DEMO_NOTES_GENERATOR="$<TARGET_FILE:tessavin_demo_notes>"
-    TESSAVIN_RESOURCES_FOLDER="${CMAKE_SOURCE_DIR}/resources")
+    TESSAVIN_RESOURCES_FOLDER="${CMAKE_SOURCE_DIR}/resources"
+    TESSAVIN_TESTS_FOLDER="${CMAKE_SOURCE_DIR}/tests")
 
 # The standalone application's own runs (screenshot pass, demo tour) start a
 # copy of the built program.
