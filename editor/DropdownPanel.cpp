@@ -110,16 +110,15 @@ void DropdownPanel::scrollToSelected()
 
 void DropdownPanel::updateTabColours()
 {
+    // The shown list's tab is lit in the accent, the other is plain panel.
     const auto& scheme = Palette::getActiveScheme (*this);
-    const auto active = scheme.get (Palette::Role::selection);
-    const auto inactive = scheme.get (Palette::Role::panel);
-    const auto text = scheme.get (Palette::Role::text);
-
-    systemTab.setColour (juce::TextButton::buttonColourId, showingUser ? inactive : active);
-    userTab.setColour (juce::TextButton::buttonColourId, showingUser ? active : inactive);
+    const auto active = scheme.get (Palette::Role::accent);
 
     for (auto* tab : { &systemTab, &userTab })
     {
+        const auto lit = (tab == &userTab) == showingUser;
+        const auto text = lit ? Palette::getTextOnAccent (scheme, active) : scheme.get (Palette::Role::text);
+        tab->setColour (juce::TextButton::buttonColourId, lit ? active : scheme.get (Palette::Role::panel));
         tab->setColour (juce::TextButton::textColourOffId, text);
         tab->setColour (juce::TextButton::textColourOnId, text);
     }

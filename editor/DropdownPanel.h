@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/TabButton.h"
+
 #include <functional>
 #include <vector>
 
@@ -110,7 +112,7 @@ private:
     bool showingUser;
     const bool tabsShown;
 
-    juce::TextButton systemTab { "System" }, userTab { "User" };
+    TabButton systemTab { "System" }, userTab { "User" };
     juce::ListBox listBox { "presets" };
 
     juce::Rectangle<int> anchor;

@@ -652,11 +652,16 @@ void TessavinAudioProcessorEditor::updateModeControls()
     else
         settingsButton.toFront (false);
 
-    // The phones' knob pictures are larger than the dials' bounds.
+    // The phones' knob pictures are larger than the dials' bounds. Their shadows
+    // reach under the name labels and the next row, so the dials lie below
+    // every other control of their page, which then paints over the shadows.
     for (auto* dial : { &bandsDial, &slopeDial, &characterDial, &bulkPositionDial, &bulkWidthDial, &bulkHeightDial,
                         &detuneDial, &chorusDial, &driveDial, &stereoDial, &octaveDial, &glideDial, &masterDial,
                         &voicesDial, &masterOctaveDial, &pitchBendDial, &padGlideDial, &padReturnDial })
+    {
         dial->setPaintingIsUnclipped (phone);
+        dial->toBack();
+    }
 
     updateModeVisibility();
     applyColourScheme();

@@ -7,6 +7,7 @@
 #include "editor/EditorCallbacks.h"
 #include "editor/EditorLayout.h"
 #include "editor/PanelComboBox.h"
+#include "editor/TabButton.h"
 #include "editor/TessavinLookAndFeel.h"
 #include "panels/EnvPanel.h"
 #include "panels/FxPanel.h"
@@ -297,7 +298,7 @@ public:
     const EditorLayout* layout = &getDesktopLayout();
     std::array<juce::Array<juce::Component*>, EditorLayout::numSlots> slotComponents;
     int currentPage = 0;
-    std::array<juce::TextButton, 4> pageTabs;
+    std::array<TabButton, 4> pageTabs;
     juce::Label previewLabel;
     juce::TextButton previewButton;
     TessavinAudioProcessor& processor;

@@ -526,17 +526,11 @@ void HarmonicBank::updateLabelColours()
 
     for (auto& label : labels)
     {
-        if (scheme.hardware)
-        {
-            // Numbers lower on the faceplate are printed a little darker.
-            const auto t = juce::jlimit (0.0f, 1.0f, (getCentreYInMenuParent (label) - 55.0f) / 440.0f);
-            label.setColour (juce::Label::textColourId,
-                             scheme.get (Palette::Role::labelText).withMultipliedBrightness (0.93f - 0.08f * t));
-        }
+        // On the faceplate the numbers follow its print, which darkens toward the bottom.
+        if (sitsOnFaceplate (*this))
+            label.setColour (juce::Label::textColourId, getPrintedLegendColour (label, scheme.get (Palette::Role::labelText)));
         else
-        {
             label.removeColour (juce::Label::textColourId);
-        }
     }
 }
 

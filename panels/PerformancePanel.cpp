@@ -22,12 +22,6 @@ namespace
         return laf != nullptr && laf->isFaceplateLook();
     }
 
-    /** Labels lower on the faceplate are printed slightly darker. */
-    juce::Colour faceplateLabelColour (const Palette::Scheme& scheme, const juce::Component& c)
-    {
-        const auto t = juce::jlimit (0.0f, 1.0f, (getCentreYInMenuParent (c) - 55.0f) / 440.0f);
-        return scheme.get (Palette::Role::labelText).withMultipliedBrightness (0.93f - t * 0.08f);
-    }
 
     juce::RangedAudioParameter& parameterOf (TessavinAudioProcessor& processor, const char* id)
     {
@@ -129,7 +123,8 @@ void PerformancePanel::XYPad::paint (juce::Graphics& g)
         }
     }
 
-    g.setColour (isFaceplateLook (*this) ? faceplateLabelColour (scheme, *this) : scheme.get (Palette::Role::labelText));
+    const auto text = scheme.get (Palette::Role::labelText);
+    g.setColour (isFaceplateLook (*this) ? getPrintedLegendColour (*this, text) : text);
     g.setFont (juce::Font (14.0f));
     g.drawText ("Y", juce::Rectangle<int> (0, 0, 12, 20), juce::Justification::centred, true);
     g.drawText ("X", juce::Rectangle<int> (getWidth() - 12, getHeight() - 20, 12, 20), juce::Justification::centred, true);
@@ -518,12 +513,13 @@ void PerformancePanel::lookAndFeelChanged()
 {
     TabbedPanel::lookAndFeelChanged();
 
-    const auto& scheme = schemeOf (*this);
+    // On the faceplate the legends follow its print, which darkens toward the bottom.
+    const auto text = schemeOf (*this).get (Palette::Role::labelText);
 
     for (auto* label : { &zLabel, &axisLabels[0], &axisLabels[1], &axisLabels[2] })
     {
-        if (scheme.hardware)
-            label->setColour (juce::Label::textColourId, faceplateLabelColour (scheme, *label));
+        if (sitsOnFaceplate (*this))
+            label->setColour (juce::Label::textColourId, getPrintedLegendColour (*label, text));
         else
             label->removeColour (juce::Label::textColourId);
     }

@@ -1,0 +1,335 @@
+// Legibility measured from rendered pictures of the whole editor, in every
+// theme, layout and page: every label against what is painted behind it, and
+// every tab row's selected tab against the others.
+//
+// Set TESSAVIN_CONTRAST_REPORT to print the worst figures of each view.
+
+#include "tests/editor/EditorTestFixture.h"
+#include "tests/editor/Legibility.h"
+
+#include <functional>
+#include <iostream>
+
+namespace
+{
+    juce::JUCEApplicationBase* noApplication() { return nullptr; }
+
+    /** The standalone application (the only one with the other layout modes) in a layout mode. */
+    struct ScopedStandaloneMode
+    {
+        explicit ScopedStandaloneMode (int mode)
+        {
+            juce::JUCEApplicationBase::createInstance = &noApplication;
+            applyLayoutMode (mode);
+        }
+
+        ~ScopedStandaloneMode()
+        {
+            applyLayoutMode (previous);
+            juce::JUCEApplicationBase::createInstance = nullptr;
+        }
+
+        int previous = getLayoutMode();
+    };
+
+    constexpr float scale = 2.0f;   // glyph stems several pixels wide, so their cores are whole pixels
+    constexpr double textMinimum = 4.5;
+    constexpr double stateMinimum = 3.0;
+
+    bool wantsReport() { return juce::SystemStats::getEnvironmentVariable ("TESSAVIN_CONTRAST_REPORT", {}).isNotEmpty(); }
+
+    /** Every layout mode, theme and page (the settings page last), each shown in turn. */
+    void forEveryView (const std::function<void (TessavinAudioProcessorEditor&, const juce::String&)>& visit)
+    {
+        const std::pair<int, const char*> modes[] = { { 0, "desktop" }, { 1, "tablet" }, { 3, "portrait" }, { 2, "landscape" } };
+
+        for (const auto& [mode, modeName] : modes)
+        {
+            ScopedStandaloneMode standalone (mode);
+
+            for (int theme = 0; theme < 4; ++theme)
+            {
+                EditorUnderTest test (theme);
+                auto& editor = *test.editor;
+                editor.updateModeControls();
+                editor.setLayout (mode == 3 ? &getPortraitLayout() : mode == 2 ? &getLandscapeLayout() : &getDesktopLayout());
+
+                const auto pages = editor.layout->getNumPages();
+
+                for (int page = 0; page <= pages; ++page)
+                {
+                    const auto settings = page == pages;
+                    editor.showSettingsPage (settings);
+
+                    if (! settings)
+                        editor.showPage (page);
+
+                    visit (editor, juce::String (modeName) + " " + Palette::getScheme (theme).name + " "
+                                       + (settings ? juce::String ("settings")
+                                                   : editor.layout->pageNames.isEmpty() ? juce::String ("main")
+                                                                                        : editor.layout->pageNames[page]));
+                }
+
+                editor.showSettingsPage (false);
+            }
+        }
+    }
+
+    void collect (juce::Component& parent, std::vector<juce::Component*>& found)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            found.push_back (child);
+            collect (*child, found);
+        }
+    }
+
+    /** The labels that show text on the canvas; a transparent text is a legend the faceplate prints. */
+    std::vector<juce::Label*> shownLabels (TessavinAudioProcessorEditor& editor)
+    {
+        std::vector<juce::Component*> all;
+        collect (editor.canvas, all);
+        std::vector<juce::Label*> labels;
+
+        for (auto* c : all)
+            if (auto* label = dynamic_cast<juce::Label*> (c))
+                if (label->getText().isNotEmpty() && ! label->findColour (juce::Label::textColourId).isTransparent()
+                    && Legibility::isShownIn (*label, editor.canvas)
+                    && ! Legibility::shownArea (*label, editor.canvas).isEmpty())
+                    labels.push_back (label);
+
+        return labels;
+    }
+
+    /** Paints the canvas with the given components' texts made transparent, then restores them. */
+    juce::Image paintWithoutTexts (TessavinAudioProcessorEditor& editor, const std::vector<juce::Component*>& components)
+    {
+        struct Saved { juce::Component* component; int id; bool specified; juce::Colour colour; };
+        std::vector<Saved> saved;
+
+        for (auto* c : components)
+        {
+            const auto ids = dynamic_cast<juce::Label*> (c) != nullptr
+                                 ? std::vector<int> { juce::Label::textColourId }
+                                 : std::vector<int> { juce::TextButton::textColourOffId, juce::TextButton::textColourOnId };
+
+            for (const auto id : ids)
+            {
+                saved.push_back ({ c, id, c->isColourSpecified (id), c->findColour (id) });
+                c->setColour (id, juce::Colours::transparentBlack);
+            }
+        }
+
+        auto image = paintComponent (editor.canvas, scale);
+
+        for (const auto& s : saved)
+        {
+            if (s.specified)
+                s.component->setColour (s.id, s.colour);
+            else
+                s.component->removeColour (s.id);
+        }
+
+        return image;
+    }
+
+    juce::String describe (const juce::String& what, const Legibility::TextMeasure& m)
+    {
+        return what + ": " + juce::String (m.contrast, 2) + ":1, text #" + m.text.toDisplayString (false)
+             + " on #" + m.behind.toDisplayString (false);
+    }
+
+    /** A row of tabs: the buttons, how to select one, and whether its legend is printed on the faceplate. */
+    struct TabRow
+    {
+        juce::String name;
+        std::vector<juce::TextButton*> tabs;
+        std::function<void (int)> select;
+        int selected = -1;
+    };
+
+    std::vector<TabRow> shownTabRows (TessavinAudioProcessorEditor& editor)
+    {
+        std::vector<TabRow> rows;
+
+        // An open preset list covers the page: its own tabs are the only ones to see.
+        if (auto* list = editor.presetBar.openList.get(); list != nullptr && list->areTabsShown())
+        {
+            rows.push_back ({ "preset list tabs", { &list->getSystemTab(), &list->getUserTab() },
+                              [list] (int i) { list->setShowingUser (i == 1); }, list->isShowingUser() ? 1 : 0 });
+            return rows;
+        }
+
+        TabRow pages { "page tabs", {}, [&editor] (int i) { editor.showPage (i); }, -1 };
+
+        for (auto& tab : editor.pageTabs)
+            if (Legibility::isShownIn (tab, editor.canvas))
+            {
+                if (tab.getToggleState())
+                    pages.selected = (int) pages.tabs.size();
+
+                pages.tabs.push_back (&tab);
+            }
+
+        if (pages.tabs.size() > 1 && pages.selected >= 0)
+            rows.push_back (pages);
+
+        for (auto* panel : { (TabbedPanel*) &editor.lfoPanel, (TabbedPanel*) &editor.envPanel, (TabbedPanel*) &editor.fxPanel })
+        {
+            if (! Legibility::isShownIn (*panel, editor.canvas) || panel->getNumTabs() < 2)
+                continue;
+
+            TabRow row { panel->title + " tabs", {}, [panel] (int i) { panel->setCurrentTab (i); }, panel->currentTab };
+
+            for (int i = 0; i < panel->getNumTabs(); ++i)
+                row.tabs.push_back (&panel->getTab (i));
+
+            rows.push_back (row);
+        }
+
+        return rows;
+    }
+
+    /** The worst figure of each view, printed on request. */
+    struct Worst
+    {
+        double value = 100.0;
+        juce::String what;
+
+        void take (double v, const juce::String& w)
+        {
+            if (v < value)
+            {
+                value = v;
+                what = w;
+            }
+        }
+    };
+}
+
+//==============================================================================
+TEST (Legibility, EveryLabelReadsAgainstWhatIsPaintedBehindIt)
+{
+    int measured = 0;
+
+    forEveryView ([&measured] (TessavinAudioProcessorEditor& editor, const juce::String& view)
+    {
+        const auto labels = shownLabels (editor);
+        const auto with = paintComponent (editor.canvas, scale);
+        const auto without = paintWithoutTexts (editor, { labels.begin(), labels.end() });
+        Worst worst;
+
+        for (auto* label : labels)
+        {
+            const auto area = Legibility::toPixels (Legibility::shownArea (*label, editor.canvas), scale);
+            const auto m = Legibility::measureText (with, without, area);
+            const auto what = describe ("\"" + label->getText().substring (0, 40) + "\"", m);
+
+            EXPECT_TRUE (m.drawn) << view << ": \"" << label->getText() << "\" draws nothing";
+            EXPECT_GE (m.contrast, textMinimum) << view << ": " << what;
+            worst.take (m.contrast, what);
+            ++measured;
+        }
+
+        if (wantsReport())
+            std::cout << "LABELS | " << view << " | " << labels.size() << " | " << worst.what << "\n";
+    });
+
+    EXPECT_GT (measured, 1000);
+}
+
+TEST (Legibility, TheSelectedTabStandsOutAndEveryTabReads)
+{
+    int rowsMeasured = 0;
+
+    const auto measureRows = [&rowsMeasured] (TessavinAudioProcessorEditor& editor, const juce::String& view)
+    {
+        auto rows = shownTabRows (editor);
+
+        if (rows.empty())
+            return;
+
+        // The texts of the tabs as they stand (one selected in each row).
+        std::vector<juce::Component*> buttons;
+
+        for (const auto& row : rows)
+            buttons.insert (buttons.end(), row.tabs.begin(), row.tabs.end());
+
+        const auto with = paintComponent (editor.canvas, scale);
+        const auto without = paintWithoutTexts (editor, buttons);
+        Worst worstText, worstState;
+
+        for (auto& row : rows)
+        {
+            for (auto* tab : row.tabs)
+            {
+                const auto m = Legibility::measureText (with, without,
+                                                        Legibility::toPixels (Legibility::shownArea (*tab, editor.canvas), scale));
+
+                // A legend printed on the faceplate is part of the picture, not drawn text.
+                if (editor.lookAndFeel.isLegendPrinted (*tab))
+                    continue;
+
+                EXPECT_TRUE (m.drawn) << view << ": " << row.name << " \"" << tab->getButtonText() << "\" draws nothing";
+                const auto what = describe (row.name + " \"" + tab->getButtonText() + "\"", m);
+                EXPECT_GE (m.contrast, textMinimum) << view << ": " << what;
+                worstText.take (m.contrast, what);
+            }
+
+            // Each tab selected in turn against each of the others.
+            const auto original = row.selected;
+            juce::Rectangle<int> span;
+
+            for (auto* tab : row.tabs)
+                span = span.isEmpty() ? Legibility::shownArea (*tab, editor.canvas)
+                                      : span.getUnion (Legibility::shownArea (*tab, editor.canvas));
+
+            for (size_t i = 0; i < row.tabs.size(); ++i)
+            {
+                row.select ((int) i);
+                const auto picture = Legibility::paintArea (editor.canvas, span, scale);
+
+                const auto fill = [&] (size_t t)
+                {
+                    const auto area = Legibility::shownArea (*row.tabs[t], editor.canvas).reduced (3) - span.getPosition();
+                    return Legibility::commonColour (picture, Legibility::toPixels (area, scale));
+                };
+
+                for (size_t j = 0; j < row.tabs.size(); ++j)
+                {
+                    if (j == i)
+                        continue;
+
+                    const auto c = Legibility::contrast (fill (i), fill (j));
+                    const auto what = row.name + " \"" + row.tabs[i]->getButtonText() + "\" #" + fill (i).toDisplayString (false)
+                                    + " against \"" + row.tabs[j]->getButtonText() + "\" #" + fill (j).toDisplayString (false)
+                                    + ": " + juce::String (c, 2) + ":1";
+                    EXPECT_GE (c, stateMinimum) << view << ": " << what;
+                    worstState.take (c, what);
+                }
+            }
+
+            row.select (original);
+            ++rowsMeasured;
+        }
+
+        if (wantsReport())
+            std::cout << "TABS | " << view << " | " << worstText.what << " | " << worstState.what << "\n";
+    };
+
+    forEveryView ([&measureRows] (TessavinAudioProcessorEditor& editor, const juce::String& view)
+    {
+        measureRows (editor, view);
+
+        // The preset list's System and User tabs, open over the page.
+        if (! editor.settingsPage.isVisible() && editor.currentPage == 0)
+        {
+            editor.presetBar.showPresetList();
+            measureRows (editor, view + ", preset list");
+            editor.presetBar.dismissPresetList();
+            runPendingMessages();
+        }
+    });
+
+    EXPECT_GT (rowsMeasured, 50);
+}
