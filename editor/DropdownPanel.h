@@ -101,6 +101,7 @@ public:
     void listBoxItemClicked (int row, const juce::MouseEvent&) override;
     void returnKeyPressed (int lastRowSelected) override;
     void selectedRowsChanged (int lastRowSelected) override;
+    void listWasScrolled() override;
 
 private:
     /** Selects the first row whose id is the current id, without scrolling; none when absent. */
@@ -118,6 +119,7 @@ private:
     juce::Rectangle<int> anchor;
     int topMargin = 0, bottomLimit = 0;
     juce::Rectangle<int> popupBounds;
+    int lastScrollY = 0;   // the list's last whole-row scroll position (tabbed lists)
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DropdownPanel)
 };

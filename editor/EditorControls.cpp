@@ -159,7 +159,11 @@ void TessavinAudioProcessorEditor::buildControls()
     mainPage.addAndMakeVisible (bankRandomButton);
     mainPage.addAndMakeVisible (bankLayoutButton);
     mainPage.addAndMakeVisible (copyLevelsButton);
-    bankRandomButton.onClick = [this] { harmonicBank.randomize(); };
+    bankRandomButton.onClick = [this]
+    {
+        harmonicBank.randomize();
+        syncShapeBox();
+    };
     copyLevelsButton.onClick = [this] { copyLevelsClicked(); };
 
     // 7. Morph.

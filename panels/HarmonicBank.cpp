@@ -208,9 +208,14 @@ void HarmonicBank::BandLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, 
         return w;
     };
 
+    // A value at the left edge (zero, or less than a unit from it) has nothing to
+    // mark; fifty of them would stack into a line along the bank's edge.
     const auto marker = [&] (float p, juce::Colour colour)
     {
-        const auto mx = p - 1.0f < left ? left : std::min (right - 2.0f, p - 1.0f);
+        if (p < left + 1.0f)
+            return;
+
+        const auto mx = std::min (right - 2.0f, p - 1.0f);
         g.setColour (colour);
         g.fillRect (juce::Rectangle<float> (mx, q.getY(), 2.0f, q.getHeight()));
     };
@@ -684,6 +689,30 @@ void HarmonicBank::randomize()
 
     if (onStatus)
         onStatus (getBankViewName (viewMode) + " randomized: " + blend.description, "action.bankRandom");
+}
+
+std::array<float, HarmonicBank::numBands> HarmonicBank::getStoredValues (int view) const
+{
+    std::array<float, numBands> values {};
+
+    for (int i = 0; i < numBands; ++i)
+    {
+        switch (view)
+        {
+            case viewSpectrumA:
+                if (auto* level = processor.parameters.getRawParameterValue (makeHarmonicParamId (i + 1)))
+                    values[(size_t) i] = level->load();
+                break;
+            case viewSpectrumB:   values[(size_t) i] = processor.levelsB[(size_t) i].load(); break;
+            case viewLfoAmount:   values[(size_t) i] = processor.getBandLfoDepth (i); break;
+            case viewLfoPhase:    values[(size_t) i] = processor.getBandLfoPosition (i); break;
+            case viewLfoRate:     values[(size_t) i] = processor.getBandLfoSpeed (i); break;
+            case viewSpectralMix: values[(size_t) i] = processor.getBandSpectralDepth (i); break;
+            default: break;
+        }
+    }
+
+    return values;
 }
 
 //==============================================================================
