@@ -89,7 +89,7 @@ void TessavinAudioProcessorEditor::buildControls()
 
     versionValueLabel.setBorderSize (juce::BorderSize<int> (1));
     manualLink.setURL (juce::URL (manualUrl));
-    manualLink.setFont (juce::Font (14.0f), false, juce::Justification::centredLeft);
+    manualLink.setFont (juce::Font (14.0f, juce::Font::underlined), false, juce::Justification::centredLeft);
     settingsPage.addAndMakeVisible (manualLink);
 
     // 2. The settings dials.

@@ -215,6 +215,10 @@ void TessavinAudioProcessorEditor::applyColourScheme()
 
     messageStrip.setColour (juce::Label::textColourId, colour (Role::text));
 
+    // The manual link is a button, underlined as a link: the framework's bluish
+    // link colour does not read on every theme's ground.
+    manualLink.setColour (juce::HyperlinkButton::textColourId, colour (Role::buttonText));
+
     // 14-15. The legends that sit on the faceplate.
     updateMorphLabelColours();
 

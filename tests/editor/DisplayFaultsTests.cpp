@@ -4,37 +4,13 @@
 
 #include "tests/editor/EditorTestFixture.h"
 #include "tests/editor/Legibility.h"
+#include "tests/editor/StandaloneLayoutMode.h"
 
 #include "plugin/HarmonicShapes.h"
 #include "plugin/ParameterLayout.h"
 
 namespace
 {
-    juce::JUCEApplicationBase* noApplication() { return nullptr; }
-
-    /** The standalone application (the only one with the phone layouts) in a layout mode. */
-    struct ScopedStandaloneMode
-    {
-        explicit ScopedStandaloneMode (int mode)
-        {
-            juce::JUCEApplicationBase::createInstance = &noApplication;
-            applyLayoutMode (mode);
-        }
-
-        ~ScopedStandaloneMode()
-        {
-            applyLayoutMode (previous);
-            juce::JUCEApplicationBase::createInstance = nullptr;
-        }
-
-        int previous = getLayoutMode();
-    };
-
-    const EditorLayout& layoutOfMode (int mode)
-    {
-        return mode == 3 ? getPortraitLayout() : mode == 2 ? getLandscapeLayout() : getDesktopLayout();
-    }
-
     void setParameter (TessavinAudioProcessor& processor, const juce::String& id, float plainValue)
     {
         auto* parameter = processor.parameters.getParameter (id);

@@ -66,6 +66,29 @@ TEST (EditorPictures, DISABLED_EveryThemePageAndLayout)
                     editor.closeDropdown (1, -1);
                     runPendingMessages();
                 }
+
+                // The preset list open on a preset in the middle of the bank, a long
+                // message in the strip, and the pad's puck in a corner.
+                if (! settings && page == 0)
+                {
+                    auto& bar = editor.presetBar;
+                    const auto middle = bar.comboBox.getNumItems() / 2;
+                    bar.comboBox.setSelectedId (middle, juce::sendNotificationSync);
+                    bar.showPresetList();
+                    editor.announce ("Loaded preset: (Pad) - An Extraordinarily Long Preset Name That Somebody Typed In One Go", {});
+                    write (name.replace (".png", "-presets.png"));
+                    bar.dismissPresetList();
+                    runPendingMessages();
+
+                    editor.announce ("Page: Sound", "action.pageTab");
+                    editor.performancePanel.pad.showParameters = true;
+
+                    for (const auto& [id, value] : { std::pair { "performX", 1.0f }, { "performY", 0.0f } })
+                        if (auto* parameter = test.processor->parameters.getParameter (id))
+                            parameter->setValueNotifyingHost (value);
+
+                    write (name.replace (".png", "-edges.png"));
+                }
             }
         }
     }

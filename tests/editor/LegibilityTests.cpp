@@ -1,37 +1,19 @@
 // Legibility measured from rendered pictures of the whole editor, in every
-// theme, layout and page: every label against what is painted behind it, and
+// theme, layout and page: every label, button and link against what is painted
+// behind it, and
 // every tab row's selected tab against the others.
 //
 // Set TESSAVIN_CONTRAST_REPORT to print the worst figures of each view.
 
 #include "tests/editor/EditorTestFixture.h"
 #include "tests/editor/Legibility.h"
+#include "tests/editor/StandaloneLayoutMode.h"
 
 #include <functional>
 #include <iostream>
 
 namespace
 {
-    juce::JUCEApplicationBase* noApplication() { return nullptr; }
-
-    /** The standalone application (the only one with the other layout modes) in a layout mode. */
-    struct ScopedStandaloneMode
-    {
-        explicit ScopedStandaloneMode (int mode)
-        {
-            juce::JUCEApplicationBase::createInstance = &noApplication;
-            applyLayoutMode (mode);
-        }
-
-        ~ScopedStandaloneMode()
-        {
-            applyLayoutMode (previous);
-            juce::JUCEApplicationBase::createInstance = nullptr;
-        }
-
-        int previous = getLayoutMode();
-    };
-
     constexpr float scale = 2.0f;   // glyph stems several pixels wide, so their cores are whole pixels
     constexpr double textMinimum = 4.5;
     constexpr double stateMinimum = 3.0;
@@ -52,7 +34,7 @@ namespace
                 EditorUnderTest test (theme);
                 auto& editor = *test.editor;
                 editor.updateModeControls();
-                editor.setLayout (mode == 3 ? &getPortraitLayout() : mode == 2 ? &getLandscapeLayout() : &getDesktopLayout());
+                editor.setLayout (&layoutOfMode (mode));
 
                 const auto pages = editor.layout->getNumPages();
 
@@ -84,21 +66,40 @@ namespace
         }
     }
 
-    /** The labels that show text on the canvas; a transparent text is a legend the faceplate prints. */
-    std::vector<juce::Label*> shownLabels (TessavinAudioProcessorEditor& editor)
+    /** The text a component draws, with the colour ids that colour it; empty for none. */
+    std::pair<juce::String, std::vector<int>> textOf (TessavinAudioProcessorEditor& editor, juce::Component& c)
+    {
+        if (auto* label = dynamic_cast<juce::Label*> (&c))
+            return { label->getText(), { juce::Label::textColourId } };
+
+        if (auto* link = dynamic_cast<juce::HyperlinkButton*> (&c))
+            return { link->getButtonText(), { juce::HyperlinkButton::textColourId } };
+
+        // A legend printed on the faceplate is part of the picture, not drawn text.
+        if (auto* button = dynamic_cast<juce::TextButton*> (&c); button != nullptr && ! editor.lookAndFeel.isLegendPrinted (*button))
+            return { button->getButtonText(), { juce::TextButton::textColourOffId, juce::TextButton::textColourOnId } };
+
+        return {};
+    }
+
+    /** The labels, buttons and links that show text on the canvas; a transparent text
+        is a legend the faceplate prints. */
+    std::vector<juce::Component*> shownTexts (TessavinAudioProcessorEditor& editor)
     {
         std::vector<juce::Component*> all;
         collect (editor.canvas, all);
-        std::vector<juce::Label*> labels;
+        std::vector<juce::Component*> texts;
 
         for (auto* c : all)
-            if (auto* label = dynamic_cast<juce::Label*> (c))
-                if (label->getText().isNotEmpty() && ! label->findColour (juce::Label::textColourId).isTransparent()
-                    && Legibility::isShownIn (*label, editor.canvas)
-                    && ! Legibility::shownArea (*label, editor.canvas).isEmpty())
-                    labels.push_back (label);
+        {
+            const auto [text, ids] = textOf (editor, *c);
 
-        return labels;
+            if (text.isNotEmpty() && ! c->findColour (ids.back()).isTransparent() && Legibility::isShownIn (*c, editor.canvas)
+                && ! Legibility::shownArea (*c, editor.canvas).isEmpty())
+                texts.push_back (c);
+        }
+
+        return texts;
     }
 
     /** Paints the canvas with the given components' texts made transparent, then restores them. */
@@ -109,11 +110,7 @@ namespace
 
         for (auto* c : components)
         {
-            const auto ids = dynamic_cast<juce::Label*> (c) != nullptr
-                                 ? std::vector<int> { juce::Label::textColourId }
-                                 : std::vector<int> { juce::TextButton::textColourOffId, juce::TextButton::textColourOnId };
-
-            for (const auto id : ids)
+            for (const auto id : textOf (editor, *c).second)
             {
                 saved.push_back ({ c, id, c->isColourSpecified (id), c->findColour (id) });
                 c->setColour (id, juce::Colours::transparentBlack);
@@ -208,31 +205,32 @@ namespace
 }
 
 //==============================================================================
-TEST (Legibility, EveryLabelReadsAgainstWhatIsPaintedBehindIt)
+TEST (Legibility, EveryLabelButtonAndLinkReadsAgainstWhatIsPaintedBehindIt)
 {
     int measured = 0;
 
     forEveryView ([&measured] (TessavinAudioProcessorEditor& editor, const juce::String& view)
     {
-        const auto labels = shownLabels (editor);
+        const auto texts = shownTexts (editor);
         const auto with = paintComponent (editor.canvas, scale);
-        const auto without = paintWithoutTexts (editor, { labels.begin(), labels.end() });
-        Worst worst;
+        const auto without = paintWithoutTexts (editor, texts);
+        Worst worstLabel, worstOther;
 
-        for (auto* label : labels)
+        for (auto* c : texts)
         {
-            const auto area = Legibility::toPixels (Legibility::shownArea (*label, editor.canvas), scale);
+            const auto text = textOf (editor, *c).first;
+            const auto area = Legibility::toPixels (Legibility::shownArea (*c, editor.canvas), scale);
             const auto m = Legibility::measureText (with, without, area);
-            const auto what = describe ("\"" + label->getText().substring (0, 40) + "\"", m);
+            const auto what = describe ("\"" + text.substring (0, 40) + "\"", m);
 
-            EXPECT_TRUE (m.drawn) << view << ": \"" << label->getText() << "\" draws nothing";
+            EXPECT_TRUE (m.drawn) << view << ": \"" << text << "\" draws nothing";
             EXPECT_GE (m.contrast, textMinimum) << view << ": " << what;
-            worst.take (m.contrast, what);
+            (dynamic_cast<juce::Label*> (c) != nullptr ? worstLabel : worstOther).take (m.contrast, what);
             ++measured;
         }
 
         if (wantsReport())
-            std::cout << "LABELS | " << view << " | " << labels.size() << " | " << worst.what << "\n";
+            std::cout << "LABELS | " << view << " | " << texts.size() << " | " << worstLabel.what << " | " << worstOther.what << "\n";
     });
 
     EXPECT_GT (measured, 1000);
