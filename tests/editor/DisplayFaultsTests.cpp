@@ -4,7 +4,7 @@
 
 #include "tests/editor/EditorTestFixture.h"
 #include "tests/editor/Legibility.h"
-#include "tests/editor/StandaloneLayoutMode.h"
+#include "tests/editor/EditorViews.h"
 
 #include "plugin/HarmonicShapes.h"
 #include "plugin/ParameterLayout.h"

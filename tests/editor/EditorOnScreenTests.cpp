@@ -5,7 +5,7 @@
 // disabled.
 
 #include "tests/editor/EditorOnScreen.h"
-#include "tests/editor/StandaloneLayoutMode.h"
+#include "tests/editor/EditorViews.h"
 
 #include <vector>
 

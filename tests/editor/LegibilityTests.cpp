@@ -7,7 +7,7 @@
 
 #include "tests/editor/EditorTestFixture.h"
 #include "tests/editor/Legibility.h"
-#include "tests/editor/StandaloneLayoutMode.h"
+#include "tests/editor/EditorViews.h"
 
 #include <functional>
 #include <iostream>
@@ -19,43 +19,6 @@ namespace
     constexpr double stateMinimum = 3.0;
 
     bool wantsReport() { return juce::SystemStats::getEnvironmentVariable ("TESSAVIN_CONTRAST_REPORT", {}).isNotEmpty(); }
-
-    /** Every layout mode, theme and page (the settings page last), each shown in turn. */
-    void forEveryView (const std::function<void (TessavinAudioProcessorEditor&, const juce::String&)>& visit)
-    {
-        const std::pair<int, const char*> modes[] = { { 0, "desktop" }, { 1, "tablet" }, { 3, "portrait" }, { 2, "landscape" } };
-
-        for (const auto& [mode, modeName] : modes)
-        {
-            ScopedStandaloneMode standalone (mode);
-
-            for (int theme = 0; theme < 4; ++theme)
-            {
-                EditorUnderTest test (theme);
-                auto& editor = *test.editor;
-                editor.updateModeControls();
-                editor.setLayout (&layoutOfMode (mode));
-
-                const auto pages = editor.layout->getNumPages();
-
-                for (int page = 0; page <= pages; ++page)
-                {
-                    const auto settings = page == pages;
-                    editor.showSettingsPage (settings);
-
-                    if (! settings)
-                        editor.showPage (page);
-
-                    visit (editor, juce::String (modeName) + " " + Palette::getScheme (theme).name + " "
-                                       + (settings ? juce::String ("settings")
-                                                   : editor.layout->pageNames.isEmpty() ? juce::String ("main")
-                                                                                        : editor.layout->pageNames[page]));
-                }
-
-                editor.showSettingsPage (false);
-            }
-        }
-    }
 
     void collect (juce::Component& parent, std::vector<juce::Component*>& found)
     {
@@ -209,8 +172,10 @@ TEST (Legibility, EveryLabelButtonAndLinkReadsAgainstWhatIsPaintedBehindIt)
 {
     int measured = 0;
 
-    forEveryView ([&measured] (TessavinAudioProcessorEditor& editor, const juce::String& view)
+    forEveryView ([&measured] (const EditorView& shown)
     {
+        auto& editor = shown.editor();
+        const auto view = shown.describe();
         const auto texts = shownTexts (editor);
         const auto with = paintComponent (editor.canvas, scale);
         const auto without = paintWithoutTexts (editor, texts);
@@ -315,8 +280,10 @@ TEST (Legibility, TheSelectedTabStandsOutAndEveryTabReads)
             std::cout << "TABS | " << view << " | " << worstText.what << " | " << worstState.what << "\n";
     };
 
-    forEveryView ([&measureRows] (TessavinAudioProcessorEditor& editor, const juce::String& view)
+    forEveryView ([&measureRows] (const EditorView& shown)
     {
+        auto& editor = shown.editor();
+        const auto view = shown.describe();
         measureRows (editor, view);
 
         // The preset list's System and User tabs, open over the page.
