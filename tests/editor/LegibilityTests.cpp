@@ -3,7 +3,7 @@
 // behind it, and
 // every tab row's selected tab against the others.
 //
-// Set TESSAVIN_CONTRAST_REPORT to print the worst figures of each view.
+// Set TESSAVIN_CONTRAST_REPORT to print every figure and the worst of each view.
 
 #include "tests/editor/EditorTestFixture.h"
 #include "tests/editor/Legibility.h"
@@ -192,6 +192,10 @@ TEST (Legibility, EveryLabelButtonAndLinkReadsAgainstWhatIsPaintedBehindIt)
             EXPECT_GE (m.contrast, textMinimum) << view << ": " << what;
             (dynamic_cast<juce::Label*> (c) != nullptr ? worstLabel : worstOther).take (m.contrast, what);
             ++measured;
+
+            if (wantsReport())
+                std::cout << "TEXT | " << view << " | " << (dynamic_cast<juce::Label*> (c) != nullptr ? "label" : "button")
+                          << " | " << text << " | " << juce::String (m.contrast, 2) << "\n";
         }
 
         if (wantsReport())
@@ -237,6 +241,10 @@ TEST (Legibility, TheSelectedTabStandsOutAndEveryTabReads)
                 const auto what = describe (row.name + " \"" + tab->getButtonText() + "\"", m);
                 EXPECT_GE (m.contrast, textMinimum) << view << ": " << what;
                 worstText.take (m.contrast, what);
+
+                if (wantsReport())
+                    std::cout << "TABTEXT | " << view << " | " << row.name << " " << tab->getButtonText() << " | "
+                              << juce::String (m.contrast, 2) << "\n";
             }
 
             // Each tab selected in turn against each of the others.
@@ -269,6 +277,9 @@ TEST (Legibility, TheSelectedTabStandsOutAndEveryTabReads)
                                     + ": " + juce::String (c, 2) + ":1";
                     EXPECT_GE (c, stateMinimum) << view << ": " << what;
                     worstState.take (c, what);
+
+                    if (wantsReport())
+                        std::cout << "STATE | " << view << " | " << row.name << " | " << juce::String (c, 2) << "\n";
                 }
             }
 
