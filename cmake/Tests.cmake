@@ -137,3 +137,5 @@ set_tests_properties(Host.EditorOnFullHdScreen PROPERTIES
     TIMEOUT ${TESSAVIN_PROCESS_TEST_TIMEOUT})
 tessavin_editor_process_test(Editor.PresetStripKeyboardFocus
     PresetStripOnScreen.DISABLED_* SCREEN 1920x1080)
+tessavin_editor_process_test(Editor.OnScreenBehaviours
+    EditorOnScreen.DISABLED_* SCREEN 1920x1080)

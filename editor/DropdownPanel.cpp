@@ -102,24 +102,50 @@ void DropdownPanel::scrollToSelected()
 
     const auto viewHeight = viewport->getViewHeight();
     const auto contentHeight = getNumRows() * rowHeight;
-    const auto offset = juce::jlimit (0, juce::jmax (contentHeight - viewHeight, 0),
-                                      selected * rowHeight - (viewHeight - rowHeight) / 2);
+    auto offset = juce::jlimit (0, juce::jmax (contentHeight - viewHeight, 0),
+                                selected * rowHeight - (viewHeight - rowHeight) / 2);
+
+    if (tabsShown)
+        offset -= offset % rowHeight;   // whole rows below the tabs (the view is whole rows high)
 
     viewport->setViewPosition (0, offset);
 }
 
+void DropdownPanel::listWasScrolled()
+{
+    // Below the tabs a scrolled list comes to rest on whole rows, moved on in
+    // the direction it was scrolled, so a small wheel step still moves it.
+    auto* viewport = listBox.getViewport();
+
+    if (! tabsShown || viewport == nullptr)
+        return;
+
+    const auto y = viewport->getViewPositionY();
+    const auto cut = y % rowHeight;
+
+    if (cut == 0)
+    {
+        lastScrollY = y;
+        return;
+    }
+
+    const auto last = juce::jmax (getNumRows() * rowHeight - viewport->getViewHeight(), 0);
+    const auto snapped = y > lastScrollY ? y - cut + rowHeight : y - cut;
+    lastScrollY = juce::jlimit (0, last - last % rowHeight, snapped);
+    viewport->setViewPosition (viewport->getViewPositionX(), lastScrollY);
+}
+
 void DropdownPanel::updateTabColours()
 {
+    // The shown list's tab is lit in the accent, the other is plain panel.
     const auto& scheme = Palette::getActiveScheme (*this);
-    const auto active = scheme.get (Palette::Role::selection);
-    const auto inactive = scheme.get (Palette::Role::panel);
-    const auto text = scheme.get (Palette::Role::text);
-
-    systemTab.setColour (juce::TextButton::buttonColourId, showingUser ? inactive : active);
-    userTab.setColour (juce::TextButton::buttonColourId, showingUser ? active : inactive);
+    const auto active = scheme.get (Palette::Role::accent);
 
     for (auto* tab : { &systemTab, &userTab })
     {
+        const auto lit = (tab == &userTab) == showingUser;
+        const auto text = lit ? Palette::getTextOnAccent (scheme, active) : scheme.get (Palette::Role::text);
+        tab->setColour (juce::TextButton::buttonColourId, lit ? active : scheme.get (Palette::Role::panel));
         tab->setColour (juce::TextButton::textColourOffId, text);
         tab->setColour (juce::TextButton::textColourOnId, text);
     }
@@ -135,8 +161,17 @@ void DropdownPanel::resized()
     const auto above = anchor.getY() - topMargin - anchorGap;
     const auto upward = below < wanted && below < above;
 
-    const auto height = juce::jmax (juce::jmin (upward ? above : below, wanted),
-                                    tabsShown ? minimumHeightWithTabs : minimumHeight);
+    auto height = juce::jmax (juce::jmin (upward ? above : below, wanted),
+                              tabsShown ? minimumHeightWithTabs : minimumHeight);
+
+    // Under the tab row the list shows whole rows only: a row cut in half right
+    // below the tabs reads as if the tabs covered it.
+    if (tabsShown)
+    {
+        const auto chrome = 2 * margin + tabRowHeight + tabGap;
+        height = juce::jmax (juce::jmax (height - chrome, rowHeight) / rowHeight * rowHeight + chrome,
+                             minimumHeightWithTabs);
+    }
 
     popupBounds = { anchor.getX(),
                     upward ? anchor.getY() - height - anchorGap : anchor.getBottom() + anchorGap,

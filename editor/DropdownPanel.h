@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/TabButton.h"
+
 #include <functional>
 #include <vector>
 
@@ -99,6 +101,7 @@ public:
     void listBoxItemClicked (int row, const juce::MouseEvent&) override;
     void returnKeyPressed (int lastRowSelected) override;
     void selectedRowsChanged (int lastRowSelected) override;
+    void listWasScrolled() override;
 
 private:
     /** Selects the first row whose id is the current id, without scrolling; none when absent. */
@@ -110,12 +113,13 @@ private:
     bool showingUser;
     const bool tabsShown;
 
-    juce::TextButton systemTab { "System" }, userTab { "User" };
+    TabButton systemTab { "System" }, userTab { "User" };
     juce::ListBox listBox { "presets" };
 
     juce::Rectangle<int> anchor;
     int topMargin = 0, bottomLimit = 0;
     juce::Rectangle<int> popupBounds;
+    int lastScrollY = 0;   // the list's last whole-row scroll position (tabbed lists)
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DropdownPanel)
 };

@@ -101,6 +101,7 @@ void TessavinAudioProcessorEditor::shapeChosen()
         rememberedShapeIds[(size_t) view] = (juce::uint32) id;
 
     harmonicBank.applyShape (id - 1);
+    keepShapeValues();
 }
 
 void TessavinAudioProcessorEditor::stepShape (int direction)
@@ -131,6 +132,7 @@ void TessavinAudioProcessorEditor::copyLevelsClicked()
         processor.copySpectrumAToB();
 
     harmonicBank.refreshLiveValues();
+    syncShapeBox();
     announce (fromB ? "Copied Spectrum B to Spectrum A" : "Copied Spectrum A to Spectrum B", "action.copyLevels");
 }
 

@@ -40,6 +40,61 @@ void TessavinAudioProcessorEditor::LimiterLight::paint (juce::Graphics& g)
 }
 
 //==============================================================================
+TessavinAudioProcessorEditor::MessageStrip::Fitted
+TessavinAudioProcessorEditor::MessageStrip::fitText (const juce::String& text, const juce::Font& font, float width)
+{
+    // Glyph widths do not add up exactly to what is drawn: keep a hair of room.
+    const auto room = juce::jmax (0.0f, width - 1.0f);
+    const auto full = font.getStringWidthFloat (text);
+
+    if (full <= room)
+        return { text, font };
+
+    if (const auto scale = room / full; scale >= minimumScale)
+        return { text, font.withHeight (font.getHeight() * scale) };
+
+    const auto small = font.withHeight (font.getHeight() * minimumScale);
+    const auto ellipsis = juce::String::charToString ((juce::juce_wchar) 0x2026);
+    juce::String lastFitting;
+
+    // The longest run of whole words that fits with the ellipsis, without a
+    // separator left dangling before it ("name -" or "Volume:").
+    for (int end = text.indexOfChar (' '); end > 0; end = text.indexOfChar (end + 1, ' '))
+    {
+        const auto head = text.substring (0, end).trimEnd().trimCharactersAtEnd (" -:;,");
+
+        if (head.isEmpty())
+            continue;
+
+        if (small.getStringWidthFloat (head + ellipsis) > room)
+            break;
+
+        lastFitting = head;
+    }
+
+    if (lastFitting.isNotEmpty())
+        return { lastFitting + ellipsis, small };
+
+    // Not even the first word fits at the smallest size: that word alone,
+    // scaled down until it does.
+    const auto firstWord = text.upToFirstOccurrenceOf (" ", false, false) + ellipsis;
+    const auto wordWidth = juce::jmax (1.0f, small.getStringWidthFloat (firstWord));
+    return { firstWord, small.withHeight (small.getHeight() * juce::jmin (1.0f, room / wordWidth)) };
+}
+
+void TessavinAudioProcessorEditor::MessageStrip::paint (juce::Graphics& g)
+{
+    g.fillAll (findColour (backgroundColourId));
+
+    const auto area = getBorderSize().subtractedFrom (getLocalBounds());
+    const auto fitted = fitText (getText(), getLookAndFeel().getLabelFont (*this), (float) area.getWidth());
+
+    g.setColour (findColour (textColourId).withMultipliedAlpha (isEnabled() ? 1.0f : 0.5f));
+    g.setFont (fitted.font);
+    g.drawText (fitted.text, area, getJustificationType(), false);
+}
+
+//==============================================================================
 TessavinAudioProcessorEditor::MorphSlider::MorphSlider()
 {
     // The lever picture and its shadow reach beyond the slider's bounds.

@@ -89,7 +89,7 @@ void TessavinAudioProcessorEditor::buildControls()
 
     versionValueLabel.setBorderSize (juce::BorderSize<int> (1));
     manualLink.setURL (juce::URL (manualUrl));
-    manualLink.setFont (juce::Font (14.0f), false, juce::Justification::centredLeft);
+    manualLink.setFont (juce::Font (14.0f, juce::Font::underlined), false, juce::Justification::centredLeft);
     settingsPage.addAndMakeVisible (manualLink);
 
     // 2. The settings dials.
@@ -159,7 +159,11 @@ void TessavinAudioProcessorEditor::buildControls()
     mainPage.addAndMakeVisible (bankRandomButton);
     mainPage.addAndMakeVisible (bankLayoutButton);
     mainPage.addAndMakeVisible (copyLevelsButton);
-    bankRandomButton.onClick = [this] { harmonicBank.randomize(); };
+    bankRandomButton.onClick = [this]
+    {
+        harmonicBank.randomize();
+        syncShapeBox();
+    };
     copyLevelsButton.onClick = [this] { copyLevelsClicked(); };
 
     // 7. Morph.
@@ -652,11 +656,16 @@ void TessavinAudioProcessorEditor::updateModeControls()
     else
         settingsButton.toFront (false);
 
-    // The phones' knob pictures are larger than the dials' bounds.
+    // The phones' knob pictures are larger than the dials' bounds. Their shadows
+    // reach under the name labels and the next row, so the dials lie below
+    // every other control of their page, which then paints over the shadows.
     for (auto* dial : { &bandsDial, &slopeDial, &characterDial, &bulkPositionDial, &bulkWidthDial, &bulkHeightDial,
                         &detuneDial, &chorusDial, &driveDial, &stereoDial, &octaveDial, &glideDial, &masterDial,
                         &voicesDial, &masterOctaveDial, &pitchBendDial, &padGlideDial, &padReturnDial })
+    {
         dial->setPaintingIsUnclipped (phone);
+        dial->toBack();
+    }
 
     updateModeVisibility();
     applyColourScheme();

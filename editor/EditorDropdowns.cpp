@@ -39,10 +39,31 @@ void TessavinAudioProcessorEditor::fillShapeCombo()
         for (int i = 0; i < shapeBox.getNumItems(); ++i)
             if (preferred.isNotEmpty() && shapeBox.getItemText (i) == preferred)
                 remembered = (juce::uint32) shapeBox.getItemId (i);
+
+        keepShapeValues();
     }
 
-    // Filling the list never applies a shape.
-    shapeBox.setSelectedId ((int) remembered, juce::dontSendNotification);
+    // Filling the list never applies a shape. The remembered shape shows while
+    // the view still holds what it held when that shape was shown.
+    const auto unchanged = harmonicBank.getStoredValues (view) == shapeValues[(size_t) view];
+    shapeBox.setSelectedId (unchanged ? (int) remembered : 0, juce::dontSendNotification);
+}
+
+void TessavinAudioProcessorEditor::keepShapeValues()
+{
+    const auto view = bankViewBox.getSelectedId();
+
+    if (juce::isPositiveAndBelow (view, (int) shapeValues.size()))
+        shapeValues[(size_t) view] = harmonicBank.getStoredValues (view);
+}
+
+void TessavinAudioProcessorEditor::syncShapeBox()
+{
+    const auto view = bankViewBox.getSelectedId();
+
+    if (shapeBox.getSelectedId() != 0 && juce::isPositiveAndBelow (view, (int) shapeValues.size())
+        && harmonicBank.getStoredValues (view) != shapeValues[(size_t) view])
+        shapeBox.setSelectedId (0, juce::dontSendNotification);
 }
 
 void TessavinAudioProcessorEditor::openDropdown (int kind)
@@ -146,7 +167,10 @@ void TessavinAudioProcessorEditor::finishDropdownClose (int kind, int id)
         // Picking the shape already shown applies it again: the shapes that
         // vary on every pick give a new variation.
         if (kind == 1 && box.getSelectedId() == id)
+        {
             harmonicBank.applyShape (id - 1);
+            keepShapeValues();
+        }
         else
             box.setSelectedId (id, juce::sendNotificationSync);
     }

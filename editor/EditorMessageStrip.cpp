@@ -290,6 +290,7 @@ void TessavinAudioProcessorEditor::timerCallback()
     }
 
     harmonicBank.refreshLiveValues();
+    syncShapeBox();
 
     if (const auto level = getLimiterLevel (processor.limiter.blockMinGain.load()); level != limiterLight.level)
     {

@@ -194,18 +194,13 @@ void TessavinAudioProcessorEditor::applyColourScheme()
         toggle->setColour (juce::TextButton::buttonOnColourId, colour (Role::accent));
     }
 
-    // 9. Page tabs. The Hardware scheme on a phone has no faceplate to light a
-    // tab on, so the shown page is a darker key.
-    const auto tabOn = scheme.hardware && ! lookAndFeel.faceplateLayout
-                           ? colour (Role::control).interpolatedWith (colour (Role::background), 0.6f)
-                           : colour (Role::accent).withAlpha (0.35f);
-
+    // 9. Page tabs: the shown page's tab is lit in the accent.
     for (auto& tab : pageTabs)
     {
         tab.setColour (juce::TextButton::buttonColourId, colour (Role::control));
-        tab.setColour (juce::TextButton::buttonOnColourId, tabOn);
+        tab.setColour (juce::TextButton::buttonOnColourId, colour (Role::accent));
         tab.setColour (juce::TextButton::textColourOffId, colour (Role::buttonText));
-        tab.setColour (juce::TextButton::textColourOnId, colour (Role::labelText));
+        tab.setColour (juce::TextButton::textColourOnId, Palette::getTextOnAccent (scheme, colour (Role::accent)));
     }
 
     // 10-12. The gear, the keyboard.
@@ -219,6 +214,10 @@ void TessavinAudioProcessorEditor::applyColourScheme()
         label->setColour (juce::Label::textColourId, colour (Role::text));
 
     messageStrip.setColour (juce::Label::textColourId, colour (Role::text));
+
+    // The manual link is a button, underlined as a link: the framework's bluish
+    // link colour does not read on every theme's ground.
+    manualLink.setColour (juce::HyperlinkButton::textColourId, colour (Role::buttonText));
 
     // 14-15. The legends that sit on the faceplate.
     updateMorphLabelColours();
@@ -252,22 +251,12 @@ void TessavinAudioProcessorEditor::applyColourScheme()
 
 void TessavinAudioProcessorEditor::updateMorphLabelColours()
 {
-    // The faceplate's print darkens toward its bottom; the A and B legends
-    // follow it, by where they sit on the canvas.
-    const auto& scheme = *lookAndFeel.scheme;
+    // On the faceplate the A and B legends follow its print, which darkens
+    // toward the bottom; elsewhere they are plain text.
+    const auto text = lookAndFeel.scheme->get (Palette::Role::text);
 
     for (auto* label : { &morphLabelA, &morphLabelB })
-    {
-        auto text = scheme.get (Palette::Role::text);
-
-        if (scheme.hardware)
-        {
-            const auto c = juce::jlimit (0.0f, 1.0f, (getCentreYInMenuParent (*label) - 55.0f) / 440.0f);
-            text = text.withMultipliedBrightness (0.93f - 0.07999998f * c);
-        }
-
-        label->setColour (juce::Label::textColourId, text);
-    }
+        label->setColour (juce::Label::textColourId, sitsOnFaceplate (*label) ? getPrintedLegendColour (*label, text) : text);
 }
 
 void TessavinAudioProcessorEditor::updateSettingsButtonImage()

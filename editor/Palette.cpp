@@ -1,5 +1,7 @@
 #include "editor/Palette.h"
 
+#include <cmath>
+
 namespace Palette
 {
     // Columns: background, panel, panelOutline, control, controlOutline, accent, text,
@@ -61,6 +63,34 @@ namespace Palette
     juce::Colour getAccentColour (const Scheme& scheme, int accentIndex) noexcept
     {
         return scheme.get (getAccentRole (accentIndex));
+    }
+
+    namespace
+    {
+        // Relative luminance as the contrast of text against its ground is measured.
+        double luminance (juce::Colour c) noexcept
+        {
+            const auto linear = [] (juce::uint8 v)
+            {
+                const auto s = v / 255.0;
+                return s <= 0.04045 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
+            };
+
+            return 0.2126 * linear (c.getRed()) + 0.7152 * linear (c.getGreen()) + 0.0722 * linear (c.getBlue());
+        }
+
+        double contrast (juce::Colour a, juce::Colour b) noexcept
+        {
+            const auto la = luminance (a), lb = luminance (b);
+            return (juce::jmax (la, lb) + 0.05) / (juce::jmin (la, lb) + 0.05);
+        }
+    }
+
+    juce::Colour getTextOnAccent (const Scheme& scheme, juce::Colour fill) noexcept
+    {
+        const auto onText = scheme.get (Role::buttonTextOn);
+        const auto ground = scheme.get (Role::background);
+        return contrast (onText, fill) >= contrast (ground, fill) ? onText : ground;
     }
 
     const Scheme& getActiveScheme (const juce::Component& component) noexcept

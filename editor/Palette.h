@@ -52,6 +52,13 @@ namespace Palette
     /** The colour of a panel accent index in a scheme. */
     juce::Colour getAccentColour (const Scheme& scheme, int accentIndex) noexcept;
 
+    /**
+        The text on a fill lit in an accent (a selected tab): the scheme's text for
+        "on" buttons, or its background where that reads better on the fill
+        (Cobalt's white on its blue does not), whichever contrasts more.
+    */
+    juce::Colour getTextOnAccent (const Scheme& scheme, juce::Colour fill) noexcept;
+
     /** Base of a look-and-feel that carries the active scheme. */
     struct SchemeHolder
     {

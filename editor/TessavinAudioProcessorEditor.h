@@ -7,6 +7,7 @@
 #include "editor/EditorCallbacks.h"
 #include "editor/EditorLayout.h"
 #include "editor/PanelComboBox.h"
+#include "editor/TabButton.h"
 #include "editor/TessavinLookAndFeel.h"
 #include "panels/EnvPanel.h"
 #include "panels/FxPanel.h"
@@ -71,6 +72,35 @@ public:
 
     private:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LimiterLight)
+    };
+
+    /**
+        The message strip: always one line, never cut inside a word. A text
+        too long for the strip is drawn smaller, down to minimumScale of the
+        label's font, and beyond that shortened after its last whole word that
+        fits, with an ellipsis.
+    */
+    class MessageStrip : public juce::Label
+    {
+    public:
+        MessageStrip() = default;
+
+        /** What the strip draws: the text (maybe shortened) and the font. */
+        struct Fitted
+        {
+            juce::String text;
+            juce::Font font;
+        };
+
+        static constexpr float minimumScale = 0.8f;
+
+        /** Fits a text into a width (design units) by the rule above. */
+        static Fitted fitText (const juce::String& text, const juce::Font& font, float width);
+
+        void paint (juce::Graphics& g) override;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MessageStrip)
     };
 
     /** The A/B morph lever, whose picture reaches beyond its bounds. */
@@ -175,6 +205,11 @@ public:
     void closeDropdown (int kind, int id);
     /** Refills the shape box for the current bands view, selecting without applying. */
     void fillShapeCombo();
+    /** Keeps the current view's values as those its shown shape made. */
+    void keepShapeValues();
+    /** Clears the shape box when the view's values changed since its shape was shown
+        (a preset, Rand, a drawn band, automation): it names the current shape or nothing. */
+    void syncShapeBox();
     /** Draws a titled section frame (unfilled: outline only; nothing but the
         title where the faceplate was drawn). */
     void drawSectionFrame (juce::Graphics& g, juce::Rectangle<int> r, const juce::String& title,
@@ -297,7 +332,7 @@ public:
     const EditorLayout* layout = &getDesktopLayout();
     std::array<juce::Array<juce::Component*>, EditorLayout::numSlots> slotComponents;
     int currentPage = 0;
-    std::array<juce::TextButton, 4> pageTabs;
+    std::array<TabButton, 4> pageTabs;
     juce::Label previewLabel;
     juce::TextButton previewButton;
     TessavinAudioProcessor& processor;
@@ -314,6 +349,8 @@ public:
     juce::TextButton previousShapeButton { "<" };
     juce::TextButton nextShapeButton { ">" };
     std::array<juce::uint32, 7> rememberedShapeIds {};
+    /** Each view's values when its shape was last shown: a change since clears the shape box. */
+    std::array<std::array<float, HarmonicBank::numBands>, 7> shapeValues {};
     std::unique_ptr<DropdownPanel> dropdown;
     juce::TextButton bankLayoutButton { "Full" };
     juce::TextButton bankRandomButton { "Rand" };
@@ -438,7 +475,7 @@ public:
 
     // Help registry and message strip.
     std::unordered_map<juce::Component*, HelpEntry> helpRegistry;
-    juce::Label messageStrip;
+    MessageStrip messageStrip;
     juce::String announcement;
     juce::uint32 announcementTime = 0;
     juce::String demoCaption;

@@ -48,6 +48,20 @@ float getCentreYInMenuParent (const juce::Component& component)
     return 0.0f;
 }
 
+bool sitsOnFaceplate (const juce::Component& component)
+{
+    if (auto* laf = dynamic_cast<const TessavinLookAndFeel*> (&component.getLookAndFeel()))
+        return laf->scheme->hardware && laf->faceplateLayout;
+
+    return Palette::getActiveScheme (component).hardware;
+}
+
+juce::Colour getPrintedLegendColour (const juce::Component& component, juce::Colour colour)
+{
+    const auto depth = juce::jlimit (0.0f, 1.0f, (getCentreYInMenuParent (component) - 55.0f) / 440.0f);
+    return colour.withMultipliedBrightness (0.93f - 0.07999998f * depth);
+}
+
 juce::Rectangle<float> faceplateRectToLocal (const juce::Component& component,
                                              float x, float y, float width, float height)
 {

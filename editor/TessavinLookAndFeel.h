@@ -70,6 +70,16 @@ juce::Component* findMenuParent (const juce::Component* start);
 /** The centre y of a component in its menu parent's coordinates; 0 without one. */
 float getCentreYInMenuParent (const juce::Component& component);
 
+/** True where a component sits on the printed faceplate: the Hardware scheme in a
+    faceplate layout (a component without the editor's look-and-feel: the Hardware
+    scheme alone). Without the picture there is no print for legends to match. */
+bool sitsOnFaceplate (const juce::Component& component);
+
+/** A legend colour as the faceplate prints it where the component sits: the print
+    darkens toward the bottom, from 0.93 of the colour's brightness at the top to
+    0.85 from y 495 of the menu parent down. */
+juce::Colour getPrintedLegendColour (const juce::Component& component, juce::Colour colour);
+
 /** A rectangle in artwork units, in the component's local coordinates (empty without a menu parent). */
 juce::Rectangle<float> faceplateRectToLocal (const juce::Component& component,
                                              float x, float y, float width, float height);

@@ -208,9 +208,14 @@ void HarmonicBank::BandLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, 
         return w;
     };
 
+    // A value at the left edge (zero, or less than a unit from it) has nothing to
+    // mark; fifty of them would stack into a line along the bank's edge.
     const auto marker = [&] (float p, juce::Colour colour)
     {
-        const auto mx = p - 1.0f < left ? left : std::min (right - 2.0f, p - 1.0f);
+        if (p < left + 1.0f)
+            return;
+
+        const auto mx = std::min (right - 2.0f, p - 1.0f);
         g.setColour (colour);
         g.fillRect (juce::Rectangle<float> (mx, q.getY(), 2.0f, q.getHeight()));
     };
@@ -526,17 +531,11 @@ void HarmonicBank::updateLabelColours()
 
     for (auto& label : labels)
     {
-        if (scheme.hardware)
-        {
-            // Numbers lower on the faceplate are printed a little darker.
-            const auto t = juce::jlimit (0.0f, 1.0f, (getCentreYInMenuParent (label) - 55.0f) / 440.0f);
-            label.setColour (juce::Label::textColourId,
-                             scheme.get (Palette::Role::labelText).withMultipliedBrightness (0.93f - 0.08f * t));
-        }
+        // On the faceplate the numbers follow its print, which darkens toward the bottom.
+        if (sitsOnFaceplate (*this))
+            label.setColour (juce::Label::textColourId, getPrintedLegendColour (label, scheme.get (Palette::Role::labelText)));
         else
-        {
             label.removeColour (juce::Label::textColourId);
-        }
     }
 }
 
@@ -690,6 +689,30 @@ void HarmonicBank::randomize()
 
     if (onStatus)
         onStatus (getBankViewName (viewMode) + " randomized: " + blend.description, "action.bankRandom");
+}
+
+std::array<float, HarmonicBank::numBands> HarmonicBank::getStoredValues (int view) const
+{
+    std::array<float, numBands> values {};
+
+    for (int i = 0; i < numBands; ++i)
+    {
+        switch (view)
+        {
+            case viewSpectrumA:
+                if (auto* level = processor.parameters.getRawParameterValue (makeHarmonicParamId (i + 1)))
+                    values[(size_t) i] = level->load();
+                break;
+            case viewSpectrumB:   values[(size_t) i] = processor.levelsB[(size_t) i].load(); break;
+            case viewLfoAmount:   values[(size_t) i] = processor.getBandLfoDepth (i); break;
+            case viewLfoPhase:    values[(size_t) i] = processor.getBandLfoPosition (i); break;
+            case viewLfoRate:     values[(size_t) i] = processor.getBandLfoSpeed (i); break;
+            case viewSpectralMix: values[(size_t) i] = processor.getBandSpectralDepth (i); break;
+            default: break;
+        }
+    }
+
+    return values;
 }
 
 //==============================================================================

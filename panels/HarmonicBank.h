@@ -95,6 +95,8 @@ public:
     void randomize();
     /** Recomputes what the engine does to each band (editor timer, and after every edit). */
     void refreshLiveValues();
+    /** The 50 values of a bands view as the processor stores them (to tell whether they changed). */
+    std::array<float, 50> getStoredValues (int view) const;
     /** Hover help while the mouse is over the bars; empty elsewhere. */
     juce::String getHoverText() const;
     /** The hover help for a point in the content's coordinates; empty where there is no band. */

@@ -22,12 +22,6 @@ namespace
         return laf != nullptr && laf->isFaceplateLook();
     }
 
-    /** Labels lower on the faceplate are printed slightly darker. */
-    juce::Colour faceplateLabelColour (const Palette::Scheme& scheme, const juce::Component& c)
-    {
-        const auto t = juce::jlimit (0.0f, 1.0f, (getCentreYInMenuParent (c) - 55.0f) / 440.0f);
-        return scheme.get (Palette::Role::labelText).withMultipliedBrightness (0.93f - t * 0.08f);
-    }
 
     juce::RangedAudioParameter& parameterOf (TessavinAudioProcessor& processor, const char* id)
     {
@@ -99,40 +93,38 @@ void PerformancePanel::XYPad::paint (juce::Graphics& g)
     g.drawVerticalLine (juce::roundToInt (r.getX() + 0.5f * r.getWidth()), r.getY(), r.getBottom());
     g.drawHorizontalLine (juce::roundToInt (r.getY() + 0.5f * r.getHeight()), r.getX(), r.getRight());
 
-    const auto puck = getPuckCentre();
-    {
-        const juce::Graphics::ScopedSaveState state (g);
-        juce::Path outline;
-        outline.addRoundedRectangle (r, 4.0f);
-        g.reduceClipRegion (outline);
-
-        if (hardwareLook)
-        {
-            // A glowing dot in the faceplate's orange.
-            juce::ColourGradient glow (juce::Colour (0xffffe6b8), puck.x, puck.y,
-                                       juce::Colour (0xffff4a22).withAlpha (0.0f), puck.x + 19.5f, puck.y, true);
-            glow.addColour (0.16, juce::Colour (0xffffb054));
-            glow.addColour (0.32, juce::Colour (0xffff8c2a));
-            glow.addColour (0.42, juce::Colour (0xffff4a22).withAlpha (0.45f));
-            glow.addColour (0.62, juce::Colour (0xffff4a22).withAlpha (0.16f));
-            glow.addColour (0.82, juce::Colour (0xffff4a22).withAlpha (0.05f));
-            g.setGradientFill (glow);
-            g.fillEllipse (juce::Rectangle<float> (39.0f, 39.0f).withCentre (puck));
-        }
-        else
-        {
-            const auto value = scheme.get (Palette::Role::value);
-            g.setColour (value.withAlpha (0.3f));
-            g.fillEllipse (juce::Rectangle<float> (26.0f, 26.0f).withCentre (puck));
-            g.setColour (value);
-            g.fillEllipse (juce::Rectangle<float> (12.0f, 12.0f).withCentre (puck));
-        }
-    }
-
-    g.setColour (isFaceplateLook (*this) ? faceplateLabelColour (scheme, *this) : scheme.get (Palette::Role::labelText));
+    const auto text = scheme.get (Palette::Role::labelText);
+    g.setColour (isFaceplateLook (*this) ? getPrintedLegendColour (*this, text) : text);
     g.setFont (juce::Font (14.0f));
     g.drawText ("Y", juce::Rectangle<int> (0, 0, 12, 20), juce::Justification::centred, true);
     g.drawText ("X", juce::Rectangle<int> (getWidth() - 12, getHeight() - 20, 12, 20), juce::Justification::centred, true);
+
+    // The puck is not clipped to the pad: at an edge it is drawn whole over the
+    // pad's rim and the axis letters, in the margin round the pad (only the faint
+    // outer reach of the halo and the glow can meet the margin's edge).
+    const auto puck = getPuckCentre();
+
+    if (hardwareLook)
+    {
+        // A glowing dot in the faceplate's orange.
+        juce::ColourGradient glow (juce::Colour (0xffffe6b8), puck.x, puck.y,
+                                   juce::Colour (0xffff4a22).withAlpha (0.0f), puck.x + 19.5f, puck.y, true);
+        glow.addColour (0.16, juce::Colour (0xffffb054));
+        glow.addColour (0.32, juce::Colour (0xffff8c2a));
+        glow.addColour (0.42, juce::Colour (0xffff4a22).withAlpha (0.45f));
+        glow.addColour (0.62, juce::Colour (0xffff4a22).withAlpha (0.16f));
+        glow.addColour (0.82, juce::Colour (0xffff4a22).withAlpha (0.05f));
+        g.setGradientFill (glow);
+        g.fillEllipse (juce::Rectangle<float> (39.0f, 39.0f).withCentre (puck));
+    }
+    else
+    {
+        const auto value = scheme.get (Palette::Role::value);
+        g.setColour (value.withAlpha (0.3f));
+        g.fillEllipse (juce::Rectangle<float> (26.0f, 26.0f).withCentre (puck));
+        g.setColour (value);
+        g.fillEllipse (juce::Rectangle<float> (12.0f, 12.0f).withCentre (puck));
+    }
 }
 
 void PerformancePanel::XYPad::mouseDown (const juce::MouseEvent& e)
@@ -518,12 +510,13 @@ void PerformancePanel::lookAndFeelChanged()
 {
     TabbedPanel::lookAndFeelChanged();
 
-    const auto& scheme = schemeOf (*this);
+    // On the faceplate the legends follow its print, which darkens toward the bottom.
+    const auto text = schemeOf (*this).get (Palette::Role::labelText);
 
     for (auto* label : { &zLabel, &axisLabels[0], &axisLabels[1], &axisLabels[2] })
     {
-        if (scheme.hardware)
-            label->setColour (juce::Label::textColourId, faceplateLabelColour (scheme, *label));
+        if (sitsOnFaceplate (*this))
+            label->setColour (juce::Label::textColourId, getPrintedLegendColour (*label, text));
         else
             label->removeColour (juce::Label::textColourId);
     }

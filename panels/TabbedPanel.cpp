@@ -2,6 +2,7 @@
 
 #include "editor/DropdownPanel.h"
 #include "editor/FaceplateLayout.h"
+#include "editor/TabButton.h"
 #include "editor/TessavinLookAndFeel.h"
 #include "editor/HelpTexts.h"
 #include "plugin/ParameterLayout.h"
@@ -34,34 +35,6 @@ namespace
     {
         return menu.targetMenu ? menu.box.getSelectedId() - 1 : menu.box.getSelectedItemIndex();
     }
-
-    /** A tab button whose text keeps to the tab: five tabs share the effects panel's
-        narrow width, where the framework's indents would cut "Reverb" short. */
-    class TabButton : public juce::TextButton
-    {
-    public:
-        using juce::TextButton::TextButton;
-
-        void paintButton (juce::Graphics& g, bool highlighted, bool down) override
-        {
-            auto& lf = getLookAndFeel();
-            lf.drawButtonBackground (g, *this, findColour (getToggleState() ? buttonOnColourId : buttonColourId),
-                                     highlighted, down);
-
-            // A legend printed on the faceplate (or patched over) is the look-and-feel's.
-            if (auto* laf = dynamic_cast<TessavinLookAndFeel*> (&lf);
-                laf != nullptr && (laf->isLegendPrinted (*this) || laf->isPrintedLegendStale (*this)))
-            {
-                lf.drawButtonText (g, *this, highlighted, down);
-                return;
-            }
-
-            g.setFont (lf.getTextButtonFont (*this, getHeight()));
-            g.setColour (findColour (getToggleState() ? textColourOnId : textColourOffId)
-                             .withMultipliedAlpha (isEnabled() ? 1.0f : 0.5f));
-            g.drawFittedText (getButtonText(), getLocalBounds().reduced (3, 0), juce::Justification::centred, 1, 0.6f);
-        }
-    };
 
     void showMenuIndex (TabbedPanel::Menu& menu, int index)
     {
@@ -190,9 +163,11 @@ TabbedPanel::DialSlider* TabbedPanel::addDial (const juce::String& parameterId, 
                                                const juce::String& description, int dialAccent,
                                                ValueFormatter formatter, const juce::String& helpKey)
 {
+    // The knob pictures reach beyond the dial: every dial lies below the
+    // panel's other children (labels, menus, displays), which paint over them.
     auto& dial = *dials.emplace_back (std::make_unique<DialSlider>());
     dial.accent = dialAccent;
-    addChildComponent (dial);
+    addChildComponent (dial, 0);
 
     dial.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
         processor.parameters, parameterId, dial);
@@ -486,19 +461,15 @@ void TabbedPanel::paint (juce::Graphics& g)
 
 void TabbedPanel::applyTabColours (juce::TextButton& tab) const
 {
+    // The current tab is lit in the panel's accent, as the faceplate lights its printed tab.
     using Role = Palette::Role;
     const auto& scheme = Palette::getActiveScheme (*this);
-    auto* laf = dynamic_cast<TessavinLookAndFeel*> (&getLookAndFeel());
-    const auto phoneHardware = scheme.hardware && laf != nullptr && ! laf->faceplateLayout;
-
-    // The Hardware phone look has no accent glow: a lit tab is a darker key.
-    const auto on = phoneHardware ? scheme.get (Role::control).interpolatedWith (scheme.get (Role::background), 0.6f)
-                                  : Palette::getAccentColour (scheme, accent).withAlpha (0.35f);
+    const auto on = Palette::getAccentColour (scheme, accent);
 
     tab.setColour (juce::TextButton::buttonColourId, scheme.get (Role::control));
     tab.setColour (juce::TextButton::buttonOnColourId, on);
     tab.setColour (juce::TextButton::textColourOffId, scheme.get (Role::buttonText));
-    tab.setColour (juce::TextButton::textColourOnId, scheme.get (Role::labelText));
+    tab.setColour (juce::TextButton::textColourOnId, Palette::getTextOnAccent (scheme, on));
 }
 
 void TabbedPanel::applyDialColours (DialSlider& dial) const

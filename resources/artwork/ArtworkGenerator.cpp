@@ -283,8 +283,8 @@ namespace
         }
         else
         {
-            g.setGradientFill (juce::ColourGradient (Colour (0xff3b3450), 0.0f, r.getY(),
-                                                     Colour (0xff221d2e), 0.0f, r.getBottom(), false));
+            g.setGradientFill (juce::ColourGradient (Colour (0xff322c45), 0.0f, r.getY(),
+                                                     Colour (0xff1c1826), 0.0f, r.getBottom(), false));
             g.fillRoundedRectangle (r, corner);
             g.setColour (Colour (0x40ffffff));
             g.drawLine (r.getX() + corner, r.getY() + 2.0f, r.getRight() - corner, r.getY() + 2.0f, 2.0f);
@@ -308,8 +308,12 @@ namespace
     //==============================================================================
     // The faceplate.
 
-    // Brushed, anodised aluminium in the Hardware background colour: long
-    // horizontal streaks and a fine grain, lit slightly from the top.
+    // Brushed, anodised aluminium in a deeper shade of the Hardware background
+    // colour: long horizontal streaks and a fine grain, lit slightly from the
+    // top. The shade keeps the cream legends (printed, and the editor's own,
+    // which darken toward the bottom like the print) at 4.5:1 or better.
+    constexpr float plateShade = 0.82f;
+
     void fillBrushedMetal (Image& image)
     {
         juce::Random random (0x7e55a71);
@@ -337,7 +341,7 @@ namespace
             }
 
             const auto rowShade = (random.nextFloat() - 0.5f) * 2.4f;
-            const auto light = 1.045f - 0.05f * (float) y / (float) h;
+            const auto light = plateShade * (1.045f - 0.05f * (float) y / (float) h);
 
             for (int x = 0; x < w; ++x)
             {

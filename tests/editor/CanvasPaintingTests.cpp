@@ -201,8 +201,11 @@ TEST (ColourScheme, ControlsTakeTheirRolesInEveryScheme)
             EXPECT_EQ (toggle->findColour (juce::TextButton::buttonOnColourId), role (Role::accent)) << name;
         }
 
-        EXPECT_EQ (e.pageTabs[1].findColour (juce::TextButton::buttonOnColourId), role (Role::accent).withAlpha (0.35f)) << name;
-        EXPECT_EQ (e.pageTabs[1].findColour (juce::TextButton::textColourOnId), role (Role::labelText)) << name;
+        // The shown page's tab is lit in the accent, its text in the "on" text or, where
+        // that reads poorly on the accent (Cobalt), the background colour.
+        const juce::uint32 textOnAccent[] = { 0xffffffff, 0xff000000, 0xff171a21, 0xff1c1820 };
+        EXPECT_EQ (e.pageTabs[1].findColour (juce::TextButton::buttonOnColourId), role (Role::accent)) << name;
+        EXPECT_EQ (e.pageTabs[1].findColour (juce::TextButton::textColourOnId).getARGB(), textOnAccent[theme]) << name;
         EXPECT_EQ (e.pageTabs[1].findColour (juce::TextButton::textColourOffId), role (Role::buttonText)) << name;
         EXPECT_EQ (e.settingsButton.findColour (juce::TextButton::buttonColourId), role (Role::control)) << name;
         EXPECT_EQ (e.playKeyboard.findColour (juce::MidiKeyboardComponent::keyDownOverlayColourId),

@@ -311,7 +311,7 @@ TEST_F (OpenList, SwitchingTabsReportsItAndSelectsTheCurrentIdWhereTheListHasIt)
 
     // The tab colours follow the shown list.
     const auto& scheme = lookAndFeel.scheme;
-    EXPECT_EQ (list.getUserTab().findColour (juce::TextButton::buttonColourId), scheme->get (Palette::Role::selection));
+    EXPECT_EQ (list.getUserTab().findColour (juce::TextButton::buttonColourId), scheme->get (Palette::Role::accent));
     EXPECT_EQ (list.getSystemTab().findColour (juce::TextButton::buttonColourId), scheme->get (Palette::Role::panel));
 }
 
@@ -412,7 +412,7 @@ TEST_F (OpenList, PaintedRowsShowSelectionSeparatorAndTheCurrentEntry)
     }
 }
 
-TEST_F (OpenList, TheActiveTabIsPaintedInTheSelectionColour)
+TEST_F (OpenList, TheActiveTabIsLitInTheAccent)
 {
     for (const auto* scheme : { &Palette::dark, &Palette::light })
     {
@@ -420,13 +420,15 @@ TEST_F (OpenList, TheActiveTabIsPaintedInTheSelectionColour)
         lookAndFeel.scheme = scheme;
         auto& list = open (makeRows (2), -1, { 100, 200, 244, 24 }, makeRows (1), true, false);
 
-        // A panel added to a parent takes its scheme from there.
-        EXPECT_EQ (list.getSystemTab().findColour (juce::TextButton::buttonColourId), scheme->get (Palette::Role::selection));
+        // A panel added to a parent takes its scheme from there. The lit tab's text is
+        // the "on" text, the other tab's the panel's.
+        EXPECT_EQ (list.getSystemTab().findColour (juce::TextButton::buttonColourId), scheme->get (Palette::Role::accent));
+        EXPECT_EQ (list.getSystemTab().findColour (juce::TextButton::textColourOffId), scheme->get (Palette::Role::buttonTextOn));
         EXPECT_EQ (list.getUserTab().findColour (juce::TextButton::buttonColourId), scheme->get (Palette::Role::panel));
         EXPECT_EQ (list.getUserTab().findColour (juce::TextButton::textColourOffId), scheme->get (Palette::Role::text));
         EXPECT_EQ (list.getUserTab().findColour (juce::TextButton::textColourOnId), scheme->get (Palette::Role::text));
 
-        // The framework's button shades its colour a little; the two tabs stay apart.
+        // Each tab shows its colour; the two tabs stay apart.
         const auto image = paint (*scheme);
         const auto near = [] (juce::Colour a, juce::Colour b)
         {
@@ -436,7 +438,7 @@ TEST_F (OpenList, TheActiveTabIsPaintedInTheSelectionColour)
 
         const auto systemPixel = image.getPixelAt (list.getSystemTab().getX() + 6, list.getSystemTab().getY() + 4);
         const auto userPixel = image.getPixelAt (list.getUserTab().getX() + 6, list.getUserTab().getY() + 4);
-        EXPECT_TRUE (near (systemPixel, scheme->get (Palette::Role::selection))) << systemPixel.toDisplayString (true);
+        EXPECT_TRUE (near (systemPixel, scheme->get (Palette::Role::accent))) << systemPixel.toDisplayString (true);
         EXPECT_TRUE (near (userPixel, scheme->get (Palette::Role::panel))) << userPixel.toDisplayString (true);
     }
 }

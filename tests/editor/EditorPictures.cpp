@@ -3,12 +3,7 @@
 //   TESSAVIN_PICTURES=/tmp/pictures ./tessavin_tests --gtest_also_run_disabled_tests
 //       --gtest_filter='EditorPictures.*'
 
-#include "tests/editor/EditorTestFixture.h"
-
-namespace
-{
-    juce::JUCEApplicationBase* noApplication() { return nullptr; }
-}
+#include "tests/editor/EditorViews.h"
 
 TEST (EditorPictures, DISABLED_EveryThemePageAndLayout)
 {
@@ -20,56 +15,51 @@ TEST (EditorPictures, DISABLED_EveryThemePageAndLayout)
     const juce::File folder (folderName);
     folder.createDirectory();
 
-    // As the standalone application, which alone has the other layout modes.
-    juce::JUCEApplicationBase::createInstance = &noApplication;
-    const auto previousMode = getLayoutMode();
-    const std::pair<int, const char*> modes[] = { { 0, "desktop" }, { 1, "tablet" }, { 3, "portrait" }, { 2, "landscape" } };
-
-    for (const auto& [mode, modeName] : modes)
+    forEveryView ([&folder] (const EditorView& view)
     {
-        applyLayoutMode (mode);
-
-        for (int theme = 0; theme < 4; ++theme)
+        auto& editor = view.editor();
+        const auto name = juce::String (view.modeName) + "-" + Palette::getScheme (view.theme).name + "-"
+                          + (view.settings ? juce::String ("settings") : "page" + juce::String (view.page)) + ".png";
+        const auto write = [&folder, &editor] (const juce::String& fileName)
         {
-            EditorUnderTest test (theme);
-            auto& editor = *test.editor;
-            editor.updateModeControls();
-            editor.setLayout (mode == 3 ? &getPortraitLayout() : mode == 2 ? &getLandscapeLayout() : &getDesktopLayout());
+            const auto file = folder.getChildFile (fileName);
+            file.deleteFile();
+            juce::FileOutputStream stream (file);
+            juce::PNGImageFormat().writeImageToStream (paintComponent (editor.canvas), stream);
+        };
 
-            const auto pages = editor.layout->getNumPages();
+        write (name);
 
-            for (int page = 0; page <= pages; ++page)
-            {
-                const auto settings = page == pages;
-                editor.showSettingsPage (settings);
-
-                if (! settings)
-                    editor.showPage (page);
-
-                const auto name = juce::String (modeName) + "-" + Palette::getScheme (theme).name + "-"
-                                  + (settings ? juce::String ("settings") : "page" + juce::String (page)) + ".png";
-                const auto write = [&folder, &editor] (const juce::String& fileName)
-                {
-                    const auto file = folder.getChildFile (fileName);
-                    file.deleteFile();
-                    juce::FileOutputStream stream (file);
-                    juce::PNGImageFormat().writeImageToStream (paintComponent (editor.canvas), stream);
-                };
-
-                write (name);
-
-                // The shape list, open over the page that shows the band strip.
-                if (! settings && editor.layout->slots[1].page == page)
-                {
-                    editor.openDropdown (1);
-                    write (name.replace (".png", "-shapes.png"));
-                    editor.closeDropdown (1, -1);
-                    runPendingMessages();
-                }
-            }
+        // The shape list, open over the page that shows the band strip.
+        if (! view.settings && editor.layout->slots[1].page == view.page)
+        {
+            editor.openDropdown (1);
+            write (name.replace (".png", "-shapes.png"));
+            editor.closeDropdown (1, -1);
+            runPendingMessages();
         }
-    }
 
-    applyLayoutMode (previousMode);
-    juce::JUCEApplicationBase::createInstance = nullptr;
+        // The preset list open on a preset in the middle of the bank, a long
+        // message in the strip, and the pad's puck in a corner.
+        if (! view.settings && view.page == 0)
+        {
+            auto& bar = editor.presetBar;
+            const auto middle = bar.comboBox.getNumItems() / 2;
+            bar.comboBox.setSelectedId (middle, juce::sendNotificationSync);
+            bar.showPresetList();
+            editor.announce ("Loaded preset: (Pad) - An Extraordinarily Long Preset Name That Somebody Typed In One Go", {});
+            write (name.replace (".png", "-presets.png"));
+            bar.dismissPresetList();
+            runPendingMessages();
+
+            editor.announce ("Page: Sound", "action.pageTab");
+            editor.performancePanel.pad.showParameters = true;
+
+            for (const auto& [id, value] : { std::pair { "performX", 1.0f }, { "performY", 0.0f } })
+                if (auto* parameter = view.test.processor->parameters.getParameter (id))
+                    parameter->setValueNotifyingHost (value);
+
+            write (name.replace (".png", "-edges.png"));
+        }
+    });
 }

@@ -247,12 +247,10 @@ TEST (StandaloneEditor, DISABLED_PhoneSettingsPageCarriesTheHeaderAndHardwareDra
     // The small flat light, moved with slot 8.
     EXPECT_EQ (editor.limiterLight.getBounds(), R (292, 514, 16, 16));
 
-    // The shown page's tab: control mixed 60 % toward the background.
+    // The shown page's tab is lit in the accent, as the faceplate lights its tabs.
     const auto on = editor.pageTabs[0].findColour (juce::TextButton::buttonOnColourId);
-    EXPECT_NEAR (on.getRed(), 0x3e, 1);
-    EXPECT_NEAR (on.getGreen(), 0x48, 1);
-    EXPECT_NEAR (on.getBlue(), 0x6b, 1);
-    EXPECT_EQ (on.getAlpha(), 0xff);
+    EXPECT_EQ (on.getARGB(), 0xffff8c2au);
+    EXPECT_EQ (editor.pageTabs[0].findColour (juce::TextButton::textColourOnId).getARGB(), 0xff1c1820u);
 
     // Outlines without fill, around the bank and the band strip and Spectrum.
     const auto image = paintCanvasOf (editor);

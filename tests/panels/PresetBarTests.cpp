@@ -3,10 +3,9 @@
 #include "editor/HelpTexts.h"
 #include "panels/PresetBar.h"
 #include "plugin/JsonText.h"
-#include "tests/editor/EditorTestFixture.h"
+#include "tests/editor/EditorOnScreen.h"
 #include "tests/plugin/UserFolderFixture.h"
 
-#include <dlfcn.h>
 #include <optional>
 #include <vector>
 
@@ -745,91 +744,14 @@ TEST_F (PresetStrip, EveryRegisteredKeyHasAHelpText)
 // ctest process of their own (see cmake/Tests.cmake).
 namespace
 {
-    /**
-        The virtual screen has no window manager, so the framework's questions
-        about window-manager state get X errors, which in a plug-in process
-        (where the framework leaves error handling to the host) end the
-        process. This host ignores them, as real hosts do.
-    */
-    struct IgnoredXErrors
-    {
-        using Handler = int (*) (void*, void*);
-        using SetHandler = Handler (*) (Handler);
-
-        IgnoredXErrors()
-        {
-            library = dlopen ("libX11.so.6", RTLD_LAZY);
-
-            if (library != nullptr)
-                if (auto set = reinterpret_cast<SetHandler> (dlsym (library, "XSetErrorHandler")))
-                    previous = set ([] (void*, void*) { return 0; });
-        }
-
-        ~IgnoredXErrors()
-        {
-            if (library != nullptr)
-            {
-                if (auto set = reinterpret_cast<SetHandler> (dlsym (library, "XSetErrorHandler")))
-                    set (previous);
-
-                dlclose (library);
-            }
-        }
-
-        void* library = nullptr;
-        Handler previous = nullptr;
-    };
-
     /** The editor in a window, driven through its peer as the mouse and keyboard would. */
     struct PresetStripOnScreen : public PresetStrip
     {
-        PresetStripOnScreen()
-        {
-            test.editor->addToDesktop (0);
-            test.editor->setVisible (true);
-            settle();
-            test.editor->toFront (true);
-            settle();
-        }
+        EditorOnScreen screen { *test.editor };
 
-        ~PresetStripOnScreen() override
-        {
-            if (test.editor != nullptr)
-                test.editor->removeFromDesktop();
-        }
-
-        IgnoredXErrors xErrors;   // in place before the constructor makes the window
-
-        static void settle()
-        {
-            for (int i = 0; i < 20; ++i)
-            {
-                runPendingMessages();
-                juce::Thread::sleep (10);
-            }
-        }
-
-        /** Presses and releases the mouse at a point of a component. */
-        void clickAt (juce::Component& component, juce::Point<int> local)
-        {
-            auto* peer = test.editor->getPeer();
-            ASSERT_NE (peer, nullptr);
-            const auto p = test.editor->getLocalPoint (&component, local).toFloat();
-            const auto source = juce::MouseInputSource::InputSourceType::mouse;
-            peer->handleMouseEvent (source, p, juce::ModifierKeys::leftButtonModifier,
-                                    juce::MouseInputSource::defaultPressure, 0.0f, juce::Time::currentTimeMillis());
-            peer->handleMouseEvent (source, p, {}, juce::MouseInputSource::defaultPressure, 0.0f,
-                                    juce::Time::currentTimeMillis() + 20);
-            runPendingMessages();
-        }
-
-        void clickOn (juce::Component& component) { clickAt (component, component.getLocalBounds().getCentre()); }
-
-        void press (const juce::KeyPress& key)
-        {
-            test.editor->getPeer()->handleKeyPress (key);
-            runPendingMessages();
-        }
+        void clickAt (juce::Component& component, juce::Point<int> local) { screen.clickAt (component, local); }
+        void clickOn (juce::Component& component) { screen.clickOn (component); }
+        void press (const juce::KeyPress& key) { screen.press (key); }
     };
 }
 

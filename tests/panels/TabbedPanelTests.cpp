@@ -382,15 +382,17 @@ TEST (TabbedPanel, ColoursOfTabsAndDialsFollowTheScheme)
             laf.faceplateLayout = ! phone;
             fx.panel->sendLookAndFeelChange();
 
+            // The current tab is lit in the panel's accent (on a phone too), its text in the
+            // "on" text or, where that reads poorly on the accent (Cobalt), the background colour.
             const auto control = scheme->get (Palette::Role::control);
-            const auto expectedOn = scheme->hardware && phone
-                                        ? control.interpolatedWith (scheme->get (Palette::Role::background), 0.6f)
-                                        : scheme->get (Palette::Role::accent).withAlpha (0.35f);
+            const auto textOnAccent = scheme == &Palette::light ? 0xffffffffu
+                                    : scheme == &Palette::dark  ? 0xff000000u
+                                    : scheme == &Palette::cobalt ? 0xff171a21u : 0xff1c1820u;
             auto& tab = fx.panel->getTab (2);
-            EXPECT_EQ (tab.findColour (juce::TextButton::buttonOnColourId), expectedOn) << scheme->name << phone;
+            EXPECT_EQ (tab.findColour (juce::TextButton::buttonOnColourId), scheme->get (Palette::Role::accent)) << scheme->name << phone;
             EXPECT_EQ (tab.findColour (juce::TextButton::buttonColourId), control);
             EXPECT_EQ (tab.findColour (juce::TextButton::textColourOffId), scheme->get (Palette::Role::buttonText));
-            EXPECT_EQ (tab.findColour (juce::TextButton::textColourOnId), scheme->get (Palette::Role::labelText));
+            EXPECT_EQ (tab.findColour (juce::TextButton::textColourOnId).getARGB(), textOnAccent) << scheme->name << phone;
 
             // Effect dials use accent 4; the thumb is the fill made brighter by 0.4.
             auto& dial = fx.dial ("Delay level");
