@@ -152,6 +152,13 @@ void DriveStage::fallAsleep() noexcept
     screamStage.reset();
 }
 
+void DriveStage::reset() noexcept
+{
+    fallAsleep();
+    clearDynamicState();
+    idle.wake();
+}
+
 void DriveStage::skipSilentBlock (int numSamples) noexcept
 {
     // What a processed block of silence would have changed: only the crush's

@@ -51,6 +51,9 @@ public:
     void process (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples,
                   float amountTarget, float mixTarget, float toneTarget) noexcept;
 
+    /** Clears every filter, follower and curve state at once; the controls stay where they are. */
+    void reset() noexcept;
+
     /** True while the drive's tail has ended and silent blocks pass without work. */
     bool isAsleep() const noexcept { return idle.isAsleep(); }
 
