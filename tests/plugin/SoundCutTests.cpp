@@ -54,13 +54,14 @@ namespace
 
     /**
         No click from `from` on: no step between samples larger than the steady
-        sound's own largest step (measured before `from`) plus one step of a
-        fade of its peak over fadeLength samples.
+        sound's own largest step (measured over the half second before `from`)
+        plus one step of a fade of its peak over fadeLength samples.
     */
     ::testing::AssertionResult noClickFrom (const juce::AudioBuffer<float>& render, int from, int fadeLength)
     {
-        const float steady = largestSampleStep (render, 0, from);
-        const float level = std::max (peak (render, 0, 0, from), peak (render, 1, 0, from));
+        const int steadyFrom = std::max (0, from - (int) rate / 2);
+        const float steady = largestSampleStep (render, steadyFrom, from);
+        const float level = std::max (peak (render, 0, steadyFrom, from - steadyFrom), peak (render, 1, steadyFrom, from - steadyFrom));
         const float around = largestSampleStep (render, from, render.getNumSamples());
         const float allowed = steady + level / (float) fadeLength + 1.0e-6f;
         if (around <= allowed)
