@@ -70,6 +70,30 @@ namespace
                                              << steady << " (click score " << around / steady << ")";
     }
 
+    /**
+        Under every build: the ringing chord sounds for a second, then `event`
+        happens to the fixture and `check` gets the render before it and the
+        render of `after` samples from then on, which may carry MIDI.
+    */
+    template <typename Event, typename Check>
+    void afterTheChord (int after, Event&& event, Check&& check)
+    {
+        for (const auto set : supportedSets())
+        {
+            const ScopedInstructionSet scoped (set);
+            SCOPED_TRACE (nameOf (set));
+
+            RenderFixture fixture (rate, blockSize);
+            useRingingPatch (fixture);
+            const auto before = fixture.render (blockSize * 94, chordOn());
+            ASSERT_GT (peak (before, 0), 0.05f);
+
+            juce::MidiBuffer midi;
+            event (fixture, midi);
+            check (fixture, before, fixture.render (after, midi));
+        }
+    }
+
     /** The state of a fresh processor with a factory preset applied. */
     juce::MemoryBlock stateOfPreset (const juce::String& name)
     {
@@ -86,52 +110,33 @@ namespace
 //==============================================================================
 TEST (SoundCut, AllSoundOffCutsEveryVoiceAndEveryTailWithoutAClick)
 {
-    for (const auto set : supportedSets())
+    constexpr int at = 100;
+    afterTheChord (2 * (int) rate,
+                   [] (RenderFixture&, juce::MidiBuffer& midi) { midi.addEvent (juce::MidiMessage::allSoundOff (1), at); },
+                   [] (RenderFixture& fixture, const juce::AudioBuffer<float>& before, const juce::AudioBuffer<float>& after)
     {
-        const ScopedInstructionSet scoped (set);
-        SCOPED_TRACE (nameOf (set));
-
-        RenderFixture fixture (rate, blockSize);
-        useRingingPatch (fixture);
-        const auto before = fixture.render (blockSize * 94, chordOn());
-
-        constexpr int at = 100;
-        juce::MidiBuffer cut;
-        cut.addEvent (juce::MidiMessage::allSoundOff (1), at);
-        const auto after = fixture.render (2 * (int) rate, cut);
         const int fadeLength = fixture.processor.soundCut.getFadeLength();
-
-        ASSERT_GT (peak (before, 0), 0.05f);
         EXPECT_TRUE (noClickFrom (joined (before, after), before.getNumSamples(), fadeLength));
 
         // Voices, delay and reverb: all gone once the fade has run.
         EXPECT_TRUE (fixture.activeNotes().empty());
         EXPECT_GT (peak (after, 0, at, fadeLength / 2), 0.01f) << "the sound fades rather than stopping at once";
         EXPECT_LE (lastSoundingSample (after), at + fadeLength) << "something rings on after the cut";
-    }
+    });
 }
 
 TEST (SoundCut, AllNotesOffReleasesAndLetsTheTailsRing)
 {
-    for (const auto set : supportedSets())
+    afterTheChord ((int) rate,
+                   [] (RenderFixture&, juce::MidiBuffer& midi) { midi.addEvent (juce::MidiMessage::allNotesOff (1), 100); },
+                   [] (RenderFixture& fixture, const juce::AudioBuffer<float>& before, const juce::AudioBuffer<float>& after)
     {
-        const ScopedInstructionSet scoped (set);
-        SCOPED_TRACE (nameOf (set));
-
-        RenderFixture fixture (rate, blockSize);
-        useRingingPatch (fixture);
-        const auto before = fixture.render (blockSize * 94, chordOn());
-
-        juce::MidiBuffer notesOff;
-        notesOff.addEvent (juce::MidiMessage::allNotesOff (1), 100);
-        const auto after = fixture.render ((int) rate, notesOff);
-
         EXPECT_TRUE (noClickFrom (joined (before, after), before.getNumSamples(), fixture.processor.soundCut.getFadeLength()));
         EXPECT_EQ (fixture.activeNotes().size(), 4u) << "the notes release over their second";
 
         // Half a second on, the release and the delay and reverb still sound.
         EXPECT_GT (peak (after, 0, 24000, 4800), 0.1f * peak (before, 0));
-    }
+    });
 }
 
 TEST (SoundCut, ANoteRightAfterAllSoundOffStillSounds)
@@ -162,22 +167,15 @@ TEST (SoundCut, AStateLoadedBetweenBlocksWhileNotesSoundDoesNotClick)
     // fade: the old sound ends at the next block, its last sample ramping out.
     const auto state = stateOfPreset ("Quicksilver");
 
-    for (const auto set : supportedSets())
+    afterTheChord (blockSize * 8,
+                   [&state] (RenderFixture& fixture, juce::MidiBuffer&)
+                   { fixture.processor.setStateInformation (state.getData(), (int) state.getSize()); },
+                   [] (RenderFixture& fixture, const juce::AudioBuffer<float>& before, const juce::AudioBuffer<float>& after)
     {
-        const ScopedInstructionSet scoped (set);
-        SCOPED_TRACE (nameOf (set));
-
-        RenderFixture fixture (rate, blockSize);
-        useRingingPatch (fixture);
-        const auto before = fixture.render (blockSize * 94, chordOn());
-
-        fixture.processor.setStateInformation (state.getData(), (int) state.getSize());
-        const auto after = fixture.render (blockSize * 8);
-
         EXPECT_TRUE (noClickFrom (joined (before, after), before.getNumSamples(), fixture.processor.soundCut.getFadeLength()));
         EXPECT_EQ (fixture.getParameter ("driveCharacter"), 4.0f) << "the new state is in place";
         EXPECT_TRUE (fixture.activeNotes().empty());
-    }
+    });
 }
 
 TEST (SoundCut, AStateLoadedWhileTheAudioThreadPlaysFadesTheOldSoundFirst)
