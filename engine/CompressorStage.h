@@ -40,6 +40,9 @@ public:
     void process (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples,
                   float amountTarget, float attackMs, float releaseMs, float mixTarget) noexcept;
 
+    /** Lets go of the gain reduction at once. */
+    void reset() noexcept { gainReduction = 0.0f; }
+
     /** Current gain reduction in dB (0 or more). */
     float getGainReduction() const noexcept { return gainReduction; }
 

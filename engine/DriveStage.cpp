@@ -137,8 +137,8 @@ float DriveStage::stateMagnitude() const noexcept
 
 void DriveStage::fallAsleep() noexcept
 {
-    // Every filter and curve state to zero; the crush clock, the blocker's
-    // priming and its tracked DC (0 for every character that sleeps) stay.
+    // Every filter and curve state to zero; the crush clock and the blocker's
+    // priming stay.
     state.heldCrush = {};
     state.dcPreviousInput = {};
     state.dcPreviousOutput = {};
@@ -150,6 +150,13 @@ void DriveStage::fallAsleep() noexcept
     state.toneLowPass = {};
     resetOversamplerOnce();
     screamStage.reset();
+}
+
+void DriveStage::reset() noexcept
+{
+    fallAsleep();
+    clearDynamicState();
+    idle.wake();
 }
 
 void DriveStage::skipSilentBlock (int numSamples) noexcept
@@ -208,9 +215,8 @@ void DriveStage::process (juce::AudioBuffer<float>& buffer, int numChannels, int
     const bool stereo = numChannels >= 2;
     const bool ramping = amount.isRamping() || mix.isRamping() || tone.isRamping();
 
-    // Roar turns silence into DC that its blocker and oversampler hold, so it never sleeps.
     const float* inputs[2] = { buffer.getReadPointer (0), buffer.getReadPointer (stereo ? 1 : 0) };
-    const bool maySleep = ! ramping && character != roar && isExactlySilent (inputs, stereo ? 2 : 1, numSamples);
+    const bool maySleep = ! ramping && isExactlySilent (inputs, stereo ? 2 : 1, numSamples);
 
     if (idle.isAsleep())
     {
@@ -357,28 +363,14 @@ void DriveStage::processShaped (juce::AudioBuffer<float>& buffer, bool stereo, c
     const float levels = crushes ? std::pow (2.0f, 15.0f - 13.0f * std::pow (crushStrength, 0.45f)) : 1.0f;
     const float holdStep = crushes ? 1.0f / (23.0f * std::pow (crushStrength, 1.4f) + 1.0f) : 1.0f;
 
-    // The curve's output for silence; priming the blocker with it means a switch
-    // into Roar starts without a step.
-    const float dcValue = isRoar ? -saturation : 0.0f;
-    if (dcBlocks)
+    // Every curve gives silence for silence (Roar's is shifted to), so the
+    // blocker starts from rest.
+    if (dcBlocks && ! state.dcPrimed)
     {
-        if (! state.dcPrimed)
-        {
-            state.dcPreviousInput = { dcValue, dcValue };
-            state.dcPreviousOutput = {};
-            state.dcPrimed = true;
-        }
-        else if (dcValue != state.trackedDc)
-        {
-            for (auto& previous : state.dcPreviousInput)
-                previous += dcValue - state.trackedDc;
-        }
+        state.dcPreviousInput = {};
+        state.dcPreviousOutput = {};
     }
-    else
-    {
-        state.dcPrimed = false;
-    }
-    state.trackedDc = dcValue;
+    state.dcPrimed = dcBlocks;
 
     float* dry[2] = { buffer.getWritePointer (0, segment.start),
                       stereo ? buffer.getWritePointer (1, segment.start) : nullptr };
@@ -541,7 +533,17 @@ void DriveStage::shapeUpsampled (juce::dsp::AudioBlock<float>& up, float gainSta
 
             case roar:
                 for (size_t c = 0; c < 2; ++c)
-                    DriveCurves::roar (sides[c] + start, gain, n, state.previousInput[c], saturation);
+                {
+                    // The curve gives -A' for silence. Taken out here, before the
+                    // down-sampler, silence stays exactly silent: no step for the
+                    // down-sampler's filters to ring on at the start, and no constant
+                    // left for the blocker, whose rounding never lets a large constant
+                    // go all the way (it held about 1e-5 for ever).
+                    float* x = sides[c] + start;
+                    DriveCurves::roar (x, gain, n, state.previousInput[c], saturation);
+                    for (int k = 0; k < n; ++k)
+                        x[k] += saturation;
+                }
                 break;
 
             case fuzz:

@@ -16,8 +16,10 @@
     Five characters are static curves (Soft: rational saturation; Growl: a
     150 Hz band split, highs clipped hard and lows gently; Fold: a triangle
     wavefolder; Fuzz: a power-law clipper with bias and supply sag that follow
-    the input's envelope; Roar: a full-wave rectifying curve whose DC the
-    blocker removes). They run at twice the sample rate through a half-band
+    the input's envelope; Roar: a full-wave rectifying curve, shifted so that
+    silence gives silence, whose DC the blocker removes). Silence in gives
+    exact silence out once a tail has died away, for every character. They
+    run at twice the sample rate through a half-band
     IIR oversampler; for the four whose curves have corners or steep knees
     each output is the curve's mean over the step from the previous input
     (DriveCurves: vector loops in single precision), which keeps their
@@ -49,6 +51,9 @@ public:
     void process (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples,
                   float amountTarget, float mixTarget, float toneTarget) noexcept;
 
+    /** Clears every filter, follower and curve state at once; the controls stay where they are. */
+    void reset() noexcept;
+
     /** True while the drive's tail has ended and silent blocks pass without work. */
     bool isAsleep() const noexcept { return idle.isAsleep(); }
 
@@ -73,8 +78,7 @@ private:
         std::array<float, 2> heldCrush {};
         float crushPhase = 1.0f;
         std::array<float, 2> dcPreviousInput {}, dcPreviousOutput {};
-        float trackedDc = 0.0f;
-        bool dcPrimed = false;
+        bool dcPrimed = false;   ///< the blocker ran in the last shaped segment
         std::array<float, 2> peakHold {};
         float envelope = 0.0f;
         std::array<float, 2> preEmphasisInput {}, preEmphasisOutput {};

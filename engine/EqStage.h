@@ -51,6 +51,13 @@ public:
     /** Filters channel 0 and, with two or more channels, channel 1 in place. */
     void process (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, const Settings& settings) noexcept;
 
+    /** Clears every section's state at once; the settings stay where they are. */
+    void reset() noexcept
+    {
+        for (auto& section : sections)
+            section.clear();
+    }
+
     /** Tests only: with false the filters' tails after silent input are never cut to zero. */
     void setIdleDetection (bool enabled) noexcept { clearsQuietTails = enabled; }
 

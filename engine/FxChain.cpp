@@ -96,6 +96,18 @@ void FxChain::reset()
     tailSamples = 0;
 }
 
+void FxChain::silence() noexcept
+{
+    reset();
+    drive.reset();
+    compressor.reset();
+    eq.reset();
+    duckFollower = 0.0f;
+    resetRequested.store (false);
+    resetPending = false;
+    returnFade.setCurrentAndTargetValue (1.0f);
+}
+
 void FxChain::setIdleDetection (bool enabled) noexcept
 {
     drive.setIdleDetection (enabled);

@@ -76,6 +76,13 @@ public:
     void reset();
 
     /**
+        Clears every stage's memory at once (delay, reverb, drive, compressor
+        and EQ) and drops a pending reset request; for a moment when the
+        output is silent anyway. The controls stay where they are.
+    */
+    void silence() noexcept;
+
+    /**
         Tests only: with false no stage ever sleeps, and tails below -140 dBFS ring
         on instead of ending in exact zeros. On by default.
     */

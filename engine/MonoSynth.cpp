@@ -109,6 +109,23 @@ void TessavinAudioProcessor::MonoSynth::allNotesOff (int midiChannel, bool allow
                     tailVoice->stopTailFade();
 }
 
+void TessavinAudioProcessor::MonoSynth::handleMidiEvent (const juce::MidiMessage& message)
+{
+    // The framework releases the notes on "all sound off" as on "all notes
+    // off". Here the sound stops: every voice, whatever its channel (the
+    // processor fades and clears the whole output with it), is cut and its
+    // tail voice fades what it played.
+    if (message.isAllSoundOff())
+    {
+        const juce::ScopedLock sl (lock);
+        clearHeldNotes();
+        juce::Synthesiser::allNotesOff (0, false);
+        return;
+    }
+
+    juce::Synthesiser::handleMidiEvent (message);
+}
+
 void TessavinAudioProcessor::MonoSynth::pushHeldNote (const HeldNote& held) noexcept
 {
     // The same key pressed again (on another channel, or without a release in

@@ -11,6 +11,11 @@ void OutputLimiter::prepare (double sampleRate) noexcept
     smoothCoef = (float) (1.0 - std::exp (-1.0 / (sampleRate * 0.0002)));
     recoveryCoef = (float) (1.0 - std::exp (-1.0 / (sampleRate * 0.15)));
     holdSamples = (int) std::nearbyint (sampleRate * 0.03); // halves to even
+    reset();
+}
+
+void OutputLimiter::reset() noexcept
+{
     holdCounter = 0;
     targetGain = 1.0f;
     appliedGain = 1.0f;

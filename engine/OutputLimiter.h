@@ -20,6 +20,9 @@ public:
     /** Sets the coefficients and the hold for the rate and returns every gain to 1. */
     void prepare (double sampleRate) noexcept;
 
+    /** Returns every gain to 1 at once, as prepare does. */
+    void reset() noexcept;
+
     /** Limits n samples of the first numChannels channels in place, all with one gain. */
     void process (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
 

@@ -101,6 +101,14 @@ void ShimmerState::prepare (double newSampleRate)
     }
 
     highPassCoefficient = (float) std::exp (-juce::MathConstants<double>::twoPi * 40.0 / sampleRate);
+    // The taps read at twice the write speed and take every other sample:
+    // whatever lies above a quarter of the rate folds back down, and a third of
+    // the rate folds onto itself. Where that fold meets the reverb's comb
+    // resonances (Freeverb's tunings put most of them on fs/3 at 44.1 kHz) the
+    // loop gains more than it loses and rings on for ever at fs/3; everywhere
+    // else the folds whistle through the tail. A second-order low-pass at a
+    // fifth of the rate takes the loop's gain there far below one.
+    antiAlias = BiquadCoefficients::lowPass (sampleRate, 0.2 * sampleRate, juce::MathConstants<double>::sqrt2 / 2.0);
     clear();
 }
 
@@ -116,7 +124,10 @@ void ShimmerState::silence() noexcept
     std::fill (bufferLeft.begin(), bufferLeft.end(), 0.0f);
     std::fill (bufferRight.begin(), bufferRight.end(), 0.0f);
     for (int c = 0; c < 2; ++c)
+    {
         highPassInput[c] = highPassOutput[c] = lowPass[c] = 0.0f;
+        antiAliasState[c].clear();
+    }
 }
 
 void ShimmerState::skip (int n, bool grainsPlay) noexcept
@@ -133,7 +144,7 @@ float ShimmerState::filterMagnitude() const noexcept
 {
     float largest = 0.0f;
     for (int c = 0; c < 2; ++c)
-        for (const float x : { highPassInput[c], highPassOutput[c], lowPass[c] })
+        for (const float x : { highPassInput[c], highPassOutput[c], lowPass[c], antiAliasState[c].s1, antiAliasState[c].s2 })
             largest = std::max (largest, std::abs (x));
     return largest;
 }
@@ -215,8 +226,8 @@ void ShimmerState::write (const float* left, const float* right, int n, float de
         xRight = inRight;
         lLeft += (hLeft - lLeft) * lowPassCoefficient;
         lRight += (hRight - lRight) * lowPassCoefficient;
-        outLeft[position] = lLeft * gain;
-        outRight[position] = lRight * gain;
+        outLeft[position] = antiAliasState[0].process (antiAlias, lLeft) * gain;
+        outRight[position] = antiAliasState[1].process (antiAlias, lRight) * gain;
         if (++position == length)
             position = 0;
     }

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "engine/Biquad.h"
+
 #include <vector>
 
 /**
     The octave-up feedback of the Shimmer reverb.
 
     The reverb's output is band-limited (40 Hz high-pass, a low-pass that opens
-    with the decay) and written into a 120 ms ring buffer. Two taps read it
+    with the decay, and a low-pass at a fifth of the rate against the taps'
+    fold-back) and written into a 120 ms ring buffer. Two taps read it
     back at twice the write speed, which transposes it up one octave; they sit
     half a buffer apart and cross-fade with a sine/cosine window, so the tap
     that is about to cross the write position is always silent. The right side
@@ -66,4 +69,6 @@ private:
     // Filters of the written material, per side.
     float highPassInput[2] {}, highPassOutput[2] {}, lowPass[2] {};
     float highPassCoefficient = 1.0f;
+    BiquadCoefficients antiAlias;
+    BiquadState antiAliasState[2];
 };

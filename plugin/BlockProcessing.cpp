@@ -9,8 +9,10 @@
 // players, demo hook, on-screen keyboard, arpeggiator, test chord), then the
 // host's tempo and position are read, the modulation that is global to the
 // instrument is computed once, the voices render, and the effects, master
-// volume, demo hook and limiter follow. The LFO phases advance last, so the
-// voices of this block saw the phases of its first sample.
+// volume, demo hook, limiter and the sound cut's fade follow. The LFO phases
+// advance last, so the voices of this block saw the phases of its first
+// sample. A cut whose fade reached silence in the block before has the voices
+// and the effects cleared first.
 //
 // Nothing here allocates or locks; parameters come through `bound`.
 
@@ -59,6 +61,33 @@ namespace
 
         // Whatever the latch, every key is forgotten.
         p.clearKeyboardArpeggiator (midi);
+    }
+
+    /** What the bottom of a cut of the whole sound leaves to clear, before anything renders. */
+    void clearAfterCut (Processor& p, SoundCut::Reset reset)
+    {
+        if (reset == SoundCut::Reset::none)
+            return;
+
+        if (reset == SoundCut::Reset::everything)
+            p.synth.allNotesOff (0, false);
+
+        p.fxChain.silence();
+        p.limiter.reset();
+    }
+
+    /** MIDI "all sound off" (controller 120) starts a cut of the whole output at its sample. */
+    void followAllSoundOff (Processor& p, const juce::MidiBuffer& midi)
+    {
+        for (const auto metadata : midi)
+        {
+            const auto* data = metadata.data;
+            if (metadata.numBytes == 3 && (data[0] & 0xf0) == 0xb0 && data[1] == 120)
+            {
+                p.soundCut.startCut (metadata.samplePosition);
+                return;
+            }
+        }
     }
 
     void runAuditionPlayers (Processor& p, juce::MidiBuffer& midi, int numSamples)
@@ -410,6 +439,8 @@ void TessavinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     if (panicRequested.exchange (false))
         panic (*this, midi);
 
+    clearAfterCut (*this, soundCut.beginBlock (numSamples));
+
     // MIDI of the block, in the order in which its sources see each other's notes.
     runAuditionPlayers (*this, midi, numSamples);
 
@@ -455,6 +486,7 @@ void TessavinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     prepareMasterLfoBlockData (numSamples);
 
     synth.setVoiceLimit (voiceLimits[(size_t) loadInt (bound.voiceCount, 0, (int) voiceLimits.size() - 1)]);
+    followAllSoundOff (*this, midi);
     synth.renderNextBlock (buffer, midi, 0, numSamples);
 
     // While a voice sounds, the displayed voice publishes its own modulation.
@@ -469,6 +501,7 @@ void TessavinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         demoHook->processAudio (buffer);
 
     limiter.process (buffer, buffer.getNumChannels(), numSamples);
+    soundCut.process (buffer, buffer.getNumChannels(), numSamples);
 
     advancePhases (*this, numSamples, sampleRate, frozen);
 

@@ -196,6 +196,10 @@ void TessavinAudioProcessor::restoreState (const void* data, int sizeInBytes)
     if (! tree.isValid())
         return;
 
+    // The sound playing now fades out before any of it changes, and the new
+    // one starts from silence once everything is in place.
+    const SoundCut::Hold silentWhileReplaced (soundCut);
+
     const auto presetId = tree.getProperty (presetIdProperty).toString();
     tree.removeProperty (presetIdProperty, nullptr);
 

@@ -60,6 +60,7 @@ void TessavinAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
     const int n = juce::jmax (1, maximumExpectedSamplesPerBlock);
 
     limiter.prepare (sampleRate);
+    soundCut.prepare (sampleRate);
 
     bandLfoCache.setSize (TessavinIds::numBands, n);
     bandLfoCached.fill (false);

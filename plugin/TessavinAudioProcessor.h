@@ -15,6 +15,7 @@
 #include "engine/Lfo.h"
 #include "engine/Modulation.h"
 #include "engine/OutputLimiter.h"
+#include "engine/SoundCut.h"
 #include "engine/SpectralShape.h"
 #include "plugin/BoundParameters.h"
 #include "plugin/ParameterLayout.h"
@@ -66,6 +67,9 @@ public:
         void noteOn (int midiChannel, int midiNoteNumber, float velocity) override;
         void noteOff (int midiChannel, int midiNoteNumber, float velocity, bool allowTailOff) override;
         void allNotesOff (int midiChannel, bool allowTailOff) override;
+
+        /** "All sound off" cuts every voice where it stands, each fading through its tail voice; the rest as the framework does. */
+        void handleMidiEvent (const juce::MidiMessage& message) override;
 
         /** Clamps n to 1..16 and stops surplus voices at once, released and older ones first. */
         void setVoiceLimit (int n);
@@ -366,6 +370,8 @@ public:
     juce::AudioProcessorValueTreeState parameters;
     FxChain fxChain;
     OutputLimiter limiter;
+    /** Fades the whole output out and back in for "all sound off" and for a state put in place while sounding. */
+    SoundCut soundCut;
     PresetLibrary presetLibrary;
     bool currentPresetIsUser = false;
     juce::String currentPresetId;

@@ -410,6 +410,30 @@ inline float peak (const juce::AudioBuffer<float>& buffer, int channel, int star
     return buffer.getMagnitude (channel, start, length);
 }
 
+/**
+    The click measure: the largest step between neighbouring samples of either
+    channel within [from, to). A sound's own steps come from its highest
+    partials; a jump of the waveform adds a step of about the level it jumps by.
+*/
+inline float largestSampleStep (const juce::AudioBuffer<float>& buffer, int from, int to)
+{
+    float largest = 0.0f;
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = std::max (1, from); i < std::min (to, buffer.getNumSamples()); ++i)
+            largest = std::max (largest, std::abs (buffer.getSample (c, i) - buffer.getSample (c, i - 1)));
+    return largest;
+}
+
+/** The last sample at which either channel is not exactly zero, or -1 when none is. */
+inline int lastSoundingSample (const juce::AudioBuffer<float>& buffer)
+{
+    for (int i = buffer.getNumSamples(); --i >= 0;)
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            if (buffer.getSample (c, i) != 0.0f)
+                return i;
+    return -1;
+}
+
 /** Amplitude of the component at `frequency` (Goertzel over a Hann window), 1.0 for a full-scale sine. */
 inline double toneAmplitude (const juce::AudioBuffer<float>& buffer, int channel, double frequency,
                              double sampleRate, int start, int length)

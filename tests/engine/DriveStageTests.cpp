@@ -83,16 +83,16 @@ TEST (Drive, EveryCharacterShapesALoudToneAndStaysBounded)
 
 TEST (Drive, RoarStartsWithoutADcStep)
 {
-    // Roar's curve turns silence into a DC offset of -A'; its blocker is primed
-    // with that offset, so switching Roar in (or moving its amount) on a quiet
+    // Roar's curve turns silence into a DC offset of -A'; it is taken out right
+    // after the curve, so switching Roar in (or moving its amount) on a quiet
     // signal does not send a decaying step through the output.
     auto fixture = driveFixture (0, 0.6f);
     fixture.process (TestSignal::silence (4096), 512);
 
     fixture.setParameter ("driveCharacter", 4.0f);
     const auto switched = fixture.process (TestSignal::silence (4800), 512);
-    // Only the oversampler's brief settling remains; an unprimed blocker would
-    // still show most of A' (about 0.74 here) after 5 ms.
+    // A blocker left to remove the offset would still show most of A' (about
+    // 0.74 here) after 5 ms.
     EXPECT_LT (peak (switched, 0, 96), 0.01f);
 
     fixture.setParameter ("driveAmount", 0.95f);

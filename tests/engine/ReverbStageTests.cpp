@@ -138,3 +138,32 @@ TEST (Reverb, PreDelayPostponesTheReverb)
     // 200 ms is held at 0.2 fs - 4 = 8816 samples, inside the line.
     EXPECT_EQ (firstSound (200.0f), direct + 8816);
 }
+
+TEST (Reverb, ShimmerTailsEndAtEveryRate)
+{
+    // The grains read at twice the write speed, so a third of the rate folds
+    // onto itself. At 44.1 kHz most of the reverb's combs resonate there, and
+    // at full decay the tail rang on for ever at 14.7 kHz (at 22.05 kHz from
+    // decay 0.8 on). Every rate and room must let it die away.
+    for (const double sampleRate : { 22050.0, 32000.0, 44100.0, 48000.0, 96000.0 })
+    {
+        for (const float decay : { 0.8f, 1.0f })
+        {
+            for (const float size : { 0.0f, 0.5f, 0.8f, 1.0f })
+            {
+                SCOPED_TRACE (juce::String (sampleRate) + " Hz, decay " + juce::String (decay) + ", size " + juce::String (size));
+                ChainFixture fixture (sampleRate, 512, { { "reverbMode", 4.0f }, { "reverbLevel", 1.0f },
+                                                         { "reverbShimmer", 1.0f }, { "reverbDecay", decay },
+                                                         { "reverbSize", size } });
+                fixture.process (TestSignal::noise ((int) sampleRate / 2, 0.5f, 3), 512);
+
+                const int second = (int) sampleRate;
+                int seconds = 0;
+                for (; seconds < 40; ++seconds)
+                    if (lastSoundingSample (fixture.process (TestSignal::silence (second), 512)) < 0)
+                        break;
+                EXPECT_LT (seconds, 40) << "still sounding at " << peak (fixture.process (TestSignal::silence (second), 512), 0);
+            }
+        }
+    }
+}

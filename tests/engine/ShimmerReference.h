@@ -1,10 +1,14 @@
 #pragma once
 
+#include "engine/Biquad.h"
+
 #include <vector>
 
 /**
     The Shimmer reverb's octave-up feedback as it was first built (its soft
-    ceiling on the scalar tanh): kept here as the reference it is measured against.
+    ceiling on the scalar tanh), with the anti-alias low-pass of its written
+    material that the loop took on later: kept here as the reference it is
+    measured against.
 */
 class ReferenceShimmerState
 {
@@ -54,6 +58,8 @@ private:
     // Filters of the written material, per side.
     float highPassInput[2] {}, highPassOutput[2] {}, lowPass[2] {};
     float highPassCoefficient = 1.0f;
+    BiquadCoefficients antiAlias;
+    BiquadState antiAliasState[2];
 };
 
 #include "engine/FastTanh.h"
@@ -91,6 +97,7 @@ inline void ReferenceShimmerState::prepare (double newSampleRate)
     }
 
     highPassCoefficient = (float) std::exp (-juce::MathConstants<double>::twoPi * 40.0 / sampleRate);
+    antiAlias = BiquadCoefficients::lowPass (sampleRate, 0.2 * sampleRate, juce::MathConstants<double>::sqrt2 / 2.0);
     clear();
 }
 
@@ -106,7 +113,10 @@ inline void ReferenceShimmerState::silence() noexcept
     std::fill (bufferLeft.begin(), bufferLeft.end(), 0.0f);
     std::fill (bufferRight.begin(), bufferRight.end(), 0.0f);
     for (int c = 0; c < 2; ++c)
+    {
         highPassInput[c] = highPassOutput[c] = lowPass[c] = 0.0f;
+        antiAliasState[c].clear();
+    }
 }
 
 inline void ReferenceShimmerState::skip (int n, bool grainsPlay) noexcept
@@ -123,7 +133,7 @@ inline float ReferenceShimmerState::filterMagnitude() const noexcept
 {
     float largest = 0.0f;
     for (int c = 0; c < 2; ++c)
-        for (const float x : { highPassInput[c], highPassOutput[c], lowPass[c] })
+        for (const float x : { highPassInput[c], highPassOutput[c], lowPass[c], antiAliasState[c].s1, antiAliasState[c].s2 })
             largest = std::max (largest, std::abs (x));
     return largest;
 }
@@ -192,7 +202,7 @@ inline void ReferenceShimmerState::write (const float* left, const float* right,
             h = (x + h - xPrevious) * highPassCoefficient;
             xPrevious = x;
             l += (h - l) * lowPassCoefficient;
-            out[position] = l * gain;
+            out[position] = antiAliasState[c].process (antiAlias, l) * gain;
             if (++position == length)
                 position = 0;
         }
