@@ -289,7 +289,9 @@ void TessavinAudioProcessorEditor::timerCallback()
         }
     }
 
-    harmonicBank.refreshLiveValues();
+    // A hidden bank catches up on the first tick after it shows again.
+    if (isShownInWindow (harmonicBank))
+        harmonicBank.refreshLiveValues();
 
     if (const auto level = getLimiterLevel (processor.limiter.blockMinGain.load()); level != limiterLight.level)
     {

@@ -9,6 +9,7 @@
 #include "plugin/TessavinAudioProcessor.h"
 
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -51,6 +52,18 @@ namespace
     bool getBool (const juce::Component& c, const juce::Identifier& name)
     {
         return (bool) c.getProperties().getWithDefault (name, false);
+    }
+
+    /** Where a bar's live marker for a value 0..1 of its length is drawn, with a margin:
+        the marker is 2 px wide within a pixel of the value's place (kept inside the bar). */
+    juce::Rectangle<int> liveMarkerArea (juce::Slider& bar, double value)
+    {
+        constexpr float reach = 3.0f;
+        const auto area = bar.getLookAndFeel().getSliderLayout (bar).sliderBounds.toFloat();
+        const auto x = area.getX() + area.getWidth() * (float) value;
+
+        return juce::Rectangle<float> (x - reach, 0.0f, 2.0f * reach, (float) bar.getHeight())
+                   .getSmallestIntegerContainer();
     }
 
     /** Decibels floored at -100, as the formant highlight measures a boost. */
@@ -809,7 +822,10 @@ void HarmonicBank::refreshLiveValues()
         const auto gainA = std::max (0.0f, (depths.depthA * lfo + levelMod) * amount + 1.0f);
         const auto gainB = std::max (0.0f, (depths.depthB * lfo + levelMod) * amount + 1.0f);
 
+        // A moved live marker repaints only around its old and new places; any
+        // other change repaints the bar.
         bool changed = false;
+        juce::RectangleList<int> movedMarkers;
         const auto set = [&] (const juce::Identifier& name, const juce::var& value)
         {
             changed = setProperty (bar, name, value) || changed;
@@ -818,29 +834,46 @@ void HarmonicBank::refreshLiveValues()
         {
             changed = removeProperty (bar, name) || changed;
         };
+        const auto setMarker = [&] (const juce::Identifier& name, double value, bool bipolar)
+        {
+            const auto* old = bar.getProperties().getVarPointer (name);
+            const auto previous = old != nullptr ? std::optional<double> ((double) *old) : std::nullopt;
+
+            if (! setProperty (bar, name, value))
+                return;
+
+            if (! previous.has_value())
+            {
+                changed = true;
+                return;
+            }
+
+            for (const auto v : { *previous, value })
+                movedMarkers.add (liveMarkerArea (bar, bipolar ? 0.5 + 0.5 * v : v));
+        };
 
         switch (viewMode)
         {
             case viewLfoAmount:
                 set (bipolarValueProperty, amount);
-                set (bipolarLiveProperty, juce::jlimit (-1.0f, 1.0f, gainA + (gainB - gainA) * morph - 1.0f));
+                setMarker (bipolarLiveProperty, juce::jlimit (-1.0f, 1.0f, gainA + (gainB - gainA) * morph - 1.0f), true);
                 break;
 
             case viewLfoPhase:
                 set (unipolarValueProperty, position);
-                set (unipolarLiveProperty, phase - std::floor (phase));
+                setMarker (unipolarLiveProperty, phase - std::floor (phase), false);
                 remove (rolloffLiveProperty);
                 remove (bulkBoostProperty);
                 break;
 
             case viewLfoRate:
                 set (bipolarValueProperty, p.getBandLfoSpeed (i));
-                set (bipolarLiveProperty, lfo);
+                setMarker (bipolarLiveProperty, lfo, true);
                 break;
 
             case viewSpectralMix:
                 set (unipolarValueProperty, depth);
-                set (rolloffLiveProperty, juce::jlimit (0.0f, 1.0f, rolloff));
+                setMarker (rolloffLiveProperty, juce::jlimit (0.0f, 1.0f, rolloff), false);
                 set (bulkBoostProperty, std::max (0.0f, total - rolloff));
                 remove (bulkSilentProperty);
                 break;
@@ -860,7 +893,7 @@ void HarmonicBank::refreshLiveValues()
 
                 const auto mixed = gainA * a + (gainB * b - gainA * a) * morph;
                 const auto base = computePartialFactor (band, oddEven, tilt) * mixed;
-                set (visualValueProperty, juce::jlimit (0.0f, 1.0f, base * rolloff));
+                setMarker (visualValueProperty, juce::jlimit (0.0f, 1.0f, base * rolloff), false);
                 set (bulkBoostProperty, std::max (0.0f, total - rolloff));
                 set (bulkSilentProperty, base <= 0.0f && relativeBulk);
                 break;
@@ -871,6 +904,13 @@ void HarmonicBank::refreshLiveValues()
         {
             ++liveRepaints;
             bar.repaint();
+        }
+        else if (! movedMarkers.isEmpty())
+        {
+            ++liveRepaints;
+
+            for (const auto& area : movedMarkers)
+                bar.repaint (area);
         }
     }
 }

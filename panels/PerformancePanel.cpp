@@ -100,6 +100,7 @@ void PerformancePanel::XYPad::paint (juce::Graphics& g)
     g.drawHorizontalLine (juce::roundToInt (r.getY() + 0.5f * r.getHeight()), r.getX(), r.getRight());
 
     const auto puck = getPuckCentre();
+    drawnPuck = puck;
     {
         const juce::Graphics::ScopedSaveState state (g);
         juce::Path outline;
@@ -291,6 +292,9 @@ void PerformancePanel::XYPad::updateLiveDisplay()
     }
 
     showParameters = unchangedTicks > 5;
+
+    if (getPuckCentre() != drawnPuck)
+        repaint();
 }
 
 //==============================================================================
@@ -532,6 +536,8 @@ void PerformancePanel::lookAndFeelChanged()
 void PerformancePanel::timerCallback()
 {
     syncMenus();
-    pad.updateLiveDisplay();
-    pad.repaint();
+
+    // A hidden pad catches up when it is painted next.
+    if (isShownInWindow (pad))
+        pad.updateLiveDisplay();
 }
