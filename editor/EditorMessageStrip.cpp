@@ -248,7 +248,7 @@ void TessavinAudioProcessorEditor::announceSliderValue (juce::Slider& slider)
 //==============================================================================
 void TessavinAudioProcessorEditor::syncPlayMode()
 {
-    const auto* mono = processor.parameters.getRawParameterValue ("mono");
+    const auto* mono = processor.bound.mono;
     const auto wanted = mono != nullptr && mono->load() >= 0.5f ? monoItemIndex : 0;
 
     if (playModeBox.getSelectedItemIndex() != wanted)

@@ -247,11 +247,10 @@ void EnvPanel::Curve::updatePlayhead()
     }
     else if (visible != dotVisible || (visible && newDot != dot))
     {
-        if (dotVisible)
-            repaint (dotColumn (dot));
-
-        if (visible)
-            repaint (dotColumn (newDot));
+        // One rectangle for both places: each rectangle costs a window a copy.
+        const auto before = dotVisible ? dotColumn (dot) : juce::Rectangle<int>();
+        const auto after = visible ? dotColumn (newDot) : juce::Rectangle<int>();
+        repaint (before.isEmpty() ? after : after.isEmpty() ? before : before.getUnion (after));
     }
 
     dot = newDot;
@@ -431,7 +430,8 @@ void EnvPanel::Curve::paint (juce::Graphics& g)
     const auto geo = getGeometry();
     const auto hot = dragHandle != -1 ? dragHandle : hoverHandle;
 
-    // All but the dot changes only with the stages, the handle under the hand and the theme.
+    // All but the dot changes only with the stages, the handle under the hand and the
+    // theme; the dot moves on every tick of a note.
     const CachedPicture::Key key { keyOf (&scheme), getWidth(), getHeight(), keyOf (getNormalised (attackStage)),
                                    keyOf (getNormalised (decayStage)), keyOf (getNormalised (sustainStage)),
                                    keyOf (getNormalised (releaseStage)), hot };

@@ -66,6 +66,49 @@ namespace
                    .getSmallestIntegerContainer();
     }
 
+    /**
+        Gathers the areas that the moved markers of neighbouring bars need repainted
+        into a few rectangles, in the content's coordinates. A window copies each
+        rectangle on its own and clips every drawing to all of them, so a wave of
+        fifty small areas costs far more than a few slightly larger ones.
+    */
+    class MarkerGroups
+    {
+    public:
+        explicit MarkerGroups (juce::Component& c) : content (c) {}
+
+        void add (juce::Rectangle<int> area)
+        {
+            const auto size = [] (juce::Rectangle<int> r) { return (juce::int64) r.getWidth() * r.getHeight(); };
+
+            if (! group.isEmpty())
+            {
+                // Joined while the joint rectangle wastes no more than the two cover.
+                if (const auto joint = group.getUnion (area); size (joint) <= 2 * (size (group) + size (area)))
+                {
+                    group = joint;
+                    return;
+                }
+
+                flush();
+            }
+
+            group = area;
+        }
+
+        void flush()
+        {
+            if (! group.isEmpty())
+                content.repaint (group);
+
+            group = {};
+        }
+
+    private:
+        juce::Component& content;
+        juce::Rectangle<int> group;
+    };
+
     /** Decibels floored at -100, as the formant highlight measures a boost. */
     float decibels (float gain) { return gain > 0.0f ? std::max (-100.0f, 20.0f * std::log10 (gain)) : -100.0f; }
 }
@@ -804,6 +847,8 @@ void HarmonicBank::refreshLiveValues()
     edgeOverlay.setEdge (envShape.bandCount, rowHeight);
     edgeOverlay.advanceFade();
 
+    MarkerGroups markerGroups (content);
+
     for (int i = 0; i < numBands; ++i)
     {
         auto& bar = bars[(size_t) i];
@@ -825,7 +870,7 @@ void HarmonicBank::refreshLiveValues()
         // A moved live marker repaints only around its old and new places; any
         // other change repaints the bar.
         bool changed = false;
-        juce::RectangleList<int> movedMarkers;
+        juce::Rectangle<int> movedMarkers;
         const auto set = [&] (const juce::Identifier& name, const juce::var& value)
         {
             changed = setProperty (bar, name, value) || changed;
@@ -849,7 +894,10 @@ void HarmonicBank::refreshLiveValues()
             }
 
             for (const auto v : { *previous, value })
-                movedMarkers.add (liveMarkerArea (bar, bipolar ? 0.5 + 0.5 * v : v));
+            {
+                const auto area = liveMarkerArea (bar, bipolar ? 0.5 + 0.5 * v : v);
+                movedMarkers = movedMarkers.isEmpty() ? area : movedMarkers.getUnion (area);
+            }
         };
 
         switch (viewMode)
@@ -908,9 +956,9 @@ void HarmonicBank::refreshLiveValues()
         else if (! movedMarkers.isEmpty())
         {
             ++liveRepaints;
-
-            for (const auto& area : movedMarkers)
-                bar.repaint (area);
+            markerGroups.add (movedMarkers + bar.getPosition());
         }
     }
+
+    markerGroups.flush();
 }

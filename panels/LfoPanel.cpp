@@ -100,11 +100,9 @@ void LfoPanel::Display::refresh()
         return juce::Rectangle<float> (32.0f, 32.0f).withCentre (centre).getSmallestIntegerContainer();
     };
 
+    // One rectangle for both places: they overlap, and each rectangle costs a window a copy.
     if (const auto marker = computeMarker(); marker != drawnMarker)
-    {
-        repaint (markerArea (drawnMarker));
-        repaint (markerArea (marker));
-    }
+        repaint (markerArea (drawnMarker).getUnion (markerArea (marker)));
 }
 
 void LfoPanel::Display::paint (juce::Graphics& g)
@@ -116,6 +114,8 @@ void LfoPanel::Display::paint (juce::Graphics& g)
     drawnMarker = computeMarker();
 
     // The background and the wave change far less often than the marker moves.
+    // (The background goes in the picture too: the wave's faint glow then blends
+    // with it as it does when drawn directly.)
     CachedPicture::Key key { keyOf (&scheme), getWidth(), getHeight() };
 
     for (const auto y : drawnWave)
