@@ -6,7 +6,8 @@
 // timers, with the processor rendering a thirtieth of a second of audio
 // between ticks (not timed). "cpuPercent" is the editor's CPU time per second
 // of editor time, in percent of one core; "paintedPixels" the invalidated area
-// per tick. The audio runs on the vector build the processor chooses (see the
+// per tick and "rectangles" the rectangles it is made of (a window copies each
+// one to the screen on its own). The audio runs on the vector build the processor chooses (see the
 // label); the editor's own work does not depend on it.
 
 #include <benchmark/benchmark.h>
@@ -104,6 +105,8 @@ namespace
             for (const auto& r : recorder->getInvalidArea())
                 paintedPixels += (double) r.getWidth() * (double) r.getHeight();
 
+            paintedRectangles += recorder->getInvalidArea().getNumRectangles();
+
             recorder->paintInvalidArea (image);
         }
 
@@ -115,6 +118,7 @@ namespace
         juce::MidiBuffer midi;
         double pending = 0.0;
         double paintedPixels = 0.0;
+        double paintedRectangles = 0.0;
     };
 
     /** Arguments: the theme (0 Light, 1 Dark, 2 Cobalt, 3 Hardware) and 0 idle or 1 with 16 voices. */
@@ -130,6 +134,7 @@ namespace
         }
 
         open.paintedPixels = 0.0;
+        open.paintedRectangles = 0.0;
         double cpu = 0.0;
         int ticks = 0;
 
@@ -148,6 +153,7 @@ namespace
         const auto editorSeconds = (double) ticks / ticksPerSecond;
         state.counters["cpuPercent"] = 100.0 * cpu / editorSeconds;
         state.counters["paintedPixels"] = open.paintedPixels / juce::jmax (1, ticks);
+        state.counters["rectangles"] = open.paintedRectangles / juce::jmax (1, ticks);
         state.SetLabel (juce::String (Palette::getScheme ((int) state.range (0)).name
                                       + juce::String (state.range (1) != 0 ? ", 16 voices" : ", idle")
                                       + ", audio on " + instructionSetName()).toStdString());

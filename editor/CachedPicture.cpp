@@ -15,10 +15,21 @@ void CachedPicture::draw (juce::Graphics& g, juce::Rectangle<int> area, const Ke
     if (area.isEmpty())
         return;
 
+    update (g, area, key, opaque, render);
+    show (g);
+}
+
+bool CachedPicture::update (juce::Graphics& g, juce::Rectangle<int> area, const Key& key, bool opaque,
+                            const std::function<void (juce::Graphics&)>& render)
+{
+    if (area.isEmpty())
+        return false;
+
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     const auto pixels = (area.withZeroOrigin().toFloat() * scale).getSmallestIntegerContainer();
+    const auto stale = ! image.isValid() || scale != lastScale || area != lastArea || key != lastKey || opaque != lastOpaque;
 
-    if (! image.isValid() || scale != lastScale || area != lastArea || key != lastKey || opaque != lastOpaque)
+    if (stale)
     {
         image = juce::Image (opaque ? juce::Image::RGB : juce::Image::ARGB,
                              juce::jmax (1, pixels.getWidth()), juce::jmax (1, pixels.getHeight()), true);
@@ -34,6 +45,17 @@ void CachedPicture::draw (juce::Graphics& g, juce::Rectangle<int> area, const Ke
         lastOpaque = opaque;
         ++renderCount;
     }
+
+    return stale;
+}
+
+void CachedPicture::show (juce::Graphics& g) const
+{
+    if (! image.isValid())
+        return;
+
+    const auto scale = lastScale;
+    const auto area = lastArea;
 
     // The image's pixels are the device's: undo the scale, keep the area's place.
     // It goes in tiles, and only those inside the clip: a window's repaint region

@@ -28,6 +28,14 @@ public:
     void draw (juce::Graphics& g, juce::Rectangle<int> area, const Key& key, bool opaque,
                const std::function<void (juce::Graphics&)>& render);
 
+    /** Renders the picture when it is missing or out of date for this context, area
+        and key; true when it did. */
+    bool update (juce::Graphics& g, juce::Rectangle<int> area, const Key& key, bool opaque,
+                 const std::function<void (juce::Graphics&)>& render);
+
+    /** Draws the picture as last updated (nothing before the first update). */
+    void show (juce::Graphics& g) const;
+
     /** Forgets the picture, so the next draw renders it again. */
     void clear();
 

@@ -188,6 +188,34 @@ void HarmonicBank::BandLookAndFeel::drawGlowBar (juce::Graphics& g, juce::Rectan
     }
 }
 
+void HarmonicBank::BandLookAndFeel::drawStoredStrip (juce::Graphics& g, const juce::Slider& bar, juce::Rectangle<float> area,
+                                                     float cornerRadius, float topInset, float rowLeft, float rowRight)
+{
+    const auto draw = [&] (juce::Graphics& target)
+    {
+        drawGlowBar (target, area, cornerRadius, topInset, rowLeft, rowRight, Palette::bankLevelColours);
+    };
+
+    // Only at a scale of 1 does every bar sit on whole pixels, where a copy of the
+    // picture is exactly what drawing gives; elsewhere copies and drawings would
+    // meet at visible seams.
+    if (g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
+    {
+        draw (g);
+        return;
+    }
+
+    const CachedPicture::Key key { keyOf (area.getX()), keyOf (area.getY()), keyOf (area.getWidth()),
+                                   keyOf (area.getHeight()), keyOf (cornerRadius), keyOf (topInset),
+                                   keyOf (rowLeft), keyOf (rowRight) };
+
+    // A strip painted for the first time (an edit, a layout) is drawn as it is.
+    if (auto& picture = stripPictures[&bar]; picture.update (g, bar.getLocalBounds(), key, false, draw))
+        draw (g);
+    else
+        picture.show (g);
+}
+
 void HarmonicBank::BandLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height,
                                                       float sliderPos, float, float,
                                                       const juce::Slider::SliderStyle, juce::Slider& bar)
@@ -223,7 +251,7 @@ void HarmonicBank::BandLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, 
     {
         if (glow)
         {
-            drawGlowBar (g, f, r, topInset, left, right, Palette::bankLevelColours);
+            drawStoredStrip (g, bar, f, r, topInset, left, right);
             return;
         }
 

@@ -20,8 +20,16 @@ namespace
             processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
             processor->prepareToPlay (sampleRate, blockSize);
             recorder = &RepaintRecorder::attachTo (*editor);
-            window = juce::Image (juce::Image::RGB, juce::roundToInt ((float) editor->getWidth() * scale),
-                                  juce::roundToInt ((float) editor->getHeight() * scale), true);
+            setSize (editor->getWidth(), editor->getHeight());
+        }
+
+        /** Sizes the editor and the window's picture of it (the whole of it to be painted). */
+        void setSize (int width, int height)
+        {
+            editor->setSize (width, height);
+            editor->repaint();
+            window = juce::Image (juce::Image::RGB, juce::roundToInt ((float) width * paintScale),
+                                  juce::roundToInt ((float) height * paintScale), true);
         }
 
         void setParameter (const juce::String& id, float value)
@@ -195,10 +203,13 @@ TEST (EditorRepaint, AWindowPaintedOnlyWhereTicksInvalidatedShowsAFreshPainting)
 {
     // Sixteen voices of the start sound: the bands, the LFO marker, the envelope's
     // live dot and the limiter all move, and each repaints only part of itself.
+    // The editor at its design size paints at a scale of 1, where the bank's strips
+    // come from pictures; the others paint at fractional scales.
     for (const auto& [theme, scale] : { std::pair (0, 1.0f), std::pair (1, 1.0f), std::pair (2, 1.0f),
                                         std::pair (3, 1.0f), std::pair (3, 0.8f), std::pair (0, 1.25f) })
     {
         RecordedEditor open (theme, scale);
+        open.setSize (1355, 854);
         open.playChord (16);
 
         for (int tick = 0; tick < 40; ++tick)
