@@ -248,7 +248,7 @@ void TessavinAudioProcessorEditor::announceSliderValue (juce::Slider& slider)
 //==============================================================================
 void TessavinAudioProcessorEditor::syncPlayMode()
 {
-    const auto* mono = processor.parameters.getRawParameterValue ("mono");
+    const auto* mono = processor.bound.mono;
     const auto wanted = mono != nullptr && mono->load() >= 0.5f ? monoItemIndex : 0;
 
     if (playModeBox.getSelectedItemIndex() != wanted)
@@ -289,7 +289,9 @@ void TessavinAudioProcessorEditor::timerCallback()
         }
     }
 
-    harmonicBank.refreshLiveValues();
+    // A hidden bank catches up on the first tick after it shows again.
+    if (isShownInWindow (harmonicBank))
+        harmonicBank.refreshLiveValues();
     syncShapeBox();
 
     if (const auto level = getLimiterLevel (processor.limiter.blockMinGain.load()); level != limiterLight.level)

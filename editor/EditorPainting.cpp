@@ -131,6 +131,29 @@ void TessavinAudioProcessorEditor::paintCanvas (juce::Graphics& g)
     }
 }
 
+CachedPicture::Key TessavinAudioProcessorEditor::getBackdropKey()
+{
+    // Everything paintCanvas reads. The faceplate is keyed by its pixels' identity:
+    // the picture is held here, so the image cache keeps the same one.
+    const auto settingsShown = settingsPage.isVisible();
+    const auto faceplateWanted = lookAndFeel.scheme->hardware && lookAndFeel.faceplateLayout && ! settingsShown;
+    backdropFaceplate = faceplateWanted && faceplatePicture != nullptr ? faceplatePicture() : juce::Image();
+    const auto strip = messageStrip.getBounds();
+
+    return { keyOf (lookAndFeel.scheme), keyOf (backdropFaceplate.getPixelData()), keyOf (layout),
+             (juce::int64) settingsShown, (juce::int64) lookAndFeel.faceplateLayout,
+             (juce::int64) lookAndFeel.showingSettings, currentPage, (juce::int64) keyboardMode,
+             (juce::int64) showAudition, getLayoutKind(), strip.getX(), strip.getY(), strip.getWidth(), strip.getHeight() };
+}
+
+void TessavinAudioProcessorEditor::paintCanvasFromCache (juce::Graphics& g)
+{
+    canvasBackdrop.draw (g, canvas.getLocalBounds(), getBackdropKey(), true, [this] (juce::Graphics& pictureGraphics)
+    {
+        paintCanvas (pictureGraphics);
+    });
+}
+
 //==============================================================================
 void TessavinAudioProcessorEditor::applyColourScheme()
 {

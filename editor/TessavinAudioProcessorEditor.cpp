@@ -25,9 +25,12 @@ TessavinAudioProcessorEditor::TessavinAudioProcessorEditor (TessavinAudioProcess
     setLookAndFeel (&lookAndFeel);
 
     faceplatePicture = [] { return getEmbeddedImage (Faceplate::faceplatePicture); };
-    canvas.drawingCallback = [this] (juce::Graphics& g) { paintCanvas (g); };
+    canvas.drawingCallback = [this] (juce::Graphics& g) { paintCanvasFromCache (g); };
     canvas.getProperties().set ("menuParent", true);
 
+    // The editor and its canvas paint every pixel they cover.
+    setOpaque (true);
+    canvas.setOpaque (true);
     addAndMakeVisible (canvas);
     canvas.addAndMakeVisible (mainPage);
     canvas.addChildComponent (settingsPage);

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include "editor/CachedPicture.h"
 #include "editor/DropdownPanel.h"
 #include "editor/EditorCallbacks.h"
 #include "editor/EditorLayout.h"
@@ -187,8 +188,12 @@ public:
     void updateSettingsButtonImage();
     /** Shades the morph legends like the faceplate print around them. */
     void updateMorphLabelColours();
-    /** The canvas's drawing callback. */
+    /** Draws the canvas's backdrop: the background or the faceplate, the section frames and the strip's frame. */
     void paintCanvas (juce::Graphics& g);
+    /** The canvas's drawing callback: the backdrop from its picture at the current scale. */
+    void paintCanvasFromCache (juce::Graphics& g);
+    /** Everything the backdrop shows, for its cached picture. */
+    CachedPicture::Key getBackdropKey();
     /** Places the limiter light: its size follows the look, its place slot 8. */
     void placeLimiterLight();
     /** Shows or hides the keyboard-mode and audition controls. */
@@ -241,6 +246,10 @@ public:
 
     /** Where the faceplate picture comes from; tests put their own picture here. */
     std::function<juce::Image()> faceplatePicture;
+    /** The canvas's backdrop at the scale it was last shown at. */
+    CachedPicture canvasBackdrop;
+    /** The faceplate picture the backdrop was keyed with, held so that its identity lasts. */
+    juce::Image backdropFaceplate;
 
     /** Records a control's name, help key and value formatter for the hover help;
         a slider also starts announcing its changes (sliderValueChanged). */

@@ -40,6 +40,15 @@ juce::Component* findMenuParent (const juce::Component* start)
     return nullptr;
 }
 
+bool isShownInWindow (const juce::Component& component)
+{
+    for (auto* c = &component; c->getParentComponent() != nullptr; c = c->getParentComponent())
+        if (! c->isVisible())
+            return false;
+
+    return true;
+}
+
 float getCentreYInMenuParent (const juce::Component& component)
 {
     if (auto* parent = findMenuParent (&component))

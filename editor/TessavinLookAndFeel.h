@@ -67,6 +67,10 @@ private:
 /** The component itself or its nearest ancestor marked "menuParent"; null when none. */
 juce::Component* findMenuParent (const juce::Component* start);
 
+/** True when the component and its ancestors below the top-level component are all
+    visible: it shows whenever its window does. Timers skip the work of what is hidden. */
+bool isShownInWindow (const juce::Component& component);
+
 /** The centre y of a component in its menu parent's coordinates; 0 without one. */
 float getCentreYInMenuParent (const juce::Component& component);
 

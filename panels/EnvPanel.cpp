@@ -1,6 +1,7 @@
 #include "panels/EnvPanel.h"
 
 #include "editor/Palette.h"
+#include "editor/TessavinLookAndFeel.h"
 #include "editor/ValueFormatters.h"
 #include "plugin/ParameterLayout.h"
 #include "plugin/TessavinAudioProcessor.h"
@@ -234,8 +235,23 @@ void EnvPanel::Curve::updatePlayhead()
         }
     }
 
-    if (visible != dotVisible || (visible && newDot != dot) || needsRepaint)
+    // The glow dot reaches 13 px from its centre; the flat look's line runs the full height.
+    const auto dotColumn = [this] (juce::Point<float> centre)
+    {
+        return juce::Rectangle<float> (centre.x - 16.0f, 0.0f, 32.0f, (float) getHeight()).getSmallestIntegerContainer();
+    };
+
+    if (needsRepaint)
+    {
         repaint();
+    }
+    else if (visible != dotVisible || (visible && newDot != dot))
+    {
+        // One rectangle for both places: each rectangle costs a window a copy.
+        const auto before = dotVisible ? dotColumn (dot) : juce::Rectangle<int>();
+        const auto after = visible ? dotColumn (newDot) : juce::Rectangle<int>();
+        repaint (before.isEmpty() ? after : after.isEmpty() ? before : before.getUnion (after));
+    }
 
     dot = newDot;
     dotVisible = visible;
@@ -336,7 +352,7 @@ void EnvPanel::Curve::mouseUp (const juce::MouseEvent&)
 }
 
 //==============================================================================
-void EnvPanel::Curve::paint (juce::Graphics& g)
+void EnvPanel::Curve::paintCurve (juce::Graphics& g, const CurveGeometry& geo) const
 {
     const auto& scheme = Palette::getActiveScheme (*this);
     const auto hardware = scheme.hardware;
@@ -348,7 +364,6 @@ void EnvPanel::Curve::paint (juce::Graphics& g)
     g.setColour (scheme.get (Role::controlOutline));
     g.drawRoundedRectangle (background, 4.0f, 1.0f);
 
-    const auto geo = getGeometry();
     juce::Path curve;
     curve.startNewSubPath (geo.p0);
     curve.lineTo (geo.p1);
@@ -406,6 +421,21 @@ void EnvPanel::Curve::paint (juce::Graphics& g)
             g.drawEllipse (square, 1.5f);
         }
     }
+}
+
+void EnvPanel::Curve::paint (juce::Graphics& g)
+{
+    const auto& scheme = Palette::getActiveScheme (*this);
+    const auto hardware = scheme.hardware;
+    const auto geo = getGeometry();
+    const auto hot = dragHandle != -1 ? dragHandle : hoverHandle;
+
+    // All but the dot changes only with the stages, the handle under the hand and the
+    // theme; the dot moves on every tick of a note.
+    const CachedPicture::Key key { keyOf (&scheme), getWidth(), getHeight(), keyOf (getNormalised (attackStage)),
+                                   keyOf (getNormalised (decayStage)), keyOf (getNormalised (sustainStage)),
+                                   keyOf (getNormalised (releaseStage)), hot };
+    curvePicture.draw (g, getLocalBounds(), key, false, [this, &geo] (juce::Graphics& pg) { paintCurve (pg, geo); });
 
     if (! dotVisible)
         return;
@@ -574,9 +604,9 @@ void EnvPanel::registerExtraControls (ControlRegistrar registrar, LabelLinker)
 
 void EnvPanel::timerCallback()
 {
-    // Hidden pages catch up when they are shown.
+    // Hidden pages, and a hidden panel, catch up when they are shown.
     if (juce::isPositiveAndBelow (currentTab, (int) pages.size()))
-        if (auto* curve = pages[(size_t) currentTab].curve.get())
+        if (auto* curve = pages[(size_t) currentTab].curve.get(); curve != nullptr && isShownInWindow (*curve))
             curve->updatePlayhead();
 
     syncMenus();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/CachedPicture.h"
 #include "panels/TabbedPanel.h"
 
 #include <array>
@@ -40,7 +41,8 @@ public:
         /** The handle nearest to a point among those closer than 12 px (lower index on a tie); −1 when none. */
         int findHandle (juce::Point<float> point) const;
 
-        /** Follows the parameters and the displayed note's clock; repaints what moved. */
+        /** Follows the parameters and the displayed note's clock; repaints what moved (only
+            around the live dot when nothing else changed). */
         void updatePlayhead();
 
         /** Tells the strip what a drag of stage 0..3 has set. */
@@ -65,6 +67,11 @@ public:
         bool dotVisible = false;
 
     private:
+        /** The background, the curve, the release mark and the handles: all but the live dot. */
+        void paintCurve (juce::Graphics& g, const CurveGeometry& geo) const;
+
+        CachedPicture curvePicture;   // paintCurve at the scale shown
+
         float getNormalised (int stage) const;
         float getSeconds (int stage) const;
         void setNormalised (int stage, float value);

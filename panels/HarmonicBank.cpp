@@ -9,6 +9,7 @@
 #include "plugin/TessavinAudioProcessor.h"
 
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -52,6 +53,61 @@ namespace
     {
         return (bool) c.getProperties().getWithDefault (name, false);
     }
+
+    /** Where a bar's live marker for a value 0..1 of its length is drawn, with a margin:
+        the marker is 2 px wide within a pixel of the value's place (kept inside the bar). */
+    juce::Rectangle<int> liveMarkerArea (juce::Slider& bar, double value)
+    {
+        constexpr float reach = 3.0f;
+        const auto area = bar.getLookAndFeel().getSliderLayout (bar).sliderBounds.toFloat();
+        const auto x = area.getX() + area.getWidth() * (float) value;
+
+        return juce::Rectangle<float> (x - reach, 0.0f, 2.0f * reach, (float) bar.getHeight())
+                   .getSmallestIntegerContainer();
+    }
+
+    /**
+        Gathers the areas that the moved markers of neighbouring bars need repainted
+        into a few rectangles, in the content's coordinates. A window copies each
+        rectangle on its own and clips every drawing to all of them, so a wave of
+        fifty small areas costs far more than a few slightly larger ones.
+    */
+    class MarkerGroups
+    {
+    public:
+        explicit MarkerGroups (juce::Component& c) : content (c) {}
+
+        void add (juce::Rectangle<int> area)
+        {
+            const auto size = [] (juce::Rectangle<int> r) { return (juce::int64) r.getWidth() * r.getHeight(); };
+
+            if (! group.isEmpty())
+            {
+                // Joined while the joint rectangle wastes no more than the two cover.
+                if (const auto joint = group.getUnion (area); size (joint) <= 2 * (size (group) + size (area)))
+                {
+                    group = joint;
+                    return;
+                }
+
+                flush();
+            }
+
+            group = area;
+        }
+
+        void flush()
+        {
+            if (! group.isEmpty())
+                content.repaint (group);
+
+            group = {};
+        }
+
+    private:
+        juce::Component& content;
+        juce::Rectangle<int> group;
+    };
 
     /** Decibels floored at -100, as the formant highlight measures a boost. */
     float decibels (float gain) { return gain > 0.0f ? std::max (-100.0f, 20.0f * std::log10 (gain)) : -100.0f; }
@@ -132,6 +188,34 @@ void HarmonicBank::BandLookAndFeel::drawGlowBar (juce::Graphics& g, juce::Rectan
     }
 }
 
+void HarmonicBank::BandLookAndFeel::drawStoredStrip (juce::Graphics& g, const juce::Slider& bar, juce::Rectangle<float> area,
+                                                     float cornerRadius, float topInset, float rowLeft, float rowRight)
+{
+    const auto draw = [&] (juce::Graphics& target)
+    {
+        drawGlowBar (target, area, cornerRadius, topInset, rowLeft, rowRight, Palette::bankLevelColours);
+    };
+
+    // Only at a scale of 1 does every bar sit on whole pixels, where a copy of the
+    // picture is exactly what drawing gives; elsewhere copies and drawings would
+    // meet at visible seams.
+    if (g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
+    {
+        draw (g);
+        return;
+    }
+
+    const CachedPicture::Key key { keyOf (area.getX()), keyOf (area.getY()), keyOf (area.getWidth()),
+                                   keyOf (area.getHeight()), keyOf (cornerRadius), keyOf (topInset),
+                                   keyOf (rowLeft), keyOf (rowRight) };
+
+    // A strip painted for the first time (an edit, a layout) is drawn as it is.
+    if (auto& picture = stripPictures[&bar]; picture.update (g, bar.getLocalBounds(), key, false, draw))
+        draw (g);
+    else
+        picture.show (g);
+}
+
 void HarmonicBank::BandLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height,
                                                       float sliderPos, float, float,
                                                       const juce::Slider::SliderStyle, juce::Slider& bar)
@@ -167,7 +251,7 @@ void HarmonicBank::BandLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, 
     {
         if (glow)
         {
-            drawGlowBar (g, f, r, topInset, left, right, Palette::bankLevelColours);
+            drawStoredStrip (g, bar, f, r, topInset, left, right);
             return;
         }
 
@@ -814,6 +898,8 @@ void HarmonicBank::refreshLiveValues()
     edgeOverlay.setEdge (envShape.bandCount, rowHeight);
     edgeOverlay.advanceFade();
 
+    MarkerGroups markerGroups (content);
+
     for (int i = 0; i < numBands; ++i)
     {
         auto& bar = bars[(size_t) i];
@@ -832,7 +918,10 @@ void HarmonicBank::refreshLiveValues()
         const auto gainA = std::max (0.0f, (depths.depthA * lfo + levelMod) * amount + 1.0f);
         const auto gainB = std::max (0.0f, (depths.depthB * lfo + levelMod) * amount + 1.0f);
 
+        // A moved live marker repaints only around its old and new places; any
+        // other change repaints the bar.
         bool changed = false;
+        juce::Rectangle<int> movedMarkers;
         const auto set = [&] (const juce::Identifier& name, const juce::var& value)
         {
             changed = setProperty (bar, name, value) || changed;
@@ -841,29 +930,49 @@ void HarmonicBank::refreshLiveValues()
         {
             changed = removeProperty (bar, name) || changed;
         };
+        const auto setMarker = [&] (const juce::Identifier& name, double value, bool bipolar)
+        {
+            const auto* old = bar.getProperties().getVarPointer (name);
+            const auto previous = old != nullptr ? std::optional<double> ((double) *old) : std::nullopt;
+
+            if (! setProperty (bar, name, value))
+                return;
+
+            if (! previous.has_value())
+            {
+                changed = true;
+                return;
+            }
+
+            for (const auto v : { *previous, value })
+            {
+                const auto area = liveMarkerArea (bar, bipolar ? 0.5 + 0.5 * v : v);
+                movedMarkers = movedMarkers.isEmpty() ? area : movedMarkers.getUnion (area);
+            }
+        };
 
         switch (viewMode)
         {
             case viewLfoAmount:
                 set (bipolarValueProperty, amount);
-                set (bipolarLiveProperty, juce::jlimit (-1.0f, 1.0f, gainA + (gainB - gainA) * morph - 1.0f));
+                setMarker (bipolarLiveProperty, juce::jlimit (-1.0f, 1.0f, gainA + (gainB - gainA) * morph - 1.0f), true);
                 break;
 
             case viewLfoPhase:
                 set (unipolarValueProperty, position);
-                set (unipolarLiveProperty, phase - std::floor (phase));
+                setMarker (unipolarLiveProperty, phase - std::floor (phase), false);
                 remove (rolloffLiveProperty);
                 remove (bulkBoostProperty);
                 break;
 
             case viewLfoRate:
                 set (bipolarValueProperty, p.getBandLfoSpeed (i));
-                set (bipolarLiveProperty, lfo);
+                setMarker (bipolarLiveProperty, lfo, true);
                 break;
 
             case viewSpectralMix:
                 set (unipolarValueProperty, depth);
-                set (rolloffLiveProperty, juce::jlimit (0.0f, 1.0f, rolloff));
+                setMarker (rolloffLiveProperty, juce::jlimit (0.0f, 1.0f, rolloff), false);
                 set (bulkBoostProperty, std::max (0.0f, total - rolloff));
                 remove (bulkSilentProperty);
                 break;
@@ -883,7 +992,7 @@ void HarmonicBank::refreshLiveValues()
 
                 const auto mixed = gainA * a + (gainB * b - gainA * a) * morph;
                 const auto base = computePartialFactor (band, oddEven, tilt) * mixed;
-                set (visualValueProperty, juce::jlimit (0.0f, 1.0f, base * rolloff));
+                setMarker (visualValueProperty, juce::jlimit (0.0f, 1.0f, base * rolloff), false);
                 set (bulkBoostProperty, std::max (0.0f, total - rolloff));
                 set (bulkSilentProperty, base <= 0.0f && relativeBulk);
                 break;
@@ -895,5 +1004,12 @@ void HarmonicBank::refreshLiveValues()
             ++liveRepaints;
             bar.repaint();
         }
+        else if (! movedMarkers.isEmpty())
+        {
+            ++liveRepaints;
+            markerGroups.add (movedMarkers + bar.getPosition());
+        }
     }
+
+    markerGroups.flush();
 }

@@ -3,11 +3,13 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/CachedPicture.h"
 #include "editor/EditorCallbacks.h"
 #include "editor/Palette.h"
 #include "panels/PanelClock.h"
 
 #include <array>
+#include <map>
 #include <memory>
 
 class TessavinAudioProcessor;
@@ -53,6 +55,15 @@ public:
 
         int thumbRadius = 0;                           // the value spans the whole bar
         const Palette::Scheme* scheme = &Palette::hardware;
+
+    private:
+        /** A bar's stored-level strip. Its gradients cost far more than the live marker
+            that moves over it, so at a scale of 1, after the strip's first painting, the
+            repaints around the marker copy it from a picture. */
+        void drawStoredStrip (juce::Graphics&, const juce::Slider& bar, juce::Rectangle<float> area,
+                              float cornerRadius, float topInset, float rowLeft, float rowRight);
+
+        std::map<const juce::Component*, CachedPicture> stripPictures;
     };
 
     /** The fading line that marks the band-count edge while the Bands control moves. */

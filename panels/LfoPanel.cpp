@@ -1,6 +1,7 @@
 #include "panels/LfoPanel.h"
 
 #include "editor/Palette.h"
+#include "editor/TessavinLookAndFeel.h"
 #include "panels/EnvPanel.h"
 #include "editor/ValueFormatters.h"
 #include "plugin/ParameterLayout.h"
@@ -48,60 +49,128 @@ bool LfoPanel::Display::isEditable() const noexcept
     return shapeCode == drawnShape || isStepShape (shapeCode);
 }
 
-void LfoPanel::Display::paint (juce::Graphics& g)
+void LfoPanel::Display::computeWave (std::vector<float>& ys) const
 {
-    const auto& scheme = Palette::getActiveScheme (*this);
-    const auto background = getLocalBounds().toFloat().reduced (1.0f);
-
-    g.setColour (scheme.get (Role::control));
-    g.fillRoundedRectangle (background, 4.0f);
-    g.setColour (scheme.get (Role::controlOutline));
-    g.drawRoundedRectangle (background, 4.0f, 1.0f);
+    ys.clear();
 
     if (processor == nullptr)
         return;
 
     const auto a = getArea();
-    const auto yFor = [&a] (float v) { return a.cy - a.h * v * waveHeight; };
 
     // The random shapes scroll under a marker that stays at the left edge.
     const auto random = isRandomShape (shapeCode);
     const auto cycles = random ? (double) randomCycles : 1.0;
     const auto start = random ? phase : 0.0;
-
-    juce::Path wave;
     const auto n = (int) a.w;
 
     for (int i = 0; i <= n; ++i)
     {
         const auto at = a.w > 0.0f ? (double) i * cycles / (double) a.w + start : start;
-        const juce::Point<float> p (a.left + (float) i, yFor (processor->getLfoValue (lfoIndex, shapeCode, at, 0)));
+        ys.push_back (a.cy - a.h * processor->getLfoValue (lfoIndex, shapeCode, at, 0) * waveHeight);
+    }
+}
 
-        if (i == 0)
-            wave.startNewSubPath (p);
-        else
-            wave.lineTo (p);
+juce::Point<float> LfoPanel::Display::computeMarker() const
+{
+    if (processor == nullptr)
+        return {};
+
+    const auto a = getArea();
+    const auto random = isRandomShape (shapeCode);
+    const auto start = random ? phase : 0.0;
+    const auto t = random ? 0.0 : phase - std::floor (phase);
+
+    return { (float) t * a.w + a.left, a.cy - a.h * processor->getLfoValue (lfoIndex, shapeCode, t + start, 0) * waveHeight };
+}
+
+void LfoPanel::Display::refresh()
+{
+    computeWave (freshWave);
+
+    if (freshWave != drawnWave)
+    {
+        repaint();
+        return;
     }
 
-    const auto t = random ? 0.0 : phase - std::floor (phase);
-    const juce::Point<float> marker ((float) t * a.w + a.left,
-                                     yFor (processor->getLfoValue (lfoIndex, shapeCode, t + start, 0)));
+    // The glow dot reaches 13 px from its centre.
+    const auto markerArea = [] (juce::Point<float> centre)
+    {
+        return juce::Rectangle<float> (32.0f, 32.0f).withCentre (centre).getSmallestIntegerContainer();
+    };
+
+    // One rectangle for both places: they overlap, and each rectangle costs a window a copy.
+    if (const auto marker = computeMarker(); marker != drawnMarker)
+        repaint (markerArea (drawnMarker).getUnion (markerArea (marker)));
+}
+
+void LfoPanel::Display::paint (juce::Graphics& g)
+{
+    const auto& scheme = Palette::getActiveScheme (*this);
+    const auto a = getArea();
+
+    computeWave (drawnWave);
+    drawnMarker = computeMarker();
+
+    // The background and the wave change far less often than the marker moves.
+    // (The background goes in the picture too: the wave's faint glow then blends
+    // with it as it does when drawn directly.)
+    CachedPicture::Key key { keyOf (&scheme), getWidth(), getHeight() };
+
+    for (const auto y : drawnWave)
+        key.push_back (keyOf (y));
+
+    wavePicture.draw (g, getLocalBounds(), key, false, [&] (juce::Graphics& pg)
+    {
+        const auto background = getLocalBounds().toFloat().reduced (1.0f);
+
+        pg.setColour (scheme.get (Role::control));
+        pg.fillRoundedRectangle (background, 4.0f);
+        pg.setColour (scheme.get (Role::controlOutline));
+        pg.drawRoundedRectangle (background, 4.0f, 1.0f);
+
+        if (drawnWave.empty())
+            return;
+
+        juce::Path wave;
+
+        for (size_t i = 0; i < drawnWave.size(); ++i)
+        {
+            const juce::Point<float> p (a.left + (float) i, drawnWave[i]);
+
+            if (i == 0)
+                wave.startNewSubPath (p);
+            else
+                wave.lineTo (p);
+        }
+
+        if (scheme.hardware)
+        {
+            auto fill = wave;
+            fill.lineTo (a.left + a.w, a.top + a.h);
+            fill.lineTo (a.left, a.top + a.h);
+            fill.closeSubPath();
+            drawGlowPath (pg, wave, fill, scheme.get (Role::value));
+        }
+        else
+        {
+            pg.setColour (scheme.get (Role::value));
+            pg.strokePath (wave, juce::PathStrokeType (2.0f));
+        }
+    });
+
+    if (processor == nullptr)
+        return;
 
     if (scheme.hardware)
     {
-        auto fill = wave;
-        fill.lineTo (a.left + a.w, a.top + a.h);
-        fill.lineTo (a.left, a.top + a.h);
-        fill.closeSubPath();
-        drawGlowPath (g, wave, fill, scheme.get (Role::value));
-        drawGlowDot (g, marker, 13.0f);
+        drawGlowDot (g, drawnMarker, 13.0f);
     }
     else
     {
-        g.setColour (scheme.get (Role::value));
-        g.strokePath (wave, juce::PathStrokeType (2.0f));
         g.setColour (scheme.get (Role::marker));
-        g.fillEllipse (juce::Rectangle<float> (8.0f, 8.0f).withCentre (marker));
+        g.fillEllipse (juce::Rectangle<float> (8.0f, 8.0f).withCentre (drawnMarker));
     }
 }
 
@@ -399,15 +468,10 @@ void LfoPanel::timerCallback()
         }
 
         // Only the shown LFO's phase is followed; a drawn shape may have been edited.
-        if (i == currentTab)
+        if (i == currentTab && isShownInWindow (display))
         {
-            const auto phase = processor.getLfoPhase (i);
-
-            if (phase != display.phase || code >= drawnShape)
-            {
-                display.phase = phase;
-                display.repaint();
-            }
+            display.phase = processor.getLfoPhase (i);
+            display.refresh();
         }
     }
 

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "editor/CachedPicture.h"
 #include "panels/TabbedPanel.h"
 
 #include <array>
 #include <functional>
 #include <utility>
+#include <vector>
 
 /**
     The LFO section: the master LFO ("Master", which moves every band's level
@@ -32,6 +34,10 @@ public:
         void pointerDrag (int sourceIndex, juce::Point<float> position);
         void pointerUp (int sourceIndex, juce::Point<float> position);
 
+        /** One timer tick: repaints the whole display when its wave is no longer the one
+            drawn, else only where the marker moved. */
+        void refresh();
+
         void paint (juce::Graphics&) override;
         void mouseDown (const juce::MouseEvent&) override;
         void mouseDrag (const juce::MouseEvent&) override;
@@ -50,6 +56,16 @@ public:
         struct Area { float left, top, w, h, cy; };
         Area getArea() const;
         bool isEditable() const noexcept;
+
+        /** The wave's y for each column of the display, as paint draws it. */
+        void computeWave (std::vector<float>& ys) const;
+        /** The marker's centre. */
+        juce::Point<float> computeMarker() const;
+
+        // What the last paint showed, and the background and wave at the scale shown.
+        std::vector<float> drawnWave, freshWave;
+        juce::Point<float> drawnMarker;
+        CachedPicture wavePicture;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Display)
     };

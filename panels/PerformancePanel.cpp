@@ -103,6 +103,7 @@ void PerformancePanel::XYPad::paint (juce::Graphics& g)
     // pad's rim and the axis letters, in the margin round the pad (only the faint
     // outer reach of the halo and the glow can meet the margin's edge).
     const auto puck = getPuckCentre();
+    drawnPuck = puck;
 
     if (hardwareLook)
     {
@@ -283,6 +284,9 @@ void PerformancePanel::XYPad::updateLiveDisplay()
     }
 
     showParameters = unchangedTicks > 5;
+
+    if (getPuckCentre() != drawnPuck)
+        repaint();
 }
 
 //==============================================================================
@@ -525,6 +529,8 @@ void PerformancePanel::lookAndFeelChanged()
 void PerformancePanel::timerCallback()
 {
     syncMenus();
-    pad.updateLiveDisplay();
-    pad.repaint();
+
+    // A hidden pad catches up when it is painted next.
+    if (isShownInWindow (pad))
+        pad.updateLiveDisplay();
 }

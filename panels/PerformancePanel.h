@@ -42,7 +42,8 @@ public:
         void endGesture();
         /** Both axes back to their defaults, notifying the host, with the status text. */
         void resetToCentre();
-        /** One timer tick: live position while blocks are processed, the parameters once they stop. */
+        /** One timer tick: live position while blocks are processed, the parameters once they
+            stop; repaints the pad only when the puck is no longer where it was drawn. */
         void updateLiveDisplay();
 
         /** The puck's value 0..1 on both axes (Y up): the parameters, or the live position. */
@@ -58,6 +59,7 @@ public:
         int lastPadCounter = 0;
         int unchangedTicks = 0;
         bool showParameters = true;
+        juce::Point<float> drawnPuck { -1.0f, -1.0f };   // the puck's centre when last painted
 
         struct DragSample
         {

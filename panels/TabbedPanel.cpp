@@ -190,6 +190,7 @@ TabbedPanel::Menu* TabbedPanel::addMenu (const juce::String& parameterId, const 
 {
     auto& menu = *menus.emplace_back (std::make_unique<Menu>());
     menu.paramId = parameterId;
+    menu.value = processor.parameters.getRawParameterValue (parameterId);
     menu.description = description;
     menu.helpKey = kind.isNotEmpty() ? kind : parameterId;
     menu.targetMenu = isTargetKind (kind);
@@ -331,7 +332,8 @@ bool TabbedPanel::syncMenus()
 
     for (auto& menu : menus)
     {
-        const auto wanted = roundToEven (getParameterValue (menu->paramId));
+        // Looked up once: a lookup by name on every tick of every panel adds up.
+        const auto wanted = roundToEven (menu->value != nullptr ? menu->value->load() : 0.0f);
 
         if (getMenuIndex (*menu) != wanted)
         {

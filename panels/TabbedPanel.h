@@ -54,6 +54,7 @@ public:
         PanelComboBox box;
         juce::Label nameLabel;
         juce::String paramId, description, helpKey;
+        const std::atomic<float>* value = nullptr;   // the parameter's plain value, read on every tick
         bool targetMenu = false;   // lists the modulation targets and opens the drop-down list
 
         operator juce::ComboBox&() noexcept { return box; }
