@@ -4,6 +4,7 @@
 #include "engine/FastTanh.h"
 #include "engine/ModulationMatrix.h"
 #include "engine/PartialKernels.h"
+#include "engine/VoiceInternals.h"
 #include "engine/VoiceParamKernels.h"
 
 #include <algorithm>
@@ -18,32 +19,16 @@
 #endif
 
 using namespace PartialLayout;
+using namespace VoiceInternals;
 
 namespace
 {
-    constexpr double pi = juce::MathConstants<double>::pi;
-    constexpr double twoPi = juce::MathConstants<double>::twoPi;
-    constexpr float sqrt2 = juce::MathConstants<float>::sqrt2;
-
-    constexpr float outputHeadroom = 0.22f;            // the partial sum's full level before drive
-    constexpr float driveThreshold = 0.001f;           // at or below it the drive leaves the sum unshaped
     constexpr double amplitudeSmoothingSeconds = 0.002;
     constexpr double smootherRampSeconds = 0.02;
     constexpr double tailFadeSeconds = 0.003;
     constexpr double lfoPullSeconds = 0.3;
 
     constexpr std::array<float, 8> pitchBendRanges { 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 7.0f, 12.0f, 24.0f };
-
-    float clampTo (float x, float lo, float hi) noexcept { return x < lo ? lo : (x > hi ? hi : x); }
-
-    /** Equal within the smallest normal float, or within float epsilon relative to the larger one. */
-    bool approximatelyEqual (float a, float b) noexcept
-    {
-        const float difference = std::abs (a - b);
-        return difference <= FLT_MIN || difference <= FLT_EPSILON * std::max (std::abs (a), std::abs (b));
-    }
-
-    int paddedCount (int count) noexcept { return PartialKernels::padded (count); }
 
     /** The chorus bank's start angles, frac(n · 0.618034) · 2π: spread so no two partials beat in phase. */
     struct ChorusStartPhases
@@ -92,70 +77,6 @@ namespace
             envelope.setParameters (wanted);
     }
 
-    //==============================================================================
-    // The per-sample partial loops. Each runs over whole vectors of partials and
-    // has no per-partial branch: conditions become selects, so GCC turns the
-    // loops into vector code. Counts are rounded up to a multiple of four; the
-    // padding lanes carry zero weights.
-
-    /** Per-partial constants of the parameter loops, as tables so those loops have no per-partial branch. */
-    struct PartialTables
-    {
-        PartialTables()
-        {
-            for (int p = 0; p < stride; ++p)
-            {
-                const auto i = (size_t) p;
-                const int n = p + 1;
-                number[i] = (double) n;
-                log2Number[i] = std::log2 ((float) n);
-                even[i] = n % 2 == 0 ? 1 : 0;
-                oddAboveOne[i] = n % 2 != 0 && n > 1 ? 1 : 0;
-                evenNumber[i] = n % 2 == 0 ? 1 : 0;
-                first[i] = n == 1 ? 1 : 0;
-                index[i] = (float) p;
-            }
-        }
-
-        // Each mask has the width of the values it selects, so the selects run
-        // lane for lane on vectors.
-        alignas (64) PartialArray<double> number {};                ///< n
-        alignas (64) PartialArray<double> evenNumber {};            ///< 1 where n is even
-        alignas (64) PartialArray<double> first {};                 ///< 1 for n = 1
-        alignas (64) PartialArray<float> log2Number {};             ///< log2 n
-        alignas (64) PartialArray<std::int32_t> even {};            ///< 1 where n is even
-        alignas (64) PartialArray<std::int32_t> oddAboveOne {};     ///< 1 where n is odd and above 1
-        alignas (64) PartialArray<float> index {};                  ///< n − 1
-    };
-
-    const PartialTables partialTables;
-
-    /**
-        Whether two modulation vectors hold the same bits: all 35 values at
-        once in a few vector instructions, instead of a compare and a branch
-        per value up to the first that differs (the pitch, which LFOs move
-        most, sits far into the vector). Sign-differing zeros count as
-        different, which at worst recomputes what a cache would have kept.
-    */
-    bool sameBits (const ModulationVector& a, const ModulationVector& b) noexcept
-    {
-        constexpr int count = (int) std::tuple_size<ModulationVector>::value;
-        static_assert (count >= 4, "the last four values are read as one vector");
-#if defined (__SSE2__)
-        const auto differ = [&a, &b] (int i)
-        {
-            return _mm_xor_si128 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (a.data() + i)),
-                                  _mm_loadu_si128 (reinterpret_cast<const __m128i*> (b.data() + i)));
-        };
-        __m128i any = differ (count - 4);
-        for (int i = 0; i + 4 <= count; i += 4)
-            any = _mm_or_si128 (any, differ (i));
-        return _mm_movemask_epi8 (_mm_cmpeq_epi32 (any, _mm_setzero_si128())) == 0xffff;
-#else
-        return std::memcmp (a.data(), b.data(), sizeof (a)) == 0;
-#endif
-    }
-
     /**
         std::round (half away from zero) without a branch, so the loops that use
         it run on vectors: the nearest whole number by the 2^52 shift (ties to
@@ -188,118 +109,6 @@ namespace
             phases[band] = q + (d - roundHalfAway (d)) * pull;
         }
     }
-}
-
-//==============================================================================
-float computePartialFactor (int partialNumber, float oddEven, float tilt) noexcept
-{
-    const float oe = clampTo (oddEven, -1.0f, 1.0f);
-    const float t = clampTo (tilt, -1.0f, 1.0f);
-    const bool even = (partialNumber % 2) == 0;
-
-    float factor = 1.0f;
-    if (oe > 0.0f && even)
-        factor = 1.0f - oe;
-    else if (oe < 0.0f && ! even && partialNumber > 1)
-        factor = 1.0f + oe;
-
-    if (t != 0.0f)
-    {
-        const float dB = t * 12.0f * std::log2 ((float) partialNumber) / std::log2 (50.0f);
-        factor *= dB <= -100.0f ? 0.0f : std::pow (10.0f, dB / 20.0f);
-    }
-    return factor;
-}
-
-void computePartialFactors (float oddEven, float tilt, int count, float* factors) noexcept
-{
-    const float oe = clampTo (oddEven, -1.0f, 1.0f);
-    const float t = clampTo (tilt, -1.0f, 1.0f);
-    const float evenFactor = oe > 0.0f ? 1.0f - oe : 1.0f;
-    const float oddFactor = oe < 0.0f ? 1.0f + oe : 1.0f;
-    const auto& tables = partialTables;
-
-    if (t == 0.0f)
-    {
-        for (int p = 0; p < count; ++p)
-        {
-            const auto i = (size_t) p;
-            const float odd = tables.oddAboveOne[i] != 0 ? oddFactor : 1.0f;
-            factors[p] = tables.even[i] != 0 ? evenFactor : odd;
-        }
-        return;
-    }
-
-    // The same decibels as computePartialFactor, bit for bit; 10^(dB/20) by a
-    // double-precision series instead of powf, so the loop runs on vectors.
-    const float tiltDecibels = t * 12.0f;
-    const float log2Fifty = std::log2 (50.0f);
-    constexpr double ln10 = 2.302585092994045684;
-    for (int p = 0; p < count; ++p)
-    {
-        const auto i = (size_t) p;
-        const float odd = tables.oddAboveOne[i] != 0 ? oddFactor : 1.0f;
-        const float factor = tables.even[i] != 0 ? evenFactor : odd;
-        const float dB = tiltDecibels * tables.log2Number[i] / log2Fifty;
-        const float gain = (float) exponentialNearZero ((double) (dB / 20.0f) * ln10);
-        factors[p] = factor * (dB <= -100.0f ? 0.0f : gain);
-    }
-}
-
-int audiblePartialCount (double sampleRate, double topFrequency, int partialCount) noexcept
-{
-    if (! (topFrequency > 0.0))
-        return partialCount;
-
-    // Clamp before converting: a very low pitch gives a count far beyond any int.
-    const double count = std::ceil (sampleRate * 0.5 / topFrequency) - 1.0;
-    const double clamped = count < 0.0 ? 0.0 : std::min (count, (double) partialCount);
-    return (int) clamped;
-}
-
-StereoGains computeSpreadGains (int partialIndex, float spread) noexcept
-{
-    float angle = 0.0f;
-    if (partialIndex > 0)
-    {
-        // Partials 2 | 3 4 | 5 6 | ... alternate sides, partial 2 on the left, wider as they rise.
-        const float side = (partialIndex & 2) != 0 ? 1.0f : -1.0f;
-        angle = (0.35f + 0.65f * (float) partialIndex / 49.0f) * side;
-    }
-    const float x = (angle * spread + 1.0f) * juce::MathConstants<float>::pi * 0.25f;
-    return { sqrt2 * std::cos (x), sqrt2 * std::sin (x) };
-}
-
-StereoGains computePanGains (float pan) noexcept
-{
-    const float x = (clampTo (pan, -1.0f, 1.0f) + 1.0f) * juce::MathConstants<float>::pi * 0.25f;
-    return { sqrt2 * std::cos (x), sqrt2 * std::sin (x) };
-}
-
-float shapeVoiceDrive (float x, float drive) noexcept
-{
-    if (drive <= driveThreshold)
-        return x;
-    const float k = 12.0f * drive * drive;
-    return branchFreeTanh (k * x / outputHeadroom) * (outputHeadroom / std::tanh (k));
-}
-
-bool VoiceParamSnapshot::operator== (const VoiceParamSnapshot& other) const noexcept
-{
-    // Byte comparison of the level lists: a −0 against a 0 only costs a recomputation.
-    return std::memcmp (levelsA.data(), other.levelsA.data(), sizeof (levelsA)) == 0
-        && std::memcmp (levelsB.data(), other.levelsB.data(), sizeof (levelsB)) == 0
-        && morph == other.morph && octaveShift == other.octaveShift && bandCount == other.bandCount
-        && detune == other.detune && chorus == other.chorus && stereoSpread == other.stereoSpread
-        && spectralSlope == other.spectralSlope && spectralBulk == other.spectralBulk
-        && spectralBulkPosition == other.spectralBulkPosition && spectralBulkWidth == other.spectralBulkWidth
-        && spectralBandsAmount == other.spectralBandsAmount && spectralSlopeAmount == other.spectralSlopeAmount
-        && spectralBulkPositionAmount == other.spectralBulkPositionAmount
-        && spectralBulkWidthAmount == other.spectralBulkWidthAmount
-        && spectralBulkHeightAmount == other.spectralBulkHeightAmount
-        && spectralEnvAmount == other.spectralEnvAmount && ampVelocity == other.ampVelocity
-        && ampVolume == other.ampVolume && ampPan == other.ampPan && lfoDepthA == other.lfoDepthA
-        && lfoDepthB == other.lfoDepthB && lfoMorph == other.lfoMorph && bulkModeFree == other.bulkModeFree;
 }
 
 //==============================================================================
