@@ -36,6 +36,12 @@
 
     Every voice owns a tail voice, which plays a 3 ms fade of a note that was
     cut off (a stolen voice), so stealing never clicks.
+
+    The code is split by concern: Voice.cpp the lifecycle (notes, the tail,
+    the render call), VoiceParameters.cpp the snapshot, modulation and derived
+    parameters, VoiceBandLevels.cpp the per-band LFO modulation,
+    VoiceSubBlock.cpp a sub-block's per-sample preparation, VoiceOutput.cpp
+    the partial pass and the output stage; VoiceMaths.h the free arithmetic.
 */
 class TessavinAudioProcessor::Voice : public juce::SynthesiserVoice
 {
