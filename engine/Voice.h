@@ -285,6 +285,18 @@ private:
     void takeParameterSnapshot (VoiceParamSnapshot& snapshot) const noexcept;
     void computeVoiceParams (const VoiceParamSnapshot& q, const ModulationVector& mod, float volumeGain,
                              float morphOffset);
+    // The steps of computeVoiceParams, one per part of the parameters it derives.
+    void computeRestOfParams (const VoiceParamSnapshot& q, const ModulationVector& mod) noexcept;
+    void computeMorphAndPitch (const VoiceParamSnapshot& q, const ModulationVector& mod, float morphOffset, bool exact,
+                               double sampleRate) noexcept;
+    void computeLevelsAndFactors (const VoiceParamSnapshot& q, const ModulationVector& mod, bool exact,
+                                  bool sameSpectra) noexcept;
+    void computeNormaliser (const VoiceParamSnapshot& q, bool exact, bool sameSpectra) noexcept;
+    void computeOscillatorCoefficients (bool exact, double sampleRate, bool wasValid) noexcept;
+    /** The character's second and third harmonic weights, faded near Nyquist, for a rotation of a per sample. */
+    void computeCharacterWeights (double a, double D, bool wasValid) noexcept;
+    void computeStereoAndGain (const VoiceParamSnapshot& q, const ModulationVector& mod, float volumeGain,
+                               bool wasValid) noexcept;
     void refreshEnvelopes (bool force) noexcept;
     /** The bend ratio of a wheel position 0..16383 (8192 centred) under the current bend range. */
     double bendRatioForWheel (int wheelPosition) const noexcept;

@@ -107,7 +107,7 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
     const bool wasValid = paramsValid;
     const bool exact = exactVoiceParams.load (std::memory_order_relaxed);
     const double sampleRate = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
-    auto& v = params;
+    const auto& v = params;
 
     // Everything but the pitch, the tilt, the odd/even and the morph (which
     // LFOs and envelopes move most) holds while the snapshot, the gain and the
@@ -122,50 +122,81 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
     {
         restModulation = restMod;
         restVolumeGain = volumeGain;
-
-        // Shape and envelope amounts.
-        v.shape = applySpectralShapeModulation ({ q.bandCount, q.spectralSlope, q.spectralBulk,
-                                                  q.spectralBulkPosition, q.spectralBulkWidth }, mod);
-        v.bandCount = v.shape.bandCount;
-
-        const float envAmount = clampTo (q.spectralEnvAmount + mod[modSpectralEnv], 0.0f, 1.0f);
-        v.envelopeAmounts = { q.spectralBandsAmount * envAmount, q.spectralSlopeAmount * envAmount,
-                              q.spectralBulkPositionAmount * envAmount, q.spectralBulkWidthAmount * envAmount,
-                              q.spectralBulkHeightAmount * envAmount };
-        const auto& e = v.envelopeAmounts;
-        v.envelopeMovesShape = e.bands != 0.0f || e.slope != 0.0f || e.position != 0.0f || e.width != 0.0f
-                               || e.height != 0.0f;
-
-        // With a formant that can rise, every partial may sound; otherwise only those
-        // the band count can reach with the envelope.
-        if (std::max (v.envelopeAmounts.height, 0.0f) + v.shape.bulkHeight > 0.0f)
-        {
-            v.partialCount = numPartials;
-        }
-        else
-        {
-            const float reach = std::max (clampTo (v.bandCount + v.envelopeAmounts.bands, 0.0f, 50.0f), v.bandCount);
-            v.partialCount = (int) clampTo (std::ceil (reach - 0.001f), 1.0f, 50.0f);
-        }
-        v.bulkFree = q.bulkModeFree;
-
-        // Detune and chorus.
-        const float detuneCents = clampTo (q.detune + 25.0f * mod[modDetune], 0.0f, 25.0f);
-        const float chorusCents = clampTo (q.chorus + 25.0f * mod[modChorus], 0.0f, 25.0f);
-        if (detuneCents != ratioDetuneCents)
-        {
-            ratioDetuneCents = detuneCents;
-            detuneRatioValue = std::pow (2.0, (double) detuneCents / 1200.0);
-        }
-        if (chorusCents != ratioChorusCents)
-        {
-            ratioChorusCents = chorusCents;
-            chorusRatioValue = std::pow (2.0, (double) chorusCents / 1200.0);
-        }
-        v.detuneRatio = detuneRatioValue;
-        v.chorusOn = chorusCents > 0.01f;
-        v.chorusRatio = chorusRatioValue;
+        computeRestOfParams (q, mod);
     }
+
+    computeMorphAndPitch (q, mod, morphOffset, exact, sampleRate);
+    const bool sameSpectra = wasValid && ! spectraChanged;
+    computeLevelsAndFactors (q, mod, exact, sameSpectra);
+    computeNormaliser (q, exact, sameSpectra);
+
+    // Oscillator coefficients for all 50 partials, so a partial that keeps fading
+    // after the count drops still turns at its own frequency.
+    if (! wasValid || v.pitch != coefficientPitch || v.detuneRatio != coefficientDetuneRatio
+        || v.chorusRatio != coefficientChorusRatio || v.chorusOn != coefficientChorusOn
+        || sampleRate != coefficientSampleRate || exact != coefficientsExact)
+        computeOscillatorCoefficients (exact, sampleRate, wasValid);
+
+    // The spread crosses over only in the sub-block it moved in.
+    scratch.spreadCrossfade = false;
+    if (! sameRest)
+        computeStereoAndGain (q, mod, volumeGain, wasValid);
+}
+
+void TessavinAudioProcessor::Voice::computeRestOfParams (const VoiceParamSnapshot& q, const ModulationVector& mod) noexcept
+{
+    // Everything of the first part that neither the pitch, the tilt, the
+    // odd/even, the morph nor the band levels reach.
+    auto& v = params;
+
+    // Shape and envelope amounts.
+    v.shape = applySpectralShapeModulation ({ q.bandCount, q.spectralSlope, q.spectralBulk,
+                                              q.spectralBulkPosition, q.spectralBulkWidth }, mod);
+    v.bandCount = v.shape.bandCount;
+
+    const float envAmount = clampTo (q.spectralEnvAmount + mod[modSpectralEnv], 0.0f, 1.0f);
+    v.envelopeAmounts = { q.spectralBandsAmount * envAmount, q.spectralSlopeAmount * envAmount,
+                          q.spectralBulkPositionAmount * envAmount, q.spectralBulkWidthAmount * envAmount,
+                          q.spectralBulkHeightAmount * envAmount };
+    const auto& e = v.envelopeAmounts;
+    v.envelopeMovesShape = e.bands != 0.0f || e.slope != 0.0f || e.position != 0.0f || e.width != 0.0f
+                           || e.height != 0.0f;
+
+    // With a formant that can rise, every partial may sound; otherwise only those
+    // the band count can reach with the envelope.
+    if (std::max (v.envelopeAmounts.height, 0.0f) + v.shape.bulkHeight > 0.0f)
+    {
+        v.partialCount = numPartials;
+    }
+    else
+    {
+        const float reach = std::max (clampTo (v.bandCount + v.envelopeAmounts.bands, 0.0f, 50.0f), v.bandCount);
+        v.partialCount = (int) clampTo (std::ceil (reach - 0.001f), 1.0f, 50.0f);
+    }
+    v.bulkFree = q.bulkModeFree;
+
+    // Detune and chorus.
+    const float detuneCents = clampTo (q.detune + 25.0f * mod[modDetune], 0.0f, 25.0f);
+    const float chorusCents = clampTo (q.chorus + 25.0f * mod[modChorus], 0.0f, 25.0f);
+    if (detuneCents != ratioDetuneCents)
+    {
+        ratioDetuneCents = detuneCents;
+        detuneRatioValue = std::pow (2.0, (double) detuneCents / 1200.0);
+    }
+    if (chorusCents != ratioChorusCents)
+    {
+        ratioChorusCents = chorusCents;
+        chorusRatioValue = std::pow (2.0, (double) chorusCents / 1200.0);
+    }
+    v.detuneRatio = detuneRatioValue;
+    v.chorusOn = chorusCents > 0.01f;
+    v.chorusRatio = chorusRatioValue;
+}
+
+void TessavinAudioProcessor::Voice::computeMorphAndPitch (const VoiceParamSnapshot& q, const ModulationVector& mod,
+                                                           float morphOffset, bool exact, double sampleRate) noexcept
+{
+    auto& v = params;
 
     // The morph moves with the master LFO's block value as well.
     v.morph = applyMorphModulation (q.morph, mod, morphOffset);
@@ -175,11 +206,16 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
     v.pitch = (exact ? std::pow (2.0, octaves) : std::exp2 (octaves)) * note.bendRatio * note.glideFrequency;
 
     v.audibleCount = audiblePartialCount (sampleRate, v.detuneRatio * v.pitch * v.chorusRatio, v.partialCount);
+}
+
+void TessavinAudioProcessor::Voice::computeLevelsAndFactors (const VoiceParamSnapshot& q, const ModulationVector& mod,
+                                                              bool exact, bool sameSpectra) noexcept
+{
+    auto& v = params;
 
     // Levels with the odd/even and tilt factors; the partials above the count stay silent.
     const float oddEven = mod[modOddEven];
     const float tilt = mod[modTilt];
-    const bool sameSpectra = wasValid && ! spectraChanged;
     if (! sameSpectra)
     {
         // The spectra in padded arrays, so the level pass runs over whole vectors.
@@ -232,6 +268,13 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
     VoiceParamKernels::computeLevels (levelIn, { factors.data(), v.partialFactor.data(), v.levelsA.data(),
                                                  v.levelsB.data(), v.levels.data(), scratch.activeAudible.data(),
                                                  scratch.activeLevel.data() });
+}
+
+void TessavinAudioProcessor::Voice::computeNormaliser (const VoiceParamSnapshot& q, bool exact, bool sameSpectra) noexcept
+{
+    auto& v = params;
+    const int count = v.partialCount;
+    const float morph = v.morph;
 
     // Normaliser: the raw level under the band count, plus a free formant's boost.
     if (exact)
@@ -293,112 +336,119 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
         }
     }
     v.normaliser = outputHeadroom / std::max (sum, 1.0f);
+}
 
-    // Oscillator coefficients for all 50 partials, so a partial that keeps fading
-    // after the count drops still turns at its own frequency.
-    if (! wasValid || v.pitch != coefficientPitch || v.detuneRatio != coefficientDetuneRatio
-        || v.chorusRatio != coefficientChorusRatio || v.chorusOn != coefficientChorusOn
-        || sampleRate != coefficientSampleRate || exact != coefficientsExact)
+void TessavinAudioProcessor::Voice::computeOscillatorCoefficients (bool exact, double sampleRate, bool wasValid) noexcept
+{
+    auto& v = params;
+
+    rotationTurning = -1;
+    coefficientPitch = v.pitch;
+    coefficientDetuneRatio = v.detuneRatio;
+    coefficientChorusRatio = v.chorusRatio;
+    coefficientChorusOn = v.chorusOn;
+    coefficientSampleRate = sampleRate;
+    coefficientsExact = exact;
+
+    // Partial n turns by a·n·dt per sample: dt = 1 for partial 1, 1/D for the
+    // even partials (odd indices), D for the odd partials above it.
+    const double a = v.pitch * twoPi / sampleRate;
+    const double mainScale = v.chorusOn ? v.chorusRatio : 1.0;
+    const double chorusScale = 1.0 / v.chorusRatio;
+    const double D = v.detuneRatio;
+
+    if (exact)
     {
-        rotationTurning = -1;
-        coefficientPitch = v.pitch;
-        coefficientDetuneRatio = v.detuneRatio;
-        coefficientChorusRatio = v.chorusRatio;
-        coefficientChorusOn = v.chorusOn;
-        coefficientSampleRate = sampleRate;
-        coefficientsExact = exact;
-
-        // Partial n turns by a·n·dt per sample: dt = 1 for partial 1, 1/D for the
-        // even partials (odd indices), D for the odd partials above it.
-        const double a = v.pitch * twoPi / sampleRate;
-        const double mainScale = v.chorusOn ? v.chorusRatio : 1.0;
-        const double chorusScale = 1.0 / v.chorusRatio;
-        const double D = v.detuneRatio;
-
-        if (exact)
-        {
-            fillExactRotation (a, D, mainScale, chorusScale);
-            stepsInTurns = chorusStepsInTurns = false;
-        }
-        else
-        {
-            // Straight into the turns of the partial pass: what prepareRotation
-            // makes for all 50 partials. The params' steps are copied from
-            // them only when a turning count below 50 needs them, which is
-            // rare, instead of being written every time the pitch moves. The
-            // chorus bank turns only with the chorus on (a change of that
-            // makes them again), so without it its steps are not made.
-            const bool chorus = v.chorusOn;
-            VoiceParamKernels::fillRotationSteps (a, D, mainScale, chorusScale,
-                                                  { scratch.turnSine.data(), scratch.turnCosine.data(),
-                                                    chorus ? scratch.chorusTurnSine.data() : nullptr,
-                                                    chorus ? scratch.chorusTurnCosine.data() : nullptr });
-            stepsInTurns = true;
-            chorusStepsInTurns = chorusStepsInTurns || chorus;
-            rotationTurning = numPartials;
-        }
-
-        // The character's harmonic weights; the cubic made from them is kept
-        // while they hold. Far below Nyquist both sit at their full value: a
-        // partial n turns by at most n·a·max(D, 1/D)·ratio, and up to an angle
-        // of 0.75 (the third harmonic's fade starts at 0.8·π/3) the limits
-        // hold, so only the partials above are worked out.
-        const double inverseD = 1.0 / D;
-        const double chorusRatio = v.chorusRatio;
-        const double stepBound = a * std::max (1.0, std::max (D, inverseD)) * chorusRatio;
-        const double reach = 0.75 / stepBound;
-        const int full = reach >= (double) numPartials ? numPartials : (reach > 0.0 ? (int) reach : 0);
-
-        // While `full` holds only the partials above it can change, and the
-        // cubics below the first that changed stay as they are.
-        auto& second = v.secondWeight;
-        auto& third = v.thirdWeight;
-        int firstChanged = stride;
-        if (! wasValid || full != weightsFull)
-        {
-            for (int p = 0; p < full; ++p)
-            {
-                second[(size_t) p] = 0.5;
-                third[(size_t) p] = 0.3;
-            }
-            for (size_t i = (size_t) numPartials; i < (size_t) stride; ++i)
-                second[i] = third[i] = 0.0;
-            weightsFull = full;
-            firstChanged = 0;
-        }
-        // Each fades from its full weight to 0 as its angle goes from 0.8 to
-        // 1 times π/2 (second) or π/3 (third): (1 − k·angle/π)/0.2 for k = 2, 3.
-        // Without a division or a branch per partial, so the loop runs on vectors.
-        constexpr double secondSlope = 10.0 / pi, thirdSlope = 15.0 / pi;
-        int differs = 0;
-        for (int p = full; p < numPartials; ++p)
-        {
-            const auto i = (size_t) p;
-            const double odd = partialTables.first[i] != 0.0 ? 1.0 : D;
-            const double dt = partialTables.evenNumber[i] != 0.0 ? inverseD : odd;
-            const double angle = a * partialTables.number[i] * dt * chorusRatio;
-            const double secondValue = 0.5 * std::min (1.0, std::max (0.0, 5.0 - angle * secondSlope));
-            const double thirdValue = 0.3 * std::min (1.0, std::max (0.0, 5.0 - angle * thirdSlope));
-            differs |= (secondValue != second[i]) | (thirdValue != third[i]);
-            second[i] = secondValue;
-            third[i] = thirdValue;
-        }
-        // Those below `full` hold their weights, so the cubics below it stay.
-        if (differs != 0)
-            firstChanged = std::min (firstChanged, full);
-        if (firstChanged < stride)
-        {
-            cubicsStaleFrom = cubicsValid ? firstChanged : std::min (cubicsStaleFrom, firstChanged);
-            cubicsValid = false;
-        }
+        fillExactRotation (a, D, mainScale, chorusScale);
+        stepsInTurns = chorusStepsInTurns = false;
     }
+    else
+    {
+        // Straight into the turns of the partial pass: what prepareRotation
+        // makes for all 50 partials. The params' steps are copied from
+        // them only when a turning count below 50 needs them, which is
+        // rare, instead of being written every time the pitch moves. The
+        // chorus bank turns only with the chorus on (a change of that
+        // makes them again), so without it its steps are not made.
+        const bool chorus = v.chorusOn;
+        VoiceParamKernels::fillRotationSteps (a, D, mainScale, chorusScale,
+                                              { scratch.turnSine.data(), scratch.turnCosine.data(),
+                                                chorus ? scratch.chorusTurnSine.data() : nullptr,
+                                                chorus ? scratch.chorusTurnCosine.data() : nullptr });
+        stepsInTurns = true;
+        chorusStepsInTurns = chorusStepsInTurns || chorus;
+        rotationTurning = numPartials;
+    }
+
+    computeCharacterWeights (a, D, wasValid);
+}
+
+void TessavinAudioProcessor::Voice::computeCharacterWeights (double a, double D, bool wasValid) noexcept
+{
+    auto& v = params;
+
+    // The character's harmonic weights; the cubic made from them is kept
+    // while they hold. Far below Nyquist both sit at their full value: a
+    // partial n turns by at most n·a·max(D, 1/D)·ratio, and up to an angle
+    // of 0.75 (the third harmonic's fade starts at 0.8·π/3) the limits
+    // hold, so only the partials above are worked out.
+    const double inverseD = 1.0 / D;
+    const double chorusRatio = v.chorusRatio;
+    const double stepBound = a * std::max (1.0, std::max (D, inverseD)) * chorusRatio;
+    const double reach = 0.75 / stepBound;
+    const int full = reach >= (double) numPartials ? numPartials : (reach > 0.0 ? (int) reach : 0);
+
+    // While `full` holds only the partials above it can change, and the
+    // cubics below the first that changed stay as they are.
+    auto& second = v.secondWeight;
+    auto& third = v.thirdWeight;
+    int firstChanged = stride;
+    if (! wasValid || full != weightsFull)
+    {
+        for (int p = 0; p < full; ++p)
+        {
+            second[(size_t) p] = 0.5;
+            third[(size_t) p] = 0.3;
+        }
+        for (size_t i = (size_t) numPartials; i < (size_t) stride; ++i)
+            second[i] = third[i] = 0.0;
+        weightsFull = full;
+        firstChanged = 0;
+    }
+    // Each fades from its full weight to 0 as its angle goes from 0.8 to
+    // 1 times π/2 (second) or π/3 (third): (1 − k·angle/π)/0.2 for k = 2, 3.
+    // Without a division or a branch per partial, so the loop runs on vectors.
+    constexpr double secondSlope = 10.0 / pi, thirdSlope = 15.0 / pi;
+    int differs = 0;
+    for (int p = full; p < numPartials; ++p)
+    {
+        const auto i = (size_t) p;
+        const double odd = partialTables.first[i] != 0.0 ? 1.0 : D;
+        const double dt = partialTables.evenNumber[i] != 0.0 ? inverseD : odd;
+        const double angle = a * partialTables.number[i] * dt * chorusRatio;
+        const double secondValue = 0.5 * std::min (1.0, std::max (0.0, 5.0 - angle * secondSlope));
+        const double thirdValue = 0.3 * std::min (1.0, std::max (0.0, 5.0 - angle * thirdSlope));
+        differs |= (secondValue != second[i]) | (thirdValue != third[i]);
+        second[i] = secondValue;
+        third[i] = thirdValue;
+    }
+    // Those below `full` hold their weights, so the cubics below it stay.
+    if (differs != 0)
+        firstChanged = std::min (firstChanged, full);
+    if (firstChanged < stride)
+    {
+        cubicsStaleFrom = cubicsValid ? firstChanged : std::min (cubicsStaleFrom, firstChanged);
+        cubicsValid = false;
+    }
+}
+
+void TessavinAudioProcessor::Voice::computeStereoAndGain (const VoiceParamSnapshot& q, const ModulationVector& mod,
+                                                           float volumeGain, bool wasValid) noexcept
+{
+    auto& v = params;
 
     // Stereo spread (crossfaded over this sub-block when it moved), pan, gain
     // and the master LFO's depths.
-    scratch.spreadCrossfade = false;
-    if (sameRest)
-        return;
-
     const float spread = clampTo (q.stereoSpread + mod[modStereo], 0.0f, 1.0f);
     if (! wasValid || spread != spreadValue)
     {
