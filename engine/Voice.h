@@ -281,6 +281,16 @@ private:
         double w = 0.0;          ///< the character amount at the first sample
     };
 
+    /** The envelopes' values over a sub-block, as the steps of prepareSamples read them. */
+    struct SubBlockEnvelopes
+    {
+        alignas (32) std::array<float, PartialLayout::subBlockLength> ampLevels;   ///< unless the envelope holds
+        float ampHeld = 0.0f;        ///< the amplitude envelope's level while it holds
+        bool ampHolds = false;
+        float spectralHeld = 0.0f;   ///< the spectral envelope's level while it holds, else at the first sample
+        bool spectralHolds = false;
+    };
+
     //==============================================================================
     void takeParameterSnapshot (VoiceParamSnapshot& snapshot) const noexcept;
     void computeVoiceParams (const VoiceParamSnapshot& q, const ModulationVector& mod, float volumeGain,
@@ -317,6 +327,14 @@ private:
     bool turnBandLfo (size_t lfo, double increment, const double* start, int index) noexcept;
     void prepareMasterLfo (int hostStart, int length, int partialLimit);
     SubBlockPlan prepareSamples (int length, bool saveCpu) noexcept;
+    // The steps of prepareSamples, one per quantity it prepares.
+    void prepareEnvelopes (SubBlockPlan& plan, SubBlockEnvelopes& envelopes) noexcept;
+    void prepareCharacter (SubBlockPlan& plan) noexcept;
+    void prepareShape (SubBlockPlan& plan, const SubBlockEnvelopes& envelopes, bool saveCpu) noexcept;
+    void prepareChorusMix (SubBlockPlan& plan, bool primedBefore) noexcept;
+    void preparePartialAmplitudes (int n, bool primedBefore) noexcept;
+    void prepareVoiceDrive (int n) noexcept;
+    void prepareOutputSmoothers (int n, bool primedBefore, SubBlockEnvelopes& envelopes) noexcept;
     bool prepareMovingShape (int length) noexcept;
     void fillMovingShape (int length) noexcept;
     void renderPartials (const SubBlockPlan& plan, int turningPadded, bool stereo, bool formant) noexcept;

@@ -137,22 +137,33 @@ TessavinAudioProcessor::Voice::SubBlockPlan TessavinAudioProcessor::Voice::prepa
     // for the whole sub-block, and an array that already holds that value from
     // the sub-block before is left as it is. The values are those of stepping
     // every sample.
-    auto& at = scratch.samples;
-    auto& held = heldArrays;
     SubBlockPlan plan;
     plan.length = length;
     plan.requested = length;
-
-    const auto& v = params;
-    const float coefficient = note.coefficient;
     const bool primedBefore = note.primed;
+
+    SubBlockEnvelopes envelopes;
+    prepareEnvelopes (plan, envelopes);
+    prepareCharacter (plan);
+    prepareShape (plan, envelopes, saveCpu);
+    prepareChorusMix (plan, primedBefore);
+    preparePartialAmplitudes (plan.length, primedBefore);
+    prepareVoiceDrive (plan.length);
+    prepareOutputSmoothers (plan.length, primedBefore, envelopes);
+    return plan;
+}
+
+void TessavinAudioProcessor::Voice::prepareEnvelopes (SubBlockPlan& plan, SubBlockEnvelopes& envelopes) noexcept
+{
+    const int length = plan.length;
 
     // Envelopes. The note ends with its amplitude envelope: its last sample is
     // the one where the envelope stops. A sustaining one holds its level.
-    alignas (32) std::array<float, subBlockLength> ampLevels;
+    auto& ampLevels = envelopes.ampLevels;
     auto& spectralLevels = scratch.spectralLevels;
-    float ampHeld = 0.0f;
+    float& ampHeld = envelopes.ampHeld;
     const bool ampHolds = note.envelopes[0].renderSustain (ampHeld);
+    envelopes.ampHolds = ampHolds;
     if (! ampHolds)
     {
         plan.length = note.envelopes[0].render (ampLevels.data(), length, ! isTail);
@@ -161,10 +172,9 @@ TessavinAudioProcessor::Voice::SubBlockPlan TessavinAudioProcessor::Voice::prepa
     const int n = plan.length;
     const auto last = (size_t) n - 1;
 
-    // The spectral envelope's levels are read per sample only by a shape that follows them.
-    const bool shapeFollowsLevel = ! saveCpu && v.envelopeMovesShape;
-    float spectralHeld = 0.0f;
+    float& spectralHeld = envelopes.spectralHeld;
     const bool spectralHolds = note.envelopes[1].renderSustain (spectralHeld);
+    envelopes.spectralHolds = spectralHolds;
     if (spectralHolds)
     {
         spectralLevel = spectralHeld;
@@ -177,6 +187,13 @@ TessavinAudioProcessor::Voice::SubBlockPlan TessavinAudioProcessor::Voice::prepa
     }
     note.env3Level = note.envelopes[2].renderLast (n);
     note.env4Level = note.envelopes[3].renderLast (n);
+}
+
+void TessavinAudioProcessor::Voice::prepareCharacter (SubBlockPlan& plan) noexcept
+{
+    auto& at = scratch.samples;
+    auto& held = heldArrays;
+    const int n = plan.length;
 
     // Character: w weights the added harmonics, norm keeps the level.
     auto characterAt = [this] (float c)
@@ -216,6 +233,39 @@ TessavinAudioProcessor::Voice::SubBlockPlan TessavinAudioProcessor::Voice::prepa
         }
     }
 
+    if (characterMoves)
+    {
+        // The cubic's terms per sample, as computeCharacterCubic makes them.
+        plan.character = PartialKernels::Character::moving;
+        for (int k = 0; k < plan.length; ++k)
+        {
+            const auto i = (size_t) k;
+            const double w = scratch.characterW[i];
+            at.normW[i] = at.norm[i] * 1.0 * w;
+            at.threeW[i] = 3.0 * w;
+            at.minusTwoW[i] = -2.0 * w;
+            at.minusFourW[i] = -4.0 * w;
+        }
+    }
+    else if (firstW != 0.0)
+    {
+        plan.character = PartialKernels::Character::steady;
+    }
+    plan.w = firstW;
+}
+
+void TessavinAudioProcessor::Voice::prepareShape (SubBlockPlan& plan, const SubBlockEnvelopes& envelopes,
+                                                   bool saveCpu) noexcept
+{
+    auto& at = scratch.samples;
+    const auto& v = params;
+    const int n = plan.length;
+    const auto& spectralLevels = scratch.spectralLevels;
+    const float spectralHeld = envelopes.spectralHeld;
+    const bool spectralHolds = envelopes.spectralHolds;
+
+    // The spectral envelope's levels are read per sample only by a shape that follows them.
+    const bool shapeFollowsLevel = ! saveCpu && v.envelopeMovesShape;
     // The shape follows the spectral envelope every sample ("Best") or at the
     // sub-block's first sample ("Save CPU"); within a sub-block nothing else
     // moves it, so an unchanged level leaves it as it is. Only a shape that
@@ -248,58 +298,72 @@ TessavinAudioProcessor::Voice::SubBlockPlan TessavinAudioProcessor::Voice::prepa
                      | (positions[k] != positions[0]) | (widths[k] != widths[0]);
         plan.shapeMoves = moved != 0;
     }
+}
+
+void TessavinAudioProcessor::Voice::prepareChorusMix (SubBlockPlan& plan, bool primedBefore) noexcept
+{
+    auto& at = scratch.samples;
+    auto& held = heldArrays;
+    const auto& v = params;
+    const float coefficient = note.coefficient;
+    const int n = plan.length;
 
     // Chorus mix; the chorus bank sounds while the chorus is on or still fading out.
+    const float mixTarget = v.chorusOn ? 1.0f : 0.0f;
+    const auto wetOf = [] (double m) { return std::sqrt (2.0) * 0.5 * m; };
+    const auto dryOf = [] (double m) { return 1.0 - m * (1.0 - 1.0 / std::sqrt (2.0)); };
+    float mix = note.chorusMix;
+
+    // A step that leaves a primed mix where it is: it holds for the sub-block.
+    float firstStep = mix + (mixTarget - mix) * coefficient;
+    if (mixTarget == 0.0f && firstStep < 0.0001f)
+        firstStep = 0.0f;
+
+    if (primedBefore && firstStep == mix)
     {
-        const float mixTarget = v.chorusOn ? 1.0f : 0.0f;
-        const auto wetOf = [] (double m) { return std::sqrt (2.0) * 0.5 * m; };
-        const auto dryOf = [] (double m) { return 1.0 - m * (1.0 - 1.0 / std::sqrt (2.0)); };
-        float mix = note.chorusMix;
-
-        // A step that leaves a primed mix where it is: it holds for the sub-block.
-        float firstStep = mix + (mixTarget - mix) * coefficient;
-        if (mixTarget == 0.0f && firstStep < 0.0001f)
-            firstStep = 0.0f;
-
-        if (primedBefore && firstStep == mix)
-        {
-            const bool sounds = v.chorusOn || mix > 0.0f;
-            plan.chorusLength = sounds ? n : 0;
-            held.wet.fill (at.wet, n, wetOf ((double) mix));
-            held.dry.fill (at.dry, n, dryOf ((double) mix));
-        }
-        else
-        {
-            held.wet.forget();
-            held.dry.forget();
-            bool primed = primedBefore;
-            for (int k = 0; k < n; ++k)
-            {
-                const float previous = mix;
-                mix = primed ? mix + (mixTarget - mix) * coefficient : mixTarget;
-                if (mixTarget == 0.0f && mix < 0.0001f)
-                    mix = 0.0f;
-                const bool sounds = v.chorusOn || mix > 0.0f;
-                if (sounds)
-                    plan.chorusLength = k + 1;
-
-                const double m = (double) mix;
-                at.wet[k] = wetOf (m);
-                at.dry[k] = dryOf (m);
-
-                if (primed && mix == previous)
-                {
-                    std::fill (at.wet + k + 1, at.wet + n, at.wet[k]);
-                    std::fill (at.dry + k + 1, at.dry + n, at.dry[k]);
-                    if (sounds)
-                        plan.chorusLength = n;
-                    break;
-                }
-                primed = true;
-            }
-        }
-        note.chorusMix = mix;
+        const bool sounds = v.chorusOn || mix > 0.0f;
+        plan.chorusLength = sounds ? n : 0;
+        held.wet.fill (at.wet, n, wetOf ((double) mix));
+        held.dry.fill (at.dry, n, dryOf ((double) mix));
     }
+    else
+    {
+        held.wet.forget();
+        held.dry.forget();
+        bool primed = primedBefore;
+        for (int k = 0; k < n; ++k)
+        {
+            const float previous = mix;
+            mix = primed ? mix + (mixTarget - mix) * coefficient : mixTarget;
+            if (mixTarget == 0.0f && mix < 0.0001f)
+                mix = 0.0f;
+            const bool sounds = v.chorusOn || mix > 0.0f;
+            if (sounds)
+                plan.chorusLength = k + 1;
+
+            const double m = (double) mix;
+            at.wet[k] = wetOf (m);
+            at.dry[k] = dryOf (m);
+
+            if (primed && mix == previous)
+            {
+                std::fill (at.wet + k + 1, at.wet + n, at.wet[k]);
+                std::fill (at.dry + k + 1, at.dry + n, at.dry[k]);
+                if (sounds)
+                    plan.chorusLength = n;
+                break;
+            }
+            primed = true;
+        }
+    }
+    note.chorusMix = mix;
+}
+
+void TessavinAudioProcessor::Voice::preparePartialAmplitudes (int n, bool primedBefore) noexcept
+{
+    auto& at = scratch.samples;
+    auto& held = heldArrays;
+    const float coefficient = note.coefficient;
 
     // Partial amplitudes jump to their targets until primed (from 0, where a
     // coefficient of 1 lands exactly on the target).
@@ -315,6 +379,11 @@ TessavinAudioProcessor::Voice::SubBlockPlan TessavinAudioProcessor::Voice::prepa
         at.coefficient[0] = 1.0f;
         at.coefficientHeldTo = 0;
     }
+}
+
+void TessavinAudioProcessor::Voice::prepareVoiceDrive (int n) noexcept
+{
+    auto& held = heldArrays;
 
     // Voice drive: tanh(k) only when the drive moves.
     auto driveAt = [this] (float drive)
@@ -348,6 +417,17 @@ TessavinAudioProcessor::Voice::SubBlockPlan TessavinAudioProcessor::Voice::prepa
         }
         scratch.driveRises = rises;
     }
+}
+
+void TessavinAudioProcessor::Voice::prepareOutputSmoothers (int n, bool primedBefore,
+                                                            SubBlockEnvelopes& envelopes) noexcept
+{
+    auto& held = heldArrays;
+    const auto& v = params;
+    const float coefficient = note.coefficient;
+    auto& ampLevels = envelopes.ampLevels;
+    const float ampHeld = envelopes.ampHeld;
+    const bool ampHolds = envelopes.ampHolds;
 
     // Output stage: six one-pole smoothers, each stepped on its own. A step
     // that leaves a smoother where it was leaves it there for the rest of the
@@ -355,113 +435,89 @@ TessavinAudioProcessor::Voice::SubBlockPlan TessavinAudioProcessor::Voice::prepa
     // takes its value for the whole sub-block, and one still moving runs only
     // until it settles: a moving normaliser (the morph moves the level sum)
     // does not keep the five others stepping.
+    const auto step = [coefficient] (float value, float target) { return value + (target - value) * coefficient; };
+
+    // Steps value toward target into out[0, n); false when it held (out left alone).
+    const auto smooth = [&] (float& value, float target, float* out) noexcept
     {
-        const auto step = [coefficient] (float value, float target) { return value + (target - value) * coefficient; };
-
-        // Steps value toward target into out[0, n); false when it held (out left alone).
-        const auto smooth = [&] (float& value, float target, float* out) noexcept
+        int k = 0;
+        if (! primedBefore)
         {
-            int k = 0;
-            if (! primedBefore)
-            {
-                value = target;
-                out[0] = value;
-                k = 1;
-            }
-            else if (step (value, target) == value)
-            {
-                return false;
-            }
-
-            for (; k < n; ++k)
-            {
-                const float next = step (value, target);
-                if (next == value)
-                {
-                    std::fill (out + k, out + n, value);
-                    break;
-                }
-                value = next;
-                out[k] = value;
-            }
-            return true;
-        };
-
-        const auto smoothHeld = [&] (float& value, float target, float* out, HeldValue<float>& heldValue) noexcept
+            value = target;
+            out[0] = value;
+            k = 1;
+        }
+        else if (step (value, target) == value)
         {
-            if (smooth (value, target, out))
-                heldValue.forget();
-            else
-                heldValue.fill (out, n, value);
-        };
+            return false;
+        }
 
-        smoothHeld (note.normaliser, v.normaliser, scratch.normaliser.data(), held.normaliser);
-        smoothHeld (note.panLeft, v.panLeft, scratch.panLeft.data(), held.panLeft);
-        smoothHeld (note.panRight, v.panRight, scratch.panRight.data(), held.panRight);
-
-        alignas (32) std::array<float, subBlockLength> velocities, volumes, sensitivities;
-        const bool velocityMoves = smooth (note.smoothedVelocity, note.velocity, velocities.data());
-        const bool volumeMoves = smooth (note.volumeGain, v.gain, volumes.data());
-        const bool sensitivityMoves = smooth (note.velocitySensitivity, v.velocitySensitivity, sensitivities.data());
-
-        if (! (velocityMoves || volumeMoves || sensitivityMoves))
+        for (; k < n; ++k)
         {
-            // The gain holds: so does the amplitude where the envelope does.
-            const float velocityGain = 1.0f + (note.smoothedVelocity - 1.0f) * note.velocitySensitivity;
-            const float volume = note.volumeGain;
-            if (ampHolds)
+            const float next = step (value, target);
+            if (next == value)
             {
-                held.amp.fill (scratch.amp.data(), n, velocityGain * ampHeld * volume);
+                std::fill (out + k, out + n, value);
+                break;
             }
-            else
-            {
-                held.amp.forget();
-                for (int k = 0; k < n; ++k)
-                    scratch.amp[(size_t) k] = velocityGain * ampLevels[(size_t) k] * volume;
-            }
+            value = next;
+            out[k] = value;
+        }
+        return true;
+    };
+
+    const auto smoothHeld = [&] (float& value, float target, float* out, HeldValue<float>& heldValue) noexcept
+    {
+        if (smooth (value, target, out))
+            heldValue.forget();
+        else
+            heldValue.fill (out, n, value);
+    };
+
+    smoothHeld (note.normaliser, v.normaliser, scratch.normaliser.data(), held.normaliser);
+    smoothHeld (note.panLeft, v.panLeft, scratch.panLeft.data(), held.panLeft);
+    smoothHeld (note.panRight, v.panRight, scratch.panRight.data(), held.panRight);
+
+    alignas (32) std::array<float, subBlockLength> velocities, volumes, sensitivities;
+    const bool velocityMoves = smooth (note.smoothedVelocity, note.velocity, velocities.data());
+    const bool volumeMoves = smooth (note.volumeGain, v.gain, volumes.data());
+    const bool sensitivityMoves = smooth (note.velocitySensitivity, v.velocitySensitivity, sensitivities.data());
+
+    if (! (velocityMoves || volumeMoves || sensitivityMoves))
+    {
+        // The gain holds: so does the amplitude where the envelope does.
+        const float velocityGain = 1.0f + (note.smoothedVelocity - 1.0f) * note.velocitySensitivity;
+        const float volume = note.volumeGain;
+        if (ampHolds)
+        {
+            held.amp.fill (scratch.amp.data(), n, velocityGain * ampHeld * volume);
         }
         else
         {
             held.amp.forget();
-            if (! velocityMoves)
-                std::fill (velocities.begin(), velocities.begin() + n, note.smoothedVelocity);
-            if (! volumeMoves)
-                std::fill (volumes.begin(), volumes.begin() + n, note.volumeGain);
-            if (! sensitivityMoves)
-                std::fill (sensitivities.begin(), sensitivities.begin() + n, note.velocitySensitivity);
-            if (ampHolds)
-                std::fill (ampLevels.begin(), ampLevels.begin() + n, ampHeld);
-
-            for (int j = 0; j < n; ++j)
-            {
-                const auto i = (size_t) j;
-                scratch.amp[i] = (1.0f + (velocities[i] - 1.0f) * sensitivities[i]) * ampLevels[i] * volumes[i];
-            }
+            for (int k = 0; k < n; ++k)
+                scratch.amp[(size_t) k] = velocityGain * ampLevels[(size_t) k] * volume;
         }
-        note.primed = true;
     }
-
-    if (characterMoves)
+    else
     {
-        // The cubic's terms per sample, as computeCharacterCubic makes them.
-        plan.character = PartialKernels::Character::moving;
-        for (int k = 0; k < plan.length; ++k)
+        held.amp.forget();
+        if (! velocityMoves)
+            std::fill (velocities.begin(), velocities.begin() + n, note.smoothedVelocity);
+        if (! volumeMoves)
+            std::fill (volumes.begin(), volumes.begin() + n, note.volumeGain);
+        if (! sensitivityMoves)
+            std::fill (sensitivities.begin(), sensitivities.begin() + n, note.velocitySensitivity);
+        if (ampHolds)
+            std::fill (ampLevels.begin(), ampLevels.begin() + n, ampHeld);
+
+        for (int j = 0; j < n; ++j)
         {
-            const auto i = (size_t) k;
-            const double w = scratch.characterW[i];
-            at.normW[i] = at.norm[i] * 1.0 * w;
-            at.threeW[i] = 3.0 * w;
-            at.minusTwoW[i] = -2.0 * w;
-            at.minusFourW[i] = -4.0 * w;
+            const auto i = (size_t) j;
+            scratch.amp[i] = (1.0f + (velocities[i] - 1.0f) * sensitivities[i]) * ampLevels[i] * volumes[i];
         }
     }
-    else if (firstW != 0.0)
-    {
-        plan.character = PartialKernels::Character::steady;
-    }
-
-    plan.w = firstW;
-    return plan;
+    note.primed = true;
 }
 
 bool TessavinAudioProcessor::Voice::prepareMovingShape (int length) noexcept
