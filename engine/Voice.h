@@ -338,6 +338,9 @@ private:
     bool prepareMovingShape (int length) noexcept;
     void fillMovingShape (int length) noexcept;
     void renderPartials (const SubBlockPlan& plan, int turningPadded, bool stereo, bool formant) noexcept;
+    /** Where a moving shape's gains lie on a line over the sub-block, gives the pass that line's ends. */
+    void takeShapeLine (const SubBlockPlan& plan, PartialKernels::Partials& in, int turningPadded,
+                        bool formant) noexcept;
     void writeOutput (juce::AudioBuffer<float>& buffer, int hostStart, int length) noexcept;
     /** True when the drive shapes this sub-block: on its path already, or rising above its threshold. */
     bool drivesThisSubBlock() const noexcept;

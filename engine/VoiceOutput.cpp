@@ -64,8 +64,65 @@ void TessavinAudioProcessor::Voice::renderPartials (const SubBlockPlan& plan, in
     in.baseBandCount = v.bandCount;
     in.bulkFree = v.bulkFree;
 
-    // A moving shape's gains at the sub-block's ends, once for every pass
-    // below, where they lie on a line between them. Where they do not, each
+    takeShapeLine (plan, in, turningPadded, formant);
+
+    // A spread crossfade runs over the whole sub-block as it was asked for.
+    if (crossfade)
+        for (int k = 0; k < plan.length; ++k)
+            scratch.samples.fade[(size_t) k] = (float) (k + 1) / (float) plan.requested;
+
+    PartialKernels::Options options;
+    options.character = plan.character;
+    options.lfoPerSample = scratch.lfoPerSample;
+    options.shapeMoves = plan.shapeMoves;
+    options.crossfade = crossfade;
+    options.formant = formant;
+
+    // The chorus bank sounds and turns for a leading stretch of the sub-block
+    // (all of it while the chorus is on; until its fade-out ends otherwise).
+    const int chorusLength = std::min (plan.chorusLength, plan.length);
+    auto pass = [&] (const PartialKernels::Bank& b, const PartialKernels::Partials& p, int count,
+                     PartialKernels::Sums& sums)
+    {
+        options.chorus = true;
+        PartialKernels::renderPartials (b, p, scratch.samples, options, count, 0, chorusLength, sums);
+        options.chorus = false;
+        PartialKernels::renderPartials (b, p, scratch.samples, options, count, chorusLength, plan.length, sums);
+    };
+
+    // On the drive's path the partials near Nyquist are summed apart, and
+    // again half a sample later from a copy of their oscillators: the drive's
+    // 2x points between samples, which no short interpolator could make.
+    const int split = scratch.driveSplit;
+    if (split >= turningPadded)
+    {
+        pass (bank, in, turningPadded, scratch.sums);
+        return;
+    }
+
+    prepareMidpointBank (split, turningPadded);
+    const auto upper = PartialKernels::partialsFrom (in, split);
+    PartialKernels::Bank midpointBank { scratch.midSine.data(), scratch.midCosine.data(), scratch.midChorusSine.data(),
+                                        scratch.midChorusCosine.data(), scratch.midAmplitude.data() };
+
+    pass (bank, in, split, scratch.sums);
+    pass (PartialKernels::bankFrom (bank, split), upper, turningPadded - split, scratch.highSums);
+    pass (PartialKernels::bankFrom (midpointBank, split), upper, turningPadded - split, scratch.highMidpointSums);
+
+    for (int k = 0; k < plan.length; ++k)
+    {
+        scratch.sums.left[k] += scratch.highSums.left[k];
+        scratch.sums.right[k] += scratch.highSums.right[k];
+    }
+}
+
+void TessavinAudioProcessor::Voice::takeShapeLine (const SubBlockPlan& plan, PartialKernels::Partials& in,
+                                                   int turningPadded, bool formant) noexcept
+{
+    const auto& v = params;
+
+    // A moving shape's gains at the sub-block's ends, once for every pass of
+    // the partials, where they lie on a line between them. Where they do not, each
     // group of the pass follows its own (every sample's inputs needed then).
     if (plan.shapeMoves)
     {
@@ -120,55 +177,6 @@ void TessavinAudioProcessor::Voice::renderPartials (const SubBlockPlan& plan, in
     else
     {
         scratch.lineTaken = false;
-    }
-
-    // A spread crossfade runs over the whole sub-block as it was asked for.
-    if (crossfade)
-        for (int k = 0; k < plan.length; ++k)
-            scratch.samples.fade[(size_t) k] = (float) (k + 1) / (float) plan.requested;
-
-    PartialKernels::Options options;
-    options.character = plan.character;
-    options.lfoPerSample = scratch.lfoPerSample;
-    options.shapeMoves = plan.shapeMoves;
-    options.crossfade = crossfade;
-    options.formant = formant;
-
-    // The chorus bank sounds and turns for a leading stretch of the sub-block
-    // (all of it while the chorus is on; until its fade-out ends otherwise).
-    const int chorusLength = std::min (plan.chorusLength, plan.length);
-    auto pass = [&] (const PartialKernels::Bank& b, const PartialKernels::Partials& p, int count,
-                     PartialKernels::Sums& sums)
-    {
-        options.chorus = true;
-        PartialKernels::renderPartials (b, p, scratch.samples, options, count, 0, chorusLength, sums);
-        options.chorus = false;
-        PartialKernels::renderPartials (b, p, scratch.samples, options, count, chorusLength, plan.length, sums);
-    };
-
-    // On the drive's path the partials near Nyquist are summed apart, and
-    // again half a sample later from a copy of their oscillators: the drive's
-    // 2x points between samples, which no short interpolator could make.
-    const int split = scratch.driveSplit;
-    if (split >= turningPadded)
-    {
-        pass (bank, in, turningPadded, scratch.sums);
-        return;
-    }
-
-    prepareMidpointBank (split, turningPadded);
-    const auto upper = PartialKernels::partialsFrom (in, split);
-    PartialKernels::Bank midpointBank { scratch.midSine.data(), scratch.midCosine.data(), scratch.midChorusSine.data(),
-                                        scratch.midChorusCosine.data(), scratch.midAmplitude.data() };
-
-    pass (bank, in, split, scratch.sums);
-    pass (PartialKernels::bankFrom (bank, split), upper, turningPadded - split, scratch.highSums);
-    pass (PartialKernels::bankFrom (midpointBank, split), upper, turningPadded - split, scratch.highMidpointSums);
-
-    for (int k = 0; k < plan.length; ++k)
-    {
-        scratch.sums.left[k] += scratch.highSums.left[k];
-        scratch.sums.right[k] += scratch.highSums.right[k];
     }
 }
 
