@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 using namespace PartialLayout;
 using namespace VoiceInternals;
@@ -286,10 +287,10 @@ void TessavinAudioProcessor::Voice::renderNextBlock (juce::AudioBuffer<float>& o
 
     // The parameters hold for the whole call: they are compared with those
     // the cached params were made from once here, not in every sub-block.
-    snapshotChanged = ! (snapshot == cachedSnapshot);
-    spectraChanged = snapshotChanged
-        && (std::memcmp (snapshot.levelsA.data(), cachedSnapshot.levelsA.data(), sizeof (snapshot.levelsA)) != 0
-            || std::memcmp (snapshot.levelsB.data(), cachedSnapshot.levelsB.data(), sizeof (snapshot.levelsB)) != 0);
+    // The spectra byte by byte: a −0 against a 0 only costs a recomputation.
+    const auto differ = [] (const auto& x, const auto& y) { return std::memcmp (x.data(), y.data(), sizeof (x)) != 0; };
+    spectraChanged = differ (snapshot.levelsA, cachedSnapshot.levelsA) || differ (snapshot.levelsB, cachedSnapshot.levelsB);
+    snapshotChanged = spectraChanged || ! sameVoiceSnapshot (snapshot, cachedSnapshot);
 
     bool depthsChanged = false;
     int firstDepth = numPartials;

@@ -293,6 +293,8 @@ private:
 
     //==============================================================================
     void takeParameterSnapshot (VoiceParamSnapshot& snapshot) const noexcept;
+    /** Whether two snapshots agree in everything but the spectra (which are compared byte by byte apart). */
+    static bool sameVoiceSnapshot (const VoiceParamSnapshot& a, const VoiceParamSnapshot& b) noexcept;
     void computeVoiceParams (const VoiceParamSnapshot& q, const ModulationVector& mod, float volumeGain,
                              float morphOffset);
     // The steps of computeVoiceParams, one per part of the parameters it derives.

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 using namespace PartialLayout;
 using namespace VoiceInternals;
@@ -109,22 +108,4 @@ float shapeVoiceDrive (float x, float drive) noexcept
         return x;
     const float k = 12.0f * drive * drive;
     return branchFreeTanh (k * x / outputHeadroom) * (outputHeadroom / std::tanh (k));
-}
-
-bool VoiceParamSnapshot::operator== (const VoiceParamSnapshot& other) const noexcept
-{
-    // Byte comparison of the level lists: a −0 against a 0 only costs a recomputation.
-    return std::memcmp (levelsA.data(), other.levelsA.data(), sizeof (levelsA)) == 0
-        && std::memcmp (levelsB.data(), other.levelsB.data(), sizeof (levelsB)) == 0
-        && morph == other.morph && octaveShift == other.octaveShift && bandCount == other.bandCount
-        && detune == other.detune && chorus == other.chorus && stereoSpread == other.stereoSpread
-        && spectralSlope == other.spectralSlope && spectralBulk == other.spectralBulk
-        && spectralBulkPosition == other.spectralBulkPosition && spectralBulkWidth == other.spectralBulkWidth
-        && spectralBandsAmount == other.spectralBandsAmount && spectralSlopeAmount == other.spectralSlopeAmount
-        && spectralBulkPositionAmount == other.spectralBulkPositionAmount
-        && spectralBulkWidthAmount == other.spectralBulkWidthAmount
-        && spectralBulkHeightAmount == other.spectralBulkHeightAmount
-        && spectralEnvAmount == other.spectralEnvAmount && ampVelocity == other.ampVelocity
-        && ampVolume == other.ampVolume && ampPan == other.ampPan && lfoDepthA == other.lfoDepthA
-        && lfoDepthB == other.lfoDepthB && lfoMorph == other.lfoMorph && bulkModeFree == other.bulkModeFree;
 }

@@ -79,9 +79,6 @@ struct VoiceParamSnapshot
     float lfoDepthB = 0.0f;
     float lfoMorph = 0.0f;
     bool bulkModeFree = false;
-
-    bool operator== (const VoiceParamSnapshot& other) const noexcept;
-    bool operator!= (const VoiceParamSnapshot& other) const noexcept { return ! operator== (other); }
 };
 
 /** What a voice derives from a snapshot and a sub-block's modulation. */

@@ -61,6 +61,21 @@ void TessavinAudioProcessor::Voice::takeParameterSnapshot (VoiceParamSnapshot& q
     q.bulkModeFree = load (b.bulkMode) > 0.5f;
 }
 
+bool TessavinAudioProcessor::Voice::sameVoiceSnapshot (const VoiceParamSnapshot& a, const VoiceParamSnapshot& b) noexcept
+{
+    return a.morph == b.morph && a.octaveShift == b.octaveShift && a.bandCount == b.bandCount
+        && a.detune == b.detune && a.chorus == b.chorus && a.stereoSpread == b.stereoSpread
+        && a.spectralSlope == b.spectralSlope && a.spectralBulk == b.spectralBulk
+        && a.spectralBulkPosition == b.spectralBulkPosition && a.spectralBulkWidth == b.spectralBulkWidth
+        && a.spectralBandsAmount == b.spectralBandsAmount && a.spectralSlopeAmount == b.spectralSlopeAmount
+        && a.spectralBulkPositionAmount == b.spectralBulkPositionAmount
+        && a.spectralBulkWidthAmount == b.spectralBulkWidthAmount
+        && a.spectralBulkHeightAmount == b.spectralBulkHeightAmount
+        && a.spectralEnvAmount == b.spectralEnvAmount && a.ampVelocity == b.ampVelocity
+        && a.ampVolume == b.ampVolume && a.ampPan == b.ampPan && a.lfoDepthA == b.lfoDepthA
+        && a.lfoDepthB == b.lfoDepthB && a.lfoMorph == b.lfoMorph && a.bulkModeFree == b.bulkModeFree;
+}
+
 void TessavinAudioProcessor::Voice::evaluateModulation (ModulationVector& mod, int startSample, int samplesRendered,
                                                          float& gain)
 {
