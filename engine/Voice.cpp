@@ -289,7 +289,8 @@ void TessavinAudioProcessor::Voice::renderNextBlock (juce::AudioBuffer<float>& o
     // the cached params were made from once here, not in every sub-block.
     // The spectra byte by byte: a −0 against a 0 only costs a recomputation.
     const auto differ = [] (const auto& x, const auto& y) { return std::memcmp (x.data(), y.data(), sizeof (x)) != 0; };
-    spectraChanged = differ (snapshot.levelsA, cachedSnapshot.levelsA) || differ (snapshot.levelsB, cachedSnapshot.levelsB);
+    spectraChanged = differ (snapshot.levelsA, cachedSnapshot.levelsA)
+                     || differ (snapshot.levelsB, cachedSnapshot.levelsB);
     snapshotChanged = spectraChanged || ! sameVoiceSnapshot (snapshot, cachedSnapshot);
 
     bool depthsChanged = false;

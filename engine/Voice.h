@@ -297,18 +297,19 @@ private:
     static bool sameVoiceSnapshot (const VoiceParamSnapshot& a, const VoiceParamSnapshot& b) noexcept;
     void computeVoiceParams (const VoiceParamSnapshot& q, const ModulationVector& mod, float volumeGain,
                              float morphOffset);
-    // The steps of computeVoiceParams, one per part of the parameters it derives.
-    void computeRestOfParams (const VoiceParamSnapshot& q, const ModulationVector& mod) noexcept;
-    void computeMorphAndPitch (const VoiceParamSnapshot& q, const ModulationVector& mod, float morphOffset, bool exact,
-                               double sampleRate) noexcept;
-    void computeLevelsAndFactors (const VoiceParamSnapshot& q, const ModulationVector& mod, bool exact,
-                                  bool sameSpectra) noexcept;
-    void computeNormaliser (const VoiceParamSnapshot& q, bool exact, bool sameSpectra) noexcept;
-    void computeOscillatorCoefficients (bool exact, double sampleRate, bool wasValid) noexcept;
+    // The steps of computeVoiceParams, one per part of the parameters it derives
+    // (inline, defined beside it, so that each call compiles into it).
+    inline void computeRestOfParams (const VoiceParamSnapshot& q, const ModulationVector& mod) noexcept;
+    inline void computeMorphAndPitch (const VoiceParamSnapshot& q, const ModulationVector& mod, float morphOffset,
+                                      bool exact, double sampleRate) noexcept;
+    inline void computeLevelsAndFactors (const VoiceParamSnapshot& q, const ModulationVector& mod, bool exact,
+                                         bool sameSpectra) noexcept;
+    inline void computeNormaliser (const VoiceParamSnapshot& q, bool exact, bool sameSpectra) noexcept;
+    inline void computeOscillatorCoefficients (bool exact, double sampleRate, bool wasValid) noexcept;
     /** The character's second and third harmonic weights, faded near Nyquist, for a rotation of a per sample. */
-    void computeCharacterWeights (double a, double D, bool wasValid) noexcept;
-    void computeStereoAndGain (const VoiceParamSnapshot& q, const ModulationVector& mod, float volumeGain,
-                               bool wasValid) noexcept;
+    inline void computeCharacterWeights (double a, double D, bool wasValid) noexcept;
+    inline void computeStereoAndGain (const VoiceParamSnapshot& q, const ModulationVector& mod, float volumeGain,
+                                      bool wasValid) noexcept;
     void refreshEnvelopes (bool force) noexcept;
     /** The bend ratio of a wheel position 0..16383 (8192 centred) under the current bend range. */
     double bendRatioForWheel (int wheelPosition) const noexcept;
@@ -329,14 +330,15 @@ private:
     bool turnBandLfo (size_t lfo, double increment, const double* start, int index) noexcept;
     void prepareMasterLfo (int hostStart, int length, int partialLimit);
     SubBlockPlan prepareSamples (int length, bool saveCpu) noexcept;
-    // The steps of prepareSamples, one per quantity it prepares.
-    void prepareEnvelopes (SubBlockPlan& plan, SubBlockEnvelopes& envelopes) noexcept;
-    void prepareCharacter (SubBlockPlan& plan) noexcept;
-    void prepareShape (SubBlockPlan& plan, const SubBlockEnvelopes& envelopes, bool saveCpu) noexcept;
-    void prepareChorusMix (SubBlockPlan& plan, bool primedBefore) noexcept;
-    void preparePartialAmplitudes (int n, bool primedBefore) noexcept;
-    void prepareVoiceDrive (int n) noexcept;
-    void prepareOutputSmoothers (int n, bool primedBefore, SubBlockEnvelopes& envelopes) noexcept;
+    // The steps of prepareSamples, one per quantity it prepares (inline, defined
+    // beside it, so that each call compiles into it).
+    inline void prepareEnvelopes (SubBlockPlan& plan, SubBlockEnvelopes& envelopes) noexcept;
+    inline void prepareCharacter (SubBlockPlan& plan) noexcept;
+    inline void prepareShape (SubBlockPlan& plan, const SubBlockEnvelopes& envelopes, bool saveCpu) noexcept;
+    inline void prepareChorusMix (SubBlockPlan& plan, bool primedBefore) noexcept;
+    inline void preparePartialAmplitudes (int n, bool primedBefore) noexcept;
+    inline void prepareVoiceDrive (int n) noexcept;
+    inline void prepareOutputSmoothers (int n, bool primedBefore, SubBlockEnvelopes& envelopes) noexcept;
     bool prepareMovingShape (int length) noexcept;
     void fillMovingShape (int length) noexcept;
     void renderPartials (const SubBlockPlan& plan, int turningPadded, bool stereo, bool formant) noexcept;
@@ -345,7 +347,7 @@ private:
                         bool formant) noexcept;
     void writeOutput (juce::AudioBuffer<float>& buffer, int hostStart, int length) noexcept;
     /** True when the drive shapes this sub-block: on its path already, or rising above its threshold. */
-    bool drivesThisSubBlock() const noexcept;
+    bool drivesThisSubBlock() const noexcept { return note.driveEngaged || scratch.driveRises; }
     int driveSplitPartial() const noexcept;
     void prepareMidpointBank (int first, int count) noexcept;
     void driveChannels (int channelCount, float* shapedLeft, float* shapedRight, int length) noexcept;

@@ -204,30 +204,6 @@ void TessavinAudioProcessor::Voice::prepareMidpointBank (int first, int count) n
     }
 }
 
-bool TessavinAudioProcessor::Voice::drivesThisSubBlock() const noexcept
-{
-    return note.driveEngaged || scratch.driveRises;
-}
-
-int TessavinAudioProcessor::Voice::driveSplitPartial() const noexcept
-{
-    // The first partial that may reach the split frequency at its fastest
-    // (detune and chorus both sharpening it), rounded down to a whole group
-    // of the partial pass so every array stays aligned.
-    const auto& v = params;
-    const double fastest = v.pitch * std::max (v.detuneRatio, 1.0 / v.detuneRatio) * v.chorusRatio;
-    if (! (fastest > 0.0))
-        return stride;
-
-    const double reach = VoiceDrive::splitFrequency / fastest - 1.0;
-    if (reach >= (double) stride)
-        return stride;
-
-    constexpr int group = 2 * PartialKernels::maxLanes;
-    const int first = std::max (0, (int) std::ceil (reach));
-    return first / group * group;
-}
-
 namespace
 {
     /**

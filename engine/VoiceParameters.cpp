@@ -158,7 +158,8 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
         computeStereoAndGain (q, mod, volumeGain, wasValid);
 }
 
-void TessavinAudioProcessor::Voice::computeRestOfParams (const VoiceParamSnapshot& q, const ModulationVector& mod) noexcept
+inline void TessavinAudioProcessor::Voice::computeRestOfParams (const VoiceParamSnapshot& q,
+                                                                const ModulationVector& mod) noexcept
 {
     // Everything of the first part that neither the pitch, the tilt, the
     // odd/even, the morph nor the band levels reach.
@@ -208,8 +209,8 @@ void TessavinAudioProcessor::Voice::computeRestOfParams (const VoiceParamSnapsho
     v.chorusRatio = chorusRatioValue;
 }
 
-void TessavinAudioProcessor::Voice::computeMorphAndPitch (const VoiceParamSnapshot& q, const ModulationVector& mod,
-                                                           float morphOffset, bool exact, double sampleRate) noexcept
+inline void TessavinAudioProcessor::Voice::computeMorphAndPitch (const VoiceParamSnapshot& q, const ModulationVector& mod,
+                                                                 float morphOffset, bool exact, double sampleRate) noexcept
 {
     auto& v = params;
 
@@ -223,8 +224,9 @@ void TessavinAudioProcessor::Voice::computeMorphAndPitch (const VoiceParamSnapsh
     v.audibleCount = audiblePartialCount (sampleRate, v.detuneRatio * v.pitch * v.chorusRatio, v.partialCount);
 }
 
-void TessavinAudioProcessor::Voice::computeLevelsAndFactors (const VoiceParamSnapshot& q, const ModulationVector& mod,
-                                                              bool exact, bool sameSpectra) noexcept
+inline void TessavinAudioProcessor::Voice::computeLevelsAndFactors (const VoiceParamSnapshot& q,
+                                                                    const ModulationVector& mod, bool exact,
+                                                                    bool sameSpectra) noexcept
 {
     auto& v = params;
 
@@ -285,7 +287,8 @@ void TessavinAudioProcessor::Voice::computeLevelsAndFactors (const VoiceParamSna
                                                  scratch.activeLevel.data() });
 }
 
-void TessavinAudioProcessor::Voice::computeNormaliser (const VoiceParamSnapshot& q, bool exact, bool sameSpectra) noexcept
+inline void TessavinAudioProcessor::Voice::computeNormaliser (const VoiceParamSnapshot& q, bool exact,
+                                                              bool sameSpectra) noexcept
 {
     auto& v = params;
     const int count = v.partialCount;
@@ -353,7 +356,8 @@ void TessavinAudioProcessor::Voice::computeNormaliser (const VoiceParamSnapshot&
     v.normaliser = outputHeadroom / std::max (sum, 1.0f);
 }
 
-void TessavinAudioProcessor::Voice::computeOscillatorCoefficients (bool exact, double sampleRate, bool wasValid) noexcept
+inline void TessavinAudioProcessor::Voice::computeOscillatorCoefficients (bool exact, double sampleRate,
+                                                                          bool wasValid) noexcept
 {
     auto& v = params;
 
@@ -398,7 +402,7 @@ void TessavinAudioProcessor::Voice::computeOscillatorCoefficients (bool exact, d
     computeCharacterWeights (a, D, wasValid);
 }
 
-void TessavinAudioProcessor::Voice::computeCharacterWeights (double a, double D, bool wasValid) noexcept
+inline void TessavinAudioProcessor::Voice::computeCharacterWeights (double a, double D, bool wasValid) noexcept
 {
     auto& v = params;
 
@@ -457,8 +461,8 @@ void TessavinAudioProcessor::Voice::computeCharacterWeights (double a, double D,
     }
 }
 
-void TessavinAudioProcessor::Voice::computeStereoAndGain (const VoiceParamSnapshot& q, const ModulationVector& mod,
-                                                           float volumeGain, bool wasValid) noexcept
+inline void TessavinAudioProcessor::Voice::computeStereoAndGain (const VoiceParamSnapshot& q, const ModulationVector& mod,
+                                                                 float volumeGain, bool wasValid) noexcept
 {
     auto& v = params;
 

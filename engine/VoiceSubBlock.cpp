@@ -129,6 +129,25 @@ int TessavinAudioProcessor::Voice::renderSubBlock (juce::AudioBuffer<float>& buf
     return plan.length;
 }
 
+int TessavinAudioProcessor::Voice::driveSplitPartial() const noexcept
+{
+    // The first partial that may reach the split frequency at its fastest
+    // (detune and chorus both sharpening it), rounded down to a whole group
+    // of the partial pass so every array stays aligned.
+    const auto& v = params;
+    const double fastest = v.pitch * std::max (v.detuneRatio, 1.0 / v.detuneRatio) * v.chorusRatio;
+    if (! (fastest > 0.0))
+        return stride;
+
+    const double reach = VoiceDrive::splitFrequency / fastest - 1.0;
+    if (reach >= (double) stride)
+        return stride;
+
+    constexpr int group = 2 * PartialKernels::maxLanes;
+    const int first = std::max (0, (int) std::ceil (reach));
+    return first / group * group;
+}
+
 TessavinAudioProcessor::Voice::SubBlockPlan TessavinAudioProcessor::Voice::prepareSamples (int length,
                                                                                           bool saveCpu) noexcept
 {
@@ -153,7 +172,7 @@ TessavinAudioProcessor::Voice::SubBlockPlan TessavinAudioProcessor::Voice::prepa
     return plan;
 }
 
-void TessavinAudioProcessor::Voice::prepareEnvelopes (SubBlockPlan& plan, SubBlockEnvelopes& envelopes) noexcept
+inline void TessavinAudioProcessor::Voice::prepareEnvelopes (SubBlockPlan& plan, SubBlockEnvelopes& envelopes) noexcept
 {
     const int length = plan.length;
 
@@ -189,7 +208,7 @@ void TessavinAudioProcessor::Voice::prepareEnvelopes (SubBlockPlan& plan, SubBlo
     note.env4Level = note.envelopes[3].renderLast (n);
 }
 
-void TessavinAudioProcessor::Voice::prepareCharacter (SubBlockPlan& plan) noexcept
+inline void TessavinAudioProcessor::Voice::prepareCharacter (SubBlockPlan& plan) noexcept
 {
     auto& at = scratch.samples;
     auto& held = heldArrays;
@@ -254,7 +273,7 @@ void TessavinAudioProcessor::Voice::prepareCharacter (SubBlockPlan& plan) noexce
     plan.w = firstW;
 }
 
-void TessavinAudioProcessor::Voice::prepareShape (SubBlockPlan& plan, const SubBlockEnvelopes& envelopes,
+inline void TessavinAudioProcessor::Voice::prepareShape (SubBlockPlan& plan, const SubBlockEnvelopes& envelopes,
                                                    bool saveCpu) noexcept
 {
     auto& at = scratch.samples;
@@ -300,7 +319,7 @@ void TessavinAudioProcessor::Voice::prepareShape (SubBlockPlan& plan, const SubB
     }
 }
 
-void TessavinAudioProcessor::Voice::prepareChorusMix (SubBlockPlan& plan, bool primedBefore) noexcept
+inline void TessavinAudioProcessor::Voice::prepareChorusMix (SubBlockPlan& plan, bool primedBefore) noexcept
 {
     auto& at = scratch.samples;
     auto& held = heldArrays;
@@ -359,7 +378,7 @@ void TessavinAudioProcessor::Voice::prepareChorusMix (SubBlockPlan& plan, bool p
     note.chorusMix = mix;
 }
 
-void TessavinAudioProcessor::Voice::preparePartialAmplitudes (int n, bool primedBefore) noexcept
+inline void TessavinAudioProcessor::Voice::preparePartialAmplitudes (int n, bool primedBefore) noexcept
 {
     auto& at = scratch.samples;
     auto& held = heldArrays;
@@ -381,7 +400,7 @@ void TessavinAudioProcessor::Voice::preparePartialAmplitudes (int n, bool primed
     }
 }
 
-void TessavinAudioProcessor::Voice::prepareVoiceDrive (int n) noexcept
+inline void TessavinAudioProcessor::Voice::prepareVoiceDrive (int n) noexcept
 {
     auto& held = heldArrays;
 
@@ -419,7 +438,7 @@ void TessavinAudioProcessor::Voice::prepareVoiceDrive (int n) noexcept
     }
 }
 
-void TessavinAudioProcessor::Voice::prepareOutputSmoothers (int n, bool primedBefore,
+inline void TessavinAudioProcessor::Voice::prepareOutputSmoothers (int n, bool primedBefore,
                                                             SubBlockEnvelopes& envelopes) noexcept
 {
     auto& held = heldArrays;
