@@ -4,6 +4,7 @@
 #include "engine/SpectralShape.h"
 #include "engine/VoiceDrive.h"
 #include "engine/VoiceEnvelope.h"
+#include "engine/VoiceMaths.h"
 #include "plugin/TessavinAudioProcessor.h"
 
 #include <algorithm>
@@ -11,122 +12,6 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-
-/** Sizes of the per-partial arrays. */
-namespace PartialLayout
-{
-    constexpr int numPartials = 50;
-    /** Per-partial arrays are padded to whole vectors of the widest unit the loops may use. */
-    constexpr int stride = 56;
-    /** Longest stretch rendered from one set of modulation values and parameters. */
-    constexpr int subBlockLength = 32;
-}
-
-template <typename T>
-using PartialArray = std::array<T, PartialLayout::stride>;
-
-/** A pair of channel gains. */
-struct StereoGains
-{
-    float left = 1.0f;
-    float right = 1.0f;
-};
-
-/** Odd/even (−1..1) and tilt (−1..1, ±12 dB at partial 50) factor of partial number n (1..50). */
-float computePartialFactor (int partialNumber, float oddEven, float tilt) noexcept;
-
-/**
-    computePartialFactor of partials 1..count (count ≤ PartialLayout::stride) into
-    factors[0..count), as one loop over vectors: the same decibels, and 10^(dB/20)
-    within one float ulp of the library's powf.
-*/
-void computePartialFactors (float oddEven, float tilt, int count, float* factors) noexcept;
-
-/** Partials of a note that stay below Nyquist when partial 1 may reach topFrequency, 0..partialCount. */
-int audiblePartialCount (double sampleRate, double topFrequency, int partialCount) noexcept;
-
-/** Constant-power stereo placement of partial index p (0..49) for a spread 0..1; partial 1 stays centred. */
-StereoGains computeSpreadGains (int partialIndex, float spread) noexcept;
-
-/** Constant-power pan law for −1..1: √2 on one side at the extremes, 1 and 1 in the centre. */
-StereoGains computePanGains (float pan) noexcept;
-
-/** The voice drive's soft clip of a sum x for a drive 0..1 (unshaped at 0.001 or less). */
-float shapeVoiceDrive (float x, float drive) noexcept;
-
-/** The parameters a voice reads, copied once per render call. */
-struct VoiceParamSnapshot
-{
-    std::array<float, PartialLayout::numPartials> levelsA {};   ///< harmonic1..50 × 0.01
-    std::array<float, PartialLayout::numPartials> levelsB {};   ///< Spectrum B
-    float morph = 0.0f;
-    float octaveShift = 0.0f;   ///< master octave item − 2, plus octave
-    float bandCount = 0.0f;
-    float detune = 0.0f;
-    float chorus = 0.0f;
-    float stereoSpread = 0.0f;
-    float spectralSlope = 0.0f;
-    float spectralBulk = 0.0f;
-    float spectralBulkPosition = 0.0f;
-    float spectralBulkWidth = 1.0f;
-    float spectralBandsAmount = 0.0f;
-    float spectralSlopeAmount = 0.0f;
-    float spectralBulkPositionAmount = 0.0f;
-    float spectralBulkWidthAmount = 0.0f;
-    float spectralBulkHeightAmount = 0.0f;
-    float spectralEnvAmount = 1.0f;
-    float ampVelocity = 1.0f;
-    float ampVolume = 1.0f;
-    float ampPan = 0.0f;
-    float lfoDepthA = 0.0f;
-    float lfoDepthB = 0.0f;
-    float lfoMorph = 0.0f;
-    bool bulkModeFree = false;
-
-    bool operator== (const VoiceParamSnapshot& other) const noexcept;
-    bool operator!= (const VoiceParamSnapshot& other) const noexcept { return ! operator== (other); }
-};
-
-/** What a voice derives from a snapshot and a sub-block's modulation. */
-struct VoiceParams
-{
-    // Oscillator coefficients, read every sample: declared first and aligned so
-    // the partial loops run on whole vectors.
-    alignas (64) PartialArray<double> stepSine {};          ///< main bank, per-sample rotation
-    alignas (64) PartialArray<double> stepCosine {};
-    alignas (64) PartialArray<double> chorusStepSine {};    ///< chorus bank
-    alignas (64) PartialArray<double> chorusStepCosine {};
-    alignas (64) PartialArray<double> secondWeight {};      ///< character's second harmonic, faded near Nyquist
-    alignas (64) PartialArray<double> thirdWeight {};       ///< character's third harmonic
-
-    alignas (64) PartialArray<float> levels {};        ///< morphed level × partial factor
-    alignas (64) PartialArray<float> levelsA {};       ///< Spectrum A × partial factor
-    alignas (64) PartialArray<float> levelsB {};       ///< Spectrum B × partial factor
-    alignas (64) PartialArray<float> partialFactor {}; ///< odd/even and tilt
-    alignas (64) PartialArray<float> spreadLeft {};
-    alignas (64) PartialArray<float> spreadRight {};
-
-    float bandCount = 1.0f;     ///< modulated band count, before the envelope
-    int partialCount = 1;       ///< partials that may sound, 1..50
-    int audibleCount = 0;       ///< partials below Nyquist, 0..partialCount
-    bool bulkFree = false;
-    float morph = 0.0f;
-    float normaliser = 0.22f;
-
-    double pitch = 440.0;       ///< Hz of partial 1
-    double detuneRatio = 1.0;
-    double chorusRatio = 1.0;
-    bool chorusOn = false;
-
-    float panLeft = 1.0f, panRight = 1.0f;
-    float gain = 1.0f;
-    float velocitySensitivity = 1.0f;
-    float depthA = 0.0f, depthB = 0.0f;   ///< master LFO depths after modulation
-
-    SpectralShape shape;                   ///< modulated, before the envelope
-    SpectralEnvelopeAmounts envelopeAmounts;
-    bool envelopeMovesShape = false;       ///< any envelope amount is not 0
-};
 
 /**
     One synthesiser voice: a held note rendered as a sum of up to 50 sine
@@ -151,6 +36,12 @@ struct VoiceParams
 
     Every voice owns a tail voice, which plays a 3 ms fade of a note that was
     cut off (a stolen voice), so stealing never clicks.
+
+    The code is split by concern: Voice.cpp the lifecycle (notes, the tail,
+    the render call), VoiceParameters.cpp the snapshot, modulation and derived
+    parameters, VoiceBandLevels.cpp the per-band LFO modulation,
+    VoiceSubBlock.cpp a sub-block's per-sample preparation, VoiceOutput.cpp
+    the partial pass and the output stage; VoiceMaths.h the free arithmetic.
 */
 class TessavinAudioProcessor::Voice : public juce::SynthesiserVoice
 {
@@ -390,10 +281,35 @@ private:
         double w = 0.0;          ///< the character amount at the first sample
     };
 
+    /** The envelopes' values over a sub-block, as the steps of prepareSamples read them. */
+    struct SubBlockEnvelopes
+    {
+        alignas (32) std::array<float, PartialLayout::subBlockLength> ampLevels;   ///< unless the envelope holds
+        float ampHeld = 0.0f;        ///< the amplitude envelope's level while it holds
+        bool ampHolds = false;
+        float spectralHeld = 0.0f;   ///< the spectral envelope's level while it holds, else at the first sample
+        bool spectralHolds = false;
+    };
+
     //==============================================================================
     void takeParameterSnapshot (VoiceParamSnapshot& snapshot) const noexcept;
+    /** Whether two snapshots agree in everything but the spectra (which are compared byte by byte apart). */
+    static bool sameVoiceSnapshot (const VoiceParamSnapshot& a, const VoiceParamSnapshot& b) noexcept;
     void computeVoiceParams (const VoiceParamSnapshot& q, const ModulationVector& mod, float volumeGain,
                              float morphOffset);
+    // The steps of computeVoiceParams, one per part of the parameters it derives
+    // (inline, defined beside it, so that each call compiles into it).
+    inline void computeRestOfParams (const VoiceParamSnapshot& q, const ModulationVector& mod) noexcept;
+    inline void computeMorphAndPitch (const VoiceParamSnapshot& q, const ModulationVector& mod, float morphOffset,
+                                      bool exact, double sampleRate) noexcept;
+    inline void computeLevelsAndFactors (const VoiceParamSnapshot& q, const ModulationVector& mod, bool exact,
+                                         bool sameSpectra) noexcept;
+    inline void computeNormaliser (const VoiceParamSnapshot& q, bool exact, bool sameSpectra) noexcept;
+    inline void computeOscillatorCoefficients (bool exact, double sampleRate, bool wasValid) noexcept;
+    /** The character's second and third harmonic weights, faded near Nyquist, for a rotation of a per sample. */
+    inline void computeCharacterWeights (double a, double D, bool wasValid) noexcept;
+    inline void computeStereoAndGain (const VoiceParamSnapshot& q, const ModulationVector& mod, float volumeGain,
+                                      bool wasValid) noexcept;
     void refreshEnvelopes (bool force) noexcept;
     /** The bend ratio of a wheel position 0..16383 (8192 centred) under the current bend range. */
     double bendRatioForWheel (int wheelPosition) const noexcept;
@@ -414,12 +330,24 @@ private:
     bool turnBandLfo (size_t lfo, double increment, const double* start, int index) noexcept;
     void prepareMasterLfo (int hostStart, int length, int partialLimit);
     SubBlockPlan prepareSamples (int length, bool saveCpu) noexcept;
+    // The steps of prepareSamples, one per quantity it prepares (inline, defined
+    // beside it, so that each call compiles into it).
+    inline void prepareEnvelopes (SubBlockPlan& plan, SubBlockEnvelopes& envelopes) noexcept;
+    inline void prepareCharacter (SubBlockPlan& plan) noexcept;
+    inline void prepareShape (SubBlockPlan& plan, const SubBlockEnvelopes& envelopes, bool saveCpu) noexcept;
+    inline void prepareChorusMix (SubBlockPlan& plan, bool primedBefore) noexcept;
+    inline void preparePartialAmplitudes (int n, bool primedBefore) noexcept;
+    inline void prepareVoiceDrive (int n) noexcept;
+    inline void prepareOutputSmoothers (int n, bool primedBefore, SubBlockEnvelopes& envelopes) noexcept;
     bool prepareMovingShape (int length) noexcept;
     void fillMovingShape (int length) noexcept;
     void renderPartials (const SubBlockPlan& plan, int turningPadded, bool stereo, bool formant) noexcept;
+    /** Where a moving shape's gains lie on a line over the sub-block, gives the pass that line's ends. */
+    void takeShapeLine (const SubBlockPlan& plan, PartialKernels::Partials& in, int turningPadded,
+                        bool formant) noexcept;
     void writeOutput (juce::AudioBuffer<float>& buffer, int hostStart, int length) noexcept;
     /** True when the drive shapes this sub-block: on its path already, or rising above its threshold. */
-    bool drivesThisSubBlock() const noexcept;
+    bool drivesThisSubBlock() const noexcept { return note.driveEngaged || scratch.driveRises; }
     int driveSplitPartial() const noexcept;
     void prepareMidpointBank (int first, int count) noexcept;
     void driveChannels (int channelCount, float* shapedLeft, float* shapedRight, int length) noexcept;

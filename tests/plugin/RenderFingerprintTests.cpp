@@ -1,3 +1,5 @@
+#include "engine/Voice.h"
+#include "plugin/ParameterLayout.h"
 #include "plugin/PatchRandomiser.h"
 #include "tests/InstructionSets.h"
 #include "tests/RenderFixture.h"
@@ -13,8 +15,11 @@
 // The instrument's output, bit for bit, for a table of renders: random
 // patches and factory presets at several rates and block sizes, with a host
 // tempo, controller events that split the synthesiser's render calls, and
-// every vector build this processor has. Each render is hashed and checked
-// against tests/plugin/RenderFingerprints.txt.
+// every vector build this processor has; further cases add to a patch what
+// reaches the voice's rarer paths (glides, stolen notes and their tails, one
+// output channel, the voice drive, "Save CPU", LFOs on the band levels, the
+// accuracy tests' exact forms, host blocks longer than prepared). Each render
+// is hashed and checked against tests/plugin/RenderFingerprints.txt.
 //
 // A change meant only to move code about must leave every hash as it is. When
 // a change of sound is intended, write the list anew and say so in the commit:
@@ -25,6 +30,23 @@
 
 namespace
 {
+    /** What a case changes on top of its patch, to reach paths of the voice a patch may not. */
+    enum class Setup
+    {
+        patch,         ///< the patch as it is
+        monoGlide,     ///< one voice gliding legato from note to note
+        stealing,      ///< one voice for five notes: each cut note fades out in the tail, one cut mid-fade
+        oneChannel,    ///< a one-channel output, two voices (so tails too)
+        driveHigh,     ///< full voice drive from the start, the chord reaching C8
+        driveRising,   ///< the voice drive rising from 0 under sounding notes
+        saveCpu,       ///< quality "Save CPU"
+        bandLfos,      ///< LFOs 2 to 4 on "Band Levels" (sines turned on, a plain shape), LFO 2 on tilt and odd/even
+        reference,     ///< LFOs on "Band Levels", tilt and odd/even, a sine master LFO, all through the voices'
+                       ///< exact forms (the accuracy tests' reference switches)
+        recompute,     ///< every voice parameter worked out at every sub-block
+        longBlocks,    ///< host blocks longer than the processor was prepared for
+    };
+
     struct FingerprintCase
     {
         const char* name;
@@ -33,6 +55,7 @@ namespace
         int seed;            ///< a random patch from this seed, or -1
         int factoryIndex;    ///< a factory preset, or -1
         bool hostTempo;
+        Setup setup = Setup::patch;
     };
 
     const FingerprintCase cases[] = {
@@ -47,6 +70,40 @@ namespace
         { "factory58-96k-480",     96000.0, 480, -1, 58, false },
         { "factory84-48k-256",     48000.0, 256, -1, 84, true },
         { "factory102-48k-31",     48000.0,  31, -1, 102, false },
+        { "mono6-48k-256",         48000.0, 256,  6, -1, false, Setup::monoGlide },
+        { "steal7-44k-128",        44100.0, 128,  7, -1, true,  Setup::stealing },
+        { "onechannel13-48k-96",   48000.0,  96, 13, -1, false, Setup::oneChannel },
+        { "drive8-48k-512",        48000.0, 512,  8, -1, false, Setup::driveHigh },
+        { "driverise9-96k-200",    96000.0, 200,  9, -1, true,  Setup::driveRising },
+        { "savecpu10-48k-160",     48000.0, 160, 10, -1, false, Setup::saveCpu },
+        { "bandlfos14-48k-333",    48000.0, 333, 14, -1, true,  Setup::bandLfos },
+        { "reference11-44k-512",   44100.0, 512, 11, -1, true,  Setup::reference },
+        { "recompute12-48k-77",    48000.0,  77, 12, -1, false, Setup::recompute },
+        { "longblocks15-48k-700",  48000.0, 700, 15, -1, false, Setup::longBlocks },
+    };
+
+    /** The voices' test switches of a case, on for the lifetime of the object. */
+    struct ScopedVoiceSwitches
+    {
+        explicit ScopedVoiceSwitches (Setup setup)
+        {
+            using Voice = TessavinAudioProcessor::Voice;
+            const bool exact = setup == Setup::reference;
+            Voice::setExactBandLevels (exact);
+            Voice::setExactMasterLfo (exact);
+            Voice::setExactVoiceParams (exact);
+            Voice::setRecomputeVoiceParams (setup == Setup::recompute);
+        }
+        ~ScopedVoiceSwitches()
+        {
+            using Voice = TessavinAudioProcessor::Voice;
+            Voice::setExactBandLevels (false);
+            Voice::setExactMasterLfo (false);
+            Voice::setExactVoiceParams (false);
+            Voice::setRecomputeVoiceParams (false);
+        }
+        ScopedVoiceSwitches (const ScopedVoiceSwitches&) = delete;
+        ScopedVoiceSwitches& operator= (const ScopedVoiceSwitches&) = delete;
     };
 
     /** FNV-1a over the bit patterns of every sample, channel by channel. */
@@ -66,6 +123,22 @@ namespace
                 }
             }
         return hash;
+    }
+
+    /** RenderFixture::render into one output channel. */
+    juce::AudioBuffer<float> renderOneChannel (RenderFixture& fixture, int numSamples, const juce::MidiBuffer& events)
+    {
+        juce::AudioBuffer<float> out (1, numSamples);
+        out.clear();
+        for (int start = 0; start < numSamples; start += fixture.blockSize)
+        {
+            const int n = std::min (fixture.blockSize, numSamples - start);
+            juce::AudioBuffer<float> block (out.getArrayOfWritePointers(), 1, start, n);
+            juce::MidiBuffer midi;
+            midi.addEvents (events, start, n, -start);
+            fixture.processor.processBlock (block, midi);
+        }
+        return out;
     }
 
     /**
@@ -93,10 +166,52 @@ namespace
             fixture.processor.presetLibrary.applyByIndex (c.factoryIndex);
         }
 
+        const auto routeLfo = [&fixture] (int lfo, int waveform, bool perNote, float speed,
+                                          std::initializer_list<std::pair<int, float>> routes)
+        {
+            fixture.setParameter (makeLfoParamId (lfo, "Waveform"), (float) waveform);
+            fixture.setParameter (makeLfoParamId (lfo, "Mode"), perNote ? 1.0f : 0.0f);
+            fixture.setParameter (makeLfoParamId (lfo, "Sync"), 0.0f);
+            fixture.setParameter (makeLfoParamId (lfo, "Speed"), speed);
+            int route = 1;
+            for (const auto& [target, depth] : routes)
+            {
+                fixture.setParameter (makeLfoParamId (lfo, "Target" + juce::String (route)), (float) target);
+                fixture.setParameter (makeLfoParamId (lfo, "Depth" + juce::String (route)), depth);
+                ++route;
+            }
+        };
+
+        switch (c.setup)
+        {
+            case Setup::monoGlide:   fixture.setParameter ("mono", 1.0f); fixture.setParameter ("glide", 0.15f); break;
+            case Setup::stealing:    fixture.setParameter ("mono", 0.0f); fixture.setParameter ("voiceCount", 0.0f); break;
+            case Setup::oneChannel:  fixture.setParameter ("mono", 0.0f); fixture.setParameter ("voiceCount", 1.0f); break;
+            case Setup::driveHigh:   fixture.setParameter ("voiceDrive", 1.0f); fixture.setParameter ("character", 0.6f); break;
+            case Setup::driveRising: fixture.setParameter ("voiceDrive", 0.0f); break;
+            case Setup::saveCpu:     fixture.setParameter ("quality", 1.0f); break;
+            case Setup::bandLfos:
+                routeLfo (1, 0, false, 3.7f, { { modBandLevels, 0.6f }, { modTilt, 0.5f }, { modOddEven, -0.4f } });
+                routeLfo (2, 0, true, 1.3f, { { modBandLevels, 0.5f } });
+                routeLfo (3, 1, true, 5.1f, { { modBandLevels, -0.4f } });
+                break;
+            case Setup::reference:
+                fixture.setParameter ("lfoWaveform", 0.0f);
+                fixture.setParameter ("lfoDepthA", 0.7f);
+                fixture.setParameter ("lfoDepthB", -0.5f);
+                routeLfo (1, 0, true, 2.9f, { { modBandLevels, 0.6f }, { modTilt, -0.6f }, { modOddEven, 0.5f } });
+                routeLfo (2, 5, false, 4.3f, { { modBandLevels, 0.5f } });
+                break;
+            case Setup::longBlocks:  fixture.processor.prepareToPlay (c.rate, 256); break;
+            case Setup::patch:
+            case Setup::recompute:   break;
+        }
+        const ScopedVoiceSwitches switches (c.setup);
+
         const auto at = [&c] (double seconds) { return (int) (seconds * c.rate); };
         juce::MidiBuffer events;
         events.addEvent (juce::MidiMessage::noteOn (1, 36, 0.9f), 0);
-        for (const auto [note, time] : { std::pair { 60, 0.05 }, { 67, 0.051 }, { 76, 0.0513 }, { 108, 0.3 } })
+        for (const auto& [note, time] : { std::pair { 60, 0.05 }, { 67, 0.051 }, { 76, 0.0513 }, { 108, 0.3 } })
             events.addEvent (juce::MidiMessage::noteOn (1, note, 0.7f), at (time));
 
         for (int step = 0; step < 24; ++step)
@@ -106,10 +221,21 @@ namespace
             events.addEvent (juce::MidiMessage::pitchWheel (1, 8192 + ((step % 5) - 2) * 1500), at (t + 0.011) + 1);
         }
 
-        for (const auto [note, time] : { std::pair { 60, 0.9 }, { 67, 0.95 }, { 76, 1.0 }, { 108, 1.1 }, { 36, 1.4 } })
+        for (const auto& [note, time] : { std::pair { 60, 0.9 }, { 67, 0.95 }, { 76, 1.0 }, { 108, 1.1 }, { 36, 1.4 } })
             events.addEvent (juce::MidiMessage::noteOff (1, note), at (time));
 
-        const auto out = fixture.render (at (2.0), events);
+        // The rising drive comes in under the held chord and the high note.
+        int renderedSamples = 0;
+        const auto raiseDrive = [&]
+        {
+            const bool crosses = renderedSamples < at (0.35) && renderedSamples + c.block >= at (0.35);
+            renderedSamples += c.block;
+            if (c.setup == Setup::driveRising && crosses)
+                fixture.setParameter ("voiceDrive", 0.8f);
+        };
+
+        const auto out = c.setup == Setup::oneChannel ? renderOneChannel (fixture, at (2.0), events)
+                                                      : fixture.render (at (2.0), events, raiseDrive);
         fixture.processor.setPlayHead (nullptr);
         return out;
     }
@@ -193,4 +319,5 @@ INSTANTIATE_TEST_SUITE_P (EveryBuild, RenderFingerprint,
                           testing::Values (PartialKernels::InstructionSet::baseline,
                                            PartialKernels::InstructionSet::avx2,
                                            PartialKernels::InstructionSet::avx512),
-                          [] (const auto& info) { return std::string (TestInstructionSets::nameOf (info.param)); });
+                          [] (const testing::TestParamInfo<PartialKernels::InstructionSet>& p)
+                          { return std::string (TestInstructionSets::nameOf (p.param)); });

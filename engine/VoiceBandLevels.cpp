@@ -1,0 +1,320 @@
+#include "engine/Voice.h"
+
+// Per-band modulation of the voice: the "Band Levels" route of LFOs 2 to 4
+// and the master LFO's value per band and sample, with the block frame of
+// master LFO values that every voice shares.
+
+#include "engine/VoiceInternals.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+using namespace PartialLayout;
+using namespace VoiceInternals;
+
+namespace
+{
+    /** Set by the accuracy tests only (see setExactBandLevels and setExactMasterLfo). */
+    std::atomic<bool> exactBandLevels { false }, exactMasterLfo { false };
+
+    /** The shapes the band-level turn serves: the sine, and the codes that give the sine. */
+    bool isSineLfoShape (int shapeCode) noexcept
+    {
+        return isPlainLfoShape (shapeCode) && shapeCode != LfoShapes::triangle && shapeCode != LfoShapes::saw
+            && shapeCode != LfoShapes::square;
+    }
+}
+
+static_assert (TessavinAudioProcessor::bandLfoFrameStride == stride, "the frame's rows are read as partial arrays");
+
+const float* TessavinAudioProcessor::getBandLfoFrame (int bandLimit) noexcept
+{
+    if (blockLength <= 0 || (size_t) blockLength > bandLfoFrame.size())
+        return nullptr;
+
+    // Each column is filled once per block (every block's preparation clears
+    // the flags): the span of bands still missing is computed in one go, and
+    // the voices after the first find their bands complete.
+    float* frame = bandLfoFrame[0].bands.data();
+    const int limit = std::min (bandLimit, (int) TessavinIds::numBands);
+    if (limit <= bandLfoFrameLimit)
+        return frame;
+
+    int first = limit, last = 0;
+    for (int band = bandLfoFrameLimit; band < limit; ++band)
+    {
+        const auto b = (size_t) band;
+        if (blockBandLfoDepth[b] != 0.0f && ! bandLfoFrameFilled[b])
+        {
+            first = std::min (first, band);
+            last = band + 1;
+        }
+    }
+
+    if (first >= last)
+    {
+        bandLfoFrameLimit = limit;
+        return frame;
+    }
+
+    const bool plain = isPlainLfoShape (masterLfoShape);
+
+    // The plain shapes straight into the frame, sample by sample across the
+    // bands, in whole vectors of eight: the columns this adds hold current
+    // values, or the padding's values at phase 0. The sine is turned on from
+    // sample to sample, within rounding of its value at every sample.
+    if (plain)
+    {
+        constexpr int lanes = 8;
+        static_assert (bandLfoFrameStride % lanes == 0, "whole vectors fill the padded rows");
+        first -= first % lanes;
+        const int paddedLast = std::min (last + (lanes - last % lanes) % lanes, (int) bandLfoFrameStride);
+
+        alignas (64) std::array<double, bandLfoFrameStride> start {}, step {};
+        std::copy (bandLfoStart.begin(), bandLfoStart.end(), start.begin());
+        std::copy (bandLfoStep.begin(), bandLfoStep.end(), step.begin());
+
+        if (isSineLfoShape (masterLfoShape) && ! exactMasterLfo.load (std::memory_order_relaxed))
+            fillTurnedSineFrame (start.data(), step.data(), first, paddedLast, blockLength, frame, bandLfoFrameStride);
+        else
+            fillPlainLfoFrame (masterLfoShape, start.data(), step.data(), first, paddedLast, blockLength, frame,
+                               bandLfoFrameStride);
+        last = std::min (paddedLast, (int) TessavinIds::numBands);
+    }
+
+    // A band whose row this block already holds takes the row, so the frame
+    // and the rows never disagree; the random and table shapes come through
+    // the rows, which keep one cycle cache per band.
+    for (int band = first; band < last; ++band)
+    {
+        const auto b = (size_t) band;
+        const float* row = nullptr;
+
+        if (! plain && blockBandLfoDepth[b] != 0.0f && ! bandLfoFrameFilled[b])
+        {
+            row = getBandLfoRow (band);
+            if (row == nullptr)
+                return nullptr;
+        }
+        else if (plain && bandLfoCached[b])
+        {
+            row = getBandLfoRow (band);
+        }
+
+        if (row != nullptr)
+            for (int i = 0; i < blockLength; ++i)
+                bandLfoFrame[(size_t) i].bands[b] = row[i];
+
+        bandLfoFrameFilled[b] = bandLfoFrameFilled[b] || plain || row != nullptr;
+    }
+
+    bandLfoFrameLimit = limit;
+    return frame;
+}
+
+void TessavinAudioProcessor::Voice::prepareBandLevels (const ModulationVector& mod, int hostStart, int samplesRendered)
+{
+    // The pad's and envelopes' "Band Levels" value is the same for every band;
+    // LFOs 2 to 4 add their own per band, each at the band's phase and rate.
+    auto& bandLevel = scratch.bandLevelMod;
+    const float common = mod[modBandLevels];
+    std::array<float, 3> depths {};
+    bool perBand = false;
+    for (size_t k = 0; k < 3; ++k)
+    {
+        depths[k] = owner.lfoModStates[k].getPlannedBandLevelsDepth (mod[modLfo2Depth + k]);
+        perBand = perBand || depths[k] != 0.0f;
+    }
+
+    // Without LFOs 2 to 4 every band takes the common value: unchanged, it stays.
+    if (! perBand && bandLevelsCommon && std::memcmp (&common, &bandLevelsCommonValue, sizeof (float)) == 0)
+        return;
+
+    std::fill (bandLevel.begin(), bandLevel.begin() + numPartials, common);
+    std::fill (bandLevel.begin() + numPartials, bandLevel.end(), 0.0f);
+    bandLevelsCommon = ! perBand;
+    bandLevelsCommonValue = common;
+    lfoFactorsStale = true;
+
+    // All bands at once: the plain shapes in one vector pass from the phases
+    // to the levels, the others through a batch of phases. A band without
+    // master-LFO depth keeps its level.
+    alignas (64) std::array<double, numPartials> phases;
+    alignas (64) std::array<float, numPartials> values;
+    const auto& ratio = owner.blockBandLfoSpeedRatio;
+    const auto& position = owner.blockBandLfoPosition;
+
+    // Sine LFOs next to each other in the order are turned onto the levels in
+    // one pass; any other shape adds its values after those before it.
+    TurnedBandSines turned;
+    const auto addTurned = [&]
+    {
+        if (turned.count > 0)
+            turnSinesOntoBands (turned, scratch.bandLfoDepth.data(), bandLevel.data(), stride);
+        turned.count = 0;
+    };
+
+    for (int k = 0; k < 3; ++k)
+    {
+        const auto& lfo = owner.lfoModStates[(size_t) k];
+        const float depth = depths[(size_t) k];
+        if (depth == 0.0f)
+            continue;
+
+        const double advance = (double) (lfo.perNote ? samplesRendered : hostStart) * lfo.phaseIncrement;
+        const auto& start = lfo.perNote ? note.bandLfoPhases[(size_t) k] : owner.bandSharedLfoPhases[(size_t) k];
+
+        if (isSineLfoShape (lfo.shapeCode) && ! exactBandLevels.load (std::memory_order_relaxed))
+        {
+            const bool turn = turnBandLfo ((size_t) k, lfo.phaseIncrement, start.data(),
+                                           lfo.perNote ? samplesRendered : hostStart);
+            // One pass takes LFOs that all turn or all start afresh.
+            if (turned.count > 0 && turn != turned.turn)
+                addTurned();
+            auto& t = bandLfoTurns[(size_t) k];
+            const auto j = (size_t) turned.count++;
+            turned.turn = turn;
+            turned.sine[j] = t.sine.data();
+            turned.cosine[j] = t.cosine.data();
+            turned.turnSine[j] = t.turnSine.data();
+            turned.turnCosine[j] = t.turnCosine.data();
+            turned.depth[j] = depth;
+            continue;
+        }
+
+        addTurned();
+
+        if (isPlainLfoShape (lfo.shapeCode))
+        {
+            addPlainLfoToBands (lfo.shapeCode, advance, ratio.data(), start.data(), position.data(),
+                                scratch.bandLfoDepth.data(), depth, bandLevel.data(), numPartials);
+            continue;
+        }
+
+        for (size_t b = 0; b < (size_t) numPartials; ++b)
+            phases[b] = (double) ratio[b] * advance + start[b] + (double) position[b];
+
+        const int firstSeed = (lfo.perNote ? note.seed : 1000) + k;
+        owner.getLfoValues (k + 1, lfo.shapeCode, phases.data(), firstSeed, 3, bandLfoCycles[(size_t) k].data(),
+                            values.data(), numPartials);
+
+        for (size_t b = 0; b < (size_t) numPartials; ++b)
+        {
+            const float held = bandLevel[b];
+            const float moved = held + values[b] * depth;
+            bandLevel[b] = scratch.bandLfoDepth[b] == 0.0f ? held : moved;
+        }
+    }
+    addTurned();
+}
+
+void TessavinAudioProcessor::Voice::setExactBandLevels (bool exact) noexcept
+{
+    exactBandLevels.store (exact, std::memory_order_relaxed);
+}
+
+void TessavinAudioProcessor::Voice::setExactMasterLfo (bool exact) noexcept
+{
+    exactMasterLfo.store (exact, std::memory_order_relaxed);
+}
+
+bool TessavinAudioProcessor::Voice::turnBandLfo (size_t lfo, double increment, const double* start, int index) noexcept
+{
+    auto& t = bandLfoTurns[lfo];
+    const auto& ratio = owner.blockBandLfoSpeedRatio;
+
+    // One sub-block on, every band turns by its own step: sixteen turns in
+    // single precision stay within about 1e-6 of the shape.
+    const bool turn = t.heldIndex >= 0 && index == t.heldIndex + subBlockLength;
+    if (! turn)
+    {
+        // A call's first sub-block: the shape's values at the bands' phases
+        // (the cosine a quarter cycle on), and the turns when the rate or the
+        // ratios changed.
+        // Bitwise: a ratio that only looks different (−0, NaN) just works the turns out again.
+        if (increment != t.turnIncrement || std::memcmp (ratio.data(), t.turnRatio.data(), sizeof (ratio)) != 0)
+        {
+            t.turnIncrement = increment;
+            t.turnRatio = ratio;
+            for (size_t b = 0; b < (size_t) numPartials; ++b)
+            {
+                const double angle = twoPi * (double) ratio[b] * (double) subBlockLength * increment;
+                t.turnSine[b] = (float) std::sin (angle);
+                t.turnCosine[b] = (float) std::cos (angle);
+            }
+        }
+
+        const double advance = (double) index * increment;
+        alignas (64) std::array<double, numPartials> phases;
+        alignas (64) std::array<double, numPartials> quarterOn;
+        const auto& position = owner.blockBandLfoPosition;
+        for (size_t b = 0; b < (size_t) numPartials; ++b)
+        {
+            phases[b] = (double) ratio[b] * advance + start[b] + (double) position[b];
+            quarterOn[b] = phases[b] + 0.25;
+        }
+        getLfoShapeValues (LfoShapes::sine, phases.data(), 0, 0, nullptr, t.sine.data(), numPartials);
+        getLfoShapeValues (LfoShapes::sine, quarterOn.data(), 0, 0, nullptr, t.cosine.data(), numPartials);
+    }
+    t.heldIndex = index;
+
+    return turn;
+}
+
+void TessavinAudioProcessor::Voice::prepareMasterLfo (int hostStart, int length, int partialLimit)
+{
+    // The master LFO moves a band only when the band has a depth and A or B has one.
+    // The depths hold for the whole call, so the first band with one was found once.
+    const bool movedBands = firstLfoDepthBand < partialLimit;
+    scratch.lfoPerSample = movedBands && (params.depthA != 0.0f || params.depthB != 0.0f);
+
+    if (! scratch.lfoPerSample)
+    {
+        // Without a master LFO the factors hold for the whole sub-block, and
+        // from one sub-block to the next while the band levels and depths do.
+        if (! lfoFactorsStale)
+            return;
+        lfoFactorsStale = false;
+
+        for (int p = 0; p < stride; ++p)
+        {
+            const auto i = (size_t) p;
+            const float moved = scratch.bandLevelMod[i] * scratch.bandLfoDepth[i] + 1.0f;
+            scratch.lfoA[i] = moved > 0.0f ? moved : 0.0f;
+            scratch.lfoB[i] = scratch.lfoA[i];
+        }
+        return;
+    }
+
+    // This sub-block's values per sample and band: rows of the block's frame,
+    // shared by every voice, when the stretch lies inside the block.
+    const bool inBlock = hostStart >= 0 && hostStart + length <= owner.blockLength;
+    if (const float* frame = inBlock ? owner.getBandLfoFrame (partialLimit) : nullptr)
+    {
+        scratch.lfoRows = frame + (size_t) hostStart * (size_t) stride;
+        return;
+    }
+
+    // Otherwise computed here; a band the master LFO does not move reads 0.
+    scratch.lfoRows = scratch.lfoTile[0].data();
+    for (int p = 0; p < numPartials; ++p)
+    {
+        const auto i = (size_t) p;
+        const bool moved = p < partialLimit && scratch.bandLfoDepth[i] != 0.0f;
+
+        if (! moved)
+        {
+            if (! scratch.lfoColumnZero[i])
+                for (auto& row : scratch.lfoTile)
+                    row[i] = 0.0f;
+            scratch.lfoColumnZero[i] = true;
+            continue;
+        }
+
+        scratch.lfoColumnZero[i] = false;
+        for (int k = 0; k < length; ++k)
+            scratch.lfoTile[(size_t) k][i] = owner.getBandLfoValue (p, hostStart + k);
+    }
+}

@@ -1,0 +1,366 @@
+#include "engine/Voice.h"
+
+// The voice's partial pass over its oscillator banks and the output stage:
+// the sums through the voice drive (and its oversampled path near Nyquist),
+// scaled and panned onto the host buffer, or faded out in a tail voice.
+
+#include "engine/VoiceInternals.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace PartialLayout;
+using namespace VoiceInternals;
+
+void TessavinAudioProcessor::Voice::renderPartials (const SubBlockPlan& plan, int turningPadded, bool stereo,
+                                                    bool formant) noexcept
+{
+    const auto& v = params;
+
+    PartialKernels::Bank bank;
+    bank.sine = note.sine.data();
+    bank.cosine = note.cosine.data();
+    bank.chorusSine = note.chorusSine.data();
+    bank.chorusCosine = note.chorusCosine.data();
+    bank.amplitude = note.amplitude.data();
+
+    PartialKernels::Partials in;
+    in.stepSine = scratch.turnSine.data();
+    in.stepCosine = scratch.turnCosine.data();
+    in.chorusStepSine = scratch.chorusTurnSine.data();
+    in.chorusStepCosine = scratch.chorusTurnCosine.data();
+    in.cubic = { scratch.mainCubic[0].data(), scratch.mainCubic[1].data(), scratch.mainCubic[2].data(),
+                 scratch.mainCubic[3].data() };
+    in.secondWeight = v.secondWeight.data();
+    in.thirdWeight = v.thirdWeight.data();
+
+    in.levelsA = v.levelsA.data();
+    in.levelsB = v.levelsB.data();
+    in.factor = v.partialFactor.data();
+    in.gain = gains.data();
+    in.boost = boosts.data();
+    in.depth = spectralDepths.data();
+    in.active = v.bulkFree && currentShape.bulkHeight > 0.0f ? scratch.activeAudible.data() : scratch.activeLevel.data();
+    in.activeLevel = scratch.activeLevel.data();
+    in.activeAudible = scratch.activeAudible.data();
+    in.heldA = scratch.lfoA.data();
+    in.heldB = scratch.lfoB.data();
+    in.bandLevel = scratch.bandLevelMod.data();
+    in.bandDepth = scratch.bandLfoDepth.data();
+    in.lfoRows = scratch.lfoRows;
+    in.lfoRowStride = stride;
+
+    const bool crossfade = stereo && scratch.spreadCrossfade;
+    in.spreadLeft = stereo ? v.spreadLeft.data() : scratch.monoLeft.data();
+    in.spreadRight = stereo ? v.spreadRight.data() : scratch.monoRight.data();
+    in.spreadFromLeft = scratch.spreadFromLeft.data();
+    in.spreadStepLeft = scratch.spreadStepLeft.data();
+    in.spreadFromRight = scratch.spreadFromRight.data();
+    in.spreadStepRight = scratch.spreadStepRight.data();
+
+    in.morph = v.morph;
+    in.depthA = v.depthA;
+    in.depthB = v.depthB;
+    in.baseBandCount = v.bandCount;
+    in.bulkFree = v.bulkFree;
+
+    takeShapeLine (plan, in, turningPadded, formant);
+
+    // A spread crossfade runs over the whole sub-block as it was asked for.
+    if (crossfade)
+        for (int k = 0; k < plan.length; ++k)
+            scratch.samples.fade[(size_t) k] = (float) (k + 1) / (float) plan.requested;
+
+    PartialKernels::Options options;
+    options.character = plan.character;
+    options.lfoPerSample = scratch.lfoPerSample;
+    options.shapeMoves = plan.shapeMoves;
+    options.crossfade = crossfade;
+    options.formant = formant;
+
+    // The chorus bank sounds and turns for a leading stretch of the sub-block
+    // (all of it while the chorus is on; until its fade-out ends otherwise).
+    const int chorusLength = std::min (plan.chorusLength, plan.length);
+    auto pass = [&] (const PartialKernels::Bank& b, const PartialKernels::Partials& p, int count,
+                     PartialKernels::Sums& sums)
+    {
+        options.chorus = true;
+        PartialKernels::renderPartials (b, p, scratch.samples, options, count, 0, chorusLength, sums);
+        options.chorus = false;
+        PartialKernels::renderPartials (b, p, scratch.samples, options, count, chorusLength, plan.length, sums);
+    };
+
+    // On the drive's path the partials near Nyquist are summed apart, and
+    // again half a sample later from a copy of their oscillators: the drive's
+    // 2x points between samples, which no short interpolator could make.
+    const int split = scratch.driveSplit;
+    if (split >= turningPadded)
+    {
+        pass (bank, in, turningPadded, scratch.sums);
+        return;
+    }
+
+    prepareMidpointBank (split, turningPadded);
+    const auto upper = PartialKernels::partialsFrom (in, split);
+    PartialKernels::Bank midpointBank { scratch.midSine.data(), scratch.midCosine.data(), scratch.midChorusSine.data(),
+                                        scratch.midChorusCosine.data(), scratch.midAmplitude.data() };
+
+    pass (bank, in, split, scratch.sums);
+    pass (PartialKernels::bankFrom (bank, split), upper, turningPadded - split, scratch.highSums);
+    pass (PartialKernels::bankFrom (midpointBank, split), upper, turningPadded - split, scratch.highMidpointSums);
+
+    for (int k = 0; k < plan.length; ++k)
+    {
+        scratch.sums.left[k] += scratch.highSums.left[k];
+        scratch.sums.right[k] += scratch.highSums.right[k];
+    }
+}
+
+void TessavinAudioProcessor::Voice::takeShapeLine (const SubBlockPlan& plan, PartialKernels::Partials& in,
+                                                   int turningPadded, bool formant) noexcept
+{
+    const auto& v = params;
+
+    // A moving shape's gains at the sub-block's ends, once for every pass of
+    // the partials, where they lie on a line between them. Where they do not, each
+    // group of the pass follows its own (every sample's inputs needed then).
+    if (plan.shapeMoves)
+    {
+        in.shapeLast = plan.length - 1;
+        auto& at = scratch.samples;
+        float* gainFirst = scratch.shapeGainFirst.data();
+        float* boostFirst = scratch.shapeBoostFirst.data();
+        float* gainLast = scratch.shapeGainLast.data();
+        float* boostLast = scratch.shapeBoostLast.data();
+
+        // Where only the level moved since the last sub-block's line, this one
+        // goes on from its end (the gains there are those of the shape's rule
+        // at that sample), which spares working them out at the first sample.
+        const auto& amounts = v.envelopeAmounts;
+        const auto& before = scratch.lineAmounts;
+        const bool goesOn = scratch.shapeAtProbesOnly && scratch.lineTaken && scratch.lineShape == v.shape
+                            && before.bands == amounts.bands && before.slope == amounts.slope
+                            && before.position == amounts.position && before.width == amounts.width
+                            && before.height == amounts.height && scratch.lineBaseCount == v.bandCount
+                            && scratch.lineCount == turningPadded && scratch.lineFormant == formant
+                            && scratch.lineBulkFree == v.bulkFree;
+        bool onLine = goesOn
+                      && PartialKernels::continueShapeLine (in, at, formant, in.shapeLast, turningPadded, gainFirst,
+                                                            boostFirst, gainLast, boostLast);
+        if (! onLine && scratch.shapeAtProbesOnly)
+            onLine = PartialKernels::computeShapeLine (in, at, formant, in.shapeLast, turningPadded, gainFirst,
+                                                       boostFirst, gainLast, boostLast);
+
+        scratch.lineTaken = onLine;
+        if (onLine)
+        {
+            scratch.lineLevel = scratch.spectralLevels[(size_t) in.shapeLast];
+            scratch.lineShape = v.shape;
+            scratch.lineAmounts = amounts;
+            scratch.lineBaseCount = v.bandCount;
+            scratch.lineCount = turningPadded;
+            scratch.lineFormant = formant;
+            scratch.lineBulkFree = v.bulkFree;
+            in.gainFirst = scratch.shapeGainFirst.data();
+            in.gainLast = scratch.shapeGainLast.data();
+            in.boostFirst = scratch.shapeBoostFirst.data();
+            in.boostLast = scratch.shapeBoostLast.data();
+            at.shapeOnLineTo = plan.length;
+        }
+        else
+        {
+            if (scratch.shapeAtProbesOnly)
+                fillMovingShape (plan.length);
+            at.shapeOnLineTo = 0;
+        }
+    }
+    else
+    {
+        scratch.lineTaken = false;
+    }
+}
+
+void TessavinAudioProcessor::Voice::prepareMidpointBank (int first, int count) noexcept
+{
+    // Each oscillator turned on by half its step: the half angle's cosine is
+    // √((1 + cos)/2) and its sine sin / (2 cos(half)), for steps below π (the
+    // partials under Nyquist; the others are silent). The amplitudes start
+    // where the bank's do, so both passes smooth them alike.
+    for (int p = first; p < count; ++p)
+    {
+        const auto i = (size_t) p;
+        const double halfCosine = std::sqrt (std::max (0.0, 0.5 * (1.0 + scratch.turnCosine[i])));
+        const double halfSine = scratch.turnSine[i] / (2.0 * std::max (halfCosine, 1.0e-9));
+        const double chorusHalfCosine = std::sqrt (std::max (0.0, 0.5 * (1.0 + scratch.chorusTurnCosine[i])));
+        const double chorusHalfSine = scratch.chorusTurnSine[i] / (2.0 * std::max (chorusHalfCosine, 1.0e-9));
+
+        const double s = note.sine[i], c = note.cosine[i];
+        scratch.midSine[i] = c * halfSine + s * halfCosine;
+        scratch.midCosine[i] = c * halfCosine - s * halfSine;
+        const double cs = note.chorusSine[i], cc = note.chorusCosine[i];
+        scratch.midChorusSine[i] = cc * chorusHalfSine + cs * chorusHalfCosine;
+        scratch.midChorusCosine[i] = cc * chorusHalfCosine - cs * chorusHalfSine;
+        scratch.midAmplitude[i] = note.amplitude[i];
+    }
+}
+
+namespace
+{
+    /**
+        out += from · amp (· pan): a voice's sub-block onto the output. The
+        pointers are parameters marked restrict, so the loop runs on vectors
+        (GCC drops restrict on local pointers and would need more run-time
+        overlap checks than it makes for seven arrays).
+    */
+    void addScaled (float* __restrict out, const float* __restrict from, const float* __restrict amp,
+                    const float* __restrict pan, int length) noexcept
+    {
+        if (pan != nullptr)
+            for (int k = 0; k < length; ++k)
+                out[k] += from[k] * amp[k] * pan[k];
+        else
+            for (int k = 0; k < length; ++k)
+                out[k] += from[k] * amp[k];
+    }
+}
+
+void TessavinAudioProcessor::Voice::writeOutput (juce::AudioBuffer<float>& buffer, int hostStart, int length) noexcept
+{
+    const bool stereo = buffer.getNumChannels() > 1;
+    float* left = buffer.getWritePointer (0);
+    float* right = stereo ? buffer.getWritePointer (1) : nullptr;
+
+    // normaliser × sum through the voice drive: unshaped until the drive first
+    // rises in a note, then on the drive's path to the note's end.
+    alignas (32) std::array<float, subBlockLength> shapedLeft, shapedRight;
+    if (drivesThisSubBlock())
+    {
+        driveChannels (stereo ? 2 : 1, shapedLeft.data(), shapedRight.data(), length);
+        note.driveEngaged = true;
+    }
+    else
+    {
+        PartialKernels::shapeOutput (scratch.sums.left, scratch.normaliser.data(), scratch.driveK.data(),
+                                     scratch.driveScale.data(), outputHeadroom, shapedLeft.data(), length);
+        if (stereo)
+            PartialKernels::shapeOutput (scratch.sums.right, scratch.normaliser.data(), scratch.driveK.data(),
+                                         scratch.driveScale.data(), outputHeadroom, shapedRight.data(), length);
+
+        // The latest sums, to start the path from should the drive rise.
+        for (int c = 0; c < (stereo ? 2 : 1); ++c)
+        {
+            auto& recent = note.recentSums[(size_t) c];
+            const float* shaped = c == 0 ? shapedLeft.data() : shapedRight.data();
+            if (length >= VoiceDrive::primeLength)
+            {
+                // A fixed size, so the copy is a few moves rather than a library call.
+                std::copy (shaped + length - VoiceDrive::primeLength, shaped + length, recent.begin());
+                continue;
+            }
+            const int keep = VoiceDrive::primeLength - length;
+            std::copy (recent.end() - keep, recent.end(), recent.begin());
+            std::copy (shaped, shaped + length, recent.begin() + keep);
+        }
+    }
+
+    if (! isTail && length > 0)
+    {
+        // The sounding voice: plain loops over the sub-block, one per channel layout.
+        const float* amp = scratch.amp.data();
+        const float* panLeft = scratch.panLeft.data();
+        const float* panRight = scratch.panRight.data();
+        const float* fromLeft = shapedLeft.data();
+        const float* fromRight = shapedRight.data();
+        float* outLeft = left + hostStart;
+        const int last = length - 1;
+
+        if (stereo)
+        {
+            addScaled (outLeft, fromLeft, amp, panLeft, length);
+            addScaled (right + hostStart, fromRight, amp, panRight, length);
+            lastOutput = { fromLeft[last] * amp[last] * panLeft[last], fromRight[last] * amp[last] * panRight[last] };
+        }
+        else
+        {
+            addScaled (outLeft, fromLeft, amp, nullptr, length);
+            lastOutput = { fromLeft[last] * amp[last], 0.0f };
+        }
+
+        hasRendered = true;
+        return;
+    }
+
+    for (int k = 0; k < length; ++k)
+    {
+        const auto i = (size_t) k;
+        const float amp = scratch.amp[i];
+        float outLeft, outRight = 0.0f;
+        if (stereo)
+        {
+            outLeft = shapedLeft[i] * amp * scratch.panLeft[i];
+            outRight = shapedRight[i] * amp * scratch.panRight[i];
+        }
+        else
+        {
+            outLeft = shapedLeft[i] * amp;
+        }
+
+        if (isTail)
+        {
+            const float fadeGain = (float) fadeRemaining / (float) fadeLength;
+            outLeft = (fadeCarry[0] + outLeft) * fadeGain;
+            outRight = (fadeCarry[1] + outRight) * fadeGain;
+            --fadeRemaining;
+        }
+
+        left[hostStart + k] += outLeft;
+        if (stereo)
+            right[hostStart + k] += outRight;
+
+        lastOutput = { outLeft, outRight };
+    }
+
+    if (length > 0)
+        hasRendered = true;
+}
+
+void TessavinAudioProcessor::Voice::driveChannels (int channelCount, float* shapedLeft, float* shapedRight,
+                                                   int length) noexcept
+{
+    // Both channels in one call: they share the drive per sample, and the
+    // path turns the double sums into its inputs itself.
+    const bool split = scratch.driveSplit < stride;
+    const VoiceDrive::Sums sums[2] = {
+        { scratch.sums.left, split ? scratch.highSums.left : nullptr, split ? scratch.highMidpointSums.left : nullptr },
+        { scratch.sums.right, split ? scratch.highSums.right : nullptr, split ? scratch.highMidpointSums.right : nullptr },
+    };
+    float* const shaped[2] = { shapedLeft, shapedRight };
+
+    const bool engaging = ! note.driveEngaged;
+    if (engaging)
+        for (int c = 0; c < channelCount; ++c)
+            VoiceDrive::prime (note.driveChannels[(size_t) c], note.recentSums[(size_t) c].data());
+
+    VoiceDrive::Shape shape;
+    shape.gain = scratch.driveK.data();
+    shape.scale = scratch.driveScale.data();
+    shape.headroom = outputHeadroom;
+    shape.meanShare = VoiceDrive::meanShareForPitch (params.pitch);
+    VoiceDrive::processVoice (note.driveChannels.data(), sums, channelCount, scratch.normaliser.data(), shape, shaped,
+                              length);
+
+    // Onto the path mid-note: from the unshaped sum to the path's output over
+    // this sub-block, so its delay comes in without a step.
+    if (engaging)
+        for (int c = 0; c < channelCount; ++c)
+        {
+            alignas (32) std::array<float, subBlockLength> whole, low, highMidpoint;
+            VoiceDrive::normalise (sums[c].whole, nullptr, nullptr, scratch.normaliser.data(), whole.data(), low.data(),
+                                   highMidpoint.data(), length);
+            for (int k = 0; k < length; ++k)
+            {
+                const float fade = (float) (k + 1) / (float) length;
+                shaped[c][k] = whole[(size_t) k] + (shaped[c][k] - whole[(size_t) k]) * fade;
+            }
+        }
+}

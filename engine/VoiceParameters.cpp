@@ -1,0 +1,601 @@
+#include "engine/Voice.h"
+
+// The voice's parameters: the per-call snapshot of the processor's values,
+// the per-sub-block modulation, and the parameters derived from both
+// (computeVoiceParams), with the oscillators' rotation steps and the
+// character cubic made from them.
+
+#include "engine/ModulationMatrix.h"
+#include "engine/VoiceInternals.h"
+#include "engine/VoiceParamKernels.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+using namespace PartialLayout;
+using namespace VoiceInternals;
+
+namespace
+{
+    /** Set by the accuracy tests only (see setExactVoiceParams). */
+    std::atomic<bool> exactVoiceParams { false };
+
+    /** Set by the tests only (see setRecomputeVoiceParams). */
+    std::atomic<bool> recomputeVoiceParams { false };
+}
+
+void TessavinAudioProcessor::Voice::takeParameterSnapshot (VoiceParamSnapshot& q) const noexcept
+{
+    const auto& b = owner.bound;
+
+    for (size_t p = 0; p < (size_t) numPartials; ++p)
+    {
+        q.levelsA[p] = load (b.harmonic[p]) * 0.01f;
+        q.levelsB[p] = owner.levelsB[p].load();
+    }
+
+    q.morph = load (b.morph);
+    q.octaveShift = (float) ((loadInt (b.masterOctave, 0, 4) - 2) + loadInt (b.octave, -2, 2));
+    q.bandCount = load (b.bandCount);
+    q.detune = load (b.detune);
+    q.chorus = load (b.chorus);
+    q.stereoSpread = load (b.stereoSpread);
+    q.spectralSlope = load (b.spectralSlope);
+    q.spectralBulk = load (b.spectralBulk);
+    q.spectralBulkPosition = load (b.spectralBulkPosition);
+    q.spectralBulkWidth = load (b.spectralBulkWidth);
+    q.spectralBandsAmount = load (b.spectralBandsAmount);
+    q.spectralSlopeAmount = load (b.spectralSlopeAmount);
+    q.spectralBulkPositionAmount = load (b.spectralBulkPositionAmount);
+    q.spectralBulkWidthAmount = load (b.spectralBulkWidthAmount);
+    q.spectralBulkHeightAmount = load (b.spectralBulkHeightAmount);
+    q.spectralEnvAmount = load (b.spectralEnvAmount);
+    q.ampVelocity = load (b.ampVelocity);
+    q.ampVolume = load (b.ampVolume);
+    q.ampPan = load (b.ampPan);
+    q.lfoDepthA = load (b.lfo[0].depthA);
+    q.lfoDepthB = load (b.lfo[0].depthB);
+    q.lfoMorph = load (b.lfo[0].morph);
+    q.bulkModeFree = load (b.bulkMode) > 0.5f;
+}
+
+bool TessavinAudioProcessor::Voice::sameVoiceSnapshot (const VoiceParamSnapshot& a, const VoiceParamSnapshot& b) noexcept
+{
+    return a.morph == b.morph && a.octaveShift == b.octaveShift && a.bandCount == b.bandCount
+        && a.detune == b.detune && a.chorus == b.chorus && a.stereoSpread == b.stereoSpread
+        && a.spectralSlope == b.spectralSlope && a.spectralBulk == b.spectralBulk
+        && a.spectralBulkPosition == b.spectralBulkPosition && a.spectralBulkWidth == b.spectralBulkWidth
+        && a.spectralBandsAmount == b.spectralBandsAmount && a.spectralSlopeAmount == b.spectralSlopeAmount
+        && a.spectralBulkPositionAmount == b.spectralBulkPositionAmount
+        && a.spectralBulkWidthAmount == b.spectralBulkWidthAmount
+        && a.spectralBulkHeightAmount == b.spectralBulkHeightAmount
+        && a.spectralEnvAmount == b.spectralEnvAmount && a.ampVelocity == b.ampVelocity
+        && a.ampVolume == b.ampVolume && a.ampPan == b.ampPan && a.lfoDepthA == b.lfoDepthA
+        && a.lfoDepthB == b.lfoDepthB && a.lfoMorph == b.lfoMorph && a.bulkModeFree == b.bulkModeFree;
+}
+
+void TessavinAudioProcessor::Voice::evaluateModulation (ModulationVector& mod, int startSample, int samplesRendered,
+                                                         float& gain)
+{
+    if (owner.padHeld)
+    {
+        // The same as the pass below for a pad at rest (the voice's gain starts at 1).
+        mod = owner.padHeldMod;
+        gain *= owner.padHeldGain;
+    }
+    else
+    {
+        mod.fill (0.0f);
+        const float fraction = (float) startSample / (float) std::max (1, owner.padBlockLength);
+        owner.applyPerformanceModulation (mod, gain, note.velocity, fraction);
+    }
+
+    if (owner.env3Routes.active)
+        applyModRoutes (mod, gain, owner.env3Routes, note.env3Level, true);
+    if (owner.env4Routes.active)
+        applyModRoutes (mod, gain, owner.env4Routes, note.env4Level, true);
+
+    float values[3] = {};
+    for (int k = 0; k < 3; ++k)
+    {
+        const auto& lfo = owner.lfoModStates[(size_t) k];
+        if (! lfo.routes.active)
+            continue;
+
+        if (lfo.perNote)
+            values[k] = owner.getLfoValue (k + 1, lfo.shapeCode,
+                                           note.lfoPhases[(size_t) k] + lfo.phaseIncrement * samplesRendered,
+                                           note.seed + k);
+        else
+            values[k] = owner.getLfoValue (k + 1, lfo.shapeCode, lfo.phase + lfo.phaseIncrement * startSample,
+                                           1000 + k);
+    }
+
+    owner.applyPlannedLfoModulation (mod, gain, values);
+}
+
+void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot& q, const ModulationVector& mod,
+                                                         float volumeGain, float morphOffset)
+{
+    const bool wasValid = paramsValid;
+    const bool exact = exactVoiceParams.load (std::memory_order_relaxed);
+    const double sampleRate = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
+    const auto& v = params;
+
+    // Everything but the pitch, the tilt, the odd/even and the morph (which
+    // LFOs and envelopes move most) holds while the snapshot, the gain and the
+    // rest of the modulation do: those parts are then left as they are. (The
+    // band levels are not read here.)
+    ModulationVector restMod = mod;
+    restMod[modPitch] = restMod[modTilt] = restMod[modOddEven] = restMod[modMorph] = restMod[modBandLevels] = 0.0f;
+    const bool sameRest = wasValid && ! snapshotChanged && volumeGain == restVolumeGain
+                          && ! recomputeVoiceParams.load (std::memory_order_relaxed)
+                          && sameBits (restMod, restModulation);
+    if (! sameRest)
+    {
+        restModulation = restMod;
+        restVolumeGain = volumeGain;
+        computeRestOfParams (q, mod);
+    }
+
+    computeMorphAndPitch (q, mod, morphOffset, exact, sampleRate);
+    const bool sameSpectra = wasValid && ! spectraChanged;
+    computeLevelsAndFactors (q, mod, exact, sameSpectra);
+    computeNormaliser (q, exact, sameSpectra);
+
+    // Oscillator coefficients for all 50 partials, so a partial that keeps fading
+    // after the count drops still turns at its own frequency.
+    if (! wasValid || v.pitch != coefficientPitch || v.detuneRatio != coefficientDetuneRatio
+        || v.chorusRatio != coefficientChorusRatio || v.chorusOn != coefficientChorusOn
+        || sampleRate != coefficientSampleRate || exact != coefficientsExact)
+        computeOscillatorCoefficients (exact, sampleRate, wasValid);
+
+    // The spread crosses over only in the sub-block it moved in.
+    scratch.spreadCrossfade = false;
+    if (! sameRest)
+        computeStereoAndGain (q, mod, volumeGain, wasValid);
+}
+
+inline void TessavinAudioProcessor::Voice::computeRestOfParams (const VoiceParamSnapshot& q,
+                                                                const ModulationVector& mod) noexcept
+{
+    // Everything of the first part that neither the pitch, the tilt, the
+    // odd/even, the morph nor the band levels reach.
+    auto& v = params;
+
+    // Shape and envelope amounts.
+    v.shape = applySpectralShapeModulation ({ q.bandCount, q.spectralSlope, q.spectralBulk,
+                                              q.spectralBulkPosition, q.spectralBulkWidth }, mod);
+    v.bandCount = v.shape.bandCount;
+
+    const float envAmount = clampTo (q.spectralEnvAmount + mod[modSpectralEnv], 0.0f, 1.0f);
+    v.envelopeAmounts = { q.spectralBandsAmount * envAmount, q.spectralSlopeAmount * envAmount,
+                          q.spectralBulkPositionAmount * envAmount, q.spectralBulkWidthAmount * envAmount,
+                          q.spectralBulkHeightAmount * envAmount };
+    const auto& e = v.envelopeAmounts;
+    v.envelopeMovesShape = e.bands != 0.0f || e.slope != 0.0f || e.position != 0.0f || e.width != 0.0f
+                           || e.height != 0.0f;
+
+    // With a formant that can rise, every partial may sound; otherwise only those
+    // the band count can reach with the envelope.
+    if (std::max (v.envelopeAmounts.height, 0.0f) + v.shape.bulkHeight > 0.0f)
+    {
+        v.partialCount = numPartials;
+    }
+    else
+    {
+        const float reach = std::max (clampTo (v.bandCount + v.envelopeAmounts.bands, 0.0f, 50.0f), v.bandCount);
+        v.partialCount = (int) clampTo (std::ceil (reach - 0.001f), 1.0f, 50.0f);
+    }
+    v.bulkFree = q.bulkModeFree;
+
+    // Detune and chorus.
+    const float detuneCents = clampTo (q.detune + 25.0f * mod[modDetune], 0.0f, 25.0f);
+    const float chorusCents = clampTo (q.chorus + 25.0f * mod[modChorus], 0.0f, 25.0f);
+    if (detuneCents != ratioDetuneCents)
+    {
+        ratioDetuneCents = detuneCents;
+        detuneRatioValue = std::pow (2.0, (double) detuneCents / 1200.0);
+    }
+    if (chorusCents != ratioChorusCents)
+    {
+        ratioChorusCents = chorusCents;
+        chorusRatioValue = std::pow (2.0, (double) chorusCents / 1200.0);
+    }
+    v.detuneRatio = detuneRatioValue;
+    v.chorusOn = chorusCents > 0.01f;
+    v.chorusRatio = chorusRatioValue;
+}
+
+inline void TessavinAudioProcessor::Voice::computeMorphAndPitch (const VoiceParamSnapshot& q, const ModulationVector& mod,
+                                                                 float morphOffset, bool exact, double sampleRate) noexcept
+{
+    auto& v = params;
+
+    // The morph moves with the master LFO's block value as well.
+    v.morph = applyMorphModulation (q.morph, mod, morphOffset);
+
+    // Pitch.
+    const double octaves = (double) q.octaveShift + (double) mod[modPitch];
+    v.pitch = (exact ? std::pow (2.0, octaves) : std::exp2 (octaves)) * note.bendRatio * note.glideFrequency;
+
+    v.audibleCount = audiblePartialCount (sampleRate, v.detuneRatio * v.pitch * v.chorusRatio, v.partialCount);
+}
+
+inline void TessavinAudioProcessor::Voice::computeLevelsAndFactors (const VoiceParamSnapshot& q,
+                                                                    const ModulationVector& mod, bool exact,
+                                                                    bool sameSpectra) noexcept
+{
+    auto& v = params;
+
+    // Levels with the odd/even and tilt factors; the partials above the count stay silent.
+    const float oddEven = mod[modOddEven];
+    const float tilt = mod[modTilt];
+    if (! sameSpectra)
+    {
+        // The spectra in padded arrays, so the level pass runs over whole vectors.
+        std::copy (q.levelsA.begin(), q.levelsA.end(), paddedLevelsA.begin());
+        std::copy (q.levelsB.begin(), q.levelsB.end(), paddedLevelsB.begin());
+    }
+
+    // The factors are kept while odd/even and tilt hold (a pitch that moves alone leaves them).
+    VoiceParamKernels::LevelInputs levelIn;
+    auto& factors = partialFactors;
+    levelIn.factors = factors.data();
+    if (! (factorsValid && factorsExact == exact && std::memcmp (&oddEven, &factorsOddEven, sizeof (float)) == 0
+           && std::memcmp (&tilt, &factorsTilt, sizeof (float)) == 0))
+    {
+        if (oddEven == 0.0f && tilt == 0.0f)
+        {
+            std::fill (factors.begin(), factors.begin() + numPartials, 1.0f);
+        }
+        else if (exact)
+        {
+            computePartialFactors (oddEven, tilt, numPartials, factors.data());
+        }
+        else
+        {
+            // A tilt that moves alone leaves the odd/even factors; the level pass
+            // multiplies them by the tilt gains (a few units in the last place).
+            if (! (oddEvenFactorsValid && std::memcmp (&oddEven, &oddEvenFactorsInput, sizeof (float)) == 0))
+            {
+                computePartialFactors (oddEven, 0.0f, numPartials, oddEvenFactors.data());
+                oddEvenFactorsInput = oddEven;
+                oddEvenFactorsValid = true;
+            }
+            levelIn.factors = oddEvenFactors.data();
+            levelIn.tilt = tilt;
+            levelIn.tilted = tilt != 0.0f;
+        }
+        factorsOddEven = oddEven;
+        factorsTilt = tilt;
+        factorsValid = true;
+        factorsExact = exact;
+    }
+
+    const int count = v.partialCount;
+    const float morph = v.morph;
+    levelIn.levelsA = paddedLevelsA.data();
+    levelIn.levelsB = paddedLevelsB.data();
+    levelIn.morph = morph;
+    levelIn.count = count;
+    levelIn.audible = v.audibleCount;
+    VoiceParamKernels::computeLevels (levelIn, { factors.data(), v.partialFactor.data(), v.levelsA.data(),
+                                                 v.levelsB.data(), v.levels.data(), scratch.activeAudible.data(),
+                                                 scratch.activeLevel.data() });
+}
+
+inline void TessavinAudioProcessor::Voice::computeNormaliser (const VoiceParamSnapshot& q, bool exact,
+                                                              bool sameSpectra) noexcept
+{
+    auto& v = params;
+    const int count = v.partialCount;
+    const float morph = v.morph;
+
+    // Normaliser: the raw level under the band count, plus a free formant's boost.
+    if (exact)
+    {
+        // Kept while the spectra, the morph and the count hold; added in partial order.
+        if (! (sameSpectra && morph == levelSumMorph && v.bandCount == levelSumBandCount && count == levelSumCount))
+        {
+            alignas (64) PartialArray<float> weighted;
+            for (int p = 0; p < numPartials; ++p)
+            {
+                const auto i = (size_t) p;
+                weighted[i] = clampTo (v.bandCount - partialTables.index[i], 0.0f, 1.0f)
+                            * (q.levelsA[i] + (q.levelsB[i] - q.levelsA[i]) * morph);
+            }
+
+            float rawSum = 0.0f;
+            for (int p = 0; p < count; ++p)
+                rawSum += weighted[(size_t) p];
+
+            levelSum = rawSum;
+            levelSumMorph = morph;
+            levelSumBandCount = v.bandCount;
+            levelSumCount = count;
+        }
+        levelSplitCount = -1;
+    }
+    else
+    {
+        // The sum is linear in the morph: Σw·A + morph·Σw·(B − A), the two sums
+        // kept while the spectra, the band count and the count hold.
+        if (! (sameSpectra && v.bandCount == levelSplitBandCount && count == levelSplitCount))
+        {
+            double sumA = 0.0, sumDifference = 0.0;
+            for (int p = 0; p < count; ++p)
+            {
+                const auto i = (size_t) p;
+                const double w = clampTo (v.bandCount - partialTables.index[i], 0.0f, 1.0f);
+                sumA += w * q.levelsA[i];
+                sumDifference += w * ((double) q.levelsB[i] - (double) q.levelsA[i]);
+            }
+            levelSplitA = sumA;
+            levelSplitDifference = sumDifference;
+            levelSplitBandCount = v.bandCount;
+            levelSplitCount = count;
+        }
+        levelSum = (float) (levelSplitA + (double) morph * levelSplitDifference);
+        levelSumCount = -1;
+    }
+    float sum = levelSum;
+
+    const float freeHeight = clampTo (std::max (v.envelopeAmounts.height, 0.0f) + v.shape.bulkHeight, 0.0f, 1.0f);
+    if (v.bulkFree && freeHeight > 0.0f)
+    {
+        const float scale = formantBoostScale (freeHeight);
+        for (int p = 0; p < v.partialCount; ++p)
+        {
+            const float d = ((float) p - (v.shape.bulkPosition - 1.0f)) / v.shape.bulkWidth;
+            sum += std::exp (-(d * d)) * scale * v.partialFactor[(size_t) p] * spectralDepths[(size_t) p];
+        }
+    }
+    v.normaliser = outputHeadroom / std::max (sum, 1.0f);
+}
+
+inline void TessavinAudioProcessor::Voice::computeOscillatorCoefficients (bool exact, double sampleRate,
+                                                                          bool wasValid) noexcept
+{
+    auto& v = params;
+
+    rotationTurning = -1;
+    coefficientPitch = v.pitch;
+    coefficientDetuneRatio = v.detuneRatio;
+    coefficientChorusRatio = v.chorusRatio;
+    coefficientChorusOn = v.chorusOn;
+    coefficientSampleRate = sampleRate;
+    coefficientsExact = exact;
+
+    // Partial n turns by a·n·dt per sample: dt = 1 for partial 1, 1/D for the
+    // even partials (odd indices), D for the odd partials above it.
+    const double a = v.pitch * twoPi / sampleRate;
+    const double mainScale = v.chorusOn ? v.chorusRatio : 1.0;
+    const double chorusScale = 1.0 / v.chorusRatio;
+    const double D = v.detuneRatio;
+
+    if (exact)
+    {
+        fillExactRotation (a, D, mainScale, chorusScale);
+        stepsInTurns = chorusStepsInTurns = false;
+    }
+    else
+    {
+        // Straight into the turns of the partial pass: what prepareRotation
+        // makes for all 50 partials. The params' steps are copied from
+        // them only when a turning count below 50 needs them, which is
+        // rare, instead of being written every time the pitch moves. The
+        // chorus bank turns only with the chorus on (a change of that
+        // makes them again), so without it its steps are not made.
+        const bool chorus = v.chorusOn;
+        VoiceParamKernels::fillRotationSteps (a, D, mainScale, chorusScale,
+                                              { scratch.turnSine.data(), scratch.turnCosine.data(),
+                                                chorus ? scratch.chorusTurnSine.data() : nullptr,
+                                                chorus ? scratch.chorusTurnCosine.data() : nullptr });
+        stepsInTurns = true;
+        chorusStepsInTurns = chorusStepsInTurns || chorus;
+        rotationTurning = numPartials;
+    }
+
+    computeCharacterWeights (a, D, wasValid);
+}
+
+inline void TessavinAudioProcessor::Voice::computeCharacterWeights (double a, double D, bool wasValid) noexcept
+{
+    auto& v = params;
+
+    // The character's harmonic weights; the cubic made from them is kept
+    // while they hold. Far below Nyquist both sit at their full value: a
+    // partial n turns by at most n·a·max(D, 1/D)·ratio, and up to an angle
+    // of 0.75 (the third harmonic's fade starts at 0.8·π/3) the limits
+    // hold, so only the partials above are worked out.
+    const double inverseD = 1.0 / D;
+    const double chorusRatio = v.chorusRatio;
+    const double stepBound = a * std::max (1.0, std::max (D, inverseD)) * chorusRatio;
+    const double reach = 0.75 / stepBound;
+    const int full = reach >= (double) numPartials ? numPartials : (reach > 0.0 ? (int) reach : 0);
+
+    // While `full` holds only the partials above it can change, and the
+    // cubics below the first that changed stay as they are.
+    auto& second = v.secondWeight;
+    auto& third = v.thirdWeight;
+    int firstChanged = stride;
+    if (! wasValid || full != weightsFull)
+    {
+        for (int p = 0; p < full; ++p)
+        {
+            second[(size_t) p] = 0.5;
+            third[(size_t) p] = 0.3;
+        }
+        for (size_t i = (size_t) numPartials; i < (size_t) stride; ++i)
+            second[i] = third[i] = 0.0;
+        weightsFull = full;
+        firstChanged = 0;
+    }
+    // Each fades from its full weight to 0 as its angle goes from 0.8 to
+    // 1 times π/2 (second) or π/3 (third): (1 − k·angle/π)/0.2 for k = 2, 3.
+    // Without a division or a branch per partial, so the loop runs on vectors.
+    constexpr double secondSlope = 10.0 / pi, thirdSlope = 15.0 / pi;
+    int differs = 0;
+    for (int p = full; p < numPartials; ++p)
+    {
+        const auto i = (size_t) p;
+        const double odd = partialTables.first[i] != 0.0 ? 1.0 : D;
+        const double dt = partialTables.evenNumber[i] != 0.0 ? inverseD : odd;
+        const double angle = a * partialTables.number[i] * dt * chorusRatio;
+        const double secondValue = 0.5 * std::min (1.0, std::max (0.0, 5.0 - angle * secondSlope));
+        const double thirdValue = 0.3 * std::min (1.0, std::max (0.0, 5.0 - angle * thirdSlope));
+        differs |= (secondValue != second[i]) | (thirdValue != third[i]);
+        second[i] = secondValue;
+        third[i] = thirdValue;
+    }
+    // Those below `full` hold their weights, so the cubics below it stay.
+    if (differs != 0)
+        firstChanged = std::min (firstChanged, full);
+    if (firstChanged < stride)
+    {
+        cubicsStaleFrom = cubicsValid ? firstChanged : std::min (cubicsStaleFrom, firstChanged);
+        cubicsValid = false;
+    }
+}
+
+inline void TessavinAudioProcessor::Voice::computeStereoAndGain (const VoiceParamSnapshot& q, const ModulationVector& mod,
+                                                                 float volumeGain, bool wasValid) noexcept
+{
+    auto& v = params;
+
+    // Stereo spread (crossfaded over this sub-block when it moved), pan, gain
+    // and the master LFO's depths.
+    const float spread = clampTo (q.stereoSpread + mod[modStereo], 0.0f, 1.0f);
+    if (! wasValid || spread != spreadValue)
+    {
+        if (wasValid)
+        {
+            scratch.spreadFromLeft = v.spreadLeft;
+            scratch.spreadFromRight = v.spreadRight;
+        }
+
+        for (int p = 0; p < numPartials; ++p)
+        {
+            const auto placement = computeSpreadGains (p, spread);
+            v.spreadLeft[(size_t) p] = placement.left;
+            v.spreadRight[(size_t) p] = placement.right;
+        }
+
+        if (wasValid)
+        {
+            for (size_t p = 0; p < (size_t) stride; ++p)
+            {
+                scratch.spreadStepLeft[p] = v.spreadLeft[p] - scratch.spreadFromLeft[p];
+                scratch.spreadStepRight[p] = v.spreadRight[p] - scratch.spreadFromRight[p];
+            }
+            scratch.spreadCrossfade = true;
+        }
+        spreadValue = spread;
+    }
+
+    const float panInput = q.ampPan + mod[modPan];
+    if (! (panInput == panGainsInput))
+    {
+        const auto pan = computePanGains (panInput);
+        panGainsInput = panInput;
+        v.panLeft = pan.left;
+        v.panRight = pan.right;
+    }
+    v.gain = q.ampVolume * q.ampVolume * volumeGain;
+    v.velocitySensitivity = q.ampVelocity;
+    v.depthB = modulateSignedDepth (q.lfoDepthB, mod[modMasterLfoDepth]);
+    v.depthA = modulateSignedDepth (q.lfoDepthA, mod[modMasterLfoDepth]);
+}
+
+void TessavinAudioProcessor::Voice::fillExactRotation (double a, double detune, double mainScale,
+                                                        double chorusScale) noexcept
+{
+    // Every partial's own angle through the library's sine and cosine.
+    auto& v = params;
+    for (int p = 0; p < stride; ++p)
+    {
+        const auto i = (size_t) p;
+        if (p >= numPartials)
+        {
+            v.stepSine[i] = v.chorusStepSine[i] = 0.0;
+            v.stepCosine[i] = v.chorusStepCosine[i] = 1.0;
+            continue;
+        }
+
+        const int n = p + 1;
+        const double dt = n == 1 ? 1.0 : (n % 2 == 0 ? 1.0 / detune : detune);
+        const double angle = a * (double) n * dt;
+        v.stepSine[i] = std::sin (angle * mainScale);
+        v.stepCosine[i] = std::cos (angle * mainScale);
+        v.chorusStepSine[i] = std::sin (angle * chorusScale);
+        v.chorusStepCosine[i] = std::cos (angle * chorusScale);
+    }
+}
+
+void TessavinAudioProcessor::Voice::setExactVoiceParams (bool exact) noexcept
+{
+    exactVoiceParams.store (exact, std::memory_order_relaxed);
+}
+
+void TessavinAudioProcessor::Voice::setRecomputeVoiceParams (bool always) noexcept
+{
+    recomputeVoiceParams.store (always, std::memory_order_relaxed);
+}
+
+void TessavinAudioProcessor::Voice::prepareRotation (int turning) noexcept
+{
+    // Steps made straight into the turns go to the params first, whole.
+    if (stepsInTurns)
+    {
+        params.stepSine = scratch.turnSine;
+        params.stepCosine = scratch.turnCosine;
+        stepsInTurns = false;
+    }
+    if (chorusStepsInTurns)
+    {
+        params.chorusStepSine = scratch.chorusTurnSine;
+        params.chorusStepCosine = scratch.chorusTurnCosine;
+        chorusStepsInTurns = false;
+    }
+
+    // The steps below the turning count, identity above it: two plain loops.
+    const int turns = std::min (turning, (int) stride);
+    for (int p = 0; p < turns; ++p)
+    {
+        const auto i = (size_t) p;
+        scratch.turnSine[i] = params.stepSine[i];
+        scratch.turnCosine[i] = params.stepCosine[i];
+        scratch.chorusTurnSine[i] = params.chorusStepSine[i];
+        scratch.chorusTurnCosine[i] = params.chorusStepCosine[i];
+    }
+    for (int p = std::max (turns, 0); p < stride; ++p)
+    {
+        const auto i = (size_t) p;
+        scratch.turnSine[i] = 0.0;
+        scratch.turnCosine[i] = 1.0;
+        scratch.chorusTurnSine[i] = 0.0;
+        scratch.chorusTurnCosine[i] = 1.0;
+    }
+}
+
+void TessavinAudioProcessor::Voice::updateCharacterCubics (double w, double norm, int count) noexcept
+{
+    const bool sameCharacter = w == cubicW && norm == cubicNorm && count <= cubicCount;
+    if (cubicsValid && sameCharacter)
+        return;
+
+    // Weights that moved near Nyquist (a moving pitch) leave the cubics below the first that changed.
+    const int from = sameCharacter ? std::min (cubicsStaleFrom, count) : 0;
+    auto& m = scratch.mainCubic;
+    PartialKernels::computeCharacterCubic (params.secondWeight.data() + from, params.thirdWeight.data() + from, w, norm,
+                                           1.0, count - from, m[0].data() + from, m[1].data() + from,
+                                           m[2].data() + from, m[3].data() + from);
+    cubicW = w;
+    cubicNorm = norm;
+    cubicCount = count;
+    cubicsStaleFrom = stride;
+    cubicsValid = true;
+}
