@@ -3,26 +3,8 @@
 #include "engine/FastTanh.h"
 #include "engine/PartialKernels.h"
 
-#include "plugin/ParameterLayout.h"
-
 #include <algorithm>
 #include <cmath>
-
-DelayStage::DelayStage()
-{
-    // The delay's divisions are a subset of the LFO sync divisions: look each one
-    // up by name, so the two lists can never disagree on a length.
-    const auto& delayNames = getDelaySyncNames();
-    const auto& syncNames = getSyncDivisionNames();
-    jassert (delayNames.size() == numDivisions);
-
-    for (int i = 0; i < numDivisions; ++i)
-    {
-        const int syncIndex = syncNames.indexOf (delayNames[i]);
-        jassert (syncIndex >= 0);
-        divisionQuarterNotes[(size_t) i] = getSyncDivisionQuarterNotes (syncIndex);
-    }
-}
 
 void DelayStage::prepare (double newSampleRate, int maxBlockSize)
 {
@@ -86,7 +68,7 @@ float DelayStage::computeDelaySamples (int mode, int divisionIndex, float freeMi
         // A host may report nonsense tempo; the delay then runs at 120 bpm.
         const double tempo = std::isfinite (bpm) ? juce::jlimit (20.0, 999.0, bpm) : 120.0;
         const auto division = (size_t) juce::jlimit (0, numDivisions - 1, divisionIndex);
-        seconds = divisionQuarterNotes[division] * 60.0 / tempo;
+        seconds = divisions[division].quarterNotes * 60.0 / tempo;
     }
 
     return juce::jlimit (1.0f, maxDelaySamples, (float) (seconds * sampleRate));

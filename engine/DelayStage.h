@@ -29,8 +29,25 @@ public:
     enum Mode { normal = 0, free, pingPong, tape };
     static constexpr int numDivisions = 12;
 
-    /** Reads the note-division lengths of the delay's sync choices. */
-    DelayStage();
+    /** One of the synced delay's note divisions: its item in the "Delay Time" choice list and its length. */
+    struct Division
+    {
+        const char* name;
+        double quarterNotes;
+    };
+
+    /**
+        The note divisions in the order of the "Delay Time" items. The stage
+        keeps its own table rather than reading the parameter layout; a test
+        checks that the names are the layout's items and the lengths those of
+        the LFO sync divisions of the same names.
+    */
+    static constexpr std::array<Division, numDivisions> divisions { {
+        { "1/16", 0.25 }, { "1/16.", 0.375 }, { "1/16T", 1.0 / 6.0 },
+        { "1/8", 0.5 },   { "1/8.", 0.75 },   { "1/8T", 1.0 / 3.0 },
+        { "1/4", 1.0 },   { "1/4.", 1.5 },    { "1/4T", 2.0 / 3.0 },
+        { "1/2", 2.0 },   { "1/2.", 3.0 },    { "1/1", 4.0 }
+    } };
 
     /** Allocates the line (4 seconds plus a margin) and sets the ramps for the rate. */
     void prepare (double sampleRate, int maxBlockSize);
@@ -70,8 +87,6 @@ private:
     void processParallel (float* left, float* right, int numSamples, float toneStart, float toneStep) noexcept;
     void processPingPong (float* left, float* right, int numSamples, float toneStart, float toneStep) noexcept;
     void advanceTapePhase (int numSamples) noexcept;
-
-    std::array<double, numDivisions> divisionQuarterNotes {};
 
     double sampleRate = 44100.0;
     float maxDelaySamples = 44100.0f * 4.0f - 8.0f;

@@ -45,6 +45,28 @@ TEST (Delay, SyncedFirstEchoLandsOnTheTempoSample)
     }
 }
 
+TEST (Delay, DivisionsAreTheDelayTimeItemsAtTheirSyncLengths)
+{
+    // The stage keeps its own division table; it must name the "Delay Time"
+    // parameter's items in their order and give each the length the LFO sync
+    // division of the same name has.
+    TestProcessorStub stub;
+    const auto* delayTime = dynamic_cast<juce::AudioParameterChoice*> (stub.parameters.getParameter ("delayTime"));
+    ASSERT_NE (delayTime, nullptr);
+    ASSERT_EQ (delayTime->choices.size(), DelayStage::numDivisions);
+
+    const auto& syncNames = getSyncDivisionNames();
+    for (int i = 0; i < DelayStage::numDivisions; ++i)
+    {
+        const auto& division = DelayStage::divisions[(size_t) i];
+        EXPECT_EQ (juce::String (division.name), delayTime->choices[i]) << "item " << i;
+
+        const int syncIndex = syncNames.indexOf (division.name);
+        ASSERT_GE (syncIndex, 0) << division.name << " is no LFO sync division";
+        EXPECT_EQ (division.quarterNotes, getSyncDivisionQuarterNotes (syncIndex)) << division.name;
+    }
+}
+
 TEST (Delay, TimeFromTempoDivisionAndFreeControl)
 {
     constexpr double rate = 44100.0;
