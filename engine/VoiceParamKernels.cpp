@@ -2,7 +2,7 @@
 
 #include "engine/FastExp.h"
 #include "engine/PartialKernels.h"
-#include "engine/Voice.h"
+#include "engine/VoiceMaths.h"
 
 #include <array>
 #include <cmath>

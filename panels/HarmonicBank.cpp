@@ -4,7 +4,7 @@
 #include "editor/TessavinLookAndFeel.h"
 #include "editor/ValueFormatters.h"
 #include "engine/SpectralShape.h"
-#include "engine/Voice.h"
+#include "engine/VoiceMaths.h"
 #include "plugin/HarmonicShapes.h"
 #include "plugin/TessavinAudioProcessor.h"
 
