@@ -1,26 +1,12 @@
 #pragma once
 
+#include "engine/ModulationVector.h"
+
 #include <array>
-#include <cmath>
 
 // The modulation system's shared records. Routes are read once per block from
 // the parameters; the per-voice and global passes add their offsets into a
 // ModulationVector indexed by modulation-target code.
-
-/** One value per modulation target; entry 0 ("None") is never written. */
-using ModulationVector = std::array<float, 35>;
-
-/**
-    Moves a signed depth by an amount: its magnitude grows by m (0..1), its sign
-    stays (0 counts as positive). Inline: every voice moves a dozen depths by it
-    every sub-block.
-*/
-inline float modulateSignedDepth (float depth, float amount) noexcept
-{
-    const float sign = depth < -0.001f ? -1.0f : 1.0f;
-    const float magnitude = std::abs (depth) + amount;
-    return sign * (magnitude < 0.0f ? 0.0f : (magnitude > 1.0f ? 1.0f : magnitude));
-}
 
 /** The three routes of one source: target codes (0 = no route) and signed depths −1..1. */
 struct ModRoutes

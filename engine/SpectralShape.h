@@ -13,10 +13,16 @@
 // results on both sides.
 
 #include "engine/FastExp.h"
-#include "engine/Modulation.h"
+#include "engine/ModulationVector.h"
 
 #include <cmath>
 
+
+namespace SpectralShapeRange
+{
+    constexpr float maxBands = 50.0f;      ///< the highest band count and formant position
+    constexpr float bandsTravel = 49.0f;   ///< bands the "Bands" and "Cutoff" targets move per unit of modulation
+}
 
 /** The five values of a spectral shape, in bands (height 0..1). */
 struct SpectralShape

@@ -3,7 +3,7 @@
 // Constants and small helpers shared by the voice's source files
 // (engine/Voice*.cpp and VoiceMaths.cpp); nothing else includes this.
 
-#include "engine/Modulation.h"
+#include "engine/ModulationVector.h"
 #include "engine/PartialKernels.h"
 #include "engine/VoiceMaths.h"
 

@@ -5,59 +5,22 @@
 // The creation order in createParameterLayout() is the order in which hosts
 // enumerate the parameters and store automation, so it must never change.
 // This file also owns the IDs of the parameter families, the modulation-target
-// list (a target's code is its index in that list) and every choice list, so the
-// layout, the engine and the editor all read the same texts.
+// list (a target's code, ModTargetCode in engine/ModulationVector.h, is its
+// index in that list) and every choice list, so the layout, the engine and the
+// editor all read the same texts.
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include "engine/ModulationVector.h"
 
 namespace TessavinIds
 {
     constexpr int numBands = 50;
     constexpr int numParameters = 199;
-    constexpr int numModTargets = 35;
+    constexpr int numModTargets = numModTargetCodes;   ///< items of the target lists, one per ModTargetCode
     constexpr int numSyncDivisions = 16;
     constexpr int numLfoShapes = 9;
 }
-
-/** Modulation-target codes: the index of each target in getModTargetNames(). */
-enum ModTargetCode : int
-{
-    modNone = 0,
-    modBandLevels,
-    modMorph,
-    modBands,
-    modSlope,
-    modCharacter,
-    modBulkPosition,
-    modBulkWidth,
-    modBulkHeight,
-    modDetune,
-    modChorus,
-    modVoiceDrive,
-    modStereo,
-    modMasterLfoSpeed,
-    modMasterLfoDepth,
-    modLfo2Depth,
-    modLfo3Depth,
-    modLfo4Depth,
-    modVolume,
-    modPan,
-    modSpectralEnv,
-    modOddEven,
-    modTilt,
-    modCutoff,
-    modResonance,
-    modPitch,
-    modDelayLevel,
-    modDelayTime,
-    modDelayFeedback,
-    modDelayTone,
-    modReverbLevel,
-    modReverbDecay,
-    modDriveAmount,
-    modDriveCrush,
-    modDriveTone
-};
 
 static_assert (modDriveTone + 1 == TessavinIds::numModTargets, "every target needs a code");
 
