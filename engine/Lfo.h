@@ -142,3 +142,26 @@ public:
 private:
     std::atomic<float> value;
 };
+
+/** A drawn shape's points and a stepped shape's steps, as the processor keeps them per LFO. */
+using DrawnLfoShape = std::array<LfoShapePoint, LfoShapes::numDrawnPoints>;
+using SteppedLfoShape = std::array<LfoShapePoint, LfoShapes::numSteps>;
+
+/** A drawn shape at a phase in cycles: straight between the points, the last blending into the first. */
+float getDrawnLfoValue (const DrawnLfoShape& points, double phase) noexcept;
+
+/** getDrawnLfoValue at `count` phases. */
+void getDrawnLfoValues (const DrawnLfoShape& points, const double* phases, float* out, int count) noexcept;
+
+/** The first stepCount (2..16) steps of a stepped shape at a phase in cycles, held, or ramped toward the next step. */
+float getSteppedLfoValue (const SteppedLfoShape& steps, int stepCount, double phase, bool ramped) noexcept;
+
+/** getSteppedLfoValue at `count` phases. */
+void getSteppedLfoValues (const SteppedLfoShape& steps, int stepCount, bool ramped, const double* phases, float* out,
+                          int count) noexcept;
+
+/**
+    A plain shape along a row, bit for bit as getLfoShapeValue gives it:
+    row[i] is the value at start + i · step for i < count. One vector loop.
+*/
+void fillPlainLfoRow (int shapeCode, double start, double step, float* row, int count) noexcept;

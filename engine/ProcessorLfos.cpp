@@ -1,0 +1,188 @@
+#include "engine/Lfo.h"
+
+#include "plugin/TessavinAudioProcessor.h"
+
+#include <cmath>
+
+// The processor's four LFOs: their rates and phases, their drawn and stepped
+// points, and the per-block master-LFO rows that every voice shares. The shapes
+// themselves are the pure functions of engine/Lfo.h.
+
+namespace
+{
+    int clampLfo (int lfo) noexcept { return juce::jlimit (0, 3, lfo); }
+
+    bool isLfo (int lfo) noexcept { return (unsigned int) lfo < 4u; }
+}
+
+float TessavinAudioProcessor::getLfoValue (int lfo, int shapeCode, double phase, int seed) const noexcept
+{
+    LfoCycleCache cache;
+    return getLfoValue (lfo, shapeCode, phase, seed, cache);
+}
+
+float TessavinAudioProcessor::getLfoValue (int lfo, int shapeCode, double phase, int seed,
+                                           LfoCycleCache& cache) const noexcept
+{
+    if (shapeCode < LfoShapes::drawn || shapeCode > LfoShapes::ramped)
+        return getLfoShapeValue (shapeCode, phase, seed, cache);
+
+    const auto index = (size_t) clampLfo (lfo);
+
+    if (shapeCode == LfoShapes::drawn)
+        return getDrawnLfoValue (lfoShapes.drawn[index], phase);
+
+    return getSteppedLfoValue (lfoShapes.stepped[index], getLfoStepCount ((int) index), phase,
+                               shapeCode == LfoShapes::ramped);
+}
+
+void TessavinAudioProcessor::getLfoValues (int lfo, int shapeCode, const double* phases, int firstSeed, int seedStep,
+                                           LfoCycleCache* caches, float* out, int count) const noexcept
+{
+    if (shapeCode < LfoShapes::drawn || shapeCode > LfoShapes::ramped)
+    {
+        getLfoShapeValues (shapeCode, phases, firstSeed, seedStep, caches, out, count);
+        return;
+    }
+
+    // The table and the step count are looked up once; the points are read one at a time, as the editor writes them.
+    const auto index = (size_t) clampLfo (lfo);
+
+    if (shapeCode == LfoShapes::drawn)
+        getDrawnLfoValues (lfoShapes.drawn[index], phases, out, count);
+    else
+        getSteppedLfoValues (lfoShapes.stepped[index], getLfoStepCount ((int) index), shapeCode == LfoShapes::ramped,
+                             phases, out, count);
+}
+
+double TessavinAudioProcessor::getLfoRateHz (int lfo) const
+{
+    const auto& block = bound.lfo[(size_t) clampLfo (lfo)];
+
+    if (! loadBool (block.sync))
+        return (double) load (block.speed);
+
+    const double bpm = juce::jlimit (20.0, 999.0, hostBpm);
+    return bpm / 60.0 / getSyncDivisionQuarterNotes (loadInt (block.division, 0, TessavinIds::numSyncDivisions - 1));
+}
+
+double TessavinAudioProcessor::pullTowardTempo (double phase, int lfo, double pullFactor) const noexcept
+{
+    const auto& block = bound.lfo[(size_t) clampLfo (lfo)];
+    const double cycle = getSyncDivisionQuarterNotes (loadInt (block.division, 0, TessavinIds::numSyncDivisions - 1));
+    const double d = hostPosition.quarterNotes / cycle - phase;
+
+    // At most half a cycle either way: the LFO never skips a cycle to catch up.
+    return phase + (d - std::round (d)) * pullFactor;
+}
+
+//==============================================================================
+void TessavinAudioProcessor::setDrawnShapePoint (int lfo, int point, float value) noexcept
+{
+    if (isLfo (lfo) && (unsigned int) point < (unsigned int) LfoShapes::numDrawnPoints)
+        lfoShapes.drawn[(size_t) lfo][(size_t) point] = juce::jlimit (-1.0f, 1.0f, std::isnan (value) ? 0.0f : value);
+}
+
+void TessavinAudioProcessor::setSteppedShapeStep (int lfo, int step, float value) noexcept
+{
+    if (isLfo (lfo) && (unsigned int) step < (unsigned int) LfoShapes::numSteps)
+        lfoShapes.stepped[(size_t) lfo][(size_t) step] = juce::jlimit (-1.0f, 1.0f, std::isnan (value) ? 0.0f : value);
+}
+
+int TessavinAudioProcessor::getLfoStepCount (int lfo) const noexcept
+{
+    return loadInt (bound.lfo[(size_t) clampLfo (lfo)].steps, LfoShapes::minSteps, LfoShapes::numSteps);
+}
+
+int TessavinAudioProcessor::getLfoShapeCode (int lfo) const noexcept
+{
+    return loadInt (bound.lfo[(size_t) clampLfo (lfo)].waveform, 0, TessavinIds::numLfoShapes - 1) + 1;
+}
+
+double TessavinAudioProcessor::getLfoPhase (int lfo) const noexcept
+{
+    if (lfo == 0)
+        return bandLfoPhases[0].load() + (double) bandLfoPosition[0].load();
+
+    if (lfo >= 1 && lfo <= 3)
+        return sharedLfoPhases[(size_t) lfo - 1].load();
+
+    return 0.0;
+}
+
+double TessavinAudioProcessor::getBandLfoPhase (int band) const noexcept
+{
+    return (unsigned int) band < (unsigned int) TessavinIds::numBands ? bandLfoPhases[(size_t) band].load() : 0.0;
+}
+
+void TessavinAudioProcessor::initBandLfoPhases() noexcept
+{
+    for (auto& phase : bandLfoPhases)
+        phase.store (0.0);
+}
+
+//==============================================================================
+float TessavinAudioProcessor::getBandLfoValue (int band, int sampleIndex) const noexcept
+{
+    const auto b = (size_t) band;
+    return getLfoValue (0, masterLfoShape, bandLfoStart[b] + (double) sampleIndex * bandLfoStep[b], band);
+}
+
+const float* TessavinAudioProcessor::getBandLfoRow (int band) noexcept
+{
+    // One row per band and block, filled by the first voice that needs it, so
+    // sixteen voices cost one LFO evaluation per band and sample between them.
+    if ((unsigned) band >= (unsigned) TessavinIds::numBands || blockLength > bandLfoCache.getNumSamples())
+        return nullptr;
+
+    float* row = bandLfoCache.getWritePointer (band);
+    auto& cached = bandLfoCached[(size_t) band];
+
+    if (! cached)
+    {
+        const auto b = (size_t) band;
+        const double start = bandLfoStart[b], step = bandLfoStep[b];
+        if (isPlainLfoShape (masterLfoShape))
+        {
+            fillPlainLfoRow (masterLfoShape, start, step, row, blockLength);
+        }
+        else
+        {
+            LfoCycleCache cycle;
+            for (int i = 0; i < blockLength; ++i)
+                row[i] = getLfoValue (0, masterLfoShape, start + (double) i * step, band, cycle);
+        }
+        cached = true;
+    }
+    return row;
+}
+
+float TessavinAudioProcessor::getMasterLfoBlockValue (int sampleIndex) const noexcept
+{
+    const double phase = masterLfoPhase + (double) sampleIndex * masterLfoRate / currentSampleRate;
+    return getLfoValue (0, masterLfoShape, phase, 0);
+}
+
+void TessavinAudioProcessor::prepareMasterLfoBlockData (int numSamples) noexcept
+{
+    blockLength = numSamples;
+    masterLfoShape = getLfoShapeCode (0);
+    masterLfoValue.exchange (getLfoValue (0, masterLfoShape, masterLfoPhase, 0));
+    bandLfoCached.fill (false);
+    bandLfoFrameFilled.fill (false);
+    bandLfoFrameLimit = 0;
+
+    const double increment = masterLfoRate / (currentSampleRate > 0.0 ? currentSampleRate : 44100.0);
+
+    for (size_t band = 0; band < (size_t) TessavinIds::numBands; ++band)
+    {
+        const float position = bandLfoPosition[band].load();
+        const float ratio = bandLfoSpeedRatio[band].load();
+        bandLfoStart[band] = (double) position + bandLfoPhases[band].load();
+        bandLfoStep[band] = increment * (double) ratio;
+        blockBandLfoPosition[band] = position;
+        blockBandLfoSpeedRatio[band] = ratio;
+        blockBandLfoDepth[band] = bandLfoDepth[band].load();
+        blockBandSpectralDepth[band] = bandSpectralDepth[band].load();
+    }
+}
