@@ -12,7 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "engine/DriveStage.h"
+#include "engine/dsp/DriveStage.h"
 
 #include <cmath>
 #include <cstdio>

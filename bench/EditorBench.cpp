@@ -15,7 +15,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "editor/TessavinAudioProcessorEditor.h"
-#include "engine/InstructionSetChoice.h"
+#include "engine/dsp/InstructionSetChoice.h"
 #include "plugin/TessavinAudioProcessor.h"
 #include "tests/editor/EditorTimers.h"
 #include "tests/editor/RepaintRecorder.h"

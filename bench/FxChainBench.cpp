@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "engine/FxChain.h"
+#include "engine/dsp/FxChain.h"
 #include "tests/TestProcessorStub.h"
 
 namespace

@@ -11,7 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "engine/PartialKernels.h"
+#include "engine/dsp/PartialKernels.h"
 
 #include <algorithm>
 #include <array>

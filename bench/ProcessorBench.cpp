@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "engine/InstructionSetChoice.h"
+#include "engine/dsp/InstructionSetChoice.h"
 #include "plugin/TessavinAudioProcessor.h"
 
 namespace

@@ -5,8 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "engine/PartialKernels.h"
-#include "engine/VoiceDrive.h"
+#include "engine/dsp/PartialKernels.h"
+#include "engine/dsp/VoiceDrive.h"
 
 #include <array>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ModulationVector.h"
+#include "engine/dsp/ModulationVector.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "engine/Lfo.h"
+#include "engine/dsp/Lfo.h"
 
 #include "plugin/TessavinAudioProcessor.h"
 
@@ -6,7 +6,7 @@
 
 // The processor's four LFOs: their rates and phases, their drawn and stepped
 // points, and the per-block master-LFO rows that every voice shares. The shapes
-// themselves are the pure functions of engine/Lfo.h.
+// themselves are the pure functions of engine/dsp/Lfo.h.
 
 namespace
 {

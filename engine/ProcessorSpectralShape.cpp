@@ -1,4 +1,4 @@
-#include "engine/SpectralShape.h"
+#include "engine/dsp/SpectralShape.h"
 
 #include "plugin/TessavinAudioProcessor.h"
 

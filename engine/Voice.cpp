@@ -5,7 +5,7 @@
 // stretch into sub-blocks and ends with the per-note LFO phases and the
 // displayed values.
 
-#include "engine/VoiceInternals.h"
+#include "engine/dsp/VoiceInternals.h"
 
 #include <algorithm>
 #include <array>

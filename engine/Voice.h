@@ -1,10 +1,10 @@
 #pragma once
 
-#include "engine/PartialKernels.h"
-#include "engine/SpectralShape.h"
-#include "engine/VoiceDrive.h"
-#include "engine/VoiceEnvelope.h"
-#include "engine/VoiceMaths.h"
+#include "engine/dsp/PartialKernels.h"
+#include "engine/dsp/SpectralShape.h"
+#include "engine/dsp/VoiceDrive.h"
+#include "engine/dsp/VoiceEnvelope.h"
+#include "engine/dsp/VoiceMaths.h"
 #include "plugin/TessavinAudioProcessor.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 // and the master LFO's value per band and sample, with the block frame of
 // master LFO values that every voice shares.
 
-#include "engine/VoiceInternals.h"
+#include "engine/dsp/VoiceInternals.h"
 
 #include <algorithm>
 #include <atomic>

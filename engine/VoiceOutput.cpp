@@ -4,7 +4,7 @@
 // the sums through the voice drive (and its oversampled path near Nyquist),
 // scaled and panned onto the host buffer, or faded out in a tail voice.
 
-#include "engine/VoiceInternals.h"
+#include "engine/dsp/VoiceInternals.h"
 
 #include <algorithm>
 #include <cmath>

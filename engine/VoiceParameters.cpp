@@ -6,8 +6,8 @@
 // character cubic made from them.
 
 #include "engine/ModulationMatrix.h"
-#include "engine/VoiceInternals.h"
-#include "engine/VoiceParamKernels.h"
+#include "engine/dsp/VoiceInternals.h"
+#include "engine/dsp/VoiceParamKernels.h"
 
 #include <algorithm>
 #include <atomic>

@@ -5,7 +5,7 @@
 // character, spectral shape, chorus mix, smoothers, voice drive) and the
 // spectral gains.
 
-#include "engine/VoiceInternals.h"
+#include "engine/dsp/VoiceInternals.h"
 
 #include <algorithm>
 #include <cmath>

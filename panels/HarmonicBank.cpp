@@ -3,8 +3,8 @@
 #include "editor/HelpTexts.h"
 #include "editor/TessavinLookAndFeel.h"
 #include "editor/ValueFormatters.h"
-#include "engine/SpectralShape.h"
-#include "engine/VoiceMaths.h"
+#include "engine/dsp/SpectralShape.h"
+#include "engine/dsp/VoiceMaths.h"
 #include "plugin/HarmonicShapes.h"
 #include "plugin/TessavinAudioProcessor.h"
 

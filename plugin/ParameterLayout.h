@@ -5,13 +5,13 @@
 // The creation order in createParameterLayout() is the order in which hosts
 // enumerate the parameters and store automation, so it must never change.
 // This file also owns the IDs of the parameter families, the modulation-target
-// list (a target's code, ModTargetCode in engine/ModulationVector.h, is its
-// index in that list) and every choice list, so the layout, the engine and the
-// editor all read the same texts.
+// list (a target's code, ModTargetCode in engine/dsp/ModulationVector.h, is
+// its index in that list) and every choice list, so the layout, the engine and
+// the editor all read the same texts.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "engine/ModulationVector.h"
+#include "engine/dsp/ModulationVector.h"
 
 namespace TessavinIds
 {

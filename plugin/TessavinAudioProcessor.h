@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "engine/AuditionPlayers.h"
-#include "engine/FxChain.h"
+#include "engine/dsp/FxChain.h"
 #include "engine/KeyboardArpeggiator.h"
-#include "engine/Lfo.h"
+#include "engine/dsp/Lfo.h"
 #include "engine/Modulation.h"
-#include "engine/OutputLimiter.h"
-#include "engine/SoundCut.h"
-#include "engine/SpectralShape.h"
+#include "engine/dsp/OutputLimiter.h"
+#include "engine/dsp/SoundCut.h"
+#include "engine/dsp/SpectralShape.h"
 #include "plugin/BoundParameters.h"
 #include "plugin/ParameterLayout.h"
 #include "plugin/PresetLibrary.h"

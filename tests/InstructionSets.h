@@ -3,8 +3,8 @@
 // The builds of the vector loops (the partial pass and the LFO batches), for
 // tests that run every build this processor supports and compare them.
 
-#include "engine/InstructionSetChoice.h"
-#include "engine/PartialKernels.h"
+#include "engine/dsp/InstructionSetChoice.h"
+#include "engine/dsp/PartialKernels.h"
 
 #include <vector>
 

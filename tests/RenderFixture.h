@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/FxChain.h"
-#include "engine/OutputLimiter.h"
+#include "engine/dsp/FxChain.h"
+#include "engine/dsp/OutputLimiter.h"
 #include "engine/Voice.h"
 #include "plugin/TessavinAudioProcessor.h"
 #include "tests/TestProcessorStub.h"

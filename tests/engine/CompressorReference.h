@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/CompressorStage.h"
+#include "engine/dsp/CompressorStage.h"
 
 #include <cmath>
 

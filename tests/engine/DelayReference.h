@@ -2,10 +2,10 @@
 
 #include <juce_dsp/juce_dsp.h>
 
-#include "engine/FxChainDelayLine.h"
-#include "engine/FxChainIdle.h"
-#include "engine/FastTanh.h"
-#include "engine/ParameterSmoother.h"
+#include "engine/dsp/FxChainDelayLine.h"
+#include "engine/dsp/FxChainIdle.h"
+#include "engine/dsp/FastTanh.h"
+#include "engine/dsp/ParameterSmoother.h"
 
 #include <array>
 

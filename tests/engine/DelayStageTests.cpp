@@ -1,6 +1,6 @@
 #include "tests/RenderFixture.h"
 
-#include "engine/FxChainDelayLine.h"
+#include "engine/dsp/FxChainDelayLine.h"
 #include "tests/engine/DelayReference.h"
 
 namespace

@@ -3,9 +3,9 @@
 
 #include "tests/InstructionSets.h"
 
-#include "engine/DriveCurves.h"
-#include "engine/FastTanh.h"
-#include "engine/ScreamStage.h"
+#include "engine/dsp/DriveCurves.h"
+#include "engine/dsp/FastTanh.h"
+#include "engine/dsp/ScreamStage.h"
 
 #include <functional>
 

@@ -2,7 +2,7 @@
 // width, and what it says; and that a process starts on the build it names
 // (run as a process of its own, see cmake/Tests.cmake).
 
-#include "engine/InstructionSetChoice.h"
+#include "engine/dsp/InstructionSetChoice.h"
 #include "tests/InstructionSets.h"
 
 #include <gtest/gtest.h>

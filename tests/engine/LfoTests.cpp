@@ -1,5 +1,5 @@
-#include "engine/Lfo.h"
-#include "engine/PartialKernels.h"
+#include "engine/dsp/Lfo.h"
+#include "engine/dsp/PartialKernels.h"
 #include "tests/InstructionSets.h"
 #include "tests/RenderFixture.h"
 

@@ -1,5 +1,5 @@
 #include "engine/ModulationMatrix.h"
-#include "engine/SpectralShape.h"
+#include "engine/dsp/SpectralShape.h"
 #include "tests/RenderFixture.h"
 
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "engine/Lfo.h"
+#include "engine/dsp/Lfo.h"
 #include "tests/AllocationCounter.h"
 #include "tests/RenderFixture.h"
 

@@ -1,8 +1,8 @@
 // The partial pass against plain per-partial arithmetic, in every build this
 // processor runs, and the builds against each other on whole rendered notes.
 
-#include "engine/FastTanh.h"
-#include "engine/PartialKernels.h"
+#include "engine/dsp/FastTanh.h"
+#include "engine/dsp/PartialKernels.h"
 #include "tests/InstructionSets.h"
 #include "tests/RenderFixture.h"
 

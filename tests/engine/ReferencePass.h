@@ -8,7 +8,7 @@
 // each call): the accuracy tests render the same notes through both. With it
 // the voices also take the plain way where they save work outside the pass.
 
-#include "engine/PartialKernels.h"
+#include "engine/dsp/PartialKernels.h"
 #include "engine/Voice.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "engine/ReverbTank.h"
+#include "engine/dsp/ReverbTank.h"
 #include "tests/RenderFixture.h"
 
 TEST (ReverbTank, MatchesJucesReverbSampleForSample)

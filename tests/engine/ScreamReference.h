@@ -2,8 +2,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
-#include "engine/Biquad.h"
-#include "engine/FastTanh.h"
+#include "engine/dsp/Biquad.h"
+#include "engine/dsp/FastTanh.h"
 
 #include <array>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "engine/ScreamStage.h"
+#include "engine/dsp/ScreamStage.h"
 #include "tests/InstructionSets.h"
 #include "tests/RenderFixture.h"
 #include "tests/engine/ScreamReference.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Biquad.h"
+#include "engine/dsp/Biquad.h"
 
 #include <vector>
 
@@ -62,7 +62,7 @@ private:
     BiquadState antiAliasState[2];
 };
 
-#include "engine/FastTanh.h"
+#include "engine/dsp/FastTanh.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,5 +1,5 @@
-#include "engine/ReverbTank.h"
-#include "engine/ShimmerState.h"
+#include "engine/dsp/ReverbTank.h"
+#include "engine/dsp/ShimmerState.h"
 #include "tests/RenderFixture.h"
 #include "tests/engine/ShimmerReference.h"
 

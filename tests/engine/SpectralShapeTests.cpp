@@ -1,7 +1,7 @@
 // The spectral-shape rules shared by the voice and the editor's live bank view.
 
-#include "engine/PartialKernels.h"
-#include "engine/SpectralShape.h"
+#include "engine/dsp/PartialKernels.h"
+#include "engine/dsp/SpectralShape.h"
 #include "tests/RenderFixture.h"
 
 #include <gtest/gtest.h>

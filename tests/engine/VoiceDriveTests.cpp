@@ -5,7 +5,7 @@
 #include "tests/InstructionSets.h"
 #include "tests/RenderFixture.h"
 
-#include "engine/VoiceDrive.h"
+#include "engine/dsp/VoiceDrive.h"
 
 #include <cstdio>
 

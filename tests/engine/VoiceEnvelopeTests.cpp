@@ -1,7 +1,7 @@
 // The voice's envelope against juce::ADSR, whose behaviour it copies: the same
 // levels sample for sample, whatever the stages, events and run lengths.
 
-#include "engine/VoiceEnvelope.h"
+#include "engine/dsp/VoiceEnvelope.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // tilt gains against the scalar rules.
 
 #include "engine/Voice.h"
-#include "engine/VoiceParamKernels.h"
+#include "engine/dsp/VoiceParamKernels.h"
 #include "tests/FloatUlps.h"
 #include "tests/InstructionSets.h"
 

@@ -1,0 +1,386 @@
+#include "engine/dsp/Lfo.h"
+
+#include "engine/dsp/PartialKernels.h"
+
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <cmath>
+#include <immintrin.h>
+
+// The LFO shapes and their loops over many phases. The processor's four LFOs
+// (their rates, phases, drawn points and per-block rows) are in
+// engine/ProcessorLfos.cpp.
+
+namespace
+{
+    // The plain shapes and their loops, once per instruction set. The vector
+    // types are GCC's own, as in the partial pass.
+
+    // The baseline: SSE2, which every x86-64 processor has.
+    namespace baselineBuild
+    {
+        typedef double D __attribute__ ((vector_size (16)));
+        typedef float F __attribute__ ((vector_size (16)));
+        typedef long long DM __attribute__ ((vector_size (16)));
+        typedef int FM __attribute__ ((vector_size (16)));
+        constexpr int lanes = 2;
+
+        /** The floor as floorOf takes it: round to the nearest whole number through 1.5 · 2^52, then step down. */
+        [[gnu::always_inline]] inline D floorD (D x) noexcept
+        {
+            const D magic = D {} + 6755399441055744.0;
+            const D nearest = (x + magic) - magic;
+            return nearest - (D) ((DM) (nearest > x) & (DM) (D {} + 1.0));
+        }
+
+        [[gnu::always_inline]] inline F toFloats (D low, D high) noexcept
+        {
+            return _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high));
+        }
+
+        [[gnu::always_inline]] inline FM narrow (DM low, DM high) noexcept
+        {
+            return (FM) _mm_shuffle_ps ((__m128) low, (__m128) high, _MM_SHUFFLE (2, 0, 2, 0));
+        }
+
+        [[gnu::always_inline]] inline D loadWide (const float* p) noexcept
+        {
+            return (D) _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (p))));
+        }
+
+#include "engine/dsp/LfoShapesBody.inl"
+    }
+
+    // AVX2, chosen at run time like the partial pass; without FMA, so every
+    // product is rounded on its own as in the baseline.
+#pragma GCC push_options
+#pragma GCC target ("avx2")
+    namespace avx2Build
+    {
+        typedef double D __attribute__ ((vector_size (32)));
+        typedef float F __attribute__ ((vector_size (32)));
+        typedef long long DM __attribute__ ((vector_size (32)));
+        typedef int FM __attribute__ ((vector_size (32)));
+        constexpr int lanes = 4;
+
+        /** The exact floor in one instruction; adding +0 turns a −0 into the +0 that floorOf gives. */
+        [[gnu::always_inline]] inline D floorD (D x) noexcept
+        {
+            return (D) _mm256_round_pd ((__m256d) x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC) + 0.0;
+        }
+
+        [[gnu::always_inline]] inline F toFloats (D low, D high) noexcept
+        {
+            return (F) _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm256_cvtpd_ps ((__m256d) low)),
+                                             _mm256_cvtpd_ps ((__m256d) high), 1);
+        }
+
+        [[gnu::always_inline]] inline FM narrow (DM low, DM high) noexcept
+        {
+            // Lanes (low 0 1, high 0 1 | low 2 3, high 2 3), then the four pairs in order.
+            const __m256 pairs = _mm256_shuffle_ps ((__m256) low, (__m256) high, _MM_SHUFFLE (2, 0, 2, 0));
+            return (FM) _mm256_permute4x64_pd ((__m256d) pairs, _MM_SHUFFLE (3, 1, 2, 0));
+        }
+
+        [[gnu::always_inline]] inline D loadWide (const float* p) noexcept
+        {
+            return (D) _mm256_cvtps_pd (_mm_loadu_ps (p));
+        }
+
+#include "engine/dsp/LfoShapesBody.inl"
+    }
+#pragma GCC pop_options
+
+    using baselineBuild::cyclePosition;
+    using baselineBuild::edge;
+    using baselineBuild::floorOf;
+    using baselineBuild::largestPhase;
+    using baselineBuild::smoothStep;
+
+    double clampTo (double x, double lo, double hi) noexcept { return x < lo ? lo : (x > hi ? hi : x); }
+
+    /** The loops run in the build the partial pass uses (tests switch it to compare them); AVX-512 takes the AVX2 one. */
+    bool useAvx2() noexcept
+    {
+        return PartialKernels::getInstructionSet() != PartialKernels::InstructionSet::baseline;
+    }
+
+    /** The cycle number and the position 0 ≤ c < 1 in it. */
+    struct CyclePoint
+    {
+        std::int64_t cycle = 0;
+        double c = 0.0;
+    };
+
+    CyclePoint splitPhase (double phase) noexcept
+    {
+        if (! (std::abs (phase) < largestPhase))
+            return {};
+
+        const double k = floorOf (phase);
+        const double c = phase - k;
+
+        // A tiny negative phase gives c = 1 after rounding: that is the next cycle's start.
+        if (c >= 1.0)
+            return { (std::int64_t) k + 1, 0.0 };
+
+        return { (std::int64_t) k, c };
+    }
+}
+
+//==============================================================================
+float hashedRandom (std::int64_t step, int seed) noexcept
+{
+    // Unsigned arithmetic wraps by definition, as the mixing needs.
+    std::uint64_t h = ((std::uint64_t) (std::int64_t) seed + 1u) * 0xD1B54A32D192ED03ull
+                      + (std::uint64_t) step * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 30;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 27;
+    h *= 0x94D049BB133111EBull;
+
+    // 24 bits fit a float's mantissa exactly, so every step of 2^-23 is reachable.
+    return (float) (h >> 40) * (1.0f / 8388608.0f) - 1.0f;
+}
+
+namespace
+{
+    /** Moves the cache to cycle k, hashing only what it does not hold yet. */
+    void refillCycle (std::int64_t k, int seed, LfoCycleCache& cache) noexcept
+    {
+        auto& p = cache.values;
+
+        if (cache.seed == seed && cache.cycle + 1 == k)
+        {
+            // The next cycle: three values move down, one is new.
+            p = { p[1], p[2], p[3], hashedRandom (k + 2, seed) };
+        }
+        else
+        {
+            p = { hashedRandom (k - 1, seed), hashedRandom (k, seed), hashedRandom (k + 1, seed), hashedRandom (k + 2, seed) };
+        }
+
+        cache.cycle = k;
+        cache.seed = seed;
+    }
+
+    /** The cache's four values for cycle k; a hit (the common case) costs two comparisons. */
+    inline const std::array<float, 4>& cycleValues (std::int64_t k, int seed, LfoCycleCache& cache) noexcept
+    {
+        if (cache.cycle != k || cache.seed != seed)
+            refillCycle (k, seed, cache);
+        return cache.values;
+    }
+
+    /** A drawn shape at 0 ≤ c < 1: the last point blends into the first, so the drawn cycle loops seamlessly. */
+    inline float drawnValue (const DrawnLfoShape& p, double c) noexcept
+    {
+        const double d = c * LfoShapes::numDrawnPoints;
+        const int i = juce::jlimit (0, LfoShapes::numDrawnPoints - 1, (int) d);   // d ≥ 0: truncation is the floor
+        const float a = p[(size_t) i];
+        const float b = p[(size_t) ((i + 1) % LfoShapes::numDrawnPoints)];
+        return a + (b - a) * (float) clampTo (d - i, 0.0, 1.0);
+    }
+
+    /** The first n steps of a stepped shape at 0 ≤ c < 1, held or ramped toward the next step. */
+    inline float steppedValue (const SteppedLfoShape& q, int n, double c, bool ramped) noexcept
+    {
+        const double f = c * n;
+        const int i = juce::jlimit (0, n - 1, (int) f);
+        const float a = q[(size_t) i];
+
+        if (! ramped)
+            return a;
+
+        const float b = q[(size_t) ((i + 1) % n)];
+        return a + (b - a) * (float) clampTo (f - i, 0.0, 1.0);
+    }
+}
+
+float getLfoShapeValue (int shapeCode, double phase, int seed) noexcept
+{
+    LfoCycleCache cache;
+    return getLfoShapeValue (shapeCode, phase, seed, cache);
+}
+
+float getLfoShapeValue (int shapeCode, double phase, int seed, LfoCycleCache& cache) noexcept
+{
+    const auto [k, c] = splitPhase (phase);
+
+    switch (shapeCode)
+    {
+        case LfoShapes::triangle: return baselineBuild::triangleOfCycle (c);
+        case LfoShapes::saw:      return baselineBuild::sawOfCycle (c);
+        case LfoShapes::square:   return baselineBuild::squareOfCycle (c);
+
+        case LfoShapes::random:
+        {
+            // A Catmull-Rom spline through one random value per cycle: smooth,
+            // and it passes through the cycle's own value at its start.
+            const auto& p = cycleValues (k, seed, cache);
+            const float p0 = p[0], p1 = p[1], p2 = p[2], p3 = p[3];
+            const auto t = (float) c;
+            const float value = 0.5f * (2.0f * p1 + (p2 - p0) * t + (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) * t * t
+                                         + (3.0f * p1 - p0 - 3.0f * p2 + p3) * t * t * t);
+            return juce::jlimit (-1.0f, 1.0f, value);
+        }
+
+        case LfoShapes::sampleAndHold:
+        {
+            // Holds one random value per cycle, gliding to it over the first 3%.
+            const auto& p = cycleValues (k, seed, cache);
+            const float previous = p[0], value = p[1];
+            if (c >= edge)
+                return value;
+            return previous + (value - previous) * smoothStep (c / edge);
+        }
+
+        default:
+            return baselineBuild::sineOfCycle (c);
+    }
+}
+
+bool isPlainLfoShape (int shapeCode) noexcept
+{
+    return shapeCode < LfoShapes::random || shapeCode > LfoShapes::ramped;
+}
+
+void getLfoShapeValues (int shapeCode, const double* phases, int firstSeed, int seedStep, LfoCycleCache* caches,
+                        float* out, int count) noexcept
+{
+    if (shapeCode == LfoShapes::random || shapeCode == LfoShapes::sampleAndHold)
+    {
+        // Each element keeps its own cycle: the hashing stays once per cycle and element.
+        for (int i = 0; i < count; ++i)
+        {
+            // Unsigned arithmetic wraps by definition; for any seed in range it is the plain sum.
+            const auto seed = (int) ((unsigned) firstSeed + (unsigned) i * (unsigned) seedStep);
+            out[i] = caches != nullptr ? getLfoShapeValue (shapeCode, phases[i], seed, caches[i])
+                                       : getLfoShapeValue (shapeCode, phases[i], seed);
+        }
+        return;
+    }
+
+    // Every other code is a plain shape (the table codes give the sine here, as one call does).
+    if (useAvx2())
+        avx2Build::plainAtPhases (shapeCode, phases, out, count);
+    else
+        baselineBuild::plainAtPhases (shapeCode, phases, out, count);
+}
+
+void addPlainLfoToBands (int shapeCode, double advance, const float* ratio, const double* start, const float* position,
+                         const float* bandDepth, float depth, float* levels, int count) noexcept
+{
+    if (useAvx2())
+        avx2Build::plainOntoBands (shapeCode, advance, ratio, start, position, bandDepth, depth, levels, count);
+    else
+        baselineBuild::plainOntoBands (shapeCode, advance, ratio, start, position, bandDepth, depth, levels, count);
+}
+
+void turnSineOntoBands (float* sine, float* cosine, const float* turnSine, const float* turnCosine,
+                        const float* bandDepth, float depth, float* levels, int count, bool turn) noexcept
+{
+    TurnedBandSines lfo;
+    lfo.count = 1;
+    lfo.turn = turn;
+    lfo.sine[0] = sine;
+    lfo.cosine[0] = cosine;
+    lfo.turnSine[0] = turnSine;
+    lfo.turnCosine[0] = turnCosine;
+    lfo.depth[0] = depth;
+    turnSinesOntoBands (lfo, bandDepth, levels, count);
+}
+
+void turnSinesOntoBands (const TurnedBandSines& lfos, const float* bandDepth, float* levels, int count) noexcept
+{
+    if (useAvx2())
+        avx2Build::turnOntoBands (lfos, bandDepth, levels, count);
+    else
+        baselineBuild::turnOntoBands (lfos, bandDepth, levels, count);
+}
+
+void fillPlainLfoFrame (int shapeCode, const double* start, const double* step, int first, int last, int length,
+                        float* frame, int rowStride) noexcept
+{
+    if (useAvx2())
+        avx2Build::plainIntoFrame (shapeCode, start, step, first, last, length, frame, rowStride);
+    else
+        baselineBuild::plainIntoFrame (shapeCode, start, step, first, last, length, frame, rowStride);
+}
+
+void fillTurnedSineFrame (const double* start, const double* step, int first, int last, int length, float* frame,
+                          int rowStride) noexcept
+{
+    if (first >= last || length <= 0)
+        return;
+
+    // Turning follows the phases only while they stay where the shape reads
+    // them exactly; anything else (not finite, or past largestPhase within
+    // the frame) takes the shape's own values.
+    for (int b = first; b < last; ++b)
+    {
+        const double reach = std::abs (start[b]) + std::abs (step[b]) * (double) length;
+        if (! (reach < largestPhase * 1.0e-3))
+        {
+            fillPlainLfoFrame (LfoShapes::sine, start, step, first, last, length, frame, rowStride);
+            return;
+        }
+    }
+
+    // Each column's first row and its turn per row from the library's sine in
+    // double precision: a double turn drifts by about 1e-16 a row, so the rows
+    // stay the true sine, rounded once to float, for any frame length.
+    constexpr int most = 64;
+    alignas (64) double sine[most], cosine[most], turnSine[most], turnCosine[most];
+    for (int at = first; at < last; at += most)
+    {
+        const int count = std::min (most, last - at);
+        for (int j = 0; j < count; ++j)
+        {
+            const double angle = juce::MathConstants<double>::twoPi * cyclePosition (start[at + j]);
+            const double turn = juce::MathConstants<double>::twoPi * (step[at + j] - floorOf (step[at + j]));
+            sine[j] = std::sin (angle);
+            cosine[j] = std::cos (angle);
+            turnSine[j] = std::sin (turn);
+            turnCosine[j] = std::cos (turn);
+        }
+
+        if (useAvx2())
+            avx2Build::turnedSineIntoFrame (sine, cosine, turnSine, turnCosine, 0, count, length, frame + at, rowStride);
+        else
+            baselineBuild::turnedSineIntoFrame (sine, cosine, turnSine, turnCosine, 0, count, length, frame + at,
+                                                rowStride);
+    }
+}
+
+float getDrawnLfoValue (const DrawnLfoShape& points, double phase) noexcept
+{
+    return drawnValue (points, cyclePosition (phase));
+}
+
+void getDrawnLfoValues (const DrawnLfoShape& points, const double* phases, float* out, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        out[i] = drawnValue (points, cyclePosition (phases[i]));
+}
+
+float getSteppedLfoValue (const SteppedLfoShape& steps, int stepCount, double phase, bool ramped) noexcept
+{
+    return steppedValue (steps, stepCount, cyclePosition (phase), ramped);
+}
+
+void getSteppedLfoValues (const SteppedLfoShape& steps, int stepCount, bool ramped, const double* phases, float* out,
+                          int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        out[i] = steppedValue (steps, stepCount, cyclePosition (phases[i]), ramped);
+}
+
+void fillPlainLfoRow (int shapeCode, double start, double step, float* row, int count) noexcept
+{
+    if (useAvx2())
+        avx2Build::plainAlongRow (shapeCode, start, step, row, count);
+    else
+        baselineBuild::plainAlongRow (shapeCode, start, step, row, count);
+}

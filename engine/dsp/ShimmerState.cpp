@@ -1,0 +1,243 @@
+#include "engine/dsp/ShimmerState.h"
+
+#include "engine/dsp/FastTanh.h"
+#include "engine/dsp/PartialKernels.h"
+
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    // The grains' soft ceiling as a vector loop compiled once per instruction
+    // set. No build contracts to fused multiply-adds, so all round every step
+    // alike and give the same samples.
+    [[gnu::always_inline]] inline void addCeiledLoop (float* __restrict left, float* __restrict right,
+                                                      const float* __restrict grainsLeft,
+                                                      const float* __restrict grainsRight, float ceiling,
+                                                      int n) noexcept
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            left[j] += ceiling * branchFreeTanh (grainsLeft[j]);
+            right[j] += ceiling * branchFreeTanh (grainsRight[j]);
+        }
+    }
+
+    namespace baselineBuild
+    {
+        void addCeiled (float* left, float* right, const float* grainsLeft, const float* grainsRight, float ceiling,
+                        int n) noexcept
+        {
+            addCeiledLoop (left, right, grainsLeft, grainsRight, ceiling, n);
+        }
+    }
+
+#pragma GCC push_options
+#pragma GCC target ("avx2")
+    namespace avx2Build
+    {
+        void addCeiled (float* left, float* right, const float* grainsLeft, const float* grainsRight, float ceiling,
+                        int n) noexcept
+        {
+            addCeiledLoop (left, right, grainsLeft, grainsRight, ceiling, n);
+        }
+    }
+#pragma GCC pop_options
+
+#pragma GCC push_options
+#pragma GCC target ("arch=x86-64-v4", "prefer-vector-width=512")
+#pragma GCC optimize ("fp-contract=off")
+    namespace avx512Build
+    {
+        void addCeiled (float* left, float* right, const float* grainsLeft, const float* grainsRight, float ceiling,
+                        int n) noexcept
+        {
+            addCeiledLoop (left, right, grainsLeft, grainsRight, ceiling, n);
+        }
+    }
+#pragma GCC pop_options
+
+    using AddCeiledFunction = void (*) (float*, float*, const float*, const float*, float, int) noexcept;
+
+    AddCeiledFunction chosenAddCeiled() noexcept
+    {
+        switch (PartialKernels::getInstructionSet())
+        {
+            case PartialKernels::InstructionSet::avx512: return avx512Build::addCeiled;
+            case PartialKernels::InstructionSet::avx2: return avx2Build::addCeiled;
+            case PartialKernels::InstructionSet::baseline: break;
+        }
+        return baselineBuild::addCeiled;
+    }
+}
+
+void ShimmerState::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    length = juce::jmax (0, ((int) (0.12 * sampleRate)) & ~1);
+    maxChunk = juce::jmax (1, length / 8);
+
+    bufferLeft.assign ((size_t) length, 0.0f);
+    bufferRight.assign ((size_t) length, 0.0f);
+    fadeOut.assign ((size_t) length, 0.0f);
+    fadeIn.assign ((size_t) length, 0.0f);
+
+    // Trapezoid window over the grain's phase: silent in the outer eighths, open
+    // in the middle half, linear in between.
+    for (int d = 0; d < length; ++d)
+    {
+        const float f = (float) d / (float) length;
+        float v = 0.0f;
+        if (f < 0.125f)       v = 0.0f;
+        else if (f < 0.375f)  v = 4.0f * (f - 0.125f);
+        else if (f <= 0.625f) v = 1.0f;
+        else if (f < 0.875f)  v = 1.0f - 4.0f * (f - 0.625f);
+
+        const float theta = v * juce::MathConstants<float>::halfPi;
+        fadeOut[(size_t) d] = std::cos (theta);
+        fadeIn[(size_t) d] = std::sin (theta);
+    }
+
+    highPassCoefficient = (float) std::exp (-juce::MathConstants<double>::twoPi * 40.0 / sampleRate);
+    // The taps read at twice the write speed and take every other sample:
+    // whatever lies above a quarter of the rate folds back down, and a third of
+    // the rate folds onto itself. Where that fold meets the reverb's comb
+    // resonances (Freeverb's tunings put most of them on fs/3 at 44.1 kHz) the
+    // loop gains more than it loses and rings on for ever at fs/3; everywhere
+    // else the folds whistle through the tail. A second-order low-pass at a
+    // fifth of the rate takes the loop's gain there far below one.
+    antiAlias = BiquadCoefficients::lowPass (sampleRate, 0.2 * sampleRate, juce::MathConstants<double>::sqrt2 / 2.0);
+    clear();
+}
+
+void ShimmerState::clear() noexcept
+{
+    silence();
+    writePosition = 0;
+    grainPosition = 0;
+}
+
+void ShimmerState::silence() noexcept
+{
+    std::fill (bufferLeft.begin(), bufferLeft.end(), 0.0f);
+    std::fill (bufferRight.begin(), bufferRight.end(), 0.0f);
+    for (int c = 0; c < 2; ++c)
+    {
+        highPassInput[c] = highPassOutput[c] = lowPass[c] = 0.0f;
+        antiAliasState[c].clear();
+    }
+}
+
+void ShimmerState::skip (int n, bool grainsPlay) noexcept
+{
+    if (length < 1 || n < 1)
+        return;
+
+    writePosition = (writePosition + n) % length;
+    if (grainsPlay)
+        grainPosition = ((grainPosition - n) % length + length) % length;
+}
+
+float ShimmerState::filterMagnitude() const noexcept
+{
+    float largest = 0.0f;
+    for (int c = 0; c < 2; ++c)
+        for (const float x : { highPassInput[c], highPassOutput[c], lowPass[c], antiAliasState[c].s1, antiAliasState[c].s2 })
+            largest = std::max (largest, std::abs (x));
+    return largest;
+}
+
+float ShimmerState::grain (const std::vector<float>& buffer, int d, int writeIndex) const noexcept
+{
+    // (write index - d) mod L and half a buffer on, without a division: both lie in 0..L-1.
+    int e = writeIndex - d;
+    if (e < 0)
+        e += length;
+    const int tapA = e;
+    int tapB = e + length / 2;
+    if (tapB >= length)
+        tapB -= length;
+    return fadeOut[(size_t) d] * buffer[(size_t) tapB] + fadeIn[(size_t) d] * buffer[(size_t) tapA];
+}
+
+void ShimmerState::addShiftedFeedback (float* left, float* right, int n, float levelStart, float levelEnd, float ceiling) noexcept
+{
+    if (length < 1 || ceiling <= 0.0f)
+        return;
+
+    const float levelStep = (levelEnd - levelStart) / (float) n;
+    const float inverseCeiling = 1.0f / ceiling;
+    const int quarter = length / 4;
+
+    int writeIndex = writePosition;  // (write position + i) mod L
+
+    // The grains of a stretch first (positions and table reads, sample by
+    // sample), then their soft ceiling as a vector loop.
+    constexpr int stretch = 64;
+    float grainsLeft[stretch], grainsRight[stretch];
+
+    for (int start = 0; start < n; start += stretch)
+    {
+        const int m = std::min (stretch, n - start);
+        for (int j = 0; j < m; ++j)
+        {
+            grainPosition = grainPosition > 0 ? grainPosition - 1 : length - 1;
+            int rightPosition = quarter + grainPosition;
+            if (rightPosition >= length)
+                rightPosition -= length;
+            const float level = levelStart + levelStep * (float) (start + j + 1);
+
+            grainsLeft[j] = grain (bufferLeft, grainPosition, writeIndex) * level * inverseCeiling;
+            grainsRight[j] = grain (bufferRight, rightPosition, writeIndex) * level * inverseCeiling;
+            if (++writeIndex == length)
+                writeIndex = 0;
+        }
+
+        chosenAddCeiled() (left + start, right + start, grainsLeft, grainsRight, ceiling, m);
+    }
+}
+
+void ShimmerState::write (const float* left, const float* right, int n, float decay) noexcept
+{
+    if (length < 1)
+        return;
+
+    // Longer decays keep more of the top end and feed back harder.
+    const float cutoff = decay < 0.5f ? 2500.0f + 5000.0f * decay : 5000.0f + 4000.0f * (decay - 0.5f);
+    const float gain = decay < 0.5f ? 0.4f + 1.2f * decay : 1.0f + 0.3f * (decay - 0.5f);
+    const float lowPassCoefficient = (float) (1.0 - std::exp (-juce::MathConstants<double>::twoPi * cutoff / sampleRate));
+
+    // Both channels in one loop: each channel's filters are a chain from sample
+    // to sample, and two independent chains side by side run in the time of one.
+    float* outLeft = bufferLeft.data();
+    float* outRight = bufferRight.data();
+    float xLeft = highPassInput[0], hLeft = highPassOutput[0], lLeft = lowPass[0];
+    float xRight = highPassInput[1], hRight = highPassOutput[1], lRight = lowPass[1];
+    int position = writePosition;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float inLeft = left[i], inRight = right[i];
+        hLeft = (inLeft + hLeft - xLeft) * highPassCoefficient;
+        hRight = (inRight + hRight - xRight) * highPassCoefficient;
+        xLeft = inLeft;
+        xRight = inRight;
+        lLeft += (hLeft - lLeft) * lowPassCoefficient;
+        lRight += (hRight - lRight) * lowPassCoefficient;
+        outLeft[position] = antiAliasState[0].process (antiAlias, lLeft) * gain;
+        outRight[position] = antiAliasState[1].process (antiAlias, lRight) * gain;
+        if (++position == length)
+            position = 0;
+    }
+
+    highPassInput[0] = xLeft;
+    highPassOutput[0] = hLeft;
+    lowPass[0] = lLeft;
+    highPassInput[1] = xRight;
+    highPassOutput[1] = hRight;
+    lowPass[1] = lRight;
+
+    writePosition = position;
+}

@@ -1,0 +1,203 @@
+#include "engine/dsp/SpectralShape.h"
+
+#include "engine/dsp/PartialKernels.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    using SpectralShapeRange::bandsTravel;
+    using SpectralShapeRange::maxBands;
+
+    // Travel of the other targets per unit of modulation, in bands.
+    constexpr float slopeTravel = 24.0f;
+    constexpr float positionTravel = 50.0f;
+    constexpr float widthTravel = 11.5f;
+
+    constexpr float maxSlope = 24.0f;
+    constexpr float minWidth = 0.5f;
+    constexpr float maxWidth = 12.0f;
+
+    float clampTo (float x, float lo, float hi) noexcept { return x < lo ? lo : (x > hi ? hi : x); }
+
+    float clampWidth (float width) noexcept
+    {
+        return std::min (width < minWidth ? minWidth : width, maxWidth);
+    }
+
+    // The baseline: SSE2, which every x86-64 processor has.
+    namespace baselineBuild
+    {
+#include "engine/dsp/SpectralShapeBatchBody.inl"
+    }
+
+    // AVX2 for the wider vectors and blend selects; no FMA, so the results stay
+    // those of the scalar rule.
+#pragma GCC push_options
+#pragma GCC target ("avx2")
+    namespace avx2Build
+    {
+#include "engine/dsp/SpectralShapeBatchBody.inl"
+    }
+#pragma GCC pop_options
+}
+
+float bulkGaussian (int band, float position, float width) noexcept
+{
+    const float d = ((float) (band - 1) - (position - 1.0f)) / width;
+    return std::exp (-(d * d));
+}
+
+int roundBandCount (float x) noexcept
+{
+    // Clamp before converting: a huge or non-finite count must not overflow the int.
+    const float whole = std::ceil (x - 0.001f);
+    return whole >= maxBands ? 50 : (whole >= 1.0f ? (int) whole : 1);
+}
+
+float toCurvedDomain (float x, float k) noexcept
+{
+    return k > 0.0f ? std::log1p (x * k) / std::log1p (k) : x;
+}
+
+float fromCurvedDomain (float y, float k) noexcept
+{
+    return k > 0.0f ? std::expm1 (std::log1p (k) * y) / k : y;
+}
+
+SpectralShape applySpectralShapeModulation (const SpectralShape& shape, const ModulationVector& mod) noexcept
+{
+    float count = clampTo (shape.bandCount + bandsTravel * mod[modBands], 1.0f, maxBands);
+    const float slope = clampTo (shape.slope + slopeTravel * mod[modSlope], 0.0f, maxSlope);
+    float position = clampTo (shape.bulkPosition + positionTravel * mod[modBulkPosition], 0.0f, maxBands);
+
+    // "Cutoff" moves the edge and the formant together, as far as both can go;
+    // when the bounds cross, the lower one wins.
+    const float shift = bandsTravel * mod[modCutoff];
+    const float low = std::max (-position, 1.0f - count);
+    const float high = std::min (maxBands - position, maxBands - count);
+    const float applied = shift < low ? low : std::min (shift, high);
+    count += applied;
+    position += applied;
+
+    // "Resonance" raises the formant and narrows it.
+    const float height = clampTo (shape.bulkHeight + mod[modBulkHeight] + mod[modResonance], 0.0f, 1.0f);
+    const float width = clampWidth (shape.bulkWidth + widthTravel * (mod[modBulkWidth] - mod[modResonance]));
+
+    return { count, slope, height, position, width };
+}
+
+SpectralShape applySpectralEnvelope (const SpectralShape& shape, float level,
+                                     const SpectralEnvelopeAmounts& amounts) noexcept
+{
+    SpectralShape result;
+    result.bandCount = clampTo (shape.bandCount + amounts.bands * level, 0.0f, maxBands);
+    result.slope = clampTo (shape.slope + amounts.slope * level, 0.0f, maxSlope);
+    result.bulkPosition = clampTo (shape.bulkPosition + amounts.position * level, 0.0f, maxBands);
+    result.bulkWidth = clampWidth (shape.bulkWidth + amounts.width * level);
+    result.bulkHeight = clampTo (shape.bulkHeight + amounts.height * level, 0.0f, 1.0f);
+    return result;
+}
+
+void applySpectralEnvelope (const SpectralShape& shape, const float* levels, int count,
+                            const SpectralEnvelopeAmounts& amounts, float* bandCounts, float* slopes, float* heights,
+                            float* positions, float* widths) noexcept
+{
+    if (PartialKernels::getInstructionSet() != PartialKernels::InstructionSet::baseline)
+        avx2Build::applySpectralEnvelopeBatch (shape, levels, count, amounts, bandCounts, slopes, heights,
+                                               positions, widths);
+    else
+        baselineBuild::applySpectralEnvelopeBatch (shape, levels, count, amounts, bandCounts, slopes, heights,
+                                                   positions, widths);
+}
+
+void computeFormantBoostScales (const float* heights, int count, float* scales) noexcept
+{
+    // 2^(4·height) = e^(4·height·ln 2), with 4·height exact as in formantBoostScale.
+    constexpr double ln2 = 0.693147180559945309;
+    for (int k = 0; k < count; ++k)
+    {
+        const float height = heights[k];
+        const float power = (float) exponentialNearZero ((double) (4.0f * height) * ln2);
+        scales[k] = height > 0.0f ? power - 1.0f : 0.0f;
+    }
+}
+
+BandGain spectralBandGain (int band, float baseBandCount, float depth, const SpectralShape& shape,
+                           float gaussian, float boostScale) noexcept
+{
+    const float i = (float) (band - 1);
+    const float base = clampTo (baseBandCount - i, 0.0f, 1.0f);
+
+    if (depth == 0.0f)
+        return { base, 0.0f };
+
+    const float distance = shape.bandCount - i;
+    const float hard = clampTo (distance, 0.0f, 1.0f);
+    const float soft = smoothStep (clampTo (distance / std::max (1.0f, shape.slope), 0.0f, 1.0f));
+    const float shaped = std::min (hard, soft);
+
+    float boost = 0.0f;
+    if (shape.bulkHeight > 0.0f)
+    {
+        const float g = gaussian >= 0.0f ? gaussian : bulkGaussian (band, shape.bulkPosition, shape.bulkWidth);
+        const float scale = boostScale >= 0.0f ? boostScale : formantBoostScale (shape.bulkHeight);
+        boost = scale * g;
+    }
+
+    return { base + (shaped - base) * depth, boost * depth };
+}
+
+BandGain spectralBandLevel (int band, float baseBandCount, float depth, const SpectralShape& shape) noexcept
+{
+    const auto result = spectralBandGain (band, baseBandCount, depth, shape, -1.0f, -1.0f);
+    return { result.gain + result.boost, result.boost };
+}
+
+void computeBandGains (const SpectralShape& shape, float baseBandCount, const float* depths, const float* gaussians,
+                       float boostScale, int from, int to, float* gains, float* boosts) noexcept
+{
+    const float slopeDivisor = std::max (1.0f, shape.slope);
+    const float scale = shape.bulkHeight > 0.0f ? boostScale : 0.0f;
+    const float count = shape.bandCount;
+    const bool withBoost = shape.bulkHeight > 0.0f;
+
+    // Same arithmetic as spectralBandGain; at depth 0 it gives {base, 0} exactly,
+    // so the per-band branch falls away.
+    for (int p = from; p < to; ++p)
+    {
+        const float i = (float) p;
+        const float depth = depths[p];
+        const float base = clampTo (baseBandCount - i, 0.0f, 1.0f);
+        const float distance = count - i;
+        const float hard = clampTo (distance, 0.0f, 1.0f);
+        const float soft = smoothStep (clampTo (distance / slopeDivisor, 0.0f, 1.0f));
+        const float shaped = hard < soft ? hard : soft;
+        const float boost = withBoost ? scale * gaussians[p] : 0.0f;
+        gains[p] = base + (shaped - base) * depth;
+        boosts[p] = boost * depth;
+    }
+}
+
+void computeBulkGaussians (float position, float width, int from, int to, float* gaussians) noexcept
+{
+    const float centre = position - 1.0f;
+    for (int p = from; p < to; ++p)
+    {
+        const float d = ((float) p - centre) / width;
+        gaussians[p] = exponentialOfNonPositive (-(d * d));
+    }
+}
+
+float applyMorphModulation (float morph, const ModulationVector& mod, float lfoOffset) noexcept
+{
+    return clampTo (morph + mod[modMorph] + lfoOffset, 0.0f, 1.0f);
+}
+
+MasterLfoDepths applyMasterLfoDepthModulation (MasterLfoDepths depths, const ModulationVector& mod) noexcept
+{
+    const float m = mod[modMasterLfoDepth];
+    return { modulateSignedDepth (depths.depthA, m), modulateSignedDepth (depths.depthB, m),
+             modulateSignedDepth (depths.morph, m) };
+}

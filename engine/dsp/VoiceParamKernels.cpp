@@ -1,0 +1,104 @@
+#include "engine/dsp/VoiceParamKernels.h"
+
+#include "engine/dsp/FastExp.h"
+#include "engine/dsp/PartialKernels.h"
+#include "engine/dsp/VoiceMaths.h"
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#if ! (defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)))
+ #error "The voice parameter kernels are written for GCC on x86 (SSE2, and AVX2 with FMA chosen at run time)."
+#endif
+
+namespace VoiceParamKernels
+{
+    namespace
+    {
+        using PartialLayout::numPartials;
+        using PartialLayout::stride;
+
+        /** log2 n of every partial, as the tilt's decibels use it. */
+        struct TiltTables
+        {
+            TiltTables()
+            {
+                for (int p = 0; p < stride; ++p)
+                {
+                    log2Number[(size_t) p] = std::log2 ((float) (p + 1));
+                    index[(size_t) p] = (float) p;
+                }
+            }
+
+            alignas (64) std::array<float, stride> log2Number {};
+            alignas (64) std::array<float, stride> index {};   ///< p, for the counts' selects
+        };
+
+        const TiltTables tiltTables;
+
+        /** ln of the tilt gain per octave of partial number at tilt 1: 12 dB over log2 50 octaves. */
+        const float tiltLogScale = (float) (12.0 / 20.0 * 2.302585092994045684 / std::log2 (50.0));
+
+        // The baseline: SSE2, which every x86-64 processor has.
+        namespace baselineBuild
+        {
+#include "engine/dsp/VoiceParamKernelsBody.inl"
+        }
+
+        // AVX2 with FMA: the same source, compiled for the wider vectors.
+#pragma GCC push_options
+#pragma GCC target ("arch=x86-64-v3")
+        namespace avx2Build
+        {
+#include "engine/dsp/VoiceParamKernelsBody.inl"
+        }
+#pragma GCC pop_options
+
+        // AVX-512: the same source again; only the levels use its wider vectors.
+#pragma GCC push_options
+#pragma GCC target ("arch=x86-64-v4")
+        namespace avx512Build
+        {
+#include "engine/dsp/VoiceParamKernelsBody.inl"
+        }
+#pragma GCC pop_options
+
+        bool wide() noexcept
+        {
+            return PartialKernels::getInstructionSet() != PartialKernels::InstructionSet::baseline;
+        }
+    }
+
+    void computeLevels (const LevelInputs& in, const LevelOutputs& out) noexcept
+    {
+        switch (PartialKernels::getInstructionSet())
+        {
+            case PartialKernels::InstructionSet::avx512: return avx512Build::computeLevelsSixteen (in, out);
+            case PartialKernels::InstructionSet::avx2: return avx2Build::computeLevels (in, out);
+            case PartialKernels::InstructionSet::baseline: break;
+        }
+        baselineBuild::computeLevels (in, out);
+    }
+
+    void sineCosine (const double* angles, double* sines, double* cosines, int count) noexcept
+    {
+        if (wide())
+            avx2Build::sineCosine (angles, sines, cosines, count);
+        else
+            baselineBuild::sineCosine (angles, sines, cosines, count);
+    }
+
+    void fillRotationSteps (double a, double detune, double mainScale, double chorusScale,
+                            const RotationSteps& steps, const RotationSteps* mirror) noexcept
+    {
+        static_assert (numPartials == 50 && stride == 56,
+                       "the steps are made four partials at a time up to partial 52, then the padding");
+
+        if (wide())
+            avx2Build::fillRotationSteps (a, detune, mainScale, chorusScale, steps, mirror);
+        else
+            baselineBuild::fillRotationSteps (a, detune, mainScale, chorusScale, steps, mirror);
+    }
+}
