@@ -55,6 +55,10 @@ gtest_discover_tests(tessavin_host_tests
     DISCOVERY_TIMEOUT ${TESSAVIN_DISCOVERY_TIMEOUT}
     PROPERTIES FAIL_REGULAR_EXPRESSION "${TESSAVIN_TEST_FAILURES}" TIMEOUT ${TESSAVIN_TEST_TIMEOUT})
 
+# The DSP core includes nothing from above it (engine/dsp/ alone).
+add_test(NAME Layers.DspIncludesNothingAbove
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -P ${CMAKE_SOURCE_DIR}/cmake/CheckDspIncludes.cmake)
+
 # The entry points a VST3 host looks up in the module.
 add_test(NAME Host.ExportsVst3EntryPoints
     COMMAND sh -c "so=\"$1\"; for s in GetPluginFactory ModuleEntry ModuleExit; do nm -D --defined-only \"$so\" | grep -qw \"$s\" || { echo \"missing $s\"; exit 1; }; done" _
