@@ -41,7 +41,8 @@
     the render call), VoiceParameters.cpp the snapshot, modulation and derived
     parameters, VoiceBandLevels.cpp the per-band LFO modulation,
     VoiceSubBlock.cpp a sub-block's per-sample preparation, VoiceOutput.cpp
-    the partial pass and the output stage; VoiceMaths.h the free arithmetic.
+    the partial pass and the output stage; engine/dsp/VoiceMaths.h the free
+    arithmetic.
 */
 class TessavinAudioProcessor::Voice : public juce::SynthesiserVoice
 {
