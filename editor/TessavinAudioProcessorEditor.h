@@ -16,8 +16,6 @@
 #include "panels/LfoPanel.h"
 #include "panels/PerformancePanel.h"
 #include "panels/PresetBar.h"
-#include "tools/DemoController.h"
-#include "tools/ShotController.h"
 
 #include <array>
 #include <functional>
@@ -25,6 +23,8 @@
 #include <optional>
 #include <unordered_map>
 
+class DemoController;
+class ShotController;
 class TessavinAudioProcessor;
 
 /**
