@@ -64,8 +64,8 @@ std::array<juce::Rectangle<int>, 3> TessavinAudioProcessorEditor::getSettingsSec
 
 void TessavinAudioProcessorEditor::buildControls()
 {
-    auto& tree = processor.parameters;
-
+    // The steps run in this order because each adds its controls to a page:
+    // the order is the pages' painting and focus order.
     const StatusCallback status = [this] (const juce::String& text, const juce::String& key) { announce (text, key); };
     const ControlRegistrar registrar = [this] (juce::Component& c, const juce::String& label,
                                                const juce::String& key, ValueFormatter formatter)
@@ -74,7 +74,40 @@ void TessavinAudioProcessorEditor::buildControls()
     };
     const LabelLinker linker = [this] (juce::Label& label, juce::Slider& slider) { copyHelp (label, slider); };
 
-    // 1. The settings page's labels.
+    buildSettingsLabels();
+    buildSettingsDials();
+    buildSettingsChoices();
+    buildFirstPanels (status);
+    buildBandStrip();
+    buildMorph();
+    buildSpectrumAndVoicingDials();
+    buildAudition();
+    buildKeyboard();
+    buildKeyboardArpeggiator();
+    buildOutputAndOctave();
+    buildThemeBox();
+    buildPlayMode();
+    buildRandomButton();
+    buildPresetStrip (registrar);
+    buildOtherPanels (status);
+    buildPageTabs();
+    buildMessageStrip();
+    registerRemainingHelp (registrar, linker);
+}
+
+void TessavinAudioProcessorEditor::addMainDial (juce::Label& label, const char* name, juce::Slider& dial,
+                                                std::unique_ptr<SliderAttachment>& attachment, const char* id)
+{
+    label.setText (name, juce::dontSendNotification);
+    label.setJustificationType (juce::Justification::centred);
+    mainPage.addAndMakeVisible (label);
+    styleDial (dial);
+    mainPage.addAndMakeVisible (dial);
+    attachment = std::make_unique<SliderAttachment> (processor.parameters, id, dial);
+}
+
+void TessavinAudioProcessorEditor::buildSettingsLabels()
+{
     const char* settingsTexts[] = { "Voices", "Theme", "Octave", "Pitch Bend", "Glide", "Return", "Mod Wheel",
                                     "Quality", "Bulk", "Motion", "All Notes Off", "Arp", "Latch", "Rate",
                                     "Octaves", "Shape", "Chord", "Manual", "Version", versionText };
@@ -91,16 +124,22 @@ void TessavinAudioProcessorEditor::buildControls()
     manualLink.setURL (juce::URL (manualUrl));
     manualLink.setFont (juce::Font (14.0f, juce::Font::underlined), false, juce::Justification::centredLeft);
     settingsPage.addAndMakeVisible (manualLink);
+}
 
-    // 2. The settings dials.
+void TessavinAudioProcessorEditor::buildSettingsDials()
+{
     setupChoiceSlider (voicesDial, voicesLabel, "Voices", "Voices", "voiceCount", {}, voicesAttachment);
     setupChoiceSlider (masterOctaveDial, masterOctaveLabel, "Octave", "Octave", "masterOctave", {}, masterOctaveAttachment);
     setupChoiceSlider (pitchBendDial, pitchBendLabel, "Pitch Bend", "Pitch Bend", "pitchBendRange", "semitone",
                        pitchBendAttachment);
     setupMillisecondsSlider (padGlideDial, padGlideLabel, "Glide", "Pad Glide", "padGlide", padGlideAttachment);
     setupMillisecondsSlider (padReturnDial, padReturnLabel, "Return", "Pad Return", "padReturn", padReturnAttachment);
+}
 
-    // 3. The settings choice boxes and Panic.
+void TessavinAudioProcessorEditor::buildSettingsChoices()
+{
+    auto& tree = processor.parameters;
+
     struct ChoiceBox { juce::ComboBox& box; std::unique_ptr<ComboBoxAttachment>& attachment; const char* id; const char* name; };
     const ChoiceBox choiceBoxes[] = { { modWheelBox, modWheelAttachment, "modWheelTarget", "Mod Wheel" },
                                       { padMotionBox, padMotionAttachment, "padMotion", "Pad Motion" },
@@ -125,20 +164,24 @@ void TessavinAudioProcessorEditor::buildControls()
         announce ("All notes off", "action.panic");
     };
     settingsPage.addAndMakeVisible (panicButton);
+}
 
-    // 4. The first panels report to the strip.
+void TessavinAudioProcessorEditor::buildFirstPanels (const StatusCallback& status)
+{
     harmonicBank.onStatus = status;
     mainPage.addAndMakeVisible (harmonicBank);
     fxPanel.onStatus = status;
     mainPage.addAndMakeVisible (fxPanel);
     performancePanel.onStatus = status;
     mainPage.addAndMakeVisible (performancePanel);
+}
 
-    // 5. The band strip's boxes open the program's own list.
+void TessavinAudioProcessorEditor::buildBandStrip()
+{
+    // The boxes open the program's own list.
     bankViewBox.showPopupReplacement = [this] { openDropdown (0); };
     shapeBox.showPopupReplacement = [this] { openDropdown (1); };
 
-    // 6. The band strip.
     for (int view = 1; view <= 6; ++view)
         bankViewBox.addItem (getBankViewName (view), view);
 
@@ -165,12 +208,15 @@ void TessavinAudioProcessorEditor::buildControls()
         syncShapeBox();
     };
     copyLevelsButton.onClick = [this] { copyLevelsClicked(); };
+    bankLayoutButton.onClick = [this] { bankLayoutClicked(); };
+}
 
-    // 7. Morph.
+void TessavinAudioProcessorEditor::buildMorph()
+{
     morphSlider.setSliderStyle (juce::Slider::LinearHorizontal);
     morphSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     mainPage.addAndMakeVisible (morphSlider);
-    morphAttachment = std::make_unique<SliderAttachment> (tree, "morph", morphSlider);
+    morphAttachment = std::make_unique<SliderAttachment> (processor.parameters, "morph", morphSlider);
 
     for (auto* label : { &morphLabelA, &morphLabelB })
     {
@@ -178,21 +224,10 @@ void TessavinAudioProcessorEditor::buildControls()
         label->setJustificationType (juce::Justification::centred);
         mainPage.addAndMakeVisible (*label);
     }
+}
 
-    bankLayoutButton.onClick = [this] { bankLayoutClicked(); };
-
-    // 8. Spectrum and Voicing dials.
-    const auto addMainDial = [&] (juce::Label& label, const char* name, juce::Slider& dial,
-                                  std::unique_ptr<SliderAttachment>& attachment, const char* id)
-    {
-        label.setText (name, juce::dontSendNotification);
-        label.setJustificationType (juce::Justification::centred);
-        mainPage.addAndMakeVisible (label);
-        styleDial (dial);
-        mainPage.addAndMakeVisible (dial);
-        attachment = std::make_unique<SliderAttachment> (tree, id, dial);
-    };
-
+void TessavinAudioProcessorEditor::buildSpectrumAndVoicingDials()
+{
     bandsLabel.setText ("Bands", juce::dontSendNotification);
     bandsLabel.setJustificationType (juce::Justification::centred);
     mainPage.addAndMakeVisible (bandsLabel);
@@ -200,7 +235,7 @@ void TessavinAudioProcessorEditor::buildControls()
     bandsDial.setRange (1.0, 50.0, 0.01);
     bandsDial.onValueChange = [this] { bandsDialMoved(); };
     mainPage.addAndMakeVisible (bandsDial);
-    bandsAttachment = std::make_unique<SliderAttachment> (tree, "bandCount", bandsDial);
+    bandsAttachment = std::make_unique<SliderAttachment> (processor.parameters, "bandCount", bandsDial);
 
     detuneDial.setTextValueSuffix (" ct");
     addMainDial (detuneLabel, "Detune", detuneDial, detuneAttachment, "detune");
@@ -211,8 +246,10 @@ void TessavinAudioProcessorEditor::buildControls()
     addMainDial (bulkPositionLabel, "Position", bulkPositionDial, bulkPositionAttachment, "spectralBulkPosition");
     addMainDial (bulkWidthLabel, "Width", bulkWidthDial, bulkWidthAttachment, "spectralBulkWidth");
     addMainDial (bulkHeightLabel, "Height", bulkHeightDial, bulkHeightAttachment, "spectralBulk");
+}
 
-    // 9. Audition (standalone, desktop kind).
+void TessavinAudioProcessorEditor::buildAudition()
+{
     for (size_t i = 0; i < auditionButtons.size(); ++i)
     {
         auto& button = auditionButtons[i];
@@ -223,8 +260,10 @@ void TessavinAudioProcessorEditor::buildControls()
     }
 
     syncAuditionButtons();
+}
 
-    // 10. Keyboard mode and the on-screen keyboard.
+void TessavinAudioProcessorEditor::buildKeyboard()
+{
     keyboardMode = getLayoutKind() == 1;
     playKeyboard.setScrollButtonsVisible (false);
     playKeyboard.setOctaveForMiddleC (4);
@@ -245,8 +284,10 @@ void TessavinAudioProcessorEditor::buildControls()
     playKeyboard.setWantsKeyboardFocus (false);
     settingsPage.addChildComponent (playKeyboard);
     playKeyboard.setVisible (keyboardMode);
+}
 
-    // 11. The keyboard arpeggiator's controls.
+void TessavinAudioProcessorEditor::buildKeyboardArpeggiator()
+{
     const auto setupToggle = [&] (juce::TextButton& toggle, juce::Label& label, std::atomic<bool>& target,
                                   const juce::String& name, const juce::String& key)
     {
@@ -296,8 +337,10 @@ void TessavinAudioProcessorEditor::buildControls()
                    "Shape", "action.keyArpShape");
     setupArpCombo (keyArpChordBox, keyArpChordLabel, getChordTypeNames(), 0, processor.arpChordItem,
                    "Chord", "action.keyArpChord");
+}
 
-    // 12. Character, Drive, Master, the limiter and Octave.
+void TessavinAudioProcessorEditor::buildOutputAndOctave()
+{
     addMainDial (characterLabel, "Character", characterDial, characterAttachment, "character");
     addMainDial (driveLabel, "Drive", driveDial, driveAttachment, "voiceDrive");
     addMainDial (masterLabel, "Master", masterDial, masterAttachment, "masterVolume");
@@ -306,8 +349,11 @@ void TessavinAudioProcessorEditor::buildControls()
     mainPage.addAndMakeVisible (limitLabel);
     mainPage.addAndMakeVisible (limiterLight);
     addMainDial (octaveLabel, "Octave", octaveDial, octaveAttachment, "octave");
+}
 
-    // 13. Theme, top to bottom Hardware, Cobalt, Dark, Light (id = theme index + 1).
+void TessavinAudioProcessorEditor::buildThemeBox()
+{
+    // Top to bottom Hardware, Cobalt, Dark, Light (id = theme index + 1).
     for (int id : { 4, 3, 2, 1 })
         themeBox.addItem (Palette::getScheme (id - 1).name, id);
 
@@ -315,8 +361,10 @@ void TessavinAudioProcessorEditor::buildControls()
                             juce::dontSendNotification);
     themeBox.onChange = [this] { themeChosen(); };
     settingsPage.addAndMakeVisible (themeBox);
+}
 
-    // 14. Play mode and Glide.
+void TessavinAudioProcessorEditor::buildPlayMode()
+{
     playModeBox.addItem ("Poly", 1);
     playModeBox.addItem ("Mono", 2);
     playModeBox.onChange = [this] { playModeChosen(); };
@@ -324,18 +372,23 @@ void TessavinAudioProcessorEditor::buildControls()
     syncPlayMode();
     styleDial (glideDial);
     mainPage.addAndMakeVisible (glideDial);
-    glideAttachment = std::make_unique<SliderAttachment> (tree, "glide", glideDial);
+    glideAttachment = std::make_unique<SliderAttachment> (processor.parameters, "glide", glideDial);
     glideDial.setAlpha (playModeBox.getSelectedItemIndex() == 1 ? 1.0f : 0.4f);
+}
 
-    // 15. Random.
+void TessavinAudioProcessorEditor::buildRandomButton()
+{
     randomButton.onClick = [this]
     {
         processor.randomizePatch();
         announce ("Randomized", "action.random");
     };
     mainPage.addAndMakeVisible (randomButton);
+}
 
-    // 16. The preset strip; its messages also caption a running demo tour.
+void TessavinAudioProcessorEditor::buildPresetStrip (const ControlRegistrar& registrar)
+{
+    // Its messages also caption a running demo tour.
     presetBar.onStatus = [this] (const juce::String& text, const juce::String& key)
     {
         if (demoController != nullptr)
@@ -345,14 +398,19 @@ void TessavinAudioProcessorEditor::buildControls()
     };
     presetBar.registerControls (registrar);
     mainPage.addAndMakeVisible (presetBar);
+}
 
-    // 17. The other panels.
+void TessavinAudioProcessorEditor::buildOtherPanels (const StatusCallback& status)
+{
     lfoPanel.onStatus = status;
     envPanel.onStatus = status;
     mainPage.addAndMakeVisible (lfoPanel);
     mainPage.addAndMakeVisible (envPanel);
+}
 
-    // 18. Page tabs, at the back of the canvas.
+void TessavinAudioProcessorEditor::buildPageTabs()
+{
+    // At the back of the canvas.
     for (int i = 0; i < (int) pageTabs.size(); ++i)
     {
         auto& tab = pageTabs[(size_t) i];
@@ -360,14 +418,19 @@ void TessavinAudioProcessorEditor::buildControls()
         canvas.addChildComponent (tab, 0);
         registerHelp (tab, "Page", "action.pageTab", {});
     }
+}
 
-    // 19. The message strip.
+void TessavinAudioProcessorEditor::buildMessageStrip()
+{
     messageStrip.setJustificationType (juce::Justification::centredLeft);
     messageStrip.setInterceptsMouseClicks (false, false);
     messageStrip.setText (getIdleHelpText(), juce::dontSendNotification);
     canvas.addAndMakeVisible (messageStrip);
+}
 
-    // 20. The remaining help entries; name labels show their control's help.
+void TessavinAudioProcessorEditor::registerRemainingHelp (const ControlRegistrar& registrar, const LabelLinker& linker)
+{
+    // Name labels show their control's help.
     struct Entry { juce::Component& control; const char* label; const char* key; ValueFormatter formatter; juce::Component* nameLabel; };
     const Entry entries[] = {
         { bandsDial, "Bands", "bandCount", formatTwoDecimals, &bandsLabel },

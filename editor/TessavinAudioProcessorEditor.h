@@ -495,7 +495,31 @@ public:
     std::unique_ptr<DemoController> demoController;
 
 private:
+    /** Builds every control, section by section, in the pages' painting and focus order. */
     void buildControls();
+    void buildSettingsLabels();
+    void buildSettingsDials();
+    void buildSettingsChoices();
+    void buildFirstPanels (const StatusCallback& status);
+    void buildBandStrip();
+    void buildMorph();
+    void buildSpectrumAndVoicingDials();
+    void buildAudition();
+    void buildKeyboard();
+    void buildKeyboardArpeggiator();
+    void buildOutputAndOctave();
+    void buildThemeBox();
+    void buildPlayMode();
+    void buildRandomButton();
+    void buildPresetStrip (const ControlRegistrar& registrar);
+    void buildOtherPanels (const StatusCallback& status);
+    void buildPageTabs();
+    void buildMessageStrip();
+    void registerRemainingHelp (const ControlRegistrar& registrar, const LabelLinker& linker);
+    /** A main-page dial with its centred name label above it in the child order, attached to a parameter. */
+    void addMainDial (juce::Label& label, const char* name, juce::Slider& dial,
+                      std::unique_ptr<SliderAttachment>& attachment, const char* id);
+
     void startAutorun();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessavinAudioProcessorEditor)
