@@ -35,7 +35,32 @@ std::array<juce::Rectangle<int>, 3> TessavinAudioProcessorEditor::getSettingsSec
 
 void TessavinAudioProcessorEditor::layoutComponents()
 {
-    // 1-3. Pages, header, list limits.
+    placePagesAndHeader();
+    placePageTabs();
+
+    const auto sections = getSettingsSections();
+    placeSettingsAndXyPad (sections[0], sections[1]);
+    placeKeyboardAndArpeggiator();
+    placeInfoRows (sections[2]);
+
+    // The main page's own controls, moved into their slots.
+    for (auto& list : slotComponents)
+        list.clearQuick();
+
+    placeBandStrip();
+    placeSpectrumSection();
+    placeVoicingSection();
+    placeOutputSection();
+    placeAudition();
+    placePanels();
+
+    updateMorphLabelColours();
+    showPage (currentPage);
+}
+
+void TessavinAudioProcessorEditor::placePagesAndHeader()
+{
+    // The pages, the header controls and the lists' lower limits.
     mainPage.setBounds (0, 0, layout->width, layout->height);
     settingsPage.setBounds (0, 0, layout->width, layout->height);
 
@@ -48,21 +73,21 @@ void TessavinAudioProcessorEditor::layoutComponents()
     for (TabbedPanel* panel : { (TabbedPanel*) &fxPanel, (TabbedPanel*) &lfoPanel,
                                 (TabbedPanel*) &performancePanel, (TabbedPanel*) &envPanel })
         panel->menuBottomLimit = layout->panelMenuBottom;
+}
 
-    // 4. Page tabs.
+void TessavinAudioProcessorEditor::placePageTabs()
+{
     const auto n = layout->getNumPages();
     const auto& area = layout->pageTabs;
     const auto tabWidth = (area.getWidth() - 4 * n + 4) / n;
 
     for (int i = 0; i < (int) pageTabs.size(); ++i)
         pageTabs[(size_t) i].setBounds (area.getX() + i * (tabWidth + 4), area.getY(), tabWidth, area.getHeight());
+}
 
-    // 5. Settings and XY Pad, at offsets from their sections.
-    const auto sections = getSettingsSections();
-    const auto& settings = sections[0];
-    const auto& xyPad = sections[1];
-    const auto& info = sections[2];
-
+void TessavinAudioProcessorEditor::placeSettingsAndXyPad (juce::Rectangle<int> settings, juce::Rectangle<int> xyPad)
+{
+    // At offsets from their sections.
     themeLabel.setBounds (inSection (settings, 14, 30, 96, 26));
     themeBox.setBounds (inSection (settings, 114, 30, 100, 26));
     qualityLabel.setBounds (inSection (settings, 14, 66, 96, 26));
@@ -86,8 +111,11 @@ void TessavinAudioProcessorEditor::layoutComponents()
     padGlideLabel.setBounds (inSection (xyPad, 14, 176, 100, 16));
     padReturnDial.setBounds (inSection (xyPad, 134, 114, 60, 60));
     padReturnLabel.setBounds (inSection (xyPad, 114, 176, 100, 16));
+}
 
-    // 6. The keyboard between its octave buttons, and the arpeggiator.
+void TessavinAudioProcessorEditor::placeKeyboardAndArpeggiator()
+{
+    // The keyboard between its octave buttons.
     {
         const auto a = juce::jmin (keyboardArea.getWidth(), octaveButtonWidth);
         const auto b = juce::jmin (keyboardArea.getWidth() - a, octaveButtonWidth);
@@ -111,23 +139,28 @@ void TessavinAudioProcessorEditor::layoutComponents()
     keyArpShapeBox.setBounds (485, 418, 120, 26);
     keyArpChordLabel.setBounds (385, 454, 96, 26);
     keyArpChordBox.setBounds (485, 454, 160, 26);
+}
 
-    // 7. The Info rows: rows 36 apart from +30; the value keeps a 14-unit
-    // margin on the right, so both rows fit the narrow sections of the phones.
-    {
-        const auto rowY = [&info] (int row) { return info.getY() + 30 + 36 * row; };
-        const auto valueWidth = [&info] (int wanted) { return juce::jmin (wanted, info.getWidth() - 142); };
+void TessavinAudioProcessorEditor::placeInfoRows (juce::Rectangle<int> info)
+{
+    // Rows 36 apart from +30; the value keeps a 14-unit margin on the right,
+    // so both rows fit the narrow sections of the phones.
+    const auto rowY = [&info] (int row) { return info.getY() + 30 + 36 * row; };
+    const auto valueWidth = [&info] (int wanted) { return juce::jmin (wanted, info.getWidth() - 142); };
 
-        manualLabel.setBounds (info.getX() + 14, rowY (0), 110, 26);
-        manualLink.setBounds (info.getX() + 128, rowY (0), valueWidth (400), 26);
-        versionLabel.setBounds (info.getX() + 14, rowY (1), 110, 26);
-        versionValueLabel.setBounds (info.getX() + 128, rowY (1), valueWidth (300), 26);
-    }
+    manualLabel.setBounds (info.getX() + 14, rowY (0), 110, 26);
+    manualLink.setBounds (info.getX() + 128, rowY (0), valueWidth (400), 26);
+    versionLabel.setBounds (info.getX() + 14, rowY (1), 110, 26);
+    versionValueLabel.setBounds (info.getX() + 128, rowY (1), valueWidth (300), 26);
+}
 
-    // 8-9. The main page's own controls, moved into their slots.
-    for (auto& list : slotComponents)
-        list.clearQuick();
+void TessavinAudioProcessorEditor::placeDial (int slot, juce::Slider& dial, int x, int y)
+{
+    placeInSlot (slot, dial, x, y, 60, 60, false);
+}
 
+void TessavinAudioProcessorEditor::placeBandStrip()
+{
     placeInSlot (1, bankViewBox, 18, 504, 96, 28, true);
     placeInSlot (1, previousShapeButton, 121, 504, 26, 28, true);
     placeInSlot (1, shapeBox, 150, 504, 96, 28, true);
@@ -138,12 +171,10 @@ void TessavinAudioProcessorEditor::layoutComponents()
     placeInSlot (1, morphLabelA, 152, 540, 22, 28, true);
     placeInSlot (1, morphSlider, 177, 540, 146, 28, true);
     placeInSlot (1, morphLabelB, 326, 540, 22, 28, true);
+}
 
-    const auto placeDial = [this] (int slot, juce::Slider& dial, int x, int y)
-    {
-        placeInSlot (slot, dial, x, y, 60, 60, false);
-    };
-
+void TessavinAudioProcessorEditor::placeSpectrumSection()
+{
     placeDial (2, bandsDial, 52, 596);
     placeInSlot (2, bandsLabel, 32, 658, 100, 16, false);
     placeDial (2, slopeDial, 152, 596);
@@ -156,7 +187,10 @@ void TessavinAudioProcessorEditor::layoutComponents()
     placeInSlot (2, bulkWidthLabel, 132, 750, 100, 16, false);
     placeDial (2, bulkHeightDial, 252, 688);
     placeInSlot (2, bulkHeightLabel, 232, 750, 100, 16, false);
+}
 
+void TessavinAudioProcessorEditor::placeVoicingSection()
+{
     placeDial (4, detuneDial, 405, 596);
     placeInSlot (4, detuneLabel, 385, 658, 100, 16, false);
     placeDial (4, chorusDial, 505, 596);
@@ -169,28 +203,33 @@ void TessavinAudioProcessorEditor::layoutComponents()
     placeInSlot (4, octaveLabel, 485, 754, 100, 28, false);
     placeDial (4, glideDial, 605, 688);
     placeInSlot (4, playModeBox, 589, 754, 92, 28, true);
+}
 
+void TessavinAudioProcessorEditor::placeOutputSection()
+{
     placeDial (8, masterDial, 1115, 454);
     placeInSlot (8, masterLabel, 1105, 520, 80, 28, false);
     placeInSlot (8, limitLabel, 1229, 520, 80, 28, false);
     placeLimiterLight();
     slotComponents[8].add (&limiterLight);   // shows and hides with the Output section
+}
 
-    // 10. Audition, at fixed places (Bass sits left of Chords).
+void TessavinAudioProcessorEditor::placeAudition()
+{
+    // At fixed places (Bass sits left of Chords).
     const int auditionX[] = { 32, 184, 108, 260 };
 
     for (size_t i = 0; i < auditionButtons.size(); ++i)
         auditionButtons[i].setBounds (auditionX[i], 604, 68, 26);
+}
 
-    // 11. The panels.
+void TessavinAudioProcessorEditor::placePanels()
+{
     placeInSlot (0, harmonicBank, 18, 54, 330, 442, true);
     placeInSlot (3, performancePanel, 371, 54, 330, 510, true);
     placeInSlot (5, lfoPanel, 724, 54, 330, 368, true);
     placeInSlot (6, envPanel, 724, 434, 330, 360, true);
     placeInSlot (7, fxPanel, 1077, 54, 260, 368, true);
-
-    updateMorphLabelColours();
-    showPage (currentPage);
 }
 
 void TessavinAudioProcessorEditor::placeLimiterLight()

@@ -497,6 +497,7 @@ public:
 private:
     /** Builds every control, section by section, in the pages' painting and focus order. */
     void buildControls();
+    // The steps of buildControls, one per section.
     void buildSettingsLabels();
     void buildSettingsDials();
     void buildSettingsChoices();
@@ -516,9 +517,24 @@ private:
     void buildPageTabs();
     void buildMessageStrip();
     void registerRemainingHelp (const ControlRegistrar& registrar, const LabelLinker& linker);
-    /** A main-page dial with its centred name label above it in the child order, attached to a parameter. */
+    /** Adds a centred name label and then its dial to the main page; the dial is attached to a parameter. */
     void addMainDial (juce::Label& label, const char* name, juce::Slider& dial,
                       std::unique_ptr<SliderAttachment>& attachment, const char* id);
+
+    // The steps of layoutComponents, one per section.
+    void placePagesAndHeader();
+    void placePageTabs();
+    void placeSettingsAndXyPad (juce::Rectangle<int> settings, juce::Rectangle<int> xyPad);
+    void placeKeyboardAndArpeggiator();
+    void placeInfoRows (juce::Rectangle<int> info);
+    void placeBandStrip();
+    void placeSpectrumSection();
+    void placeVoicingSection();
+    void placeOutputSection();
+    void placeAudition();
+    void placePanels();
+    /** Places a 60 x 60 dial in a slot, unstretched. */
+    void placeDial (int slot, juce::Slider& dial, int x, int y);
 
     void startAutorun();
 
