@@ -1,15 +1,21 @@
 // The instrument at full load, measured the way it is judged: sixteen held
 // voices of fifty partials with everything moving, the whole processBlock on
-// one thread, against a bare reference kernel of the same sixteen by fifty
-// quadrature oscillators with nothing else, timed in the same run.
+// one thread, against two bare kernels of the same sixteen by fifty quadrature
+// oscillators with nothing else, timed in the same run: the reference kernel
+// (double precision, every oscillator loaded and stored every sample, SSE2 in
+// the baseline build and AVX2 in the others) and the float floor
+// (FloatKernel.h: single precision, vectorised for each build, the least such
+// a bank can cost).
 //
 // Counters (all real-time factors are processing time over audio time, one
 // thread; 0.05 is five per cent of one core):
-//   realTimeFactor           the whole processBlock
-//   referenceRealTimeFactor  the bare oscillator kernel, interleaved block by block
-//   ratio                    the two divided
-//   median...                the same from the median block of each: on a shared
-//                            machine the figures least moved by other processes
+//   realTimeFactor             the whole processBlock
+//   referenceRealTimeFactor    the reference kernel, interleaved block by block
+//   floatRealTimeFactor        the float floor, likewise
+//   ratio, floatRatio          processBlock over each kernel
+//   median...                  the same from the median block of each
+//                              (medianRatio, medianFloatRatio): on a shared
+//                              machine the figures least moved by other processes
 //
 // "Full load": 16 voices (a held chord), 50 partials, 48 kHz, blocks of 512,
 // stereo, quality "Best", chorus on, character 0.5, voice drive 0.3, stereo
@@ -18,7 +24,9 @@
 // to "Morph", the pad's default routes, and every effect on (Scream drive, Tape
 // delay, Shimmer reverb, compressor, EQ with high cut). Steady: no spectral
 // envelope runs. Moving: the spectral envelope runs with every amount set, so
-// the spectral shape changes every sample.
+// the spectral shape changes every sample. Fast shapes: the steady full load
+// with the master LFO on "Random", LFO 2 on "S&H", LFO 3 on "Stepped" and LFO
+// 4 on "Drawn", all at 10 Hz.
 //
 // "Plain load": the same 16 voices of 50 partials with nothing else: no
 // modulation (no master LFO, no routes, the pad idle), no character, chorus,
@@ -28,10 +36,16 @@
 // with the drive at full amount in that character instead of Scream at half;
 // set against each other, they give what each character adds to the block.
 //
-// Further cases: a silent block (no note, effect tails ended) against the
-// full-load block; a block in which every voice is stolen while the previous
-// notes still release (release and stolen-voice tails overlapping); and the
-// resident and heap memory of one prepared instance.
+// "Small blocks": the steady full load in blocks of 32 beside blocks of 512,
+// interleaved, and the cost of the one over the other (ratio32To512).
+//
+// "Factory bank": every factory preset playing a four-note chord; the
+// costliest preset's cost, the median preset's and the one over the other.
+//
+// Further cases: each kernel alone; a silent block (no note, effect tails
+// ended) against the full-load block; a block in which every voice is stolen
+// while the previous notes still release (release and stolen-voice tails
+// overlapping); and the resident and heap memory of one prepared instance.
 //
 // For a stable figure on a shared machine, count instructions instead of
 // timing: scripts/profile-full-load runs these cases under callgrind with a
@@ -40,6 +54,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "bench/FloatKernel.h"
 #include "plugin/TessavinAudioProcessor.h"
 
 #include <algorithm>
@@ -58,17 +73,20 @@
  // Under callgrind (scripts/profile-full-load) only the measured calls are counted.
  #define TESSAVIN_COUNT_BEGIN CALLGRIND_TOGGLE_COLLECT
  #define TESSAVIN_COUNT_END CALLGRIND_TOGGLE_COLLECT
+ // One file of counts per factory preset, named after it.
+ #define TESSAVIN_COUNT_DUMP(name) CALLGRIND_DUMP_STATS_AT (name)
 #else
  #define TESSAVIN_COUNT_BEGIN
  #define TESSAVIN_COUNT_END
+ #define TESSAVIN_COUNT_DUMP(name)
 #endif
 
 namespace
 {
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 512;
-    constexpr int numVoices = 16;
-    constexpr int numPartials = 50;
+    constexpr int numVoices = KernelBank::voices;
+    constexpr int numPartials = KernelBank::partials;
     constexpr int firstNote = 36;   // 65 Hz: every partial of every note stays below Nyquist
 
     using Clock = std::chrono::steady_clock;
@@ -188,18 +206,41 @@ namespace
                 setParameter (processor, "env" + juce::String (envelope) + "Target" + juce::String (route), 0.0f);
     }
 
-    enum class Load { steady, moving, plain };
+    /**
+        The steady full load with every LFO on a shape worked out per band and
+        per sample at 10 Hz: the master LFO on "Random", LFO 2 on "S&H", LFO 3
+        on "Stepped" and LFO 4 on "Drawn" (its default drawing, one sine cycle).
+    */
+    void setFastShapes (TessavinAudioProcessor& processor)
+    {
+        setFullLoad (processor, false);
+        const std::pair<const char*, const char*> shapes[] = {
+            { "lfo", "Random" }, { "lfo2", "S&H" }, { "lfo3", "Stepped" }, { "lfo4", "Drawn" },
+        };
+        for (const auto& [prefix, shape] : shapes)
+        {
+            const int code = getLfoShapeNames().indexOf (shape);
+            jassert (code >= 0);
+            setParameter (processor, juce::String (prefix) + "Waveform", (float) code);
+            setParameter (processor, juce::String (prefix) + "Speed", 10.0f);
+        }
+    }
+
+    enum class Load { steady, moving, plain, fastShapes };
 
     /** A prepared processor with a load set. */
-    std::unique_ptr<TessavinAudioProcessor> makeLoadProcessor (Load load)
+    std::unique_ptr<TessavinAudioProcessor> makeLoadProcessor (Load load, int maximumBlock = blockSize)
     {
         auto processor = std::make_unique<TessavinAudioProcessor>();
-        processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
-        processor->prepareToPlay (sampleRate, blockSize);
-        if (load == Load::plain)
-            setPlainLoad (*processor);
-        else
-            setFullLoad (*processor, load == Load::moving);
+        processor->setRateAndBufferSizeDetails (sampleRate, maximumBlock);
+        processor->prepareToPlay (sampleRate, maximumBlock);
+        switch (load)
+        {
+            case Load::plain: setPlainLoad (*processor); break;
+            case Load::fastShapes: setFastShapes (*processor); break;
+            case Load::steady:
+            case Load::moving: setFullLoad (*processor, load == Load::moving); break;
+        }
         return processor;
     }
 
@@ -242,15 +283,14 @@ namespace
             for (int v = 0; v < numVoices; ++v)
             {
                 auto& bank = banks[(size_t) v];
-                const double pitch = juce::MidiMessage::getMidiNoteInHertz (firstNote + v);
                 for (int p = 0; p < numPartials; ++p)
                 {
-                    const double angle = juce::MathConstants<double>::twoPi * pitch * (p + 1) / sampleRate;
+                    const double angle = KernelBank::angle (sampleRate, firstNote + v, p);
                     bank.cosine[p] = 1.0;
                     bank.stepSine[p] = std::sin (angle);
                     bank.stepCosine[p] = std::cos (angle);
-                    bank.weightLeft[p] = 0.02 / (p + 1);
-                    bank.weightRight[p] = 0.015 / (p + 1);
+                    bank.weightLeft[p] = KernelBank::weightLeft (p);
+                    bank.weightRight[p] = KernelBank::weightRight (p);
                 }
                 for (int p = numPartials; p < stride; ++p)
                     bank.stepCosine[p] = 1.0;
@@ -327,18 +367,14 @@ namespace
             renderReferenceBank<Double4> (bank, left, right, numSamples);
     }
 
-    bool hasAvx2()
-    {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-    }
  #endif
 
-    void ReferenceKernel::render (float* left, float* right, int numSamples) noexcept
+    // The build the engine runs: SSE2 for the baseline, AVX2 with FMA for the
+    // others (in double precision the reference has no wider build).
+    [[gnu::noinline]] void ReferenceKernel::render (float* left, float* right, int numSamples) noexcept
     {
  #if defined(__x86_64__)
-        static const bool avx2 = hasAvx2();
-        if (avx2)
+        if (PartialKernels::getInstructionSet() != PartialKernels::InstructionSet::baseline)
             return renderReferenceAvx2 (*this, left, right, numSamples);
  #endif
         renderReferenceBaseline (*this, left, right, numSamples);
@@ -360,20 +396,6 @@ namespace
 #endif
 
     //==============================================================================
-    void setRealTimeCounters (benchmark::State& state, double processSeconds, double referenceSeconds, int blocks)
-    {
-        const double audioSeconds = (double) blocks * blockSize / sampleRate;
-        if (blocks <= 0)
-            return;
-
-        state.counters["realTimeFactor"] = processSeconds / audioSeconds;
-        if (referenceSeconds > 0.0)
-        {
-            state.counters["referenceRealTimeFactor"] = referenceSeconds / audioSeconds;
-            state.counters["ratio"] = processSeconds / referenceSeconds;
-        }
-    }
-
     /** The middle value (the upper one of an even count); 0 for none. Reorders the values. */
     double median (std::vector<double>& values)
     {
@@ -384,6 +406,118 @@ namespace
         return *middle;
     }
 
+    /** The times of one thing measured block by block: their sum and (up to 65536) each block's. */
+    struct BlockTimes
+    {
+        BlockTimes() { blocks.reserve (1 << 16); }
+
+        void add (double seconds)
+        {
+            total += seconds;
+            ++count;
+            if (blocks.size() < blocks.capacity())
+                blocks.push_back (seconds);
+        }
+
+        void clear()
+        {
+            total = 0.0;
+            count = 0;
+            blocks.clear();
+        }
+
+        /** Processing time over audio time (blocks of blockSize samples). */
+        double realTimeFactor() const { return count > 0 ? total / ((double) count * blockSize / sampleRate) : 0.0; }
+
+        /** The same from the median block. */
+        double medianRealTimeFactor() { return median (blocks) / (blockSize / sampleRate); }
+
+        double total = 0.0;
+        int count = 0;
+        std::vector<double> blocks;
+    };
+
+    /** Seconds a call takes. */
+    template <typename Call>
+    double timed (Call&& call)
+    {
+        const auto start = Clock::now();
+        call();
+        return secondsBetween (start, Clock::now());
+    }
+
+    // Out of line, so that callgrind counts the floor under a name of its own.
+    [[gnu::noinline]] void renderFloatKernel (FloatKernel& kernel, float* left, float* right, int numSamples) noexcept
+    {
+        kernel.render (left, right, numSamples);
+    }
+
+    /**
+        Both floors, a block of each rendered after each measured block, so that
+        all three see the same machine load: the reference kernel (double
+        precision, state loaded and stored every sample) and the float floor.
+    */
+    struct Kernels
+    {
+        void renderBlock()
+        {
+            buffer.clear();
+            referenceTimes.add (timed ([this]
+            {
+                TESSAVIN_COUNT_BEGIN;
+                reference.render (buffer.getWritePointer (0), buffer.getWritePointer (1), blockSize);
+                TESSAVIN_COUNT_END;
+            }));
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+
+            buffer.clear();
+            floatTimes.add (timed ([this]
+            {
+                TESSAVIN_COUNT_BEGIN;
+                renderFloatKernel (floatFloor, buffer.getWritePointer (0), buffer.getWritePointer (1), blockSize);
+                TESSAVIN_COUNT_END;
+            }));
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+
+        void clear()
+        {
+            referenceTimes.clear();
+            floatTimes.clear();
+        }
+
+        /**
+            Blocks of 512 measured beside the kernels, against both: from the
+            sums (realTimeFactor, ratio, floatRatio) and from the median
+            blocks (medianRealTimeFactor, medianRatio, medianFloatRatio).
+        */
+        void setCounters (benchmark::State& state, BlockTimes& process)
+        {
+            if (process.count == 0)
+                return;
+
+            state.counters["realTimeFactor"] = process.realTimeFactor();
+            state.counters["referenceRealTimeFactor"] = referenceTimes.realTimeFactor();
+            state.counters["floatRealTimeFactor"] = floatTimes.realTimeFactor();
+            state.counters["ratio"] = process.total / referenceTimes.total;
+            state.counters["floatRatio"] = process.total / floatTimes.total;
+
+            const double processMedian = process.medianRealTimeFactor();
+            const double referenceMedian = referenceTimes.medianRealTimeFactor();
+            const double floatMedian = floatTimes.medianRealTimeFactor();
+            state.counters["medianRealTimeFactor"] = processMedian;
+            state.counters["medianReferenceRealTimeFactor"] = referenceMedian;
+            state.counters["medianFloatRealTimeFactor"] = floatMedian;
+            state.counters["medianRatio"] = processMedian / referenceMedian;
+            state.counters["medianFloatRatio"] = processMedian / floatMedian;
+        }
+
+        ReferenceKernel reference;
+        FloatKernel floatFloor { sampleRate, firstNote };
+        juce::AudioBuffer<float> buffer { 2, blockSize };
+        BlockTimes referenceTimes, floatTimes;
+    };
+
     int activeVoices (TessavinAudioProcessor& processor)
     {
         int active = 0;
@@ -393,9 +527,9 @@ namespace
     }
 
     /**
-        The full load, block after block, with one block of the reference kernel
-        after each: both see the same machine load. The spectral envelope of the
-        moving variant runs for 9 s; the chord is struck again before it settles.
+        The full load, block after block, with a block of each kernel after
+        each. The spectral envelope of the moving variant runs for 9 s; the
+        chord is struck again before it settles.
     */
     void fullLoad (benchmark::State& state, Load load, int driveCharacter = -1)
     {
@@ -406,20 +540,16 @@ namespace
             setParameter (*processor, "driveCharacter", (float) driveCharacter);
             setParameter (*processor, "driveAmount", 1.0f);
         }
-        ReferenceKernel reference;
+        Kernels kernels;
+        BlockTimes process;
 
-        juce::AudioBuffer<float> buffer (2, blockSize), referenceBuffer (2, blockSize);
+        juce::AudioBuffer<float> buffer (2, blockSize);
         const auto notesOn = chordOn (firstNote);
         auto midi = notesOn;
         processor->processBlock (buffer, midi);
 
         constexpr int restartBlocks = 700;   // 7.5 s
         int block = 0;
-        double processSeconds = 0.0, referenceSeconds = 0.0;
-        std::vector<double> processBlocks, referenceBlocks;
-        processBlocks.reserve (1 << 16);
-        referenceBlocks.reserve (1 << 16);
-
         for (auto _ : state)
         {
             midi.clear();
@@ -429,67 +559,248 @@ namespace
                 midi = notesOn;
             }
 
-            const auto start = Clock::now();
-            TESSAVIN_COUNT_BEGIN;
-            processor->processBlock (buffer, midi);
-            TESSAVIN_COUNT_END;
-            const auto middle = Clock::now();
-            referenceBuffer.clear();
-            TESSAVIN_COUNT_BEGIN;
-            reference.render (referenceBuffer.getWritePointer (0), referenceBuffer.getWritePointer (1), blockSize);
-            TESSAVIN_COUNT_END;
-            const auto end = Clock::now();
-
-            benchmark::DoNotOptimize (buffer.getReadPointer (0));
-            benchmark::DoNotOptimize (referenceBuffer.getReadPointer (0));
-            processSeconds += secondsBetween (start, middle);
-            referenceSeconds += secondsBetween (middle, end);
-            if (processBlocks.size() < processBlocks.capacity())
+            const double seconds = timed ([&]
             {
-                processBlocks.push_back (secondsBetween (start, middle));
-                referenceBlocks.push_back (secondsBetween (middle, end));
-            }
-            state.SetIterationTime (secondsBetween (start, middle));
+                TESSAVIN_COUNT_BEGIN;
+                processor->processBlock (buffer, midi);
+                TESSAVIN_COUNT_END;
+            });
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+            process.add (seconds);
+            kernels.renderBlock();
+            state.SetIterationTime (seconds);
         }
 
-        setRealTimeCounters (state, processSeconds, referenceSeconds, block);
-        const double blockSeconds = blockSize / sampleRate;
-        const double processMedian = median (processBlocks), referenceMedian = median (referenceBlocks);
-        state.counters["medianRealTimeFactor"] = processMedian / blockSeconds;
-        state.counters["medianReferenceRealTimeFactor"] = referenceMedian / blockSeconds;
-        if (referenceMedian > 0.0)
-            state.counters["medianRatio"] = processMedian / referenceMedian;
+        kernels.setCounters (state, process);
         state.counters["activeVoices"] = activeVoices (*processor);
     }
 
     void fullLoadSteady (benchmark::State& state) { fullLoad (state, Load::steady); }
     void fullLoadMoving (benchmark::State& state) { fullLoad (state, Load::moving); }
     void plainLoad (benchmark::State& state) { fullLoad (state, Load::plain); }
+    void fullLoadFastShapes (benchmark::State& state) { fullLoad (state, Load::fastShapes); }
 
     /** The steady full load with the drive at full amount in the character given (0 Soft .. 5 Scream). */
     void fullLoadWithDrive (benchmark::State& state) { fullLoad (state, Load::steady, (int) state.range (0)); }
+
+    /** One kernel alone, a block at a time: the sum and the median block. */
+    template <typename Render>
+    void kernelAlone (benchmark::State& state, Render&& render)
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        BlockTimes times;
+        for (auto _ : state)
+        {
+            buffer.clear();
+            const double seconds = timed ([&]
+            {
+                TESSAVIN_COUNT_BEGIN;
+                render (buffer.getWritePointer (0), buffer.getWritePointer (1));
+                TESSAVIN_COUNT_END;
+            });
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+            times.add (seconds);
+            state.SetIterationTime (seconds);
+        }
+        state.counters["realTimeFactor"] = times.realTimeFactor();
+        state.counters["medianRealTimeFactor"] = times.medianRealTimeFactor();
+    }
 
     /** The reference kernel alone. */
     void referenceKernel (benchmark::State& state)
     {
         ReferenceKernel reference;
+        kernelAlone (state, [&] (float* left, float* right) { reference.render (left, right, blockSize); });
+    }
+
+    /** The float floor alone. */
+    void floatKernel (benchmark::State& state)
+    {
+        FloatKernel kernel (sampleRate, firstNote);
+        kernelAlone (state, [&] (float* left, float* right) { renderFloatKernel (kernel, left, right, blockSize); });
+    }
+
+    //==============================================================================
+    constexpr int smallBlock = 32;
+
+    // Out of line and different, so that callgrind tells the two apart.
+    [[gnu::noinline]] void processLargeBlock (TessavinAudioProcessor& processor, juce::AudioBuffer<float>& buffer,
+                                              juce::MidiBuffer& midi)
+    {
+        TESSAVIN_COUNT_BEGIN;
+        processor.processBlock (buffer, midi);
+        TESSAVIN_COUNT_END;
+    }
+
+    /** blockSize samples in blocks of smallBlock; the events go with the first. */
+    [[gnu::noinline]] void processSmallBlocks (TessavinAudioProcessor& processor, juce::AudioBuffer<float>& buffer,
+                                               juce::MidiBuffer& midi)
+    {
+        TESSAVIN_COUNT_BEGIN;
+        for (int done = 0; done < blockSize; done += smallBlock)
+        {
+            processor.processBlock (buffer, midi);
+            midi.clear();
+        }
+        TESSAVIN_COUNT_END;
+    }
+
+    /**
+        The steady full load in blocks of 32 samples beside the same in blocks
+        of 512, on two processors, interleaved: per 512 samples one block of
+        512, then sixteen of 32. What the smaller blocks add is the fixed cost
+        per call and per sub-block. Counters: realTimeFactor32 and 512, their
+        medians (per 512 samples), ratio32To512 and medianRatio32To512.
+    */
+    void fullLoadSmallBlocks (benchmark::State& state)
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        auto large = makeLoadProcessor (Load::steady);
+        auto small = makeLoadProcessor (Load::steady, smallBlock);
+        juce::AudioBuffer<float> largeBuffer (2, blockSize), smallBuffer (2, smallBlock);
+        BlockTimes largeTimes, smallTimes;
+
+        const auto notesOn = chordOn (firstNote);
+        auto largeMidi = notesOn, smallMidi = notesOn;
+        processLargeBlock (*large, largeBuffer, largeMidi);
+        processSmallBlocks (*small, smallBuffer, smallMidi);
+
+        constexpr int restartBlocks = 700;   // 7.5 s, as the full load
+        int block = 0;
+        for (auto _ : state)
+        {
+            largeMidi.clear();
+            smallMidi.clear();
+            if (++block % restartBlocks == 0)
+            {
+                large->synth.allNotesOff (0, false);
+                small->synth.allNotesOff (0, false);
+                largeMidi = smallMidi = notesOn;
+            }
+
+            largeTimes.add (timed ([&] { processLargeBlock (*large, largeBuffer, largeMidi); }));
+            const double seconds = timed ([&] { processSmallBlocks (*small, smallBuffer, smallMidi); });
+            smallTimes.add (seconds);
+            benchmark::DoNotOptimize (largeBuffer.getReadPointer (0));
+            benchmark::DoNotOptimize (smallBuffer.getReadPointer (0));
+            state.SetIterationTime (seconds);
+        }
+
+        if (block == 0)
+            return;
+        state.counters["realTimeFactor32"] = smallTimes.realTimeFactor();
+        state.counters["realTimeFactor512"] = largeTimes.realTimeFactor();
+        state.counters["ratio32To512"] = smallTimes.total / largeTimes.total;
+        const double smallMedian = smallTimes.medianRealTimeFactor(), largeMedian = largeTimes.medianRealTimeFactor();
+        state.counters["medianRealTimeFactor32"] = smallMedian;
+        state.counters["medianRealTimeFactor512"] = largeMedian;
+        state.counters["medianRatio32To512"] = smallMedian / largeMedian;
+        state.counters["activeVoices"] = activeVoices (*small);
+    }
+
+    //==============================================================================
+    /** A preset's cost: its median block, as a real-time factor and against both kernels of the same run. */
+    struct PresetCost
+    {
+        juce::String name;
+        double realTimeFactor = 0.0, ratio = 0.0, floatRatio = 0.0;
+    };
+
+    /** One factory preset playing the chord, each block followed by a block of each kernel. */
+    PresetCost presetCost (int index, Kernels& kernels, int measuredBlocks)
+    {
+        constexpr int settleBlocks = 24;   // 0.26 s after the chord is struck, not measured
+        const int chord[] = { 48, 52, 55, 60 };
+
+        TessavinAudioProcessor processor;
+        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+        processor.prepareToPlay (sampleRate, blockSize);
+        processor.presetLibrary.applyByIndex (index);
+        const auto name = processor.presetLibrary.all[index].name;
+
         juce::AudioBuffer<float> buffer (2, blockSize);
-        int blocks = 0;
-        double seconds = 0.0;
+        juce::MidiBuffer midi;
+        for (const int note : chord)
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, 0.8f), 0);
+        for (int b = 0; b < settleBlocks; ++b)
+        {
+            processor.processBlock (buffer, midi);
+            midi.clear();
+        }
+
+        BlockTimes process;
+        kernels.clear();
+        for (int b = 0; b < measuredBlocks; ++b)
+        {
+            process.add (timed ([&]
+            {
+                TESSAVIN_COUNT_BEGIN;
+                processor.processBlock (buffer, midi);
+                TESSAVIN_COUNT_END;
+            }));
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+            kernels.renderBlock();
+        }
+        TESSAVIN_COUNT_DUMP (name.toRawUTF8());
+
+        const double cost = process.medianRealTimeFactor();
+        return { name, cost, cost / kernels.referenceTimes.medianRealTimeFactor(),
+                 cost / kernels.floatTimes.medianRealTimeFactor() };
+    }
+
+    /**
+        Every factory preset playing a four-note chord (C3 E3 G3 C4, velocity
+        0.8), each in a processor of its own: 0.26 s to settle, then 2 s
+        measured block by block. A preset's cost is its median block; it is
+        ranked by that block against the reference kernel's median block of the
+        same stretch, so that a change in the machine's load while the bank
+        runs (a minute or so) does not pick the costliest. Counters: the
+        costliest preset's real-time factor and ratios to both kernels, the
+        same medians over the bank, and costliestToMedian (the two ratios to
+        the reference divided). The label names the three costliest presets.
+    */
+    void factoryBank (benchmark::State& state)
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        const int measuredBlocks = fixedBlocks() > 0 ? fixedBlocks() : (int) (2.0 * sampleRate / blockSize);
+        const int presets = TessavinAudioProcessor().presetLibrary.factoryCount;
+        Kernels kernels;
+        std::vector<PresetCost> costs;
 
         for (auto _ : state)
         {
-            buffer.clear();
-            const auto start = Clock::now();
-            reference.render (buffer.getWritePointer (0), buffer.getWritePointer (1), blockSize);
-            const auto end = Clock::now();
-            benchmark::DoNotOptimize (buffer.getReadPointer (0));
-            seconds += secondsBetween (start, end);
-            state.SetIterationTime (secondsBetween (start, end));
-            ++blocks;
+            costs.clear();
+            state.SetIterationTime (timed ([&]
+            {
+                for (int index = 0; index < presets; ++index)
+                    costs.push_back (presetCost (index, kernels, measuredBlocks));
+            }));
         }
+        if (costs.empty())
+            return;
 
-        state.counters["realTimeFactor"] = seconds / ((double) blocks * blockSize / sampleRate);
+        std::sort (costs.begin(), costs.end(), [] (const PresetCost& a, const PresetCost& b) { return a.ratio > b.ratio; });
+        const auto medianOf = [&costs] (double PresetCost::*field)
+        {
+            std::vector<double> values;
+            for (const auto& cost : costs)
+                values.push_back (cost.*field);
+            return median (values);
+        };
+
+        state.counters["presets"] = (double) costs.size();
+        state.counters["costliestRealTimeFactor"] = costs.front().realTimeFactor;
+        state.counters["costliestRatio"] = costs.front().ratio;
+        state.counters["costliestFloatRatio"] = costs.front().floatRatio;
+        state.counters["medianPresetRealTimeFactor"] = medianOf (&PresetCost::realTimeFactor);
+        state.counters["medianPresetRatio"] = medianOf (&PresetCost::ratio);
+        state.counters["medianPresetFloatRatio"] = medianOf (&PresetCost::floatRatio);
+        state.counters["costliestToMedian"] = costs.front().ratio / medianOf (&PresetCost::ratio);
+
+        juce::String label ("costliest:");
+        for (size_t i = 0; i < std::min<size_t> (3, costs.size()); ++i)
+            label << (i > 0 ? ", " : " ") << costs[i].name << " " << juce::String (costs[i].realTimeFactor, 4);
+        state.SetLabel (label.toStdString());
     }
 
     /**
@@ -678,8 +989,12 @@ namespace
         withBlocks (benchmark::RegisterBenchmark ("fullLoadSteady", fullLoadSteady), 3.0);
         withBlocks (benchmark::RegisterBenchmark ("fullLoadMoving", fullLoadMoving), 3.0);
         withBlocks (benchmark::RegisterBenchmark ("plainLoad", plainLoad), 3.0);
+        withBlocks (benchmark::RegisterBenchmark ("fullLoadFastShapes", fullLoadFastShapes), 3.0);
+        withBlocks (benchmark::RegisterBenchmark ("fullLoadSmallBlocks", fullLoadSmallBlocks), 3.0);
         withBlocks (benchmark::RegisterBenchmark ("fullLoadWithDrive", fullLoadWithDrive)->DenseRange (0, 5), 3.0);
         withBlocks (benchmark::RegisterBenchmark ("referenceKernel", referenceKernel), 1.0);
+        withBlocks (benchmark::RegisterBenchmark ("floatKernel", floatKernel), 1.0);
+        benchmark::RegisterBenchmark ("factoryBank", factoryBank)->UseManualTime()->Iterations (1)->Unit (benchmark::kSecond);
         withBlocks (benchmark::RegisterBenchmark ("silenceAfterFullLoad", silenceAfterFullLoad), 1.0);
         withBlocks (benchmark::RegisterBenchmark ("stolenVoiceTails", stolenVoiceTails), 2.0);
         benchmark::RegisterBenchmark ("memoryPerInstance", memoryPerInstance)

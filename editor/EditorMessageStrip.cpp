@@ -9,6 +9,7 @@
 #include "editor/ValueFormatters.h"
 #include "plugin/ParameterLayout.h"
 #include "plugin/TessavinAudioProcessor.h"
+#include "tools/ShotController.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,6 +2,8 @@
 
 #include "editor/FaceplateLayout.h"
 #include "plugin/TessavinAudioProcessor.h"
+#include "tools/DemoController.h"
+#include "tools/ShotController.h"
 
 namespace
 {

@@ -16,8 +16,6 @@
 #include "panels/LfoPanel.h"
 #include "panels/PerformancePanel.h"
 #include "panels/PresetBar.h"
-#include "tools/DemoController.h"
-#include "tools/ShotController.h"
 
 #include <array>
 #include <functional>
@@ -25,6 +23,8 @@
 #include <optional>
 #include <unordered_map>
 
+class DemoController;
+class ShotController;
 class TessavinAudioProcessor;
 
 /**
@@ -495,7 +495,47 @@ public:
     std::unique_ptr<DemoController> demoController;
 
 private:
+    /** Builds every control, section by section, in the pages' painting and focus order. */
     void buildControls();
+    // The steps of buildControls, one per section.
+    void buildSettingsLabels();
+    void buildSettingsDials();
+    void buildSettingsChoices();
+    void buildFirstPanels (const StatusCallback& status);
+    void buildBandStrip();
+    void buildMorph();
+    void buildSpectrumAndVoicingDials();
+    void buildAudition();
+    void buildKeyboard();
+    void buildKeyboardArpeggiator();
+    void buildOutputAndOctave();
+    void buildThemeBox();
+    void buildPlayMode();
+    void buildRandomButton();
+    void buildPresetStrip (const ControlRegistrar& registrar);
+    void buildOtherPanels (const StatusCallback& status);
+    void buildPageTabs();
+    void buildMessageStrip();
+    void registerRemainingHelp (const ControlRegistrar& registrar, const LabelLinker& linker);
+    /** Adds a centred name label and then its dial to the main page; the dial is attached to a parameter. */
+    void addMainDial (juce::Label& label, const char* name, juce::Slider& dial,
+                      std::unique_ptr<SliderAttachment>& attachment, const char* id);
+
+    // The steps of layoutComponents, one per section.
+    void placePagesAndHeader();
+    void placePageTabs();
+    void placeSettingsAndXyPad (juce::Rectangle<int> settings, juce::Rectangle<int> xyPad);
+    void placeKeyboardAndArpeggiator();
+    void placeInfoRows (juce::Rectangle<int> info);
+    void placeBandStrip();
+    void placeSpectrumSection();
+    void placeVoicingSection();
+    void placeOutputSection();
+    void placeAudition();
+    void placePanels();
+    /** Places a 60 x 60 dial in a slot, unstretched. */
+    void placeDial (int slot, juce::Slider& dial, int x, int y);
+
     void startAutorun();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessavinAudioProcessorEditor)

@@ -860,68 +860,83 @@ juce::String HarmonicBank::getHoverTextAt (juce::Point<float> contentPoint) cons
 }
 
 //==============================================================================
-void HarmonicBank::refreshLiveValues()
+namespace
 {
-    auto& p = processor;
-    const auto& bound = p.bound;
-
-    // What every voice shares this block: the master LFO's depths and morph,
-    // the modulated shape, the shape under the spectral envelope.
-    const int shapeCode = p.getLfoShapeCode (0);
-    const auto mod = p.getModulationSnapshot();
-    const auto depths = applyMasterLfoDepthModulation (p.getMasterLfoDepths(), mod);
-    const auto morph = applyMorphModulation (load (bound.morph), mod, p.masterLfoValue.load() * depths.morph);
-
-    const auto shape = applySpectralShapeModulation ({ load (bound.bandCount), load (bound.spectralSlope),
-                                                       load (bound.spectralBulk), load (bound.spectralBulkPosition),
-                                                       load (bound.spectralBulkWidth) }, mod);
-    const auto envAmount = juce::jlimit (0.0f, 1.0f, load (bound.spectralEnvAmount) + mod[modSpectralEnv]);
-    const SpectralEnvelopeAmounts amounts { load (bound.spectralBandsAmount) * envAmount,
-                                            load (bound.spectralSlopeAmount) * envAmount,
-                                            load (bound.spectralBulkPositionAmount) * envAmount,
-                                            load (bound.spectralBulkWidthAmount) * envAmount,
-                                            load (bound.spectralBulkHeightAmount) * envAmount };
-    const auto envShape = applySpectralEnvelope (shape, p.spectralEnvLevel.load(), amounts);
-    auto flatShape = envShape;
-    flatShape.bulkHeight = 0.0f;
-
-    const auto oddEven = mod[modOddEven];
-    const auto tilt = mod[modTilt];
-    const bool relativeBulk = load (bound.bulkMode) <= 0.5f;
-
-    if (const auto n = roundBandCount (p.getEffectiveBandCount()); n != bandCount)
+    /** What every band shares on one tick of the live display: the master LFO's
+        depths and morph, the modulated shape, the shape under the spectral envelope. */
+    struct SharedLiveValues
     {
-        bandCount = n;
-        layoutBands();
+        int shapeCode = 0;
+        MasterLfoDepths depths;
+        float morph = 0.0f;
+        SpectralShape shape, envShape, flatShape;
+        float oddEven = 0.0f;
+        float tilt = 0.0f;
+        bool relativeBulk = false;
+    };
+
+    SharedLiveValues readSharedLiveValues (TessavinAudioProcessor& p)
+    {
+        const auto& bound = p.bound;
+        SharedLiveValues s;
+
+        s.shapeCode = p.getLfoShapeCode (0);
+        const auto mod = p.getModulationSnapshot();
+        s.depths = applyMasterLfoDepthModulation (p.getMasterLfoDepths(), mod);
+        s.morph = applyMorphModulation (load (bound.morph), mod, p.masterLfoValue.load() * s.depths.morph);
+
+        s.shape = applySpectralShapeModulation ({ load (bound.bandCount), load (bound.spectralSlope),
+                                                  load (bound.spectralBulk), load (bound.spectralBulkPosition),
+                                                  load (bound.spectralBulkWidth) }, mod);
+        const auto envAmount = juce::jlimit (0.0f, 1.0f, load (bound.spectralEnvAmount) + mod[modSpectralEnv]);
+        const SpectralEnvelopeAmounts amounts { load (bound.spectralBandsAmount) * envAmount,
+                                                load (bound.spectralSlopeAmount) * envAmount,
+                                                load (bound.spectralBulkPositionAmount) * envAmount,
+                                                load (bound.spectralBulkWidthAmount) * envAmount,
+                                                load (bound.spectralBulkHeightAmount) * envAmount };
+        s.envShape = applySpectralEnvelope (s.shape, p.spectralEnvLevel.load(), amounts);
+        s.flatShape = s.envShape;
+        s.flatShape.bulkHeight = 0.0f;
+
+        s.oddEven = mod[modOddEven];
+        s.tilt = mod[modTilt];
+        s.relativeBulk = load (bound.bulkMode) <= 0.5f;
+        return s;
     }
 
-    edgeOverlay.setEdge (envShape.bandCount, rowHeight);
-    edgeOverlay.advanceFade();
-
-    MarkerGroups markerGroups (content);
-
-    for (int i = 0; i < numBands; ++i)
+    /** What a bar's new live values need repainted: the whole bar, or only
+        around its moved markers (in the bar's coordinates; empty: nothing). */
+    struct BarRepaint
     {
-        auto& bar = bars[(size_t) i];
+        bool changed = false;
+        juce::Rectangle<int> movedMarkers;
+    };
+
+    /** Stores what the engine does to band i + 1 now in its bar's properties, as the view shows it. */
+    BarRepaint refreshBarLiveValues (TessavinAudioProcessor& p, juce::Slider& bar, int i, int viewMode,
+                                     const SharedLiveValues& s)
+    {
+        const auto& bound = p.bound;
         const int band = i + 1;
 
         const auto position = p.getBandLfoPosition (i);
         const auto phase = p.getBandLfoPhase (i) + (double) position;
-        const auto lfo = p.getLfoValue (0, shapeCode, phase, i);
+        const auto lfo = p.getLfoValue (0, s.shapeCode, phase, i);
         const auto amount = p.getBandLfoDepth (i);
         const auto levelMod = p.bandLfoMod[(size_t) i].load();
         const auto depth = p.getBandSpectralDepth (i);
 
-        const auto total = spectralBandLevel (band, shape.bandCount, depth, envShape).gain;
-        const auto rolloff = spectralBandLevel (band, shape.bandCount, depth, flatShape).gain;
+        const auto total = spectralBandLevel (band, s.shape.bandCount, depth, s.envShape).gain;
+        const auto rolloff = spectralBandLevel (band, s.shape.bandCount, depth, s.flatShape).gain;
 
-        const auto gainA = std::max (0.0f, (depths.depthA * lfo + levelMod) * amount + 1.0f);
-        const auto gainB = std::max (0.0f, (depths.depthB * lfo + levelMod) * amount + 1.0f);
+        const auto gainA = std::max (0.0f, (s.depths.depthA * lfo + levelMod) * amount + 1.0f);
+        const auto gainB = std::max (0.0f, (s.depths.depthB * lfo + levelMod) * amount + 1.0f);
 
         // A moved live marker repaints only around its old and new places; any
         // other change repaints the bar.
-        bool changed = false;
-        juce::Rectangle<int> movedMarkers;
+        BarRepaint result;
+        auto& changed = result.changed;
+        auto& movedMarkers = result.movedMarkers;
         const auto set = [&] (const juce::Identifier& name, const juce::var& value)
         {
             changed = setProperty (bar, name, value) || changed;
@@ -955,7 +970,7 @@ void HarmonicBank::refreshLiveValues()
         {
             case viewLfoAmount:
                 set (bipolarValueProperty, amount);
-                setMarker (bipolarLiveProperty, juce::jlimit (-1.0f, 1.0f, gainA + (gainB - gainA) * morph - 1.0f), true);
+                setMarker (bipolarLiveProperty, juce::jlimit (-1.0f, 1.0f, gainA + (gainB - gainA) * s.morph - 1.0f), true);
                 break;
 
             case viewLfoPhase:
@@ -990,24 +1005,48 @@ void HarmonicBank::refreshLiveValues()
 
                 set (otherLevelProperty, viewMode == viewSpectrumB ? a : b);
 
-                const auto mixed = gainA * a + (gainB * b - gainA * a) * morph;
-                const auto base = computePartialFactor (band, oddEven, tilt) * mixed;
+                const auto mixed = gainA * a + (gainB * b - gainA * a) * s.morph;
+                const auto base = computePartialFactor (band, s.oddEven, s.tilt) * mixed;
                 setMarker (visualValueProperty, juce::jlimit (0.0f, 1.0f, base * rolloff), false);
                 set (bulkBoostProperty, std::max (0.0f, total - rolloff));
-                set (bulkSilentProperty, base <= 0.0f && relativeBulk);
+                set (bulkSilentProperty, base <= 0.0f && s.relativeBulk);
                 break;
             }
         }
 
-        if (changed)
+        return result;
+    }
+}
+
+void HarmonicBank::refreshLiveValues()
+{
+    const auto shared = readSharedLiveValues (processor);
+
+    if (const auto n = roundBandCount (processor.getEffectiveBandCount()); n != bandCount)
+    {
+        bandCount = n;
+        layoutBands();
+    }
+
+    edgeOverlay.setEdge (shared.envShape.bandCount, rowHeight);
+    edgeOverlay.advanceFade();
+
+    MarkerGroups markerGroups (content);
+
+    for (int i = 0; i < numBands; ++i)
+    {
+        auto& bar = bars[(size_t) i];
+        const auto repaint = refreshBarLiveValues (processor, bar, i, viewMode, shared);
+
+        if (repaint.changed)
         {
             ++liveRepaints;
             bar.repaint();
         }
-        else if (! movedMarkers.isEmpty())
+        else if (! repaint.movedMarkers.isEmpty())
         {
             ++liveRepaints;
-            markerGroups.add (movedMarkers + bar.getPosition());
+            markerGroups.add (repaint.movedMarkers + bar.getPosition());
         }
     }
 

@@ -5,7 +5,9 @@
 #include "tests/editor/EditorTestFixture.h"
 #include "tests/editor/Legibility.h"
 #include "tests/editor/EditorViews.h"
+#include "tests/TestSeeds.h"
 
+#include "plugin/PatchRandomiser.h"
 #include "plugin/HarmonicShapes.h"
 #include "plugin/ParameterLayout.h"
 
@@ -180,6 +182,9 @@ TEST (DisplayFaults, TheMessageStripDrawsOneLineClearOfItsBorder)
 //==============================================================================
 TEST (DisplayFaults, TheShapeBoxNamesTheCurrentShapeOrNothing)
 {
+    // Rand draws from the system generator: a fixed seed keeps its blend a blend.
+    juce::Random::getSystemRandom().setSeed (20261217);
+
     EditorUnderTest test;
     auto& e = *test.editor;
     auto& processor = *test.processor;
@@ -212,7 +217,9 @@ TEST (DisplayFaults, TheShapeBoxNamesTheCurrentShapeOrNothing)
     e.bankViewBox.setSelectedId (viewSpectrumA, juce::sendNotificationSync);
     EXPECT_EQ (shown(), "Square");
     e.bankViewBox.setSelectedId (viewSpectrumB, juce::sendNotificationSync);
-    processor.randomizePatch();
+    // A fixed roll: a free one can land on the very shape picked (about once in a hundred).
+    auto roll = makeTestRandom (3);
+    randomizeProcessorPatch (processor, roll);
     e.bankViewBox.setSelectedId (viewSpectrumA, juce::sendNotificationSync);
     EXPECT_EQ (shown(), "");
 
@@ -230,7 +237,7 @@ TEST (DisplayFaults, TheShapeBoxNamesTheCurrentShapeOrNothing)
     // The other views follow the same rule.
     e.bankViewBox.setSelectedId (viewLfoPhase, juce::sendNotificationSync);
     EXPECT_EQ (shown(), "Sync");
-    processor.setBandLfoPosition (5, 0.4f);
+    processor.setBandLfoPosition (5, processor.getBandLfoPosition (5) == 0.4f ? 0.6f : 0.4f);
     e.timerCallback();
     EXPECT_EQ (shown(), "");
 }

@@ -7,6 +7,7 @@
 #include "plugin/HarmonicShapes.h"
 #include "plugin/SettingsFile.h"
 #include "tests/plugin/UserFolderFixture.h"
+#include "tools/DemoController.h"
 
 namespace
 {

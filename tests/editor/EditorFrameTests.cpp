@@ -2,6 +2,8 @@
 
 #include "editor/FaceplateLayout.h"
 #include "tests/ScopedEnvironment.h"
+#include "tools/DemoController.h"
+#include "tools/ShotController.h"
 
 namespace
 {

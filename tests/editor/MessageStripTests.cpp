@@ -7,6 +7,7 @@
 #include "editor/ValueFormatters.h"
 #include "plugin/ParameterLayout.h"
 #include "tests/ScopedEnvironment.h"
+#include "tools/DemoController.h"
 
 #include <cmath>
 
