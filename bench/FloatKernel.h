@@ -24,7 +24,7 @@
 // (from 0) turns by 2π·f·(p + 1) / rate per sample and is weighted
 // 0.02 / (p + 1) left and 0.015 / (p + 1) right.
 
-#include "engine/PartialKernels.h"
+#include "engine/dsp/PartialKernels.h"
 
 #include <cmath>
 #include <cstring>
