@@ -143,3 +143,14 @@ tessavin_editor_process_test(Editor.PresetStripKeyboardFocus
     PresetStripOnScreen.DISABLED_* SCREEN 1920x1080)
 tessavin_editor_process_test(Editor.OnScreenBehaviours
     EditorOnScreen.DISABLED_* SCREEN 1920x1080)
+
+# The README's commands that run headless, taken from README.md itself, with the
+# variables and files it names (scripts/check-readme). They name the plain
+# build's products, the benchmarks among them.
+if(TESSAVIN_BUILD_BENCHMARKS AND NOT TESSAVIN_SANITIZE)
+    add_test(NAME Readme.CommandsWork COMMAND "${CMAKE_SOURCE_DIR}/scripts/check-readme")
+    set_tests_properties(Readme.CommandsWork PROPERTIES
+        ENVIRONMENT "TESSAVIN_BUILD_DIR=${CMAKE_BINARY_DIR}"
+        FAIL_REGULAR_EXPRESSION "${TESSAVIN_TEST_FAILURES}"
+        TIMEOUT ${TESSAVIN_PROCESS_TEST_TIMEOUT})
+endif()
