@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/HeldChord.h"
 #include "engine/dsp/CompressorStage.h"
 
 #include <cmath>
@@ -17,22 +18,14 @@ namespace
     constexpr int blockSize = 512;
     constexpr int blocksInInput = 64;
 
-    /** Four notes of six harmonics each (1/h) under a 3 Hz swell; 0.68 s before it repeats. */
+    /** The held chord under a 3 Hz swell, from 0.1 to 1. */
     juce::AudioBuffer<float> swellingChord (int length)
     {
-        juce::AudioBuffer<float> input (2, length);
-        const double notes[] = { 220.0, 277.18, 329.63, 440.0 };
+        auto input = heldChord (length, sampleRate);
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < length; ++i)
-            {
-                const double t = i / sampleRate;
-                double sum = 0.0;
-                for (double f : notes)
-                    for (int h = 1; h <= 6; ++h)
-                        sum += std::sin (juce::MathConstants<double>::twoPi * f * h * (1.0 + 0.001 * c) * t + 0.7 * h) / h;
-                const double swell = 0.55 + 0.45 * std::sin (juce::MathConstants<double>::twoPi * 3.0 * t);
-                input.setSample (c, i, (float) (0.09 * swell * sum));
-            }
+                input.setSample (c, i, input.getSample (c, i)
+                                           * (float) (0.55 + 0.45 * std::sin (juce::MathConstants<double>::twoPi * 3.0 * i / sampleRate)));
         return input;
     }
 
