@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/HeldChord.h"
 #include "engine/dsp/DriveStage.h"
 
 #include <cmath>
@@ -31,24 +32,6 @@ namespace
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 512;
 
-    /** Four notes of six harmonics each (1/h), about 0.7 at their peaks; 0.68 s before it repeats. */
-    juce::AudioBuffer<float> chord (int length)
-    {
-        juce::AudioBuffer<float> input (2, length);
-        const double notes[] = { 220.0, 277.18, 329.63, 440.0 };
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < length; ++i)
-            {
-                double sum = 0.0;
-                for (double f : notes)
-                    for (int h = 1; h <= 6; ++h)
-                        sum += std::sin (juce::MathConstants<double>::twoPi * f * h * (1.0 + 0.001 * c) * i / sampleRate
-                                         + 0.7 * h) / h;
-                input.setSample (c, i, (float) (0.09 * sum));
-            }
-        return input;
-    }
-
     void driveStageAtFullDrive (benchmark::State& state)
     {
         const int character = (int) state.range (0);
@@ -57,7 +40,7 @@ namespace
         drive.setIdleDetection (false);
 
         constexpr int blocksInInput = 64;
-        const auto input = chord (blockSize * blocksInInput);
+        const auto input = heldChord (blockSize * blocksInInput, sampleRate);
         juce::AudioBuffer<float> buffer (2, blockSize);
 
         const auto runBlock = [&] (int block)

@@ -253,6 +253,168 @@ void ArpRunningState::playNextStep (juce::MidiBuffer& midi, int samplePosition, 
 }
 
 //==============================================================================
+void ArpRunningState::press (const juce::MidiMessage& message)
+{
+    const auto key = (size_t) message.getNoteNumber();
+
+    if (! held[key])
+        ++heldCount;
+
+    held[key] = true;
+    heldChannel[key] = message.getChannel();
+}
+
+void ArpRunningState::recordPress (const juce::MidiMessage& message)
+{
+    const auto key = (size_t) message.getNoteNumber();
+    pressStamp[key] = ++orderCounter;
+    keyVelocity[key] = message.getFloatVelocity();
+}
+
+bool ArpRunningState::releaseHeld (const juce::MidiMessage& message)
+{
+    // A note-off on another channel than the key's note-on belongs to some
+    // other note (the same key played earlier elsewhere) and passes on to it.
+    const auto key = (size_t) message.getNoteNumber();
+
+    if (! held[key] || heldChannel[key] != message.getChannel())
+        return false;
+
+    held[key] = false;
+    --heldCount;
+    return true;
+}
+
+bool ArpRunningState::hasKeys() const noexcept
+{
+    return std::find (keySet.begin(), keySet.end(), true) != keySet.end();
+}
+
+void ArpRunningState::takeKeysForPattern (juce::MidiBuffer& midi, bool latch)
+{
+    scratch.clear();
+
+    // The latched keys that sounded as plain notes stop before the pattern takes over.
+    if (latchedHold)
+    {
+        for (int k = 0; k < 128; ++k)
+            if (keySet[(size_t) k])
+                scratch.addEvent (juce::MidiMessage::noteOff (1, k), 0);
+
+        latchedHold = false;
+    }
+
+    arpRunning = true;
+
+    // The keys' own notes are taken out of the block; everything else passes.
+    for (const auto metadata : midi)
+    {
+        const auto message = metadata.getMessage();
+
+        if (message.isNoteOn())
+        {
+            const auto key = (size_t) message.getNoteNumber();
+            press (message);
+            keySet[key] = ! (latch && keySet[key]);
+            recordPress (message);
+        }
+        else if (! (message.isNoteOff() && releaseHeld (message)))
+        {
+            scratch.addEvent (message, metadata.samplePosition);
+        }
+    }
+
+    midi.swapWith (scratch);
+
+    if (! latch)
+        keySet = held;
+}
+
+void ArpRunningState::playSteps (juce::MidiBuffer& midi, int numSamples, int stepLength, int octaves, int mode, int chord)
+{
+    while (samplesToNextStep < numSamples)
+    {
+        const int position = samplesToNextStep;
+        releaseSounding (midi, position);
+        playNextStep (midi, position, octaves, mode, chord);
+        samplesToNextStep += stepLength;
+    }
+
+    samplesToNextStep -= numSamples;
+}
+
+void ArpRunningState::holdLatchedKeys (juce::MidiBuffer& midi)
+{
+    // A hold function: each press toggles its key, releases are ignored.
+    scratch.clear();
+
+    if (arpRunning)
+    {
+        releaseSounding (scratch, 0);
+
+        for (int k = 0; k < 128; ++k)
+            if (keySet[(size_t) k])
+                scratch.addEvent (juce::MidiMessage::noteOn (1, k, keyVelocity[(size_t) k]), 0);
+
+        arpRunning = false;
+        restartPattern();
+    }
+
+    latchedHold = true;
+
+    for (const auto metadata : midi)
+    {
+        const auto message = metadata.getMessage();
+
+        if (message.isNoteOn())
+        {
+            const int key = message.getNoteNumber();
+            press (message);
+
+            if (keySet[(size_t) key])
+            {
+                keySet[(size_t) key] = false;
+                scratch.addEvent (juce::MidiMessage::noteOff (1, key), metadata.samplePosition);
+            }
+            else
+            {
+                keySet[(size_t) key] = true;
+                recordPress (message);
+                scratch.addEvent (juce::MidiMessage::noteOn (1, key, message.getVelocity()), metadata.samplePosition);
+            }
+        }
+        else if (! (message.isNoteOff() && releaseHeld (message)))
+        {
+            scratch.addEvent (message, metadata.samplePosition);
+        }
+    }
+
+    midi.swapWith (scratch);
+}
+
+void ArpRunningState::stopSwitchedOff (juce::MidiBuffer& midi)
+{
+    // Switched off: what it sounds stops, ahead of anything else at sample 0.
+    scratch.clear();
+    releaseSounding (scratch, 0);
+
+    if (latchedHold)
+    {
+        // A key still held on channel 1 keeps its note: its own note-off will end it.
+        // Held on another channel, that note-off would miss the channel-1 note.
+        for (int k = 0; k < 128; ++k)
+        {
+            const auto key = (size_t) k;
+
+            if (keySet[key] && ! (held[key] && heldChannel[key] == 1))
+                scratch.addEvent (juce::MidiMessage::noteOff (1, k), 0);
+        }
+    }
+
+    finishStop (midi);
+}
+
+//==============================================================================
 void TessavinAudioProcessor::runArpeggiator (juce::MidiBuffer& midi, int numSamples)
 {
     auto& arp = arpState;
@@ -264,78 +426,11 @@ void TessavinAudioProcessor::runArpeggiator (juce::MidiBuffer& midi, int numSamp
     const int mode = juce::jlimit (0, ArpTables::numModes - 1, arpModeItem.load (std::memory_order_relaxed));
     const int chord = juce::jlimit (0, ArpTables::numChords - 1, arpChordItem.load (std::memory_order_relaxed));
 
-    auto press = [&arp] (const juce::MidiMessage& message)
-    {
-        const auto key = (size_t) message.getNoteNumber();
-
-        if (! arp.held[key])
-            ++arp.heldCount;
-
-        arp.held[key] = true;
-        arp.heldChannel[key] = message.getChannel();
-    };
-
-    auto recordPress = [&arp] (const juce::MidiMessage& message)
-    {
-        const auto key = (size_t) message.getNoteNumber();
-        arp.pressStamp[key] = ++arp.orderCounter;
-        arp.keyVelocity[key] = message.getFloatVelocity();
-    };
-
-    // A note-off on another channel than the key's note-on belongs to some
-    // other note (the same key played earlier elsewhere) and passes on to it.
-    auto releaseHeld = [&arp] (const juce::MidiMessage& message)
-    {
-        const auto key = (size_t) message.getNoteNumber();
-
-        if (! arp.held[key] || arp.heldChannel[key] != message.getChannel())
-            return false;
-
-        arp.held[key] = false;
-        --arp.heldCount;
-        return true;
-    };
-
     if (on)
     {
-        arp.scratch.clear();
+        arp.takeKeysForPattern (midi, latch);
 
-        // The latched keys that sounded as plain notes stop before the pattern takes over.
-        if (arp.latchedHold)
-        {
-            for (int k = 0; k < 128; ++k)
-                if (arp.keySet[(size_t) k])
-                    arp.scratch.addEvent (juce::MidiMessage::noteOff (1, k), 0);
-
-            arp.latchedHold = false;
-        }
-
-        arp.arpRunning = true;
-
-        // The keys' own notes are taken out of the block; everything else passes.
-        for (const auto metadata : midi)
-        {
-            const auto message = metadata.getMessage();
-
-            if (message.isNoteOn())
-            {
-                const auto key = (size_t) message.getNoteNumber();
-                press (message);
-                arp.keySet[key] = ! (latch && arp.keySet[key]);
-                recordPress (message);
-            }
-            else if (! (message.isNoteOff() && releaseHeld (message)))
-            {
-                arp.scratch.addEvent (message, metadata.samplePosition);
-            }
-        }
-
-        midi.swapWith (arp.scratch);
-
-        if (! latch)
-            arp.keySet = arp.held;
-
-        if (std::find (arp.keySet.begin(), arp.keySet.end(), true) == arp.keySet.end())
+        if (! arp.hasKeys())
         {
             arp.releaseSounding (midi, 0);
             arp.restartPattern();
@@ -345,16 +440,7 @@ void TessavinAudioProcessor::runArpeggiator (juce::MidiBuffer& midi, int numSamp
             const double bpm = readHostBpm (*this);
             const int stepLength = std::max (1, (int) std::lround (currentSampleRate * 60.0
                                                                    / (bpm * ArpTables::getStepsPerQuarter (rate))));
-
-            while (arp.samplesToNextStep < numSamples)
-            {
-                const int position = arp.samplesToNextStep;
-                arp.releaseSounding (midi, position);
-                arp.playNextStep (midi, position, octaves, mode, chord);
-                arp.samplesToNextStep += stepLength;
-            }
-
-            arp.samplesToNextStep -= numSamples;
+            arp.playSteps (midi, numSamples, stepLength, octaves, mode, chord);
         }
 
         publishArpKeys();
@@ -363,51 +449,7 @@ void TessavinAudioProcessor::runArpeggiator (juce::MidiBuffer& midi, int numSamp
 
     if (latch)
     {
-        // A hold function: each press toggles its key, releases are ignored.
-        arp.scratch.clear();
-
-        if (arp.arpRunning)
-        {
-            arp.releaseSounding (arp.scratch, 0);
-
-            for (int k = 0; k < 128; ++k)
-                if (arp.keySet[(size_t) k])
-                    arp.scratch.addEvent (juce::MidiMessage::noteOn (1, k, arp.keyVelocity[(size_t) k]), 0);
-
-            arp.arpRunning = false;
-            arp.restartPattern();
-        }
-
-        arp.latchedHold = true;
-
-        for (const auto metadata : midi)
-        {
-            const auto message = metadata.getMessage();
-
-            if (message.isNoteOn())
-            {
-                const int key = message.getNoteNumber();
-                press (message);
-
-                if (arp.keySet[(size_t) key])
-                {
-                    arp.keySet[(size_t) key] = false;
-                    arp.scratch.addEvent (juce::MidiMessage::noteOff (1, key), metadata.samplePosition);
-                }
-                else
-                {
-                    arp.keySet[(size_t) key] = true;
-                    recordPress (message);
-                    arp.scratch.addEvent (juce::MidiMessage::noteOn (1, key, message.getVelocity()), metadata.samplePosition);
-                }
-            }
-            else if (! (message.isNoteOff() && releaseHeld (message)))
-            {
-                arp.scratch.addEvent (message, metadata.samplePosition);
-            }
-        }
-
-        midi.swapWith (arp.scratch);
+        arp.holdLatchedKeys (midi);
         publishArpKeys();
         return;
     }
@@ -415,25 +457,7 @@ void TessavinAudioProcessor::runArpeggiator (juce::MidiBuffer& midi, int numSamp
     if (! arp.arpRunning && ! arp.latchedHold)
         return;
 
-    // Switched off: what it sounds stops, ahead of anything else at sample 0.
-    arp.scratch.clear();
-    arp.releaseSounding (arp.scratch, 0);
-
-    if (arp.latchedHold)
-    {
-        // A key still held on channel 1 keeps its note: its own note-off will end it.
-        // Held on another channel, that note-off would miss the channel-1 note.
-        for (int k = 0; k < 128; ++k)
-        {
-            const auto key = (size_t) k;
-
-            if (arp.keySet[key] && ! (arp.held[key] && arp.heldChannel[key] == 1))
-                arp.scratch.addEvent (juce::MidiMessage::noteOff (1, k), 0);
-        }
-
-    }
-
-    arp.finishStop (midi);
+    arp.stopSwitchedOff (midi);
     publishArpKeys();
 }
 

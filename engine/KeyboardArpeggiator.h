@@ -72,6 +72,33 @@ struct ArpRunningState
     void finishStop (juce::MidiBuffer& midi);
 
     //==============================================================================
+    // runArpeggiator's steps, one for each state the block finds it in.
+
+    /** Arpeggiator on: the block's key events update the key set and leave the block; the rest passes. */
+    void takeKeysForPattern (juce::MidiBuffer& midi, bool latch);
+
+    /** Arpeggiator on: the steps that fall inside the block, each a step length after the last. */
+    void playSteps (juce::MidiBuffer& midi, int numSamples, int stepLength, int octaves, int mode, int chord);
+
+    /** Arpeggiator off with latch on: each press toggles its key, which sounds as a plain note on channel 1. */
+    void holdLatchedKeys (juce::MidiBuffer& midi);
+
+    /** Arpeggiator and latch just switched off: its notes stop ahead of the block and every key is forgotten. */
+    void stopSwitchedOff (juce::MidiBuffer& midi);
+
+    /** A key goes down: it counts as held, on the channel it came on. */
+    void press (const juce::MidiMessage& message);
+
+    /** A key joins the key set: its place in the playing order and its velocity. */
+    void recordPress (const juce::MidiMessage& message);
+
+    /** A note-off that matches a held key lets go of it (true); any other note-off passes on (false). */
+    bool releaseHeld (const juce::MidiMessage& message);
+
+    /** Whether the key set has any key. */
+    bool hasKeys() const noexcept;
+
+    //==============================================================================
     // Keys
     std::array<bool, 128> held {};          ///< note-on seen, note-off not yet
     std::array<int, 128> heldChannel {};     ///< the channel a held key came on

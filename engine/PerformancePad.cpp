@@ -237,6 +237,33 @@ void TessavinAudioProcessor::updatePerformance (juce::MidiBuffer& midi, int numS
     zVelocitySmoother.skip (n);
 
     // 4. The mod wheel moves its axis's parameter, so the host records and shows it.
+    applyModWheel (midi);
+
+    // 5. The master LFO's rate range: seven octaves around the tempo when synced,
+    // the Speed parameter's range otherwise, both on a logarithmic scale.
+    updateMasterLfoRange();
+
+    // 6.
+    padBlockLength = std::max (n, 1);
+
+    // 7. Each axis's routes and where their targets stand.
+    updatePadRoutes();
+
+    // 8. This block's axis values, at its start and its end.
+    updatePadAxes (n);
+
+    // 9. Less than a sample left means the glide has arrived (up to rounding of
+    // its length); holding on to it would make the next move jump.
+    pad.glideSamples = pad.glideSamples - (double) n >= 1.0 ? pad.glideSamples - (double) n : 0.0;
+
+    // 10. A pad at rest gives every voice the same offsets all block long.
+    updatePadHeld();
+
+    pad.updateCounter.fetch_add (1);
+}
+
+void TessavinAudioProcessor::applyModWheel (const juce::MidiBuffer& midi)
+{
     if (const int wheelAxis = loadInt (bound.modWheelTarget, 0, 3); wheelAxis != 0)
     {
         auto* parameter = bound.axisParameters[(size_t) wheelAxis - 1];
@@ -248,9 +275,10 @@ void TessavinAudioProcessor::updatePerformance (juce::MidiBuffer& midi, int numS
                 parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) message.getControllerValue() / 127.0f));
         }
     }
+}
 
-    // 5. The master LFO's rate range: seven octaves around the tempo when synced,
-    // the Speed parameter's range otherwise, both on a logarithmic scale.
+void TessavinAudioProcessor::updateMasterLfoRange()
+{
     if (loadBool (bound.lfo[0].sync))
     {
         const double beatsPerSecond = juce::jlimit (20.0, 999.0, hostBpm) / 60.0;
@@ -265,11 +293,10 @@ void TessavinAudioProcessor::updatePerformance (juce::MidiBuffer& midi, int numS
         masterLfoBasePosition = (float) (std::log ((double) load (bound.lfo[0].speed) / masterLfoRateMin)
                                          / std::log (masterLfoRateMax / masterLfoRateMin));
     }
+}
 
-    // 6.
-    padBlockLength = std::max (n, 1);
-
-    // 7. Each axis's routes and where their targets stand.
+void TessavinAudioProcessor::updatePadRoutes()
+{
     for (int axis = axisX; axis <= axisZ; ++axis)
     {
         const auto& block = bound.axis[(size_t) axis];
@@ -282,63 +309,71 @@ void TessavinAudioProcessor::updatePerformance (juce::MidiBuffer& midi, int numS
         {
             const int target = loadInt (j == 0 ? block.target : block.target2, 0, TessavinIds::numModTargets - 1);
             const float depth = load (j == 0 ? block.depth : block.depth2);
-            auto& range = pad.routeRanges[(size_t) axis][(size_t) j];
 
             routes.target[(size_t) j] = target;
             routes.depth[(size_t) j] = depth;
             routes.active = routes.active || target != modNone;
-            range = {};
-
-            switch (target)
-            {
-                case modMasterLfoSpeed:
-                    range.position = masterLfoBasePosition;
-                    range.low = 0.0f;
-                    break;
-
-                case modMasterLfoDepth:
-                {
-                    const auto depths = getMasterLfoDepths();
-                    range.position = std::max ({ depths.morph, std::abs (depths.depthA), std::abs (depths.depthB) });
-                    range.low = 0.0f;
-                    break;
-                }
-
-                case modDelayTime:
-                    range.position = clampTo (bound.delayFreeRange.convertTo0to1 (load (bound.delayFree)), 0.0f, 1.0f);
-                    range.low = 0.0f;
-                    break;
-
-                case modLfo2Depth:
-                case modLfo3Depth:
-                case modLfo4Depth:
-                    range.position = maxRouteDepth (target - modLfo2Depth + 1);
-                    range.low = 0.0f;
-                    break;
-
-                case modVolume:
-                    range.position = 1.0f;
-                    range.low = 0.0f;
-                    break;
-
-                default:
-                    if (const auto& bounds = bound.targets[(size_t) target]; bounds.value != nullptr)
-                    {
-                        const float o = normalisedPosition (bounds);
-                        range.low = 0.0f;
-                        range.high = 1.0f;
-                        range.base = o;
-                        range.curve = target == modBands || target == modCutoff ? bandCountCurve
-                                    : target == modBulkPosition                ? bulkPositionCurve
-                                                                               : 0.0f;
-                        range.position = toCurvedDomain (o, range.curve);
-                    }
-                    break;
-            }
+            pad.routeRanges[(size_t) axis][(size_t) j] = padRouteRange (target);
         }
     }
+}
 
-    // 8. This block's axis values, at its start and its end.
+TessavinAudioProcessor::PadRouteRange TessavinAudioProcessor::padRouteRange (int target) const
+{
+    PadRouteRange range;
+
+    switch (target)
+    {
+        case modMasterLfoSpeed:
+            range.position = masterLfoBasePosition;
+            range.low = 0.0f;
+            break;
+
+        case modMasterLfoDepth:
+        {
+            const auto depths = getMasterLfoDepths();
+            range.position = std::max ({ depths.morph, std::abs (depths.depthA), std::abs (depths.depthB) });
+            range.low = 0.0f;
+            break;
+        }
+
+        case modDelayTime:
+            range.position = clampTo (bound.delayFreeRange.convertTo0to1 (load (bound.delayFree)), 0.0f, 1.0f);
+            range.low = 0.0f;
+            break;
+
+        case modLfo2Depth:
+        case modLfo3Depth:
+        case modLfo4Depth:
+            range.position = maxRouteDepth (target - modLfo2Depth + 1);
+            range.low = 0.0f;
+            break;
+
+        case modVolume:
+            range.position = 1.0f;
+            range.low = 0.0f;
+            break;
+
+        default:
+            if (const auto& bounds = bound.targets[(size_t) target]; bounds.value != nullptr)
+            {
+                const float o = normalisedPosition (bounds);
+                range.low = 0.0f;
+                range.high = 1.0f;
+                range.base = o;
+                range.curve = target == modBands || target == modCutoff ? bandCountCurve
+                            : target == modBulkPosition                ? bulkPositionCurve
+                                                                       : 0.0f;
+                range.position = toCurvedDomain (o, range.curve);
+            }
+            break;
+    }
+
+    return range;
+}
+
+void TessavinAudioProcessor::updatePadAxes (int n)
+{
     for (int axis = axisX; axis <= axisZ; ++axis)
     {
         const auto a = (size_t) axis;
@@ -374,12 +409,10 @@ void TessavinAudioProcessor::updatePerformance (juce::MidiBuffer& midi, int numS
         else if (axis == axisY)
             pad.liveY.exchange (end);
     }
+}
 
-    // 9. Less than a sample left means the glide has arrived (up to rounding of
-    // its length); holding on to it would make the next move jump.
-    pad.glideSamples = pad.glideSamples - (double) n >= 1.0 ? pad.glideSamples - (double) n : 0.0;
-
-    // 10. A pad at rest gives every voice the same offsets all block long.
+void TessavinAudioProcessor::updatePadHeld()
+{
     padHeld = ! pad.axisRoutes[axisZ].active;
     for (int axis = axisX; axis <= axisY; ++axis)
         padHeld = padHeld && (! pad.axisRoutes[(size_t) axis].active || pad.axisStart[(size_t) axis] == pad.axisEnd[(size_t) axis]);
@@ -389,8 +422,6 @@ void TessavinAudioProcessor::updatePerformance (juce::MidiBuffer& midi, int numS
         padHeldGain = 1.0f;
         applyPerformanceModulation (padHeldMod, padHeldGain, 0.0f, 0.0f);
     }
-
-    pad.updateCounter.fetch_add (1);
 }
 
 //==============================================================================

@@ -569,5 +569,19 @@ private:
     void stopMotionWithGlide() noexcept;
     float maxRouteDepth (int lfo) const noexcept;
 
+    // updatePerformance's steps, in the order it runs them.
+    /** The mod wheel (controller 1) sets the parameter of the axis it is routed to. */
+    void applyModWheel (const juce::MidiBuffer& midi);
+    /** The master LFO's rate range and the Speed parameter's place on it. */
+    void updateMasterLfoRange();
+    /** Each axis's routes, and for each route its target's range and where the target stands on it. */
+    void updatePadRoutes();
+    /** A route's range for a target as the parameters stand. */
+    PadRouteRange padRouteRange (int target) const;
+    /** Each axis's value at the start and the end of a block of n samples: the motion, a glide or the 20 ms ramp. */
+    void updatePadAxes (int n);
+    /** Whether the pad gives every voice the same offsets all block long, and if so those offsets. */
+    void updatePadHeld();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessavinAudioProcessor)
 };

@@ -44,6 +44,93 @@ namespace
         const float e = exponentialOfNonPositive (-std::abs (x));
         return x <= 0.0f ? e : 1.0f / e;
     }
+
+    /** 1 - 1 / ratio for the 4:1 ratio. */
+    constexpr float slope = 0.75f;
+
+    // The steady amount's steps over one stretch of at most `stretch` samples,
+    // inlined where they are used: vector loops around the one recursion,
+    // followReduction.
+
+    /** The detector's level in dB per sample: the mid signal's, or the one channel's. */
+    [[gnu::always_inline]] inline void detectLevels (const float* l, const float* r, int n, float* level) noexcept
+    {
+        if (r != nullptr)
+            for (int i = 0; i < n; ++i)
+                level[i] = std::abs ((l[i] + r[i]) * 0.5f);
+        else
+            for (int i = 0; i < n; ++i)
+                level[i] = std::abs (l[i]);
+
+        // Below -120 dB (silence and NaN included) the detector reads -120 dB.
+        for (int i = 0; i < n; ++i)
+        {
+            const float magnitude = level[i];
+            const float decibels = decibelsOfPositive (magnitude > 1.0e-6f ? magnitude : 1.0e-6f);
+            level[i] = magnitude > 1.0e-6f ? decibels : -120.0f;
+        }
+    }
+
+    /**
+        The curve's reduction for each level, and both ways the recursion may
+        take it, as vector loops: only the choice between attack and release
+        and one multiply-add stay in the chain from sample to sample.
+    */
+    [[gnu::always_inline]] inline void reductionTargets (const float* level, int n, const CompressorCurve& curve,
+                                                         float attack, float release, float* targets,
+                                                         float* attackTargets, float* releaseTargets) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float into = level[i] - curve.kneeLow;
+            const float kneeTarget = level[i] > curve.kneeLow ? slope * into * into / 12.0f : 0.0f;
+            const float target = level[i] >= curve.kneeHigh ? slope * (level[i] - curve.threshold) : kneeTarget;
+            targets[i] = target;
+            attackTargets[i] = (1.0f - attack) * target;
+            releaseTargets[i] = (1.0f - release) * target;
+        }
+    }
+
+    /**
+        The reduction from g through the stretch, into `reduction`; returns its
+        last value. Branch-free: which way the reduction moves flips from sample
+        to sample on real material, and a mispredicted branch costs more than
+        both ways.
+    */
+    [[gnu::always_inline]] inline float followReduction (float g, const float* targets, const float* attackTargets,
+                                                         const float* releaseTargets, int n, float attack,
+                                                         float release, float* reduction) noexcept
+    {
+        __m128 reductionLane = _mm_set_ss (g);
+        const __m128 attackLane = _mm_set_ss (attack), releaseLane = _mm_set_ss (release);
+        for (int i = 0; i < n; ++i)
+        {
+            const __m128 rising = _mm_cmplt_ss (reductionLane, _mm_load_ss (targets + i));
+            const __m128 attacked = _mm_add_ss (_mm_load_ss (attackTargets + i), _mm_mul_ss (attackLane, reductionLane));
+            const __m128 released = _mm_add_ss (_mm_load_ss (releaseTargets + i), _mm_mul_ss (releaseLane, reductionLane));
+            reductionLane = _mm_or_ps (_mm_and_ps (rising, attacked), _mm_andnot_ps (rising, released));
+            _mm_store_ss (reduction + i, reductionLane);
+        }
+        return _mm_cvtss_f32 (reductionLane);
+    }
+
+    /** Each sample of one channel, or two, scaled by the wet gain (reduction, makeup, mix) plus the dry share. */
+    [[gnu::always_inline]] inline void applyGains (float* l, float* r, int n, const float* reduction,
+                                                   const float* mixes, float makeupGain) noexcept
+    {
+        float wet[stretch], dry[stretch];
+
+        for (int i = 0; i < n; ++i)
+        {
+            wet[i] = gainOfReduction (reduction[i]) * makeupGain * mixes[i];
+            dry[i] = 1.0f - mixes[i];
+        }
+        for (int i = 0; i < n; ++i)
+            l[i] = l[i] * wet[i] + l[i] * dry[i];
+        if (r != nullptr)
+            for (int i = 0; i < n; ++i)
+                r[i] = r[i] * wet[i] + r[i] * dry[i];
+    }
 }
 
 CompressorCurve makeCompressorCurve (float amount, float slope)
@@ -98,113 +185,74 @@ void CompressorStage::process (juce::AudioBuffer<float>& buffer, int numChannels
     const float* inputs[2] = { buffer.getReadPointer (0), buffer.getReadPointer (numChannels >= 2 ? 1 : 0) };
     if (! amount.isRamping() && ! mix.isRamping() && isExactlySilent (inputs, numChannels >= 2 ? 2 : 1, numSamples))
     {
-        // Silence stays silence whatever the gain; the detector reads -120 dB, so
-        // the reduction only releases, exactly as the full loop would move it. Once
-        // it is below 1e-7 dB its gain rounds to 1 and it is cleared.
-        float g = gainReduction;
-        if (g != 0.0f)
-        {
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const float c = g < 0.0f ? (float) std::exp (-1.0 / (attackMs * 0.001 * sampleRate)) : release;
-                g = (1.0f - c) * 0.0f + c * g;
-            }
-            if (clearsQuietTails && std::abs (g) < FxIdleTracker::threshold)
-                g = 0.0f;
-        }
-        gainReduction = g;
+        releaseOverSilence (numSamples, attackMs, release);
         return;
     }
 
     const float attack = (float) std::exp (-1.0 / (attackMs * 0.001 * sampleRate));
-    constexpr float slope = 0.75f;
-
-    const bool amountRamps = amount.isRamping();
-    CompressorCurve curve = makeCompressorCurve (amount.getCurrentValue(), slope);
-
     float* left = buffer.getWritePointer (0);
     float* right = numChannels >= 2 ? buffer.getWritePointer (1) : nullptr;
+
+    if (! amount.isRamping())
+        compressSteadyAmount (left, right, numSamples, attack, release);
+    else
+        compressMovingAmount (left, right, numSamples, attack, release);
+}
+
+[[gnu::always_inline]] inline void CompressorStage::releaseOverSilence (int numSamples, float attackMs, float release) noexcept
+{
+    // Silence stays silence whatever the gain; the detector reads -120 dB, so
+    // the reduction only releases, exactly as the full loop would move it. Once
+    // it is below 1e-7 dB its gain rounds to 1 and it is cleared.
+    float g = gainReduction;
+    if (g != 0.0f)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float c = g < 0.0f ? (float) std::exp (-1.0 / (attackMs * 0.001 * sampleRate)) : release;
+            g = (1.0f - c) * 0.0f + c * g;
+        }
+        if (clearsQuietTails && std::abs (g) < FxIdleTracker::threshold)
+            g = 0.0f;
+    }
+    gainReduction = g;
+}
+
+[[gnu::always_inline]] inline void CompressorStage::compressSteadyAmount (float* left, float* right, int numSamples, float attack, float release) noexcept
+{
+    // Steady amount: the detector's levels and the gains are vector loops
+    // around the one recursion, the reduction's attack and release.
+    float level[stretch], mixes[stretch], reduction[stretch];
+    float targets[stretch], attackTargets[stretch], releaseTargets[stretch];
+    const CompressorCurve curve = makeCompressorCurve (amount.getCurrentValue(), slope);
     float g = gainReduction;
 
-    if (! amountRamps)
+    for (int start = 0; start < numSamples; start += stretch)
     {
-        // Steady amount: the detector's levels and the gains are vector loops
-        // around the one recursion, the reduction's attack and release.
-        float level[stretch], mixes[stretch], reduction[stretch], wet[stretch], dry[stretch];
-        float targets[stretch], attackTargets[stretch], releaseTargets[stretch];
-        const float makeupGain = curve.makeupGain;
+        const int n = juce::jmin (stretch, numSamples - start);
+        float* l = left + start;
+        float* r = right != nullptr ? right + start : nullptr;
 
-        for (int start = 0; start < numSamples; start += stretch)
-        {
-            const int n = juce::jmin (stretch, numSamples - start);
-            float* l = left + start;
-            float* r = right != nullptr ? right + start : nullptr;
+        for (int i = 0; i < n; ++i)
+            mixes[i] = mix.getNextValue();
 
-            for (int i = 0; i < n; ++i)
-                mixes[i] = mix.getNextValue();
-
-            if (r != nullptr)
-                for (int i = 0; i < n; ++i)
-                    level[i] = std::abs ((l[i] + r[i]) * 0.5f);
-            else
-                for (int i = 0; i < n; ++i)
-                    level[i] = std::abs (l[i]);
-
-            // Below -120 dB (silence and NaN included) the detector reads -120 dB.
-            for (int i = 0; i < n; ++i)
-            {
-                const float magnitude = level[i];
-                const float decibels = decibelsOfPositive (magnitude > 1.0e-6f ? magnitude : 1.0e-6f);
-                level[i] = magnitude > 1.0e-6f ? decibels : -120.0f;
-            }
-
-            // The curve's reduction for each level, and both ways the recursion may
-            // take it, as vector loops: only the choice between attack and release
-            // and one multiply-add stay in the chain from sample to sample.
-            for (int i = 0; i < n; ++i)
-            {
-                const float into = level[i] - curve.kneeLow;
-                const float kneeTarget = level[i] > curve.kneeLow ? slope * into * into / 12.0f : 0.0f;
-                const float target = level[i] >= curve.kneeHigh ? slope * (level[i] - curve.threshold) : kneeTarget;
-                targets[i] = target;
-                attackTargets[i] = (1.0f - attack) * target;
-                releaseTargets[i] = (1.0f - release) * target;
-            }
-
-            // Branch-free: which way the reduction moves flips from sample to sample
-            // on real material, and a mispredicted branch costs more than both ways.
-            __m128 reductionLane = _mm_set_ss (g);
-            const __m128 attackLane = _mm_set_ss (attack), releaseLane = _mm_set_ss (release);
-            for (int i = 0; i < n; ++i)
-            {
-                const __m128 rising = _mm_cmplt_ss (reductionLane, _mm_load_ss (targets + i));
-                const __m128 attacked = _mm_add_ss (_mm_load_ss (attackTargets + i), _mm_mul_ss (attackLane, reductionLane));
-                const __m128 released = _mm_add_ss (_mm_load_ss (releaseTargets + i), _mm_mul_ss (releaseLane, reductionLane));
-                reductionLane = _mm_or_ps (_mm_and_ps (rising, attacked), _mm_andnot_ps (rising, released));
-                _mm_store_ss (reduction + i, reductionLane);
-            }
-            g = _mm_cvtss_f32 (reductionLane);
-
-            for (int i = 0; i < n; ++i)
-            {
-                wet[i] = gainOfReduction (reduction[i]) * makeupGain * mixes[i];
-                dry[i] = 1.0f - mixes[i];
-            }
-            for (int i = 0; i < n; ++i)
-                l[i] = l[i] * wet[i] + l[i] * dry[i];
-            if (r != nullptr)
-                for (int i = 0; i < n; ++i)
-                    r[i] = r[i] * wet[i] + r[i] * dry[i];
-        }
-
-        gainReduction = g;
-        return;
+        detectLevels (l, r, n, level);
+        reductionTargets (level, n, curve, attack, release, targets, attackTargets, releaseTargets);
+        g = followReduction (g, targets, attackTargets, releaseTargets, n, attack, release, reduction);
+        applyGains (l, r, n, reduction, mixes, curve.makeupGain);
     }
 
+    gainReduction = g;
+}
+
+[[gnu::always_inline]] inline void CompressorStage::compressMovingAmount (float* left, float* right, int numSamples, float attack, float release) noexcept
+{
     // The amount moves: the curve follows it sample by sample.
+    float g = gainReduction;
+
     for (int i = 0; i < numSamples; ++i)
     {
-        curve = makeCompressorCurve (amount.getNextValue(), slope);
+        const CompressorCurve curve = makeCompressorCurve (amount.getNextValue(), slope);
 
         const float m = mix.getNextValue();
         const float detector = right != nullptr ? (left[i] + right[i]) * 0.5f : left[i];

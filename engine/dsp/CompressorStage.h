@@ -50,6 +50,16 @@ public:
     void setIdleDetection (bool enabled) noexcept { clearsQuietTails = enabled; }
 
 private:
+    // process's steps: inline, and defined only where process is, so that it
+    // runs as one function.
+
+    /** The reduction released over a silent block, as the full loop would move it; no sample changes. */
+    inline void releaseOverSilence (int numSamples, float attackMs, float release) noexcept;
+    /** Compresses with the amount steady: the curve is fixed, the loops run on vectors. */
+    inline void compressSteadyAmount (float* left, float* right, int numSamples, float attack, float release) noexcept;
+    /** Compresses while the amount ramps: the curve is made anew for every sample. */
+    inline void compressMovingAmount (float* left, float* right, int numSamples, float attack, float release) noexcept;
+
     double sampleRate = 44100.0;
     float gainReduction = 0.0f;
     LinearSmoother amount, mix;
