@@ -463,8 +463,8 @@ private:
 
     std::array<BandLfoTurn, 3> bandLfoTurns {};
 
-    /** The random LFO shapes' values per LFO 2..4 and band, kept while a band stays in one LFO cycle. */
-    std::array<std::array<LfoCycleCache, PartialLayout::numPartials>, 3> bandLfoCycles {};
+    /** The random LFO shapes' cycles per LFO 2..4 and band, kept while a band stays in one LFO cycle. */
+    std::array<LfoCycleColumns, 3> bandLfoCycles {};
     float spectralLevel = 0.0f;    ///< the spectral envelope's last level
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Voice)

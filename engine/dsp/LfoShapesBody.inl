@@ -7,7 +7,10 @@
 //   floorD     the floor per lane, exact for |x| < 2^51 and never −0,
 //   toFloats   two D → one F, lane by lane,
 //   narrow     two D masks → one F mask, lane by lane,
-//   loadWide   lanes floats → one D.
+//   loadWide   lanes floats → one D,
+//   anyLane    whether a D mask holds any lane,
+//   indexes    two D of whole numbers → one FM of ints, lane by lane,
+//   gather     table[index] per lane of an FM.
 //
 // The vector forms run the scalar forms' float and double operations in the
 // same order, lane by lane, and neither build fuses multiply-adds (the wider
@@ -553,4 +556,194 @@ void turnedSineIntoFrame (const double* sine, const double* cosine, const double
             s = next;
         }
     }
+}
+
+//==============================================================================
+// The random and table shapes (random, S&H, drawn, stepped, ramped) across
+// many elements: each lane splits its phase into the cycle and the position
+// in it as getLfoShapeValue does, then reads its element's memo (the random
+// shapes: a cycle's terms, worked out again only when the lane's cycle
+// changes) or the table (the drawn and stepped shapes: the point the
+// position falls on and the next), and runs the scalar forms' float and
+// double operations in the same order.
+
+/** The random and table shapes as the loops tell them apart. */
+enum class Shaped { random, sampleAndHold, straight, held };
+
+/**
+    splitPhase per lane: the cycle number (a whole double, +0 for phases beyond
+    largestPhase and NaN) and the position 0 ≤ c < 1 in it; a tiny negative
+    phase whose position rounds to 1 is the next cycle's start.
+*/
+[[gnu::always_inline]] inline void splitPhases (D phase, D& cycle, D& c) noexcept
+{
+    const D magnitude = (D) ((DM) phase & 0x7fffffffffffffffLL);
+    const DM inRange = (DM) (magnitude < largestPhase);
+    const D k = floorD (phase);
+    const D position = phase - k;
+    const DM wraps = (DM) (position >= 1.0);
+    cycle = keepD (inRange, k + keepD (wraps, splatD (1.0)));
+    c = keepD (inRange & ~wraps, position);
+}
+
+[[gnu::always_inline]] inline D clampUnit (D x) noexcept
+{
+    return (DM) (x < 0.0) ? splatD (0.0) : ((DM) (x > 1.0) ? splatD (1.0) : x);
+}
+
+/** The lanes whose cycle the memo does not hold get their terms; then every lane's are there. */
+[[gnu::noinline]] inline void refillCycles (LfoCycleColumns& memo, int at, D low, D high) noexcept
+{
+    for (int j = 0; j < lanes; ++j)
+    {
+        if (! (low[j] == memo.cycle[(size_t) (at + j)]))
+            fillCycleTerms (memo, at + j, low[j]);
+        if (! (high[j] == memo.cycle[(size_t) (at + lanes + j)]))
+            fillCycleTerms (memo, at + lanes + j, high[j]);
+    }
+}
+
+/** The shape at the phases of elements at .. at + width − 1. */
+template <Shaped kind>
+[[gnu::always_inline]] inline F shapedMany (const ShapedInputs& in, int at, D low, D high) noexcept
+{
+    D cycleLow, cLow, cycleHigh, cHigh;
+    splitPhases (low, cycleLow, cLow);
+    splitPhases (high, cycleHigh, cHigh);
+
+    if constexpr (kind == Shaped::random || kind == Shaped::sampleAndHold)
+    {
+        auto& memo = *in.cycles;
+        const DM missed = (DM) (cycleLow != loadD (memo.cycle.data() + at))
+                        | (DM) (cycleHigh != loadD (memo.cycle.data() + at + lanes));
+        if (anyLane (missed))
+            refillCycles (memo, at, cycleLow, cycleHigh);
+
+        const F a = loadF (memo.terms[0].data() + at);
+        const F b = loadF (memo.terms[1].data() + at);
+        const F d = loadF (memo.terms[2].data() + at);
+
+        if constexpr (kind == Shaped::random)
+        {
+            // The Catmull-Rom cubic, its terms summed in the scalar form's order.
+            const F e = loadF (memo.terms[3].data() + at);
+            const F t = toFloats (cLow, cHigh);
+            const F value = 0.5f * (a + b * t + d * t * t + e * t * t * t);
+            return (FM) (value < -1.0f) ? splatF (-1.0f) : ((FM) (1.0f < value) ? splatF (1.0f) : value);
+        }
+        else
+        {
+            // Held after the glide: the terms are the last value, this one and their difference.
+            const F glide = a + d * smoothSteps (toFloats (cLow / edge, cHigh / edge));
+            return narrow ((DM) (cLow >= edge), (DM) (cHigh >= edge)) ? b : glide;
+        }
+    }
+    else
+    {
+        // The point a position falls on: truncated (positions are not negative), at most the last.
+        const D dLow = cLow * in.count, dHigh = cHigh * in.count;
+        const D last = splatD (in.count - 1.0);
+        const D pointLow = floorD (dLow), pointHigh = floorD (dHigh);
+        const D iLow = (DM) (pointLow > last) ? last : pointLow;
+        const D iHigh = (DM) (pointHigh > last) ? last : pointHigh;
+        const FM index = indexes (iLow, iHigh);
+        const F a = gather (in.points, index);
+
+        if constexpr (kind == Shaped::held)
+            return a;
+        else
+        {
+            const F b = gather (in.points + 1, index);
+            return a + (b - a) * toFloats (clampUnit (dLow - iLow), clampUnit (dHigh - iHigh));
+        }
+    }
+}
+
+/** frame[i · rowStride + b] for the whole vectors of columns from first on; returns the first column left. */
+template <Shaped kind>
+[[gnu::always_inline]] inline int shapedIntoFrame (const ShapedInputs& in, const double* start, const double* step,
+                                                   int first, int last, int length, float* frame,
+                                                   int rowStride) noexcept
+{
+    // A vector of columns at a time down all the rows: its starts and steps
+    // stay in registers, and a memo's cycles rarely change along a column.
+    int b = first;
+    for (; b + width <= last; b += width)
+    {
+        const D startLow = loadD (start + b), startHigh = loadD (start + b + lanes);
+        const D stepLow = loadD (step + b), stepHigh = loadD (step + b + lanes);
+        float* out = frame + b;
+        for (int i = 0; i < length; ++i, out += rowStride)
+        {
+            const auto index = (double) i;
+            storeF (out, shapedMany<kind> (in, b, startLow + index * stepLow, startHigh + index * stepHigh));
+        }
+    }
+    return b;
+}
+
+/** The shape added to the bands' levels (see addLfoToBands), for count ≥ width. */
+template <Shaped kind>
+[[gnu::always_inline]] inline void shapedOntoBands (const ShapedInputs& in, double advance, const float* ratio,
+                                                    const double* start, const float* position,
+                                                    const float* bandDepth, float depth, float* levels,
+                                                    int count) noexcept
+{
+    const auto valuesAt = [&] (int b)
+    {
+        const D low = loadWide (ratio + b) * advance + loadD (start + b) + loadWide (position + b);
+        const D high = loadWide (ratio + b + lanes) * advance + loadD (start + b + lanes) + loadWide (position + b + lanes);
+        return shapedMany<kind> (in, b, low, high);
+    };
+
+    const int whole = count - count % width;
+    for (int b = 0; b < whole; b += width)
+    {
+        const F held = loadF (levels + b);
+        const F moved = held + valuesAt (b) * depth;
+        storeF (levels + b, (FM) (loadF (bandDepth + b) == 0.0f) ? held : moved);
+    }
+
+    // The rest as one more vector ending at count, its bands past the whole vectors one at a time.
+    if (whole < count)
+    {
+        const int tailStart = count - width;
+        float values[width];
+        storeF (values, valuesAt (tailStart));
+        for (int i = whole; i < count; ++i)
+            levels[i] = bandDepth[i] == 0.0f ? levels[i] : levels[i] + values[i - tailStart] * depth;
+    }
+}
+
+/** How a random or table code is computed; the plain codes are not for these loops. */
+template <typename Run>
+[[gnu::always_inline]] inline auto runShaped (int shapeCode, Run&& run)
+{
+    switch (shapeCode)
+    {
+        case LfoShapes::random:        return run (std::integral_constant<Shaped, Shaped::random> {});
+        case LfoShapes::sampleAndHold: return run (std::integral_constant<Shaped, Shaped::sampleAndHold> {});
+        case LfoShapes::stepped:       return run (std::integral_constant<Shaped, Shaped::held> {});
+        default:                       return run (std::integral_constant<Shaped, Shaped::straight> {});
+    }
+}
+
+/** The whole vectors of a random or table shape's frame (see fillLfoFrame); returns the first column left. */
+int shapedFrame (int shapeCode, const ShapedInputs& in, const double* start, const double* step, int first, int last,
+                 int length, float* frame, int rowStride) noexcept
+{
+    return runShaped (shapeCode, [&] (auto kind)
+    {
+        return shapedIntoFrame<decltype (kind)::value> (in, start, step, first, last, length, frame, rowStride);
+    });
+}
+
+/** A random or table shape onto the bands (see addLfoToBands), for count ≥ width. */
+void shapedBands (int shapeCode, const ShapedInputs& in, double advance, const float* ratio, const double* start,
+                  const float* position, const float* bandDepth, float depth, float* levels, int count) noexcept
+{
+    runShaped (shapeCode, [&] (auto kind)
+    {
+        shapedOntoBands<decltype (kind)::value> (in, advance, ratio, start, position, bandDepth, depth, levels, count);
+    });
 }
