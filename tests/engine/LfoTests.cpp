@@ -2,6 +2,7 @@
 #include "engine/dsp/PartialKernels.h"
 #include "tests/InstructionSets.h"
 #include "tests/RenderFixture.h"
+#include "tests/engine/FastLfoPatch.h"
 
 #include <cmath>
 #include <cstdint>
@@ -967,45 +968,13 @@ TEST (LfoBatch, FastShapesSoundAsOnePlainCallPerBandAndSample)
     // to 4, per note and shared, bands at their own rates, positions and
     // depths (some without), blocks that split sub-blocks, on every build.
     // The renders must be the same to the bit.
-    const auto render = [] (int code, bool plain)
+    const auto render = [] (const char* name, bool plain)
     {
         TessavinAudioProcessor::Voice::setExactBandLevels (plain);
         TessavinAudioProcessor::Voice::setExactMasterLfo (plain);
 
         RenderFixture f (48000.0, 400);
-        auto& p = f.processor;
-        f.usePlainPatch();
-        for (int b = 0; b < TessavinIds::numBands; ++b)
-        {
-            f.setParameter (makeHarmonicParamId (b + 1), 100.0f / (float) (b + 1));
-            p.setBandLfoSpeed (b, -1.0f + 0.04f * (float) b);
-            p.setBandLfoPosition (b, 0.013f * (float) b);
-            p.bandLfoDepth[(size_t) b].store (b % 9 == 4 ? 0.0f : 0.7f);
-        }
-        for (int lfo = 0; lfo < 4; ++lfo)
-        {
-            for (int i = 0; i < LfoShapes::numDrawnPoints; ++i)
-                p.setDrawnShapePoint (lfo, i, std::sin ((float) (i * (lfo + 2)) * 0.31f));
-            for (int i = 0; i < LfoShapes::numSteps; ++i)
-                p.setSteppedShapeStep (lfo, i, (float) ((i * 7 + lfo) % 11) / 5.0f - 1.0f);
-        }
-
-        f.setParameter ("lfoWaveform", (float) (code - 1));
-        f.setParameter ("lfoSpeed", 10.0f);
-        f.setParameter ("lfoSteps", 7.0f);
-        f.setParameter ("lfoDepthA", 0.8f);
-        f.setParameter ("lfoDepthB", 0.6f);
-        const float speeds[] = { 8.3f, 10.0f, 11.7f };
-        for (int k = 0; k < 3; ++k)
-        {
-            const auto prefix = "lfo" + juce::String (k + 2);
-            f.setParameter (prefix + "Waveform", (float) (code - 1));
-            f.setParameter (prefix + "Speed", speeds[k]);
-            f.setParameter (prefix + "Mode", k == 1 ? 0.0f : 1.0f);
-            f.setParameter (prefix + "Steps", (float) (5 + k));
-            f.setParameter (prefix + "Target1", (float) getModTargetNames().indexOf ("Band Levels"));
-            f.setParameter (prefix + "Depth1", 0.6f);
-        }
+        useFastLfoPatch (f, name);
 
         juce::MidiBuffer events;
         for (const int note : { 40, 47, 52 })
@@ -1023,9 +992,8 @@ TEST (LfoBatch, FastShapesSoundAsOnePlainCallPerBandAndSample)
         const ScopedInstructionSet chosen (set);
         for (const char* name : { "Random", "S&H", "Drawn", "Stepped", "Ramped" })
         {
-            const int code = shapeCode (name);
-            const auto plain = render (code, true);
-            const auto fast = render (code, false);
+            const auto plain = render (name, true);
+            const auto fast = render (name, false);
             ASSERT_GT (plain.getRMSLevel (0, 0, plain.getNumSamples()), 1.0e-3f) << name;
             for (int ch = 0; ch < 2; ++ch)
                 ASSERT_EQ (std::memcmp (fast.getReadPointer (ch), plain.getReadPointer (ch),
