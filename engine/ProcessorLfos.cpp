@@ -167,6 +167,14 @@ const LfoShapeTable* TessavinAudioProcessor::getBlockLfoTable (int lfo, int shap
     return nullptr;
 }
 
+float TessavinAudioProcessor::getBlockLfoValue (int lfo, int shapeCode, double phase, int seed,
+                                                LfoCycleCache& cache) const noexcept
+{
+    if (const auto* table = getBlockLfoTable (lfo, shapeCode))
+        return table->valueAt (phase, shapeCode != LfoShapes::stepped);
+    return getLfoShapeValue (shapeCode, phase, seed, cache);
+}
+
 float TessavinAudioProcessor::getMasterLfoBlockValue (int sampleIndex) const noexcept
 {
     const double phase = masterLfoPhase + (double) sampleIndex * masterLfoRate / currentSampleRate;

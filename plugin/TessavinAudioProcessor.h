@@ -321,6 +321,9 @@ public:
     */
     const LfoShapeTable* getBlockLfoTable (int lfo, int shapeCode) const noexcept;
 
+    /** getLfoValue as the voices take it during a block: from this block's copies of the points, with a cycle cache. */
+    float getBlockLfoValue (int lfo, int shapeCode, double phase, int seed, LfoCycleCache& cache) const noexcept;
+
     /** The master LFO's own value (no band offset, seed 0) at a sample of this block. */
     float getMasterLfoBlockValue (int sampleIndex) const noexcept;
 

@@ -69,9 +69,16 @@ namespace
         }
 
         /** One load per lane: SSE2 has no gather. */
-        [[gnu::always_inline]] inline F gather (const float* table, FM index) noexcept
+        [[gnu::always_inline]] inline F lookUpSixteen (const float* table, FM index) noexcept
         {
             return F { table[index[0]], table[index[1]], table[index[2]], table[index[3]] };
+        }
+
+        [[gnu::always_inline]] inline void lookUpPairs (const float* table, D low, D high, F& at, F& next) noexcept
+        {
+            const FM index = indexes (low, high);
+            at = lookUpSixteen (table, index);
+            next = lookUpSixteen (table + 1, index);
         }
 
 #include "engine/dsp/LfoShapesBody.inl"
@@ -120,9 +127,34 @@ namespace
             return (FM) _mm256_set_m128i (_mm256_cvttpd_epi32 ((__m256d) high), _mm256_cvttpd_epi32 ((__m256d) low));
         }
 
-        [[gnu::always_inline]] inline F gather (const float* table, FM index) noexcept
+        /** Two permutes of eight, one chosen by the index's bit 3: cheaper than a gather. */
+        [[gnu::always_inline]] inline F lookUpSixteen (const float* table, FM index) noexcept
         {
-            return (F) _mm256_i32gather_ps (table, (__m256i) index, 4);
+            const __m256 first = _mm256_permutevar8x32_ps (_mm256_loadu_ps (table), (__m256i) index);
+            const __m256 second = _mm256_permutevar8x32_ps (_mm256_loadu_ps (table + 8), (__m256i) index);
+            return (F) _mm256_blendv_ps (first, second, _mm256_castsi256_ps (_mm256_slli_epi32 ((__m256i) index, 28)));
+        }
+
+        /**
+            Each point with the next as one 64-bit element, four lanes per
+            gather: half the elements of gathering the points and the next
+            ones apart, which is what a gather's cost follows.
+        */
+        [[gnu::always_inline]] inline void lookUpPairs (const float* table, D low, D high, F& at, F& next) noexcept
+        {
+            // The masked form with a defined start: the plain one starts from an undefined register.
+            const auto* pairs = reinterpret_cast<const double*> (table);
+            const __m256d none = _mm256_setzero_pd(), all = _mm256_castsi256_pd (_mm256_set1_epi64x (-1));
+            const auto gatherPairs = [&] (D lanesOf)
+            {
+                return _mm256_castpd_ps (_mm256_mask_i32gather_pd (none, pairs, _mm256_cvttpd_epi32 ((__m256d) lanesOf), all, 4));
+            };
+            const __m256 lowPairs = gatherPairs (low), highPairs = gatherPairs (high);
+            // (a0 a1 a4 a5 | a2 a3 a6 a7), then the four pairs of lanes in order; the same for the next points.
+            const __m256 points = _mm256_shuffle_ps (lowPairs, highPairs, _MM_SHUFFLE (2, 0, 2, 0));
+            const __m256 following = _mm256_shuffle_ps (lowPairs, highPairs, _MM_SHUFFLE (3, 1, 3, 1));
+            at = (F) _mm256_permute4x64_pd (_mm256_castps_pd (points), _MM_SHUFFLE (3, 1, 2, 0));
+            next = (F) _mm256_permute4x64_pd (_mm256_castps_pd (following), _MM_SHUFFLE (3, 1, 2, 0));
         }
 
 #include "engine/dsp/LfoShapesBody.inl"
@@ -254,7 +286,7 @@ namespace
         if (! straight)
             return a;
 
-        const float b = p[(size_t) ((i + 1) % n)];
+        const float b = p[(size_t) (i + 1 < n ? i + 1 : 0)];
         return a + (b - a) * (float) clampTo (d - i, 0.0, 1.0);
     }
 
@@ -473,6 +505,11 @@ void LfoShapeTable::copySteps (const SteppedLfoShape& steps, int stepCount) noex
     points[(size_t) count] = points[0];
 }
 
+float LfoShapeTable::valueAt (double phase, bool straight) const noexcept
+{
+    return tableValue (points, count, cyclePosition (phase), straight);
+}
+
 void LfoCycleColumns::forget (int newShapeCode, int newFirstSeed, int newSeedStep) noexcept
 {
     cycle.fill (std::numeric_limits<double>::quiet_NaN());
@@ -503,11 +540,7 @@ namespace
         {
             case LfoShapes::drawn:
             case LfoShapes::ramped:
-            case LfoShapes::stepped:
-            {
-                const auto& table = tableOf (shape);
-                return tableValue (table.points, table.count, cyclePosition (phase), shape.shapeCode != LfoShapes::stepped);
-            }
+            case LfoShapes::stepped: return tableOf (shape).valueAt (phase, shape.shapeCode != LfoShapes::stepped);
             default: break;
         }
         const auto seed = (int) ((unsigned) shape.firstSeed + (unsigned) element * (unsigned) shape.seedStep);

@@ -176,6 +176,9 @@ struct LfoShapeTable
 
     /** The first stepCount steps of a stepped shape (the count clamped to 2..16). */
     void copySteps (const SteppedLfoShape& steps, int stepCount) noexcept;
+
+    /** The shape at a phase in cycles, as getDrawnLfoValue and getSteppedLfoValue give it: held, or straight between the points. */
+    float valueAt (double phase, bool straight) const noexcept;
 };
 
 /**

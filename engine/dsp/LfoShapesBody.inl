@@ -10,7 +10,8 @@
 //   loadWide   lanes floats → one D,
 //   anyLane    whether a D mask holds any lane,
 //   indexes    two D of whole numbers → one FM of ints, lane by lane,
-//   gather     table[index] per lane of an FM.
+//   lookUpSixteen  table[index] per lane of an FM, for indexes below 16,
+//   lookUpPairs    table[i] and table[i + 1] per lane, for whole numbers i in two D.
 //
 // The vector forms run the scalar forms' float and double operations in the
 // same order, lane by lane, and neither build fuses multiply-adds (the wider
@@ -567,8 +568,8 @@ void turnedSineIntoFrame (const double* sine, const double* cosine, const double
 // position falls on and the next), and runs the scalar forms' float and
 // double operations in the same order.
 
-/** The random and table shapes as the loops tell them apart. */
-enum class Shaped { random, sampleAndHold, straight, held };
+/** The random and table shapes as the loops tell them apart: steps held or ramped, and drawn points. */
+enum class Shaped { random, sampleAndHold, steps, ramp, drawn };
 
 /**
     splitPhase per lane: the cycle number (a whole double, +0 for phases beyond
@@ -633,9 +634,14 @@ template <Shaped kind>
         }
         else
         {
-            // Held after the glide: the terms are the last value, this one and their difference.
+            // Held after the glide: the terms are the last value, this one and
+            // their difference. Most of the time no lane glides, and the
+            // glide's divisions are left out.
+            const DM heldLow = (DM) (cLow >= edge), heldHigh = (DM) (cHigh >= edge);
+            if (! anyLane (~(heldLow & heldHigh)))
+                return b;
             const F glide = a + d * smoothSteps (toFloats (cLow / edge, cHigh / edge));
-            return narrow ((DM) (cLow >= edge), (DM) (cHigh >= edge)) ? b : glide;
+            return narrow (heldLow, heldHigh) ? b : glide;
         }
     }
     else
@@ -646,16 +652,23 @@ template <Shaped kind>
         const D pointLow = floorD (dLow), pointHigh = floorD (dHigh);
         const D iLow = (DM) (pointLow > last) ? last : pointLow;
         const D iHigh = (DM) (pointHigh > last) ? last : pointHigh;
-        const FM index = indexes (iLow, iHigh);
-        const F a = gather (in.points, index);
 
-        if constexpr (kind == Shaped::held)
-            return a;
+        // Up to 16 steps, then the first again: the point and the next are in
+        // the first 17 of the table. A drawn shape reads each point with the next.
+        F a, b;
+        if constexpr (kind == Shaped::drawn)
+        {
+            lookUpPairs (in.points, iLow, iHigh, a, b);
+        }
         else
         {
-            const F b = gather (in.points + 1, index);
-            return a + (b - a) * toFloats (clampUnit (dLow - iLow), clampUnit (dHigh - iHigh));
+            const FM index = indexes (iLow, iHigh);
+            a = lookUpSixteen (in.points, index);
+            if constexpr (kind == Shaped::steps)
+                return a;
+            b = lookUpSixteen (in.points + 1, index);
         }
+        return a + (b - a) * toFloats (clampUnit (dLow - iLow), clampUnit (dHigh - iHigh));
     }
 }
 
@@ -665,21 +678,20 @@ template <Shaped kind>
                                                    int first, int last, int length, float* frame,
                                                    int rowStride) noexcept
 {
-    // A vector of columns at a time down all the rows: its starts and steps
-    // stay in registers, and a memo's cycles rarely change along a column.
-    int b = first;
-    for (; b + width <= last; b += width)
+    // Row by row, so the stores fill each row's lines one after another.
+    const int end = first + (last - first) / width * width;
+    float* row = frame;
+    for (int i = 0; i < length; ++i, row += rowStride)
     {
-        const D startLow = loadD (start + b), startHigh = loadD (start + b + lanes);
-        const D stepLow = loadD (step + b), stepHigh = loadD (step + b + lanes);
-        float* out = frame + b;
-        for (int i = 0; i < length; ++i, out += rowStride)
+        const auto index = (double) i;
+        for (int b = first; b < end; b += width)
         {
-            const auto index = (double) i;
-            storeF (out, shapedMany<kind> (in, b, startLow + index * stepLow, startHigh + index * stepHigh));
+            const D low = loadD (start + b) + index * loadD (step + b);
+            const D high = loadD (start + b + lanes) + index * loadD (step + b + lanes);
+            storeF (row + b, shapedMany<kind> (in, b, low, high));
         }
     }
-    return b;
+    return end;
 }
 
 /** The shape added to the bands' levels (see addLfoToBands), for count ≥ width. */
@@ -689,14 +701,23 @@ template <Shaped kind>
                                                     const float* bandDepth, float depth, float* levels,
                                                     int count) noexcept
 {
-    const auto valuesAt = [&] (int b)
+    // Inlined by force: GCC would call it once per vector, storing and
+    // loading the vectors around each call.
+    const auto valuesAt = [&] (int b) __attribute__ ((always_inline))
     {
         const D low = loadWide (ratio + b) * advance + loadD (start + b) + loadWide (position + b);
         const D high = loadWide (ratio + b + lanes) * advance + loadD (start + b + lanes) + loadWide (position + b + lanes);
         return shapedMany<kind> (in, b, low, high);
     };
 
+    // The bands past the whole vectors as one more vector ending at count,
+    // first, while no store is pending on its levels; they are written last.
     const int whole = count - count % width;
+    const int tailStart = count - width;
+    float tail[width];
+    if (whole < count)
+        storeF (tail, loadF (levels + tailStart) + valuesAt (tailStart) * depth);
+
     for (int b = 0; b < whole; b += width)
     {
         const F held = loadF (levels + b);
@@ -704,15 +725,8 @@ template <Shaped kind>
         storeF (levels + b, (FM) (loadF (bandDepth + b) == 0.0f) ? held : moved);
     }
 
-    // The rest as one more vector ending at count, its bands past the whole vectors one at a time.
-    if (whole < count)
-    {
-        const int tailStart = count - width;
-        float values[width];
-        storeF (values, valuesAt (tailStart));
-        for (int i = whole; i < count; ++i)
-            levels[i] = bandDepth[i] == 0.0f ? levels[i] : levels[i] + values[i - tailStart] * depth;
-    }
+    for (int i = whole; i < count; ++i)
+        levels[i] = bandDepth[i] == 0.0f ? levels[i] : tail[i - tailStart];
 }
 
 /** How a random or table code is computed; the plain codes are not for these loops. */
@@ -723,8 +737,9 @@ template <typename Run>
     {
         case LfoShapes::random:        return run (std::integral_constant<Shaped, Shaped::random> {});
         case LfoShapes::sampleAndHold: return run (std::integral_constant<Shaped, Shaped::sampleAndHold> {});
-        case LfoShapes::stepped:       return run (std::integral_constant<Shaped, Shaped::held> {});
-        default:                       return run (std::integral_constant<Shaped, Shaped::straight> {});
+        case LfoShapes::stepped:       return run (std::integral_constant<Shaped, Shaped::steps> {});
+        case LfoShapes::ramped:        return run (std::integral_constant<Shaped, Shaped::ramp> {});
+        default:                       return run (std::integral_constant<Shaped, Shaped::drawn> {});
     }
 }
 
