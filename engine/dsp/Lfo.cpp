@@ -63,6 +63,12 @@ namespace
 
         [[gnu::always_inline]] inline bool anyLane (DM m) noexcept { return _mm_movemask_pd ((__m128d) m) != 0; }
 
+        // Masks combined by intrinsics: GCC lowers & | ~ on comparison
+        // results for SSE2 through general registers, lane by lane.
+        [[gnu::always_inline]] inline DM both (DM a, DM b) noexcept { return (DM) _mm_and_pd ((__m128d) a, (__m128d) b); }
+        [[gnu::always_inline]] inline DM either (DM a, DM b) noexcept { return (DM) _mm_or_pd ((__m128d) a, (__m128d) b); }
+        [[gnu::always_inline]] inline DM firstOnly (DM a, DM b) noexcept { return (DM) _mm_andnot_pd ((__m128d) b, (__m128d) a); }
+
         [[gnu::always_inline]] inline FM indexes (D low, D high) noexcept
         {
             return (FM) _mm_unpacklo_epi64 (_mm_cvttpd_epi32 ((__m128d) low), _mm_cvttpd_epi32 ((__m128d) high));
@@ -121,6 +127,13 @@ namespace
         }
 
         [[gnu::always_inline]] inline bool anyLane (DM m) noexcept { return _mm256_movemask_pd ((__m256d) m) != 0; }
+
+        [[gnu::always_inline]] inline DM both (DM a, DM b) noexcept { return (DM) _mm256_and_pd ((__m256d) a, (__m256d) b); }
+        [[gnu::always_inline]] inline DM either (DM a, DM b) noexcept { return (DM) _mm256_or_pd ((__m256d) a, (__m256d) b); }
+        [[gnu::always_inline]] inline DM firstOnly (DM a, DM b) noexcept
+        {
+            return (DM) _mm256_andnot_pd ((__m256d) b, (__m256d) a);
+        }
 
         [[gnu::always_inline]] inline FM indexes (D low, D high) noexcept
         {

@@ -9,6 +9,7 @@
 //   narrow     two D masks → one F mask, lane by lane,
 //   loadWide   lanes floats → one D,
 //   anyLane    whether a D mask holds any lane,
+//   both, either, firstOnly   a and b, a or b, a and not b, of two D masks,
 //   indexes    two D of whole numbers → one FM of ints, lane by lane,
 //   lookUpSixteen  table[index] per lane of an FM, for indexes below 16,
 //   lookUpPairs    table[i] and table[i + 1] per lane, for whole numbers i in two D.
@@ -584,7 +585,7 @@ enum class Shaped { random, sampleAndHold, steps, ramp, drawn };
     const D position = phase - k;
     const DM wraps = (DM) (position >= 1.0);
     cycle = keepD (inRange, k + keepD (wraps, splatD (1.0)));
-    c = keepD (inRange & ~wraps, position);
+    c = keepD (firstOnly (inRange, wraps), position);
 }
 
 [[gnu::always_inline]] inline D clampUnit (D x) noexcept
@@ -615,8 +616,8 @@ template <Shaped kind>
     if constexpr (kind == Shaped::random || kind == Shaped::sampleAndHold)
     {
         auto& memo = *in.cycles;
-        const DM missed = (DM) (cycleLow != loadD (memo.cycle.data() + at))
-                        | (DM) (cycleHigh != loadD (memo.cycle.data() + at + lanes));
+        const DM missed = either ((DM) (cycleLow != loadD (memo.cycle.data() + at)),
+                                  (DM) (cycleHigh != loadD (memo.cycle.data() + at + lanes)));
         if (anyLane (missed))
             refillCycles (memo, at, cycleLow, cycleHigh);
 
@@ -637,11 +638,10 @@ template <Shaped kind>
             // Held after the glide: the terms are the last value, this one and
             // their difference. Most of the time no lane glides, and the
             // glide's divisions are left out.
-            const DM heldLow = (DM) (cLow >= edge), heldHigh = (DM) (cHigh >= edge);
-            if (! anyLane (~(heldLow & heldHigh)))
+            if (! anyLane (either ((DM) (cLow < edge), (DM) (cHigh < edge))))
                 return b;
             const F glide = a + d * smoothSteps (toFloats (cLow / edge, cHigh / edge));
-            return narrow (heldLow, heldHigh) ? b : glide;
+            return narrow ((DM) (cLow >= edge), (DM) (cHigh >= edge)) ? b : glide;
         }
     }
     else
