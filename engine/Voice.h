@@ -466,7 +466,7 @@ private:
     /** The random LFO shapes' values of LFOs 2..4 for the vector's routes, kept while the LFO stays in one cycle. */
     std::array<LfoCycleCache, 3> lfoValueCycles {};
 
-    /** The random LFO shapes' cycles per LFO 2..4 and band, kept while a band stays in one LFO cycle. */
+    /** The band loops' memo of each band's cycle per LFO 2..4 (see LfoCycleColumns). */
     std::array<LfoCycleColumns, 3> bandLfoCycles {};
     float spectralLevel = 0.0f;    ///< the spectral envelope's last level
 

@@ -549,7 +549,7 @@ public:
     int masterLfoShape = 1;
     int blockLength = 0;
 
-    /** The random master LFO's cycles per band, kept from block to block while a band stays in one cycle. */
+    /** The master LFO frame's memo of each band's cycle (see LfoCycleColumns), kept from block to block. */
     LfoCycleColumns masterLfoCycles;
 
     /** Each LFO's drawn points and steps as they stood when the block began (see getBlockLfoTable). */

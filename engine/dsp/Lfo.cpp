@@ -15,7 +15,7 @@
 
 namespace
 {
-    /** Element e's terms of the memo's shape in a cycle (a whole number), and the cycle noted. */
+    /** Element e's cycle (a whole number) noted in the memo, with its terms for the random shapes. */
     void fillCycleTerms (LfoCycleColumns& memo, int element, double cycle) noexcept;
 
     /** What the loops of the random and table shapes read of an LFO shape source besides the phases. */
@@ -23,7 +23,7 @@ namespace
     {
         const float* points = nullptr;       ///< the table's points
         double count = 0.0;                  ///< and how many make a cycle
-        LfoCycleColumns* cycles = nullptr;   ///< the random codes' memo
+        LfoCycleColumns* cycles = nullptr;   ///< the memo
     };
 
     // The plain shapes and their loops, once per instruction set. The vector
@@ -62,6 +62,7 @@ namespace
         }
 
         [[gnu::always_inline]] inline bool anyLane (DM m) noexcept { return _mm_movemask_pd ((__m128d) m) != 0; }
+        [[gnu::always_inline]] inline bool allLanes (DM m) noexcept { return _mm_movemask_pd ((__m128d) m) == 3; }
 
         // Masks combined by intrinsics: GCC lowers & | ~ on comparison
         // results for SSE2 through general registers, lane by lane.
@@ -127,6 +128,7 @@ namespace
         }
 
         [[gnu::always_inline]] inline bool anyLane (DM m) noexcept { return _mm256_movemask_pd ((__m256d) m) != 0; }
+        [[gnu::always_inline]] inline bool allLanes (DM m) noexcept { return _mm256_movemask_pd ((__m256d) m) == 15; }
 
         [[gnu::always_inline]] inline DM both (DM a, DM b) noexcept { return (DM) _mm256_and_pd ((__m256d) a, (__m256d) b); }
         [[gnu::always_inline]] inline DM either (DM a, DM b) noexcept { return (DM) _mm256_or_pd ((__m256d) a, (__m256d) b); }
@@ -231,6 +233,10 @@ namespace
     void fillCycleTerms (LfoCycleColumns& memo, int element, double cycle) noexcept
     {
         const auto e = (size_t) element;
+        memo.cycle[e] = cycle;
+        if (memo.shapeCode != LfoShapes::random && memo.shapeCode != LfoShapes::sampleAndHold)
+            return;
+
         const auto k = (std::int64_t) cycle;
         // Unsigned arithmetic wraps by definition; for any seed in range it is the plain sum.
         const auto seed = (int) ((unsigned) memo.firstSeed + (unsigned) element * (unsigned) memo.seedStep);
@@ -253,7 +259,6 @@ namespace
             t[2][e] = p1 - p0;
             t[3][e] = 0.0f;
         }
-        memo.cycle[e] = cycle;
     }
 
     /** Moves the cache to cycle k, hashing only what it does not hold yet. */
@@ -560,12 +565,7 @@ namespace
         return getLfoShapeValue (shape.shapeCode, phase, seed);
     }
 
-    bool needsCycles (int shapeCode) noexcept
-    {
-        return shapeCode == LfoShapes::random || shapeCode == LfoShapes::sampleAndHold;
-    }
-
-    /** What the vector loops read of a source; the random codes' memo made ready for its shape and seeds. */
+    /** What the vector loops read of a source; its memo made ready for its shape and seeds. */
     ShapedInputs shapedInputs (const LfoShapeSource& shape) noexcept
     {
         ShapedInputs in;
@@ -574,12 +574,9 @@ namespace
         in.count = (double) table.count;
         in.cycles = shape.cycles;
 
-        if (needsCycles (shape.shapeCode))
-        {
-            auto& memo = *shape.cycles;
-            if (memo.shapeCode != shape.shapeCode || memo.firstSeed != shape.firstSeed || memo.seedStep != shape.seedStep)
-                memo.forget (shape.shapeCode, shape.firstSeed, shape.seedStep);
-        }
+        auto& memo = *shape.cycles;
+        if (memo.shapeCode != shape.shapeCode || memo.firstSeed != shape.firstSeed || memo.seedStep != shape.seedStep)
+            memo.forget (shape.shapeCode, shape.firstSeed, shape.seedStep);
         return in;
     }
 }
@@ -593,10 +590,10 @@ void addLfoToBands (const LfoShapeSource& shape, double advance, const float* ra
         return;
     }
 
-    // The loops need whole vectors, and the random codes their memo.
+    // The loops need whole vectors and a memo.
     count = std::min (count, LfoCycleColumns::capacity);
     const bool wide = useAvx2();
-    if (count < (wide ? avx2Build::width : baselineBuild::width) || (needsCycles (shape.shapeCode) && shape.cycles == nullptr))
+    if (count < (wide ? avx2Build::width : baselineBuild::width) || shape.cycles == nullptr)
     {
         for (int b = 0; b < count; ++b)
         {
@@ -627,9 +624,9 @@ void fillLfoFrame (const LfoShapeSource& shape, const double* start, const doubl
     if (first >= last || length <= 0)
         return;
 
-    // The loops take the whole vectors of columns (the random codes only with their memo), then the rest one by one.
+    // The loops take the whole vectors of columns (with a memo only), then the rest one by one.
     int b = first;
-    if (! needsCycles (shape.shapeCode) || shape.cycles != nullptr)
+    if (shape.cycles != nullptr)
         b = useAvx2() ? avx2Build::shapedFrame (shape.shapeCode, shapedInputs (shape), start, step, first, last, length,
                                                 frame, rowStride)
                       : baselineBuild::shapedFrame (shape.shapeCode, shapedInputs (shape), start, step, first, last,

@@ -182,11 +182,12 @@ struct LfoShapeTable
 };
 
 /**
-    The random shapes' memo (as LfoCycleCache) for up to `capacity` elements,
-    in columns for the vector loops: each element's cycle and the terms of the
-    shape in that cycle, which are a pure function of the cycle and the seed.
-    Element i has the seed firstSeed + i · seedStep. A loop with the memo gives
-    what one without it gives; it only spares the hashing while an element
+    The memo the vector loops keep for the random and table shapes, for up to
+    `capacity` elements, in columns: each element's cycle and, for the random
+    shapes (as LfoCycleCache), the terms of the shape in that cycle, which are
+    a pure function of the cycle and the seed. Element i has the seed
+    firstSeed + i · seedStep. A loop with the memo gives what one without it
+    gives; it only spares the cycle's split and hashing while an element
     stays in one cycle.
 */
 struct LfoCycleColumns
@@ -208,7 +209,7 @@ struct LfoShapeSource
 {
     int shapeCode = LfoShapes::sine;
     const LfoShapeTable* table = nullptr;   ///< the points the drawn, stepped and ramped codes read
-    LfoCycleColumns* cycles = nullptr;      ///< the memo of the random and S&H codes (none: one plain call per value)
+    LfoCycleColumns* cycles = nullptr;      ///< the loops' memo for the random and table codes (none: one plain call per value)
     int firstSeed = 0, seedStep = 0;        ///< element i's seed is firstSeed + i · seedStep
 };
 

@@ -8,7 +8,7 @@
 //   toFloats   two D → one F, lane by lane,
 //   narrow     two D masks → one F mask, lane by lane,
 //   loadWide   lanes floats → one D,
-//   anyLane    whether a D mask holds any lane,
+//   anyLane, allLanes   whether a D mask holds any lane, every lane,
 //   both, either, firstOnly   a and b, a or b, a and not b, of two D masks,
 //   indexes    two D of whole numbers → one FM of ints, lane by lane,
 //   lookUpSixteen  table[index] per lane of an FM, for indexes below 16,
@@ -593,7 +593,7 @@ enum class Shaped { random, sampleAndHold, steps, ramp, drawn };
     return (DM) (x < 0.0) ? splatD (0.0) : ((DM) (x > 1.0) ? splatD (1.0) : x);
 }
 
-/** The lanes whose cycle the memo does not hold get their terms; then every lane's are there. */
+/** The lanes whose cycle the memo does not hold get it (and their terms); then every lane's are there. */
 [[gnu::noinline]] inline void refillCycles (LfoCycleColumns& memo, int at, D low, D high) noexcept
 {
     for (int j = 0; j < lanes; ++j)
@@ -605,22 +605,47 @@ enum class Shaped { random, sampleAndHold, steps, ramp, drawn };
     }
 }
 
+/** Lanes whose phase is at or after its held cycle start, and less than a cycle on: c is phase − held. */
+[[gnu::always_inline]] inline DM staysInCycle (D phase, D held, D c) noexcept
+{
+    return both (both ((DM) (phase >= held), (DM) (c < 1.0)), (DM) (phase > -largestPhase));
+}
+
+/**
+    The position in the cycle per lane, as splitPhases gives it, and the memo
+    holding every lane's cycle (and, for the random shapes, its terms). A
+    phase at or after its lane's held cycle start and less than a cycle on is
+    still in that cycle, and its position is the plain difference, which is
+    exact there: the common case costs a subtraction and three comparisons.
+    Other lanes (a new cycle, a position that rounds to the next cycle's
+    start, a phase beyond largestPhase) take splitPhases and refill the memo.
+*/
+[[gnu::always_inline]] inline void positionsFromMemo (LfoCycleColumns& memo, int at, D low, D high, D& cLow,
+                                                      D& cHigh) noexcept
+{
+    const D heldLow = loadD (memo.cycle.data() + at), heldHigh = loadD (memo.cycle.data() + at + lanes);
+    cLow = low - heldLow;
+    cHigh = high - heldHigh;
+
+    if (allLanes (both (staysInCycle (low, heldLow, cLow), staysInCycle (high, heldHigh, cHigh))))
+        return;
+
+    D cycleLow, cycleHigh;
+    splitPhases (low, cycleLow, cLow);
+    splitPhases (high, cycleHigh, cHigh);
+    refillCycles (memo, at, cycleLow, cycleHigh);
+}
+
 /** The shape at the phases of elements at .. at + width − 1. */
 template <Shaped kind>
 [[gnu::always_inline]] inline F shapedMany (const ShapedInputs& in, int at, D low, D high) noexcept
 {
-    D cycleLow, cLow, cycleHigh, cHigh;
-    splitPhases (low, cycleLow, cLow);
-    splitPhases (high, cycleHigh, cHigh);
+    auto& memo = *in.cycles;
+    D cLow, cHigh;
+    positionsFromMemo (memo, at, low, high, cLow, cHigh);
 
     if constexpr (kind == Shaped::random || kind == Shaped::sampleAndHold)
     {
-        auto& memo = *in.cycles;
-        const DM missed = either ((DM) (cycleLow != loadD (memo.cycle.data() + at)),
-                                  (DM) (cycleHigh != loadD (memo.cycle.data() + at + lanes)));
-        if (anyLane (missed))
-            refillCycles (memo, at, cycleLow, cycleHigh);
-
         const F a = loadF (memo.terms[0].data() + at);
         const F b = loadF (memo.terms[1].data() + at);
         const F d = loadF (memo.terms[2].data() + at);

@@ -779,8 +779,10 @@ TEST (LfoBatch, AnyShapesFrameHoldsOneCallPerColumnAndRow)
 {
     // fillLfoFrame with every code: columns 3 to 44 of 52 (tails on both
     // sides), every phase kind through the starts, slow columns and columns
-    // crossing a cycle every few rows; three frames in a row, the memo carried
-    // over (each from where the last ended), then once without a memo.
+    // crossing a cycle every few rows, a column running from a cycle just
+    // inside -largestPhase onto it, one through tiny negatives that round to
+    // the next cycle's start; three frames in a row, the memo carried over
+    // (each from where the last ended), then once without a memo.
     // Column b has seed 17 + 2b. Columns outside stay untouched; every build.
     constexpr int stride = 52, length = 37, first = 3, last = 45;
     const ShapeTables tables;
@@ -791,6 +793,10 @@ TEST (LfoBatch, AnyShapesFrameHoldsOneCallPerColumnAndRow)
         start[(size_t) b] = b % 3 == 0 ? phases[(size_t) (b * 3) % phases.size()] : 0.1 * b - 2.0;
         step[(size_t) b] = b % 5 == 0 ? 0.0 : (b % 4 == 1 ? 0.29 : 1.0e-3 * (b + 1)) * (b % 2 == 0 ? 1.0 : -1.0);
     }
+    start[7] = -1.0e15 + 0.5;
+    step[7] = -0.125;
+    start[8] = -3.0e-17;
+    step[8] = 1.0e-17;
 
     std::vector<float> frame ((size_t) (stride * length));
     for (const auto set : supportedSets())
