@@ -157,6 +157,24 @@ const float* TessavinAudioProcessor::getBandLfoRow (int band) noexcept
     return row;
 }
 
+const LfoShapeTable* TessavinAudioProcessor::getBlockLfoTable (int lfo, int shapeCode) const noexcept
+{
+    const auto index = (size_t) clampLfo (lfo);
+    if (shapeCode == LfoShapes::drawn)
+        return &blockDrawnTables[index];
+    if (shapeCode == LfoShapes::stepped || shapeCode == LfoShapes::ramped)
+        return &blockSteppedTables[index];
+    return nullptr;
+}
+
+float TessavinAudioProcessor::getBlockLfoValue (int lfo, int shapeCode, double phase, int seed,
+                                                LfoCycleCache& cache) const noexcept
+{
+    if (const auto* table = getBlockLfoTable (lfo, shapeCode))
+        return table->valueAt (phase, shapeCode != LfoShapes::stepped);
+    return getLfoShapeValue (shapeCode, phase, seed, cache);
+}
+
 float TessavinAudioProcessor::getMasterLfoBlockValue (int sampleIndex) const noexcept
 {
     const double phase = masterLfoPhase + (double) sampleIndex * masterLfoRate / currentSampleRate;
@@ -171,6 +189,13 @@ void TessavinAudioProcessor::prepareMasterLfoBlockData (int numSamples) noexcept
     bandLfoCached.fill (false);
     bandLfoFrameFilled.fill (false);
     bandLfoFrameLimit = 0;
+
+    // The voices read the points once per block from these copies.
+    for (size_t lfo = 0; lfo < 4; ++lfo)
+    {
+        blockDrawnTables[lfo].copyDrawn (lfoShapes.drawn[lfo]);
+        blockSteppedTables[lfo].copySteps (lfoShapes.stepped[lfo], getLfoStepCount ((int) lfo));
+    }
 
     const double increment = masterLfoRate / (currentSampleRate > 0.0 ? currentSampleRate : 44100.0);
 

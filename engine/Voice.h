@@ -463,8 +463,11 @@ private:
 
     std::array<BandLfoTurn, 3> bandLfoTurns {};
 
-    /** The random LFO shapes' values per LFO 2..4 and band, kept while a band stays in one LFO cycle. */
-    std::array<std::array<LfoCycleCache, PartialLayout::numPartials>, 3> bandLfoCycles {};
+    /** The random LFO shapes' values of LFOs 2..4 for the vector's routes, kept while the LFO stays in one cycle. */
+    std::array<LfoCycleCache, 3> lfoValueCycles {};
+
+    /** The band loops' memo of each band's cycle per LFO 2..4 (see LfoCycleColumns). */
+    std::array<LfoCycleColumns, 3> bandLfoCycles {};
     float spectralLevel = 0.0f;    ///< the spectral envelope's last level
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Voice)

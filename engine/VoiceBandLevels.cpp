@@ -28,6 +28,7 @@ namespace
 }
 
 static_assert (TessavinAudioProcessor::bandLfoFrameStride == stride, "the frame's rows are read as partial arrays");
+static_assert (TessavinAudioProcessor::bandLfoFrameStride <= LfoCycleColumns::capacity, "a memo column per band");
 
 const float* TessavinAudioProcessor::getBandLfoFrame (int bandLimit) noexcept
 {
@@ -59,13 +60,14 @@ const float* TessavinAudioProcessor::getBandLfoFrame (int bandLimit) noexcept
         return frame;
     }
 
-    const bool plain = isPlainLfoShape (masterLfoShape);
-
-    // The plain shapes straight into the frame, sample by sample across the
-    // bands, in whole vectors of eight: the columns this adds hold current
-    // values, or the padding's values at phase 0. The sine is turned on from
-    // sample to sample, within rounding of its value at every sample.
-    if (plain)
+    // Every shape straight into the frame, sample by sample across the bands,
+    // in whole vectors of eight: the columns this adds hold current values,
+    // or the padding's values at phase 0. The sine is turned on from sample to
+    // sample, within rounding of its value at every sample. Made exact, the
+    // random and table shapes take the rows: one plain call per band and sample.
+    const bool exact = exactMasterLfo.load (std::memory_order_relaxed);
+    const bool direct = isPlainLfoShape (masterLfoShape) || ! exact;
+    if (direct)
     {
         constexpr int lanes = 8;
         static_assert (bandLfoFrameStride % lanes == 0, "whole vectors fill the padded rows");
@@ -76,29 +78,37 @@ const float* TessavinAudioProcessor::getBandLfoFrame (int bandLimit) noexcept
         std::copy (bandLfoStart.begin(), bandLfoStart.end(), start.begin());
         std::copy (bandLfoStep.begin(), bandLfoStep.end(), step.begin());
 
-        if (isSineLfoShape (masterLfoShape) && ! exactMasterLfo.load (std::memory_order_relaxed))
+        if (isSineLfoShape (masterLfoShape) && ! exact)
+        {
             fillTurnedSineFrame (start.data(), step.data(), first, paddedLast, blockLength, frame, bandLfoFrameStride);
+        }
         else
-            fillPlainLfoFrame (masterLfoShape, start.data(), step.data(), first, paddedLast, blockLength, frame,
-                               bandLfoFrameStride);
+        {
+            // Band b's seed is b, as in its row.
+            LfoShapeSource shape;
+            shape.shapeCode = masterLfoShape;
+            shape.table = getBlockLfoTable (0, masterLfoShape);
+            shape.cycles = &masterLfoCycles;
+            shape.seedStep = 1;
+            fillLfoFrame (shape, start.data(), step.data(), first, paddedLast, blockLength, frame, bandLfoFrameStride);
+        }
         last = std::min (paddedLast, (int) TessavinIds::numBands);
     }
 
     // A band whose row this block already holds takes the row, so the frame
-    // and the rows never disagree; the random and table shapes come through
-    // the rows, which keep one cycle cache per band.
+    // and the rows never disagree.
     for (int band = first; band < last; ++band)
     {
         const auto b = (size_t) band;
         const float* row = nullptr;
 
-        if (! plain && blockBandLfoDepth[b] != 0.0f && ! bandLfoFrameFilled[b])
+        if (! direct && blockBandLfoDepth[b] != 0.0f && ! bandLfoFrameFilled[b])
         {
             row = getBandLfoRow (band);
             if (row == nullptr)
                 return nullptr;
         }
-        else if (plain && bandLfoCached[b])
+        else if (direct && bandLfoCached[b])
         {
             row = getBandLfoRow (band);
         }
@@ -107,7 +117,7 @@ const float* TessavinAudioProcessor::getBandLfoFrame (int bandLimit) noexcept
             for (int i = 0; i < blockLength; ++i)
                 bandLfoFrame[(size_t) i].bands[b] = row[i];
 
-        bandLfoFrameFilled[b] = bandLfoFrameFilled[b] || plain || row != nullptr;
+        bandLfoFrameFilled[b] = bandLfoFrameFilled[b] || direct || row != nullptr;
     }
 
     bandLfoFrameLimit = limit;
@@ -186,19 +196,26 @@ void TessavinAudioProcessor::Voice::prepareBandLevels (const ModulationVector& m
 
         addTurned();
 
-        if (isPlainLfoShape (lfo.shapeCode))
+        // Every shape in one vector pass; made exact, the random and table
+        // shapes take one plain call per band.
+        const int firstSeed = (lfo.perNote ? note.seed : 1000) + k;
+        if (isPlainLfoShape (lfo.shapeCode) || ! exactBandLevels.load (std::memory_order_relaxed))
         {
-            addPlainLfoToBands (lfo.shapeCode, advance, ratio.data(), start.data(), position.data(),
-                                scratch.bandLfoDepth.data(), depth, bandLevel.data(), numPartials);
+            LfoShapeSource shape;
+            shape.shapeCode = lfo.shapeCode;
+            shape.table = owner.getBlockLfoTable (k + 1, lfo.shapeCode);
+            shape.cycles = &bandLfoCycles[(size_t) k];
+            shape.firstSeed = firstSeed;
+            shape.seedStep = 3;
+            addLfoToBands (shape, advance, ratio.data(), start.data(), position.data(), scratch.bandLfoDepth.data(),
+                           depth, bandLevel.data(), numPartials);
             continue;
         }
 
         for (size_t b = 0; b < (size_t) numPartials; ++b)
             phases[b] = (double) ratio[b] * advance + start[b] + (double) position[b];
 
-        const int firstSeed = (lfo.perNote ? note.seed : 1000) + k;
-        owner.getLfoValues (k + 1, lfo.shapeCode, phases.data(), firstSeed, 3, bandLfoCycles[(size_t) k].data(),
-                            values.data(), numPartials);
+        owner.getLfoValues (k + 1, lfo.shapeCode, phases.data(), firstSeed, 3, nullptr, values.data(), numPartials);
 
         for (size_t b = 0; b < (size_t) numPartials; ++b)
         {

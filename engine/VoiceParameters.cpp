@@ -104,13 +104,14 @@ void TessavinAudioProcessor::Voice::evaluateModulation (ModulationVector& mod, i
         if (! lfo.routes.active)
             continue;
 
+        auto& cycle = lfoValueCycles[(size_t) k];
         if (lfo.perNote)
-            values[k] = owner.getLfoValue (k + 1, lfo.shapeCode,
-                                           note.lfoPhases[(size_t) k] + lfo.phaseIncrement * samplesRendered,
-                                           note.seed + k);
+            values[k] = owner.getBlockLfoValue (k + 1, lfo.shapeCode,
+                                                note.lfoPhases[(size_t) k] + lfo.phaseIncrement * samplesRendered,
+                                                note.seed + k, cycle);
         else
-            values[k] = owner.getLfoValue (k + 1, lfo.shapeCode, lfo.phase + lfo.phaseIncrement * startSample,
-                                           1000 + k);
+            values[k] = owner.getBlockLfoValue (k + 1, lfo.shapeCode, lfo.phase + lfo.phaseIncrement * startSample,
+                                                1000 + k, cycle);
     }
 
     owner.applyPlannedLfoModulation (mod, gain, values);

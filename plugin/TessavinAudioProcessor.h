@@ -314,6 +314,16 @@ public:
     */
     const float* getBandLfoFrame (int bandLimit) noexcept;
 
+    /**
+        This block's copy of an LFO's (0..3) drawn points or steps, for the
+        shape code that reads them (drawn, or stepped and ramped); null for the
+        other codes. prepareMasterLfoBlockData copies them.
+    */
+    const LfoShapeTable* getBlockLfoTable (int lfo, int shapeCode) const noexcept;
+
+    /** getLfoValue as the voices take it during a block: from this block's copies of the points, with a cycle cache. */
+    float getBlockLfoValue (int lfo, int shapeCode, double phase, int seed, LfoCycleCache& cache) const noexcept;
+
     /** The master LFO's own value (no band offset, seed 0) at a sample of this block. */
     float getMasterLfoBlockValue (int sampleIndex) const noexcept;
 
@@ -538,6 +548,12 @@ public:
 
     int masterLfoShape = 1;
     int blockLength = 0;
+
+    /** The master LFO frame's memo of each band's cycle (see LfoCycleColumns), kept from block to block. */
+    LfoCycleColumns masterLfoCycles;
+
+    /** Each LFO's drawn points and steps as they stood when the block began (see getBlockLfoTable). */
+    std::array<LfoShapeTable, 4> blockDrawnTables {}, blockSteppedTables {};
 
     /** Drawn (128 points) and stepped (16 steps) shapes of the four LFOs, values −1..1. */
     struct LfoShapeTables

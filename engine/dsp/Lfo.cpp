@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <immintrin.h>
+#include <type_traits>
 
 // The LFO shapes and their loops over many phases. The processor's four LFOs
 // (their rates, phases, drawn points and per-block rows) are in
@@ -14,6 +15,17 @@
 
 namespace
 {
+    /** Element e's cycle (a whole number) noted in the memo, with its terms for the random shapes. */
+    void fillCycleTerms (LfoCycleColumns& memo, int element, double cycle) noexcept;
+
+    /** What the loops of the random and table shapes read of an LFO shape source besides the phases. */
+    struct ShapedInputs
+    {
+        const float* points = nullptr;       ///< the table's points
+        double count = 0.0;                  ///< and how many make a cycle
+        LfoCycleColumns* cycles = nullptr;   ///< the memo
+    };
+
     // The plain shapes and their loops, once per instruction set. The vector
     // types are GCC's own, as in the partial pass.
 
@@ -47,6 +59,33 @@ namespace
         [[gnu::always_inline]] inline D loadWide (const float* p) noexcept
         {
             return (D) _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (p))));
+        }
+
+        [[gnu::always_inline]] inline bool anyLane (DM m) noexcept { return _mm_movemask_pd ((__m128d) m) != 0; }
+        [[gnu::always_inline]] inline bool allLanes (DM m) noexcept { return _mm_movemask_pd ((__m128d) m) == 3; }
+
+        // Masks combined by intrinsics: GCC lowers & | ~ on comparison
+        // results for SSE2 through general registers, lane by lane.
+        [[gnu::always_inline]] inline DM both (DM a, DM b) noexcept { return (DM) _mm_and_pd ((__m128d) a, (__m128d) b); }
+        [[gnu::always_inline]] inline DM either (DM a, DM b) noexcept { return (DM) _mm_or_pd ((__m128d) a, (__m128d) b); }
+        [[gnu::always_inline]] inline DM firstOnly (DM a, DM b) noexcept { return (DM) _mm_andnot_pd ((__m128d) b, (__m128d) a); }
+
+        [[gnu::always_inline]] inline FM indexes (D low, D high) noexcept
+        {
+            return (FM) _mm_unpacklo_epi64 (_mm_cvttpd_epi32 ((__m128d) low), _mm_cvttpd_epi32 ((__m128d) high));
+        }
+
+        /** One load per lane: SSE2 has no gather. */
+        [[gnu::always_inline]] inline F lookUpSixteen (const float* table, FM index) noexcept
+        {
+            return F { table[index[0]], table[index[1]], table[index[2]], table[index[3]] };
+        }
+
+        [[gnu::always_inline]] inline void lookUpPairs (const float* table, D low, D high, F& at, F& next) noexcept
+        {
+            const FM index = indexes (low, high);
+            at = lookUpSixteen (table, index);
+            next = lookUpSixteen (table + 1, index);
         }
 
 #include "engine/dsp/LfoShapesBody.inl"
@@ -86,6 +125,51 @@ namespace
         [[gnu::always_inline]] inline D loadWide (const float* p) noexcept
         {
             return (D) _mm256_cvtps_pd (_mm_loadu_ps (p));
+        }
+
+        [[gnu::always_inline]] inline bool anyLane (DM m) noexcept { return _mm256_movemask_pd ((__m256d) m) != 0; }
+        [[gnu::always_inline]] inline bool allLanes (DM m) noexcept { return _mm256_movemask_pd ((__m256d) m) == 15; }
+
+        [[gnu::always_inline]] inline DM both (DM a, DM b) noexcept { return (DM) _mm256_and_pd ((__m256d) a, (__m256d) b); }
+        [[gnu::always_inline]] inline DM either (DM a, DM b) noexcept { return (DM) _mm256_or_pd ((__m256d) a, (__m256d) b); }
+        [[gnu::always_inline]] inline DM firstOnly (DM a, DM b) noexcept
+        {
+            return (DM) _mm256_andnot_pd ((__m256d) b, (__m256d) a);
+        }
+
+        [[gnu::always_inline]] inline FM indexes (D low, D high) noexcept
+        {
+            return (FM) _mm256_set_m128i (_mm256_cvttpd_epi32 ((__m256d) high), _mm256_cvttpd_epi32 ((__m256d) low));
+        }
+
+        /** Two permutes of eight, one chosen by the index's bit 3: cheaper than a gather. */
+        [[gnu::always_inline]] inline F lookUpSixteen (const float* table, FM index) noexcept
+        {
+            const __m256 first = _mm256_permutevar8x32_ps (_mm256_loadu_ps (table), (__m256i) index);
+            const __m256 second = _mm256_permutevar8x32_ps (_mm256_loadu_ps (table + 8), (__m256i) index);
+            return (F) _mm256_blendv_ps (first, second, _mm256_castsi256_ps (_mm256_slli_epi32 ((__m256i) index, 28)));
+        }
+
+        /**
+            Each point with the next as one 64-bit element, four lanes per
+            gather: half the elements of gathering the points and the next
+            ones apart, which is what a gather's cost follows.
+        */
+        [[gnu::always_inline]] inline void lookUpPairs (const float* table, D low, D high, F& at, F& next) noexcept
+        {
+            // The masked form with a defined start: the plain one starts from an undefined register.
+            const auto* pairs = reinterpret_cast<const double*> (table);
+            const __m256d none = _mm256_setzero_pd(), all = _mm256_castsi256_pd (_mm256_set1_epi64x (-1));
+            const auto gatherPairs = [&] (D lanesOf)
+            {
+                return _mm256_castpd_ps (_mm256_mask_i32gather_pd (none, pairs, _mm256_cvttpd_epi32 ((__m256d) lanesOf), all, 4));
+            };
+            const __m256 lowPairs = gatherPairs (low), highPairs = gatherPairs (high);
+            // (a0 a1 a4 a5 | a2 a3 a6 a7), then the four pairs of lanes in order; the same for the next points.
+            const __m256 points = _mm256_shuffle_ps (lowPairs, highPairs, _MM_SHUFFLE (2, 0, 2, 0));
+            const __m256 following = _mm256_shuffle_ps (lowPairs, highPairs, _MM_SHUFFLE (3, 1, 3, 1));
+            at = (F) _mm256_permute4x64_pd (_mm256_castps_pd (points), _MM_SHUFFLE (3, 1, 2, 0));
+            next = (F) _mm256_permute4x64_pd (_mm256_castps_pd (following), _MM_SHUFFLE (3, 1, 2, 0));
         }
 
 #include "engine/dsp/LfoShapesBody.inl"
@@ -146,6 +230,37 @@ float hashedRandom (std::int64_t step, int seed) noexcept
 
 namespace
 {
+    void fillCycleTerms (LfoCycleColumns& memo, int element, double cycle) noexcept
+    {
+        const auto e = (size_t) element;
+        memo.cycle[e] = cycle;
+        if (memo.shapeCode != LfoShapes::random && memo.shapeCode != LfoShapes::sampleAndHold)
+            return;
+
+        const auto k = (std::int64_t) cycle;
+        // Unsigned arithmetic wraps by definition; for any seed in range it is the plain sum.
+        const auto seed = (int) ((unsigned) memo.firstSeed + (unsigned) element * (unsigned) memo.seedStep);
+        const float p0 = hashedRandom (k - 1, seed), p1 = hashedRandom (k, seed);
+        const float p2 = hashedRandom (k + 1, seed), p3 = hashedRandom (k + 2, seed);
+        auto& t = memo.terms;
+
+        if (memo.shapeCode == LfoShapes::random)
+        {
+            // The cubic's coefficients as getLfoShapeValue's expression forms them.
+            t[0][e] = 2.0f * p1;
+            t[1][e] = p2 - p0;
+            t[2][e] = 2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3;
+            t[3][e] = 3.0f * p1 - p0 - 3.0f * p2 + p3;
+        }
+        else
+        {
+            t[0][e] = p0;
+            t[1][e] = p1;
+            t[2][e] = p1 - p0;
+            t[3][e] = 0.0f;
+        }
+    }
+
     /** Moves the cache to cycle k, hashing only what it does not hold yet. */
     void refillCycle (std::int64_t k, int seed, LfoCycleCache& cache) noexcept
     {
@@ -173,28 +288,34 @@ namespace
         return cache.values;
     }
 
-    /** A drawn shape at 0 ≤ c < 1: the last point blends into the first, so the drawn cycle loops seamlessly. */
-    inline float drawnValue (const DrawnLfoShape& p, double c) noexcept
+    /**
+        A table of n points at 0 ≤ c < 1: the point c falls on, held, or
+        straight toward the next, the last point toward the first, so the cycle
+        loops seamlessly. A drawn shape is 128 points; a stepped shape holds its
+        steps, a ramped one goes straight between them.
+    */
+    template <typename Points>
+    inline float tableValue (const Points& p, int n, double c, bool straight) noexcept
     {
-        const double d = c * LfoShapes::numDrawnPoints;
-        const int i = juce::jlimit (0, LfoShapes::numDrawnPoints - 1, (int) d);   // d ≥ 0: truncation is the floor
+        const double d = c * n;
+        const int i = juce::jlimit (0, n - 1, (int) d);   // d ≥ 0: truncation is the floor
         const float a = p[(size_t) i];
-        const float b = p[(size_t) ((i + 1) % LfoShapes::numDrawnPoints)];
+
+        if (! straight)
+            return a;
+
+        const float b = p[(size_t) (i + 1 < n ? i + 1 : 0)];
         return a + (b - a) * (float) clampTo (d - i, 0.0, 1.0);
     }
 
-    /** The first n steps of a stepped shape at 0 ≤ c < 1, held or ramped toward the next step. */
+    inline float drawnValue (const DrawnLfoShape& p, double c) noexcept
+    {
+        return tableValue (p, LfoShapes::numDrawnPoints, c, true);
+    }
+
     inline float steppedValue (const SteppedLfoShape& q, int n, double c, bool ramped) noexcept
     {
-        const double f = c * n;
-        const int i = juce::jlimit (0, n - 1, (int) f);
-        const float a = q[(size_t) i];
-
-        if (! ramped)
-            return a;
-
-        const float b = q[(size_t) ((i + 1) % n)];
-        return a + (b - a) * (float) clampTo (f - i, 0.0, 1.0);
+        return tableValue (q, n, c, ramped);
     }
 }
 
@@ -383,4 +504,135 @@ void fillPlainLfoRow (int shapeCode, double start, double step, float* row, int 
         avx2Build::plainAlongRow (shapeCode, start, step, row, count);
     else
         baselineBuild::plainAlongRow (shapeCode, start, step, row, count);
+}
+
+//==============================================================================
+void LfoShapeTable::copyDrawn (const DrawnLfoShape& shape) noexcept
+{
+    count = LfoShapes::numDrawnPoints;
+    for (int i = 0; i < count; ++i)
+        points[(size_t) i] = shape[(size_t) i];
+    points[(size_t) count] = points[0];
+}
+
+void LfoShapeTable::copySteps (const SteppedLfoShape& steps, int stepCount) noexcept
+{
+    count = juce::jlimit (LfoShapes::minSteps, LfoShapes::numSteps, stepCount);
+    for (int i = 0; i < count; ++i)
+        points[(size_t) i] = steps[(size_t) i];
+    points[(size_t) count] = points[0];
+}
+
+float LfoShapeTable::valueAt (double phase, bool straight) const noexcept
+{
+    return tableValue (points, count, cyclePosition (phase), straight);
+}
+
+void LfoCycleColumns::forget (int newShapeCode, int newFirstSeed, int newSeedStep) noexcept
+{
+    cycle.fill (std::numeric_limits<double>::quiet_NaN());
+    shapeCode = newShapeCode;
+    firstSeed = newFirstSeed;
+    seedStep = newSeedStep;
+}
+
+namespace
+{
+    const LfoShapeTable silentTable = []
+    {
+        LfoShapeTable table;
+        table.points.fill (0.0f);
+        return table;
+    }();
+
+    /** The table a source reads: a silent one where it names none. */
+    const LfoShapeTable& tableOf (const LfoShapeSource& shape) noexcept
+    {
+        return shape.table != nullptr ? *shape.table : silentTable;
+    }
+
+    /** One element's value, as the loops give it, for the elements they leave. */
+    float shapedValue (const LfoShapeSource& shape, int element, double phase) noexcept
+    {
+        switch (shape.shapeCode)
+        {
+            case LfoShapes::drawn:
+            case LfoShapes::ramped:
+            case LfoShapes::stepped: return tableOf (shape).valueAt (phase, shape.shapeCode != LfoShapes::stepped);
+            default: break;
+        }
+        const auto seed = (int) ((unsigned) shape.firstSeed + (unsigned) element * (unsigned) shape.seedStep);
+        return getLfoShapeValue (shape.shapeCode, phase, seed);
+    }
+
+    /** What the vector loops read of a source; its memo made ready for its shape and seeds. */
+    ShapedInputs shapedInputs (const LfoShapeSource& shape) noexcept
+    {
+        ShapedInputs in;
+        const auto& table = tableOf (shape);
+        in.points = table.points.data();
+        in.count = (double) table.count;
+        in.cycles = shape.cycles;
+
+        auto& memo = *shape.cycles;
+        if (memo.shapeCode != shape.shapeCode || memo.firstSeed != shape.firstSeed || memo.seedStep != shape.seedStep)
+            memo.forget (shape.shapeCode, shape.firstSeed, shape.seedStep);
+        return in;
+    }
+}
+
+void addLfoToBands (const LfoShapeSource& shape, double advance, const float* ratio, const double* start,
+                    const float* position, const float* bandDepth, float depth, float* levels, int count) noexcept
+{
+    if (isPlainLfoShape (shape.shapeCode))
+    {
+        addPlainLfoToBands (shape.shapeCode, advance, ratio, start, position, bandDepth, depth, levels, count);
+        return;
+    }
+
+    // The loops need whole vectors and a memo.
+    count = std::min (count, LfoCycleColumns::capacity);
+    const bool wide = useAvx2();
+    if (count < (wide ? avx2Build::width : baselineBuild::width) || shape.cycles == nullptr)
+    {
+        for (int b = 0; b < count; ++b)
+        {
+            const float value = shapedValue (shape, b, (double) ratio[b] * advance + start[b] + (double) position[b]);
+            levels[b] = bandDepth[b] == 0.0f ? levels[b] : levels[b] + value * depth;
+        }
+        return;
+    }
+
+    if (wide)
+        avx2Build::shapedBands (shape.shapeCode, shapedInputs (shape), advance, ratio, start, position, bandDepth,
+                                depth, levels, count);
+    else
+        baselineBuild::shapedBands (shape.shapeCode, shapedInputs (shape), advance, ratio, start, position, bandDepth,
+                                    depth, levels, count);
+}
+
+void fillLfoFrame (const LfoShapeSource& shape, const double* start, const double* step, int first, int last,
+                   int length, float* frame, int rowStride) noexcept
+{
+    if (isPlainLfoShape (shape.shapeCode))
+    {
+        fillPlainLfoFrame (shape.shapeCode, start, step, first, last, length, frame, rowStride);
+        return;
+    }
+
+    last = std::min (last, LfoCycleColumns::capacity);
+    if (first >= last || length <= 0)
+        return;
+
+    // The loops take the whole vectors of columns (with a memo only), then the rest one by one.
+    int b = first;
+    if (shape.cycles != nullptr)
+        b = useAvx2() ? avx2Build::shapedFrame (shape.shapeCode, shapedInputs (shape), start, step, first, last, length,
+                                                frame, rowStride)
+                      : baselineBuild::shapedFrame (shape.shapeCode, shapedInputs (shape), start, step, first, last,
+                                                    length, frame, rowStride);
+
+    for (; b < last; ++b)
+        for (int i = 0; i < length; ++i)
+            frame[(size_t) i * (size_t) rowStride + (size_t) b] = shapedValue (shape, b, start[b] + (double) i * step[b]);
 }

@@ -161,6 +161,79 @@ void getSteppedLfoValues (const SteppedLfoShape& steps, int stepCount, bool ramp
                           int count) noexcept;
 
 /**
+    A drawn or stepped shape's points copied for the vector loops: `count`
+    points (the 128 drawn ones, or 2 to 16 steps), then the first again, so
+    that every point's successor is the next one in the array. The voices copy
+    their LFOs' shapes once per block and read the copies.
+*/
+struct LfoShapeTable
+{
+    int count = LfoShapes::numDrawnPoints;
+    std::array<float, LfoShapes::numDrawnPoints + 1> points {};
+
+    /** The 128 points of a drawn shape. */
+    void copyDrawn (const DrawnLfoShape& shape) noexcept;
+
+    /** The first stepCount steps of a stepped shape (the count clamped to 2..16). */
+    void copySteps (const SteppedLfoShape& steps, int stepCount) noexcept;
+
+    /** The shape at a phase in cycles, as getDrawnLfoValue and getSteppedLfoValue give it: held, or straight between the points. */
+    float valueAt (double phase, bool straight) const noexcept;
+};
+
+/**
+    The memo the vector loops keep for the random and table shapes, for up to
+    `capacity` elements, in columns: each element's cycle and, for the random
+    shapes (as LfoCycleCache), the terms of the shape in that cycle, which are
+    a pure function of the cycle and the seed. Element i has the seed
+    firstSeed + i · seedStep. A loop with the memo gives what one without it
+    gives; it only spares the cycle's split and hashing while an element
+    stays in one cycle.
+*/
+struct LfoCycleColumns
+{
+    static constexpr int capacity = 64;
+
+    alignas (64) std::array<double, capacity> cycle;                 ///< NaN where nothing is held
+    alignas (64) std::array<std::array<float, capacity>, 4> terms {};
+    int shapeCode = 0, firstSeed = 0, seedStep = 0;                  ///< what the held terms are for
+
+    LfoCycleColumns() noexcept { forget (0, 0, 0); }
+
+    /** Drops every held cycle; the terms to come are for this shape and these seeds. */
+    void forget (int newShapeCode, int newFirstSeed, int newSeedStep) noexcept;
+};
+
+/** Any LFO shape as the vector loops take it: its code and what the code reads besides the phase. */
+struct LfoShapeSource
+{
+    int shapeCode = LfoShapes::sine;
+    const LfoShapeTable* table = nullptr;   ///< the points the drawn, stepped and ramped codes read
+    LfoCycleColumns* cycles = nullptr;      ///< the loops' memo for the random and table codes (none: one plain call per value)
+    int firstSeed = 0, seedStep = 0;        ///< element i's seed is firstSeed + i · seedStep
+};
+
+/**
+    Any shape added to each band's level: levels[b] += value · depth, where the
+    value is what getLfoShapeValue (the random and plain codes, with element b's
+    seed) or getDrawnLfoValue and getSteppedLfoValue (the table codes, on the
+    source's table) give, bit for bit, at the band's phase ratio[b] · advance +
+    start[b] + position[b]. Bands whose bandDepth[b] is 0 keep their level.
+    One vector loop across the bands; count ≤ LfoCycleColumns::capacity.
+*/
+void addLfoToBands (const LfoShapeSource& shape, double advance, const float* ratio, const double* start,
+                    const float* position, const float* bandDepth, float depth, float* levels, int count) noexcept;
+
+/**
+    fillPlainLfoFrame for any shape, bit for bit as addLfoToBands names the
+    values: column b holds element b's values (its seed, its memo) at
+    start[b] + i · step[b]. A step shape thus steps at the very sample where
+    its phase crosses into the next step. last ≤ LfoCycleColumns::capacity.
+*/
+void fillLfoFrame (const LfoShapeSource& shape, const double* start, const double* step, int first, int last,
+                   int length, float* frame, int rowStride) noexcept;
+
+/**
     A plain shape along a row, bit for bit as getLfoShapeValue gives it:
     row[i] is the value at start + i · step for i < count. One vector loop.
 */

@@ -7,7 +7,12 @@
 //   floorD     the floor per lane, exact for |x| < 2^51 and never −0,
 //   toFloats   two D → one F, lane by lane,
 //   narrow     two D masks → one F mask, lane by lane,
-//   loadWide   lanes floats → one D.
+//   loadWide   lanes floats → one D,
+//   anyLane, allLanes   whether a D mask holds any lane, every lane,
+//   both, either, firstOnly   a and b, a or b, a and not b, of two D masks,
+//   indexes    two D of whole numbers → one FM of ints, lane by lane,
+//   lookUpSixteen  table[index] per lane of an FM, for indexes below 16,
+//   lookUpPairs    table[i] and table[i + 1] per lane, for whole numbers i in two D.
 //
 // The vector forms run the scalar forms' float and double operations in the
 // same order, lane by lane, and neither build fuses multiply-adds (the wider
@@ -553,4 +558,232 @@ void turnedSineIntoFrame (const double* sine, const double* cosine, const double
             s = next;
         }
     }
+}
+
+//==============================================================================
+// The random and table shapes (random, S&H, drawn, stepped, ramped) across
+// many elements: each lane splits its phase into the cycle and the position
+// in it as getLfoShapeValue does, then reads its element's memo (the random
+// shapes: a cycle's terms, worked out again only when the lane's cycle
+// changes) or the table (the drawn and stepped shapes: the point the
+// position falls on and the next), and runs the scalar forms' float and
+// double operations in the same order.
+
+/** The random and table shapes as the loops tell them apart: steps held or ramped, and drawn points. */
+enum class Shaped { random, sampleAndHold, steps, ramp, drawn };
+
+/**
+    splitPhase per lane: the cycle number (a whole double, +0 for phases beyond
+    largestPhase and NaN) and the position 0 ≤ c < 1 in it; a tiny negative
+    phase whose position rounds to 1 is the next cycle's start.
+*/
+[[gnu::always_inline]] inline void splitPhases (D phase, D& cycle, D& c) noexcept
+{
+    const D magnitude = (D) ((DM) phase & 0x7fffffffffffffffLL);
+    const DM inRange = (DM) (magnitude < largestPhase);
+    const D k = floorD (phase);
+    const D position = phase - k;
+    const DM wraps = (DM) (position >= 1.0);
+    cycle = keepD (inRange, k + keepD (wraps, splatD (1.0)));
+    c = keepD (firstOnly (inRange, wraps), position);
+}
+
+[[gnu::always_inline]] inline D clampUnit (D x) noexcept
+{
+    return (DM) (x < 0.0) ? splatD (0.0) : ((DM) (x > 1.0) ? splatD (1.0) : x);
+}
+
+/** The lanes whose cycle the memo does not hold get it (and their terms); then every lane's are there. */
+[[gnu::noinline]] inline void refillCycles (LfoCycleColumns& memo, int at, D low, D high) noexcept
+{
+    for (int j = 0; j < lanes; ++j)
+    {
+        if (! (low[j] == memo.cycle[(size_t) (at + j)]))
+            fillCycleTerms (memo, at + j, low[j]);
+        if (! (high[j] == memo.cycle[(size_t) (at + lanes + j)]))
+            fillCycleTerms (memo, at + lanes + j, high[j]);
+    }
+}
+
+/** Lanes whose phase is at or after its held cycle start, and less than a cycle on: c is phase − held. */
+[[gnu::always_inline]] inline DM staysInCycle (D phase, D held, D c) noexcept
+{
+    return both (both ((DM) (phase >= held), (DM) (c < 1.0)), (DM) (phase > -largestPhase));
+}
+
+/**
+    The position in the cycle per lane, as splitPhases gives it, and the memo
+    holding every lane's cycle (and, for the random shapes, its terms). A
+    phase at or after its lane's held cycle start and less than a cycle on is
+    still in that cycle, and its position is the plain difference, which is
+    exact there: the common case costs a subtraction and three comparisons.
+    Other lanes (a new cycle, a position that rounds to the next cycle's
+    start, a phase beyond largestPhase) take splitPhases and refill the memo.
+*/
+[[gnu::always_inline]] inline void positionsFromMemo (LfoCycleColumns& memo, int at, D low, D high, D& cLow,
+                                                      D& cHigh) noexcept
+{
+    const D heldLow = loadD (memo.cycle.data() + at), heldHigh = loadD (memo.cycle.data() + at + lanes);
+    cLow = low - heldLow;
+    cHigh = high - heldHigh;
+
+    if (allLanes (both (staysInCycle (low, heldLow, cLow), staysInCycle (high, heldHigh, cHigh))))
+        return;
+
+    D cycleLow, cycleHigh;
+    splitPhases (low, cycleLow, cLow);
+    splitPhases (high, cycleHigh, cHigh);
+    refillCycles (memo, at, cycleLow, cycleHigh);
+}
+
+/** The shape at the phases of elements at .. at + width − 1. */
+template <Shaped kind>
+[[gnu::always_inline]] inline F shapedMany (const ShapedInputs& in, int at, D low, D high) noexcept
+{
+    auto& memo = *in.cycles;
+    D cLow, cHigh;
+    positionsFromMemo (memo, at, low, high, cLow, cHigh);
+
+    if constexpr (kind == Shaped::random || kind == Shaped::sampleAndHold)
+    {
+        const F a = loadF (memo.terms[0].data() + at);
+        const F b = loadF (memo.terms[1].data() + at);
+        const F d = loadF (memo.terms[2].data() + at);
+
+        if constexpr (kind == Shaped::random)
+        {
+            // The Catmull-Rom cubic, its terms summed in the scalar form's order.
+            const F e = loadF (memo.terms[3].data() + at);
+            const F t = toFloats (cLow, cHigh);
+            const F value = 0.5f * (a + b * t + d * t * t + e * t * t * t);
+            return (FM) (value < -1.0f) ? splatF (-1.0f) : ((FM) (1.0f < value) ? splatF (1.0f) : value);
+        }
+        else
+        {
+            // Held after the glide: the terms are the last value, this one and
+            // their difference. Most of the time no lane glides, and the
+            // glide's divisions are left out.
+            if (! anyLane (either ((DM) (cLow < edge), (DM) (cHigh < edge))))
+                return b;
+            const F glide = a + d * smoothSteps (toFloats (cLow / edge, cHigh / edge));
+            return narrow ((DM) (cLow >= edge), (DM) (cHigh >= edge)) ? b : glide;
+        }
+    }
+    else
+    {
+        // The point a position falls on: truncated (positions are not negative), at most the last.
+        const D dLow = cLow * in.count, dHigh = cHigh * in.count;
+        const D last = splatD (in.count - 1.0);
+        const D pointLow = floorD (dLow), pointHigh = floorD (dHigh);
+        const D iLow = (DM) (pointLow > last) ? last : pointLow;
+        const D iHigh = (DM) (pointHigh > last) ? last : pointHigh;
+
+        // Up to 16 steps, then the first again: the point and the next are in
+        // the first 17 of the table. A drawn shape reads each point with the next.
+        F a, b;
+        if constexpr (kind == Shaped::drawn)
+        {
+            lookUpPairs (in.points, iLow, iHigh, a, b);
+        }
+        else
+        {
+            const FM index = indexes (iLow, iHigh);
+            a = lookUpSixteen (in.points, index);
+            if constexpr (kind == Shaped::steps)
+                return a;
+            b = lookUpSixteen (in.points + 1, index);
+        }
+        return a + (b - a) * toFloats (clampUnit (dLow - iLow), clampUnit (dHigh - iHigh));
+    }
+}
+
+/** frame[i · rowStride + b] for the whole vectors of columns from first on; returns the first column left. */
+template <Shaped kind>
+[[gnu::always_inline]] inline int shapedIntoFrame (const ShapedInputs& in, const double* start, const double* step,
+                                                   int first, int last, int length, float* frame,
+                                                   int rowStride) noexcept
+{
+    // Row by row, so the stores fill each row's lines one after another.
+    const int end = first + (last - first) / width * width;
+    float* row = frame;
+    for (int i = 0; i < length; ++i, row += rowStride)
+    {
+        const auto index = (double) i;
+        for (int b = first; b < end; b += width)
+        {
+            const D low = loadD (start + b) + index * loadD (step + b);
+            const D high = loadD (start + b + lanes) + index * loadD (step + b + lanes);
+            storeF (row + b, shapedMany<kind> (in, b, low, high));
+        }
+    }
+    return end;
+}
+
+/** The shape added to the bands' levels (see addLfoToBands), for count ≥ width. */
+template <Shaped kind>
+[[gnu::always_inline]] inline void shapedOntoBands (const ShapedInputs& in, double advance, const float* ratio,
+                                                    const double* start, const float* position,
+                                                    const float* bandDepth, float depth, float* levels,
+                                                    int count) noexcept
+{
+    // Inlined by force: GCC would call it once per vector, storing and
+    // loading the vectors around each call.
+    const auto valuesAt = [&] (int b) __attribute__ ((always_inline))
+    {
+        const D low = loadWide (ratio + b) * advance + loadD (start + b) + loadWide (position + b);
+        const D high = loadWide (ratio + b + lanes) * advance + loadD (start + b + lanes) + loadWide (position + b + lanes);
+        return shapedMany<kind> (in, b, low, high);
+    };
+
+    // The bands past the whole vectors as one more vector ending at count,
+    // first, while no store is pending on its levels; they are written last.
+    const int whole = count - count % width;
+    const int tailStart = count - width;
+    float tail[width];
+    if (whole < count)
+        storeF (tail, loadF (levels + tailStart) + valuesAt (tailStart) * depth);
+
+    for (int b = 0; b < whole; b += width)
+    {
+        const F held = loadF (levels + b);
+        const F moved = held + valuesAt (b) * depth;
+        storeF (levels + b, (FM) (loadF (bandDepth + b) == 0.0f) ? held : moved);
+    }
+
+    for (int i = whole; i < count; ++i)
+        levels[i] = bandDepth[i] == 0.0f ? levels[i] : tail[i - tailStart];
+}
+
+/** How a random or table code is computed; the plain codes are not for these loops. */
+template <typename Run>
+[[gnu::always_inline]] inline auto runShaped (int shapeCode, Run&& run)
+{
+    switch (shapeCode)
+    {
+        case LfoShapes::random:        return run (std::integral_constant<Shaped, Shaped::random> {});
+        case LfoShapes::sampleAndHold: return run (std::integral_constant<Shaped, Shaped::sampleAndHold> {});
+        case LfoShapes::stepped:       return run (std::integral_constant<Shaped, Shaped::steps> {});
+        case LfoShapes::ramped:        return run (std::integral_constant<Shaped, Shaped::ramp> {});
+        default:                       return run (std::integral_constant<Shaped, Shaped::drawn> {});
+    }
+}
+
+/** The whole vectors of a random or table shape's frame (see fillLfoFrame); returns the first column left. */
+int shapedFrame (int shapeCode, const ShapedInputs& in, const double* start, const double* step, int first, int last,
+                 int length, float* frame, int rowStride) noexcept
+{
+    return runShaped (shapeCode, [&] (auto kind)
+    {
+        return shapedIntoFrame<decltype (kind)::value> (in, start, step, first, last, length, frame, rowStride);
+    });
+}
+
+/** A random or table shape onto the bands (see addLfoToBands), for count ≥ width. */
+void shapedBands (int shapeCode, const ShapedInputs& in, double advance, const float* ratio, const double* start,
+                  const float* position, const float* bandDepth, float depth, float* levels, int count) noexcept
+{
+    runShaped (shapeCode, [&] (auto kind)
+    {
+        shapedOntoBands<decltype (kind)::value> (in, advance, ratio, start, position, bandDepth, depth, levels, count);
+    });
 }

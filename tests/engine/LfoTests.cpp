@@ -2,6 +2,7 @@
 #include "engine/dsp/PartialKernels.h"
 #include "tests/InstructionSets.h"
 #include "tests/RenderFixture.h"
+#include "tests/engine/FastLfoPatch.h"
 
 #include <cmath>
 #include <cstdint>
@@ -81,6 +82,46 @@ namespace
             phases.push_back ((random.nextDouble() - 0.5) * (i < 400 ? 2000.0 : 2.0e12));
         return phases;
     }
+
+    /**
+        A drawn shape and steps with their per-block copies as the voices read
+        them, and the value one plain call gives for any code: the drawn points
+        jagged, a −0 among them, and five steps, so the copies' wrap points
+        matter and the count is no power of two.
+    */
+    struct ShapeTables
+    {
+        static constexpr int stepCount = 5;
+        DrawnLfoShape drawn;
+        SteppedLfoShape steps;
+        LfoShapeTable drawnCopy, stepsCopy;
+
+        ShapeTables()
+        {
+            for (int i = 0; i < LfoShapes::numDrawnPoints; ++i)
+                drawn[(size_t) i] = i == 64 ? -0.0f : std::sin ((float) i * 0.37f) * (i % 3 == 0 ? -1.0f : 0.8f);
+            for (int i = 0; i < LfoShapes::numSteps; ++i)
+                steps[(size_t) i] = i == 2 ? -0.0f : (float) i / 8.0f - 0.9f;
+            drawnCopy.copyDrawn (drawn);
+            stepsCopy.copySteps (steps, stepCount);
+        }
+
+        const LfoShapeTable* tableFor (int code) const
+        {
+            if (code == LfoShapes::drawn)
+                return &drawnCopy;
+            return code == LfoShapes::stepped || code == LfoShapes::ramped ? &stepsCopy : nullptr;
+        }
+
+        float value (int code, double phase, int seed) const
+        {
+            if (code == LfoShapes::drawn)
+                return getDrawnLfoValue (drawn, phase);
+            if (code == LfoShapes::stepped || code == LfoShapes::ramped)
+                return getSteppedLfoValue (steps, stepCount, phase, code == LfoShapes::ramped);
+            return getLfoShapeValue (code, phase, seed);
+        }
+    };
 }
 
 //==============================================================================
@@ -533,6 +574,66 @@ TEST (LfoBatch, BandLevelsGainEachBandsValueTimesTheDepth)
     }
 }
 
+TEST (LfoBatch, AnyShapeOnTheBandsEqualsOneCallPerBand)
+{
+    // addLfoToBands with every code: the random ones with a memo carried from
+    // call to call (bands staying in their cycle, crossing into the next,
+    // jumping back, the seeds changing) and without one, the table codes from
+    // the copied points; every count (the vector tails), every phase kind
+    // through the starts, bands without depth and past the count left alone,
+    // every build: the levels of one plain call per band added the plain way.
+    constexpr int bands = 50;
+    const ShapeTables tables;
+    const auto phases = awkwardPhases();
+    std::array<float, bands> ratio {}, position {}, bandDepth {}, levels {}, expected {};
+    std::array<double, bands> start {};
+    for (int b = 0; b < bands; ++b)
+    {
+        const auto i = (size_t) b;
+        ratio[i] = b % 7 == 0 ? 0.0f : 0.2f * (float) b - 3.0f;
+        position[i] = 0.0137f * (float) b - 0.2f;
+        bandDepth[i] = b % 6 == 1 ? 0.0f : 1.0f;
+        start[i] = b % 2 == 0 ? phases[(i * 5) % phases.size()] : 0.07 * b - 1.3;
+    }
+
+    for (const auto set : supportedSets())
+    {
+        const ScopedInstructionSet chosen (set);
+        for (int code = -1; code <= 10; ++code)
+        {
+            LfoCycleColumns memo;
+            for (int call = 0; call < 120; ++call)
+            {
+                const double advance = call < 100 ? 0.013 * call : 9.0 - 3.7 * call;
+                const int count = call < 20 ? call + 1 : (call < 40 ? bands - (call - 20) : bands);
+                LfoShapeSource shape;
+                shape.shapeCode = code;
+                shape.table = tables.tableFor (code);
+                shape.cycles = call % 17 == 16 ? nullptr : &memo;
+                shape.firstSeed = call < 60 ? 1001 : 2002;
+                shape.seedStep = call < 80 ? 3 : 1;
+
+                for (int b = 0; b < bands; ++b)
+                    levels[(size_t) b] = expected[(size_t) b] = 0.1f * (float) (b % 4) - 0.15f;
+                for (int b = 0; b < count; ++b)
+                {
+                    const auto i = (size_t) b;
+                    const double phase = (double) ratio[i] * advance + start[i] + (double) position[i];
+                    if (bandDepth[i] != 0.0f)
+                        expected[i] = expected[i] + tables.value (code, phase, shape.firstSeed + shape.seedStep * b) * 0.4f;
+                }
+
+                addLfoToBands (shape, advance, ratio.data(), start.data(), position.data(), bandDepth.data(), 0.4f,
+                               levels.data(), count);
+                for (int b = 0; b < bands; ++b)
+                    ASSERT_TRUE (sameBits (levels[(size_t) b], expected[(size_t) b]))
+                        << nameOf (set) << ", shape " << code << ", call " << call << ", count " << count << ", band " << b
+                        << ": " << levels[(size_t) b] << " against " << expected[(size_t) b];
+            }
+        }
+    }
+}
+
 TEST (LfoBatch, TurnedSinesFollowTheShapeAndLeaveBandsWithoutDepth)
 {
     // Sixteen turns (a block of sub-blocks) from the shape's values at each
@@ -674,6 +775,70 @@ TEST (LfoBatch, AFrameHoldsOneCallPerColumnAndRowAndNothingElse)
     }
 }
 
+TEST (LfoBatch, AnyShapesFrameHoldsOneCallPerColumnAndRow)
+{
+    // fillLfoFrame with every code: columns 3 to 44 of 52 (tails on both
+    // sides), every phase kind through the starts, slow columns and columns
+    // crossing a cycle every few rows, a column running from a cycle just
+    // inside -largestPhase onto it, one through tiny negatives that round to
+    // the next cycle's start; three frames in a row, the memo carried over
+    // (each from where the last ended), then once without a memo.
+    // Column b has seed 17 + 2b. Columns outside stay untouched; every build.
+    constexpr int stride = 52, length = 37, first = 3, last = 45;
+    const ShapeTables tables;
+    const auto phases = awkwardPhases();
+    std::array<double, stride> start {}, step {};
+    for (int b = 0; b < stride; ++b)
+    {
+        start[(size_t) b] = b % 3 == 0 ? phases[(size_t) (b * 3) % phases.size()] : 0.1 * b - 2.0;
+        step[(size_t) b] = b % 5 == 0 ? 0.0 : (b % 4 == 1 ? 0.29 : 1.0e-3 * (b + 1)) * (b % 2 == 0 ? 1.0 : -1.0);
+    }
+    start[7] = -1.0e15 + 0.5;
+    step[7] = -0.125;
+    start[8] = -3.0e-17;
+    step[8] = 1.0e-17;
+
+    std::vector<float> frame ((size_t) (stride * length));
+    for (const auto set : supportedSets())
+    {
+        const ScopedInstructionSet chosen (set);
+        for (int code = -1; code <= 10; ++code)
+        {
+            LfoCycleColumns memo;
+            auto from = start;
+            for (int pass = 0; pass < 4; ++pass)
+            {
+                LfoShapeSource shape;
+                shape.shapeCode = code;
+                shape.table = tables.tableFor (code);
+                shape.cycles = pass < 3 ? &memo : nullptr;
+                shape.firstSeed = 17;
+                shape.seedStep = 2;
+
+                std::fill (frame.begin(), frame.end(), 7.0f);
+                fillLfoFrame (shape, from.data(), step.data(), first, last, length, frame.data(), stride);
+
+                for (int i = 0; i < length; ++i)
+                    for (int b = 0; b < stride; ++b)
+                    {
+                        const float value = frame[(size_t) (i * stride + b)];
+                        if (b < first || b >= last)
+                        {
+                            ASSERT_EQ (value, 7.0f) << "column " << b << " is not the frame's to fill";
+                            continue;
+                        }
+                        const double phase = from[(size_t) b] + (double) i * step[(size_t) b];
+                        ASSERT_TRUE (sameBits (value, tables.value (code, phase, 17 + 2 * b)))
+                            << nameOf (set) << ", shape " << code << ", pass " << pass << ", row " << i << ", column " << b;
+                    }
+
+                for (int b = 0; b < stride; ++b)
+                    from[(size_t) b] += (double) length * step[(size_t) b];
+            }
+        }
+    }
+}
+
 TEST (LfoBatch, ATurnedSineFrameStaysWithinRoundingOfTheShapeAtAnyLength)
 {
     // Columns 3 to 44 of 48, rows of 52, 4000 rows (a long block): slow, fast,
@@ -797,6 +962,49 @@ TEST (LfoBatch, TheBlocksFrameHoldsEveryMovedBandsValues)
                         }
                     }
             }
+        }
+    }
+}
+
+TEST (LfoBatch, FastShapesSoundAsOnePlainCallPerBandAndSample)
+{
+    // The voices' vector loops against one plain call per band (LFOs 2 to 4
+    // on "Band Levels") and per band and sample (the master LFO): every
+    // random and table shape at about 10 Hz as the master LFO and on LFOs 2
+    // to 4, per note and shared, bands at their own rates, positions and
+    // depths (some without), blocks that split sub-blocks, on every build.
+    // The renders must be the same to the bit.
+    const auto render = [] (const char* name, bool plain)
+    {
+        TessavinAudioProcessor::Voice::setExactBandLevels (plain);
+        TessavinAudioProcessor::Voice::setExactMasterLfo (plain);
+
+        RenderFixture f (48000.0, 400);
+        useFastLfoPatch (f, name);
+
+        juce::MidiBuffer events;
+        for (const int note : { 40, 47, 52 })
+            events.addEvent (juce::MidiMessage::noteOn (1, note, 0.8f), 0);
+        events.addEvent (juce::MidiMessage::noteOn (1, 59, 0.8f), 5000);
+        auto out = f.render (24000, events);
+
+        TessavinAudioProcessor::Voice::setExactBandLevels (false);
+        TessavinAudioProcessor::Voice::setExactMasterLfo (false);
+        return out;
+    };
+
+    for (const auto set : supportedSets())
+    {
+        const ScopedInstructionSet chosen (set);
+        for (const char* name : { "Random", "S&H", "Drawn", "Stepped", "Ramped" })
+        {
+            const auto plain = render (name, true);
+            const auto fast = render (name, false);
+            ASSERT_GT (plain.getRMSLevel (0, 0, plain.getNumSamples()), 1.0e-3f) << name;
+            for (int ch = 0; ch < 2; ++ch)
+                ASSERT_EQ (std::memcmp (fast.getReadPointer (ch), plain.getReadPointer (ch),
+                                        sizeof (float) * (size_t) plain.getNumSamples()), 0)
+                    << nameOf (set) << ", " << name << ", channel " << ch;
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "tests/InstructionSets.h"
 #include "tests/RenderFixture.h"
+#include "tests/engine/FastLfoPatch.h"
 #include "tests/engine/ReferencePass.h"
 
 #include <cstdio>
@@ -145,6 +146,11 @@ namespace
                                    f.setParameter (prefix + "Depth1", 1.0f);
                                }
                            }, { 40, 47, 52 } });
+
+        // Each shape computed per band (and per sample on the master LFO), fast.
+        for (const char* shape : { "Random", "S&H", "Drawn", "Stepped", "Ramped" })
+            cases.push_back ({ std::string (shape) + " at 10 Hz as the master LFO and on the band levels",
+                               [shape] (RenderFixture& f) { useFastLfoPatch (f, shape); }, { 40, 47, 52 } });
 
         // The voice drive from G6 up, where a voice sums every partial above
         // the drive's split apart and its lower pass has none.
