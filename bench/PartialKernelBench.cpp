@@ -1,8 +1,8 @@
 // The partial pass alone, as the full load calls it: sixteen voices of 50
 // partials (52 padded), sub-blocks of 32 samples, 48 kHz, with the chorus bank
 // turning and the character cubic held. Variants as the voices choose them:
-// the master LFO moving every band's target per sample (the full load's steady
-// spectrum), and additionally the spectral shape moving every sample.
+// the master LFO (1 Hz) moving every band's target per sample (the full load's
+// steady spectrum), and additionally the spectral shape moving every sample.
 //
 // "realTimeFactor" is render time over audio time on one thread; the figure
 // leaves out everything around the pass (parameters, LFOs, effects), so it is
@@ -76,8 +76,10 @@ namespace
                 bandDepth[i] = turns ? 0.5f : 0.0f;
                 spreadLeft[i] = turns ? 0.6f : 0.0f;
                 spreadRight[i] = turns ? 0.8f : 0.0f;
+                // The master LFO at 1 Hz, each band at its own phase: within a
+                // sub-block the targets lie on a line, as in the full load.
                 for (int k = 0; k < subBlock; ++k)
-                    lfoRows[(size_t) k][i] = turns ? (float) std::sin (0.01 * k + p) : 0.0f;
+                    lfoRows[(size_t) k][i] = turns ? (float) std::sin (2.0 * M_PI * k / sampleRate + p) : 0.0f;
             }
 
             bank = { sine.data(), cosine.data(), chorusSine.data(), chorusCosine.data(), amplitude.data() };

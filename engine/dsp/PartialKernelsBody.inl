@@ -492,10 +492,11 @@ inline void shapeOutputSamples (const double* __restrict sums, const float* __re
 // Over one call (at most a sub-block of 32 samples) a group of partials runs in
 // floats: twice the partials a vector, half the work of each step. The banks
 // stay in double between calls: at the start of a call each group's oscillators
-// are rounded to float, and at its end the double oscillators are turned on by
-// the call's whole length in one double-precision rotation (the step raised to
-// that power). So the float rounding never accumulates beyond one call, and
-// the oscillators do not drift however long a note holds.
+// are started in float from them (as a sine and its difference to the next
+// sample, see FloatOscillator), and at its end the double oscillators are
+// turned on by the call's whole length in one double-precision rotation (the
+// step raised to that power). So the float rounding never accumulates beyond
+// one call, and the oscillators do not drift however long a note holds.
 //
 // The target amplitude is worked out at the call's first and last sample and
 // taken as a straight line between them. The one-pole smoothing of a straight
@@ -526,6 +527,89 @@ template <typename V>
     for (int n = 0; n < width; ++n)
         lane[n] = n;
     return __builtin_convertvector (lane + first, V);
+}
+
+/**
+    The fast pass's oscillators: a sine y and its difference to the next
+    sample u, turned by u −= k·y, y += u with k = 2 − 2·cos(step). That is one
+    multiply-add and one addition a step where a rotation takes four
+    multiplications, and it rounds no worse: y is never worked out from a
+    product of two values near 1. Near half the sample rate (a step past a
+    quarter turn) the difference grows as large as y and its rounding would
+    grow with it, so those lanes run mirrored: as the oscillator a half turn
+    slower, whose every other sample has the opposite sign (`mirror` holds the
+    sign bit of those lanes, to flip them with).
+*/
+template <typename V>
+struct FloatOscillator
+{
+    V y, u, k, mirror;
+
+    [[gnu::always_inline]] void turn() noexcept
+    {
+        u -= k * y;
+        y += u;
+    }
+
+    /** The value at an odd step: the mirrored lanes' sign flipped. */
+    [[gnu::always_inline]] V flipped() const noexcept
+    {
+        using Ints = typename IntsOf<V>::Type;
+        return (V) ((Ints) y ^ (Ints) mirror);
+    }
+};
+
+/**
+    The oscillators of a group (a vector V of floats) from the double bank:
+    starting at the bank's value and turning by its step, or with `twoSteps`
+    by two steps at a time, `odd` then getting the chain that starts a step on.
+*/
+template <typename V>
+[[gnu::always_inline]] inline void startOscillators (const double* sine, const double* cosine, const double* stepSine,
+                                                     const double* stepCosine, bool twoSteps,
+                                                     FloatOscillator<V>& even, FloatOscillator<V>& odd) noexcept
+{
+    typedef double Wide __attribute__ ((vector_size (2 * sizeof (V))));
+    Wide s, c, ss, sc;
+    __builtin_memcpy (&s, sine, sizeof s);
+    __builtin_memcpy (&c, cosine, sizeof c);
+    __builtin_memcpy (&ss, stepSine, sizeof ss);
+    __builtin_memcpy (&sc, stepCosine, sizeof sc);
+    const Wide one = Wide {} + 1.0;
+
+    // The turn of a chain: (cos, sin) of one step, or of two, 1 − cos 2a as 2 sin²a.
+    Wide turnSine = ss, oneMinusCosine = one - sc;
+    if (twoSteps)
+    {
+        turnSine = (ss + ss) * sc;
+        oneMinusCosine = (ss + ss) * ss;
+    }
+
+    // Mirrored past a quarter turn (cos < 0): the step taken as a half turn
+    // less, 1 + cos (2 cos²a for two steps) and the sine with its sign flipped.
+    // Chosen in floats and blended by ±1 in doubles: selects on a vector of
+    // doubles twice a register wide would go lane by lane through memory.
+    Wide onePlusCosine = one + sc;
+    if (twoSteps)
+        onePlusCosine = (sc + sc) * sc;
+    using Ints = typename IntsOf<V>::Type;
+    const Ints mirrored = __builtin_convertvector (oneMinusCosine, V) > 1.0f;
+    const V sign = mirrored ? splatF<V> (-1.0f) : splatF<V> (1.0f);
+    const Wide half = __builtin_convertvector (sign, Wide) * 0.5;
+    const Wide chainOneMinus = (0.5 + half) * oneMinusCosine + (0.5 - half) * onePlusCosine;
+    const Wide chainSine = (half + half) * turnSine;
+
+    const V k = __builtin_convertvector (chainOneMinus + chainOneMinus, V);
+    const V mirror = (V) (mirrored & (Ints {} + (int) 0x80000000));
+
+    // u = y(1) − y(0) + k·y(0) for the chain's (mirrored) step.
+    even = { __builtin_convertvector (s, V), __builtin_convertvector (s * chainOneMinus + c * chainSine, V), k, mirror };
+    if (twoSteps)
+    {
+        const Wide s1 = s * sc + c * ss, c1 = c * sc - s * ss;
+        odd = { __builtin_convertvector (s1, V), __builtin_convertvector (s1 * chainOneMinus + c1 * chainSine, V), k,
+                mirror };
+    }
 }
 
 /** spectralBandGain of the group at g under the shape of sample k: its gain and its formant boost (0 without `formant`). */
@@ -945,16 +1029,13 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
         const V settle = amplitudeBefore - line + slope;
         const auto silent = (first == zero) & (last == zero);
 
-        V sine = narrowGroup<V> (bank.sine + g), cosine = narrowGroup<V> (bank.cosine + g);
-        const V stepSine = narrowGroup<V> (in.stepSine + g), stepCosine = narrowGroup<V> (in.stepCosine + g);
-        V chorusSine {}, chorusCosine {}, chorusStepSine {}, chorusStepCosine {};
+        // The main bank: one chain, or two a step apart (see twoChains); the chorus bank: one chain.
+        FloatOscillator<V> mainChain {}, oddChain {}, chorusChain {}, unused {};
+        startOscillators<V> (bank.sine + g, bank.cosine + g, in.stepSine + g, in.stepCosine + g, twoChains, mainChain,
+                             oddChain);
         if constexpr (chorus)
-        {
-            chorusSine = narrowGroup<V> (bank.chorusSine + g);
-            chorusCosine = narrowGroup<V> (bank.chorusCosine + g);
-            chorusStepSine = narrowGroup<V> (in.chorusStepSine + g);
-            chorusStepCosine = narrowGroup<V> (in.chorusStepCosine + g);
-        }
+            startOscillators<V> (bank.chorusSine + g, bank.chorusCosine + g, in.chorusStepSine + g,
+                                 in.chorusStepCosine + g, false, chorusChain, unused);
 
         V k0 {}, k1 {}, k2 {}, k3 {}, w2 {}, w3 {};
         if constexpr (character == Character::steady)
@@ -1038,9 +1119,9 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
                 flatRight = line * spreadRight;
             }
 
-            // One sample: its amplitude, the shaped oscillator `main` of the main
-            // bank with the chorus, and its share; the chorus bank turns here.
-            const auto soundSample = [&] (int j, const V main) __attribute__ ((always_inline))
+            // One sample: its amplitude, the shaped oscillators (`main` of the
+            // main bank, `chorusValue` of the chorus bank) mixed, and its share.
+            const auto soundSample = [&] (int j, const V main, const V chorusValue) __attribute__ ((always_inline))
             {
                 if constexpr (way == followTargets)
                 {
@@ -1069,7 +1150,7 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
                     k3 = norm[j] * (minusFourW[j] * w3);
                 }
 
-                V x = main, y = chorusSine;
+                V x = main, y = chorusValue;
                 if constexpr (character != Character::none)
                 {
                     x = ((k3 * x + k2) * x + k1) * x + k0;
@@ -1080,9 +1161,6 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
                 if constexpr (chorus)
                 {
                     x = x * dry[j] + y * wet[j];
-                    const V turned = chorusCosine * chorusStepSine + chorusSine * chorusStepCosine;
-                    chorusCosine = chorusCosine * chorusStepCosine - chorusSine * chorusStepSine;
-                    chorusSine = turned;
                 }
 
                 if constexpr (way == flat && ! crossfade)
@@ -1105,37 +1183,51 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
 
             };
 
+            // The oscillators turn between samples; at every odd step of a
+            // chain its mirrored lanes take the opposite sign.
+            int j = 0;
             if constexpr (twoChains)
             {
-                // Even samples from the bank, odd ones from a copy a step on,
-                // both turned by two steps: two chains to overlap.
-                V oddSine = cosine * stepSine + sine * stepCosine, oddCosine = cosine * stepCosine - sine * stepSine;
-                const V twoStepsSine = (stepSine + stepSine) * stepCosine;
-                const V twoStepsCosine = (stepCosine + stepSine) * (stepCosine - stepSine);
-                int j = 0;
-                for (; j + 1 < length; j += 2)
+                // Even samples from one chain, odd ones from the other, each
+                // turning two steps at a time: two chains to overlap.
+                for (; j + 3 < length; j += 4)
                 {
-                    soundSample (j, sine);
-                    soundSample (j + 1, oddSine);
-                    const V turned = cosine * twoStepsSine + sine * twoStepsCosine;
-                    cosine = cosine * twoStepsCosine - sine * twoStepsSine;
-                    sine = turned;
-                    const V oddTurned = oddCosine * twoStepsSine + oddSine * twoStepsCosine;
-                    oddCosine = oddCosine * twoStepsCosine - oddSine * twoStepsSine;
-                    oddSine = oddTurned;
+                    soundSample (j, mainChain.y, V {});
+                    soundSample (j + 1, oddChain.y, V {});
+                    mainChain.turn();
+                    oddChain.turn();
+                    soundSample (j + 2, mainChain.flipped(), V {});
+                    soundSample (j + 3, oddChain.flipped(), V {});
+                    mainChain.turn();
+                    oddChain.turn();
                 }
-                if (j < length)
-                    soundSample (j, sine);
+                if (j + 1 < length)
+                {
+                    soundSample (j, mainChain.y, V {});
+                    soundSample (j + 1, oddChain.y, V {});
+                    mainChain.turn();
+                    j += 2;
+                    if (j < length)
+                        soundSample (j, mainChain.flipped(), V {});
+                }
+                else if (j < length)
+                {
+                    soundSample (j, mainChain.y, V {});
+                }
             }
             else
             {
-                for (int j = 0; j < length; ++j)
+                for (; j + 1 < length; j += 2)
                 {
-                    soundSample (j, sine);
-                    const V turned = cosine * stepSine + sine * stepCosine;
-                    cosine = cosine * stepCosine - sine * stepSine;
-                    sine = turned;
+                    soundSample (j, mainChain.y, chorusChain.y);
+                    mainChain.turn();
+                    chorusChain.turn();
+                    soundSample (j + 1, mainChain.flipped(), chorusChain.flipped());
+                    mainChain.turn();
+                    chorusChain.turn();
                 }
+                if (j < length)
+                    soundSample (j, mainChain.y, chorusChain.y);
             }
         };
 
