@@ -972,12 +972,24 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
             minusTwoW[j] = (float) at.minusTwoW[from + j];
             minusFourW[j] = (float) at.minusFourW[from + j];
         }
+    // Where the chorus mix holds over the call (the chorus on and steady), the
+    // dry and wet gains go into each bank's cubic (or, without a character,
+    // into its oscillators): the two shaped banks then add up to the mix, two
+    // multiplications a sample fewer. A moving character makes its cubic per
+    // sample and keeps the mix.
+    constexpr bool mixFolds = chorus && character != Character::moving;
+    bool mixHeld = false;
     if constexpr (chorus)
+    {
+        int differing = 0;
         for (int j = 0; j < length; ++j)
         {
             dry[j] = (float) at.dry[from + j];
             wet[j] = (float) at.wet[from + j];
+            differing += (at.dry[from + j] != at.dry[from]) | (at.wet[from + j] != at.wet[from]);
         }
+        mixHeld = differing == 0;
+    }
     if constexpr (crossfade)
         for (int j = 0; j < length; ++j)
             fade[j] = at.fade[from + j];
@@ -1108,15 +1120,41 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
         const bool settled = ! anyLane (absF (settle) > size * 1.0e-7f);
 
         enum Amplitude { followTargets, snapToSilence, onLine, settledOnLine, flat };
-        const auto sound = [&] (auto mode) __attribute__ ((always_inline))
+        const auto sound = [&] (auto mode, auto foldsMix) __attribute__ ((always_inline))
         {
             constexpr Amplitude way = decltype (mode)::value;
+            constexpr bool folded = decltype (foldsMix)::value;
             V flatLeft {}, flatRight {};
             if constexpr (way == flat)
             {
                 amplitude = line;
                 flatLeft = line * spreadLeft;
                 flatRight = line * spreadRight;
+            }
+
+            // The held mix folded in: the main bank's cubic times dry with the
+            // constant term of both, the chorus bank's times wet.
+            V chorusK1 {}, chorusK2 {}, chorusK3 {};
+            if constexpr (folded)
+            {
+                const float dryGain = dry[0], wetGain = wet[0];
+                if constexpr (character == Character::steady)
+                {
+                    chorusK1 = k1 * wetGain;
+                    chorusK2 = k2 * wetGain;
+                    chorusK3 = k3 * wetGain;
+                    k0 = k0 * (dryGain + wetGain);
+                    k1 = k1 * dryGain;
+                    k2 = k2 * dryGain;
+                    k3 = k3 * dryGain;
+                }
+                else
+                {
+                    mainChain.y *= dryGain;
+                    mainChain.u *= dryGain;
+                    chorusChain.y *= wetGain;
+                    chorusChain.u *= wetGain;
+                }
             }
 
             // One sample: its amplitude, the shaped oscillators (`main` of the
@@ -1151,16 +1189,28 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
                 }
 
                 V x = main, y = chorusValue;
-                if constexpr (character != Character::none)
+                if constexpr (folded)
                 {
-                    x = ((k3 * x + k2) * x + k1) * x + k0;
-                    if constexpr (chorus)
-                        y = ((k3 * y + k2) * y + k1) * y + k0;
+                    if constexpr (character == Character::steady)
+                    {
+                        x = ((k3 * x + k2) * x + k1) * x + k0;
+                        x = ((chorusK3 * y + chorusK2) * y + chorusK1) * y + x;
+                    }
+                    else
+                    {
+                        x = x + y;
+                    }
                 }
-
-                if constexpr (chorus)
+                else
                 {
-                    x = x * dry[j] + y * wet[j];
+                    if constexpr (character != Character::none)
+                    {
+                        x = ((k3 * x + k2) * x + k1) * x + k0;
+                        if constexpr (chorus)
+                            y = ((k3 * y + k2) * y + k1) * y + k0;
+                    }
+                    if constexpr (chorus)
+                        x = x * dry[j] + y * wet[j];
                 }
 
                 if constexpr (way == flat && ! crossfade)
@@ -1231,16 +1281,23 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
             }
         };
 
+        const auto soundMixed = [&] (auto mode) __attribute__ ((always_inline))
+        {
+            if constexpr (mixFolds)
+                if (mixHeld)
+                    return sound (mode, std::true_type {});
+            sound (mode, std::false_type {});
+        };
         if (targetsPerSample && bends)
-            sound (std::integral_constant<Amplitude, targetsPerSample ? followTargets : snapToSilence> {});
+            soundMixed (std::integral_constant<Amplitude, targetsPerSample ? followTargets : snapToSilence> {});
         else if (snaps)
-            sound (std::integral_constant<Amplitude, snapToSilence> {});
+            soundMixed (std::integral_constant<Amplitude, snapToSilence> {});
         else if (! settled)
-            sound (std::integral_constant<Amplitude, onLine> {});
+            soundMixed (std::integral_constant<Amplitude, onLine> {});
         else if constexpr (targetsPerSample)
-            sound (std::integral_constant<Amplitude, settledOnLine> {});
+            soundMixed (std::integral_constant<Amplitude, settledOnLine> {});
         else
-            sound (std::integral_constant<Amplitude, flat> {});
+            soundMixed (std::integral_constant<Amplitude, flat> {});
         storeF (bank.amplitude + g, amplitude);
 
         // The double oscillators, turned on by the whole call at once.
