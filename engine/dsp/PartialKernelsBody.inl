@@ -563,6 +563,8 @@ struct FloatOscillator
     The oscillators of a group (a vector V of floats) from the double bank:
     starting at the bank's value and turning by its step, or with `twoSteps`
     by two steps at a time, `odd` then getting the chain that starts a step on.
+    Worked out in floats but for the chain's 1 − cos, which sets its pace: that
+    from the doubles, where the subtraction loses nothing.
 */
 template <typename V>
 [[gnu::always_inline]] inline void startOscillators (const double* sine, const double* cosine, const double* stepSine,
@@ -570,45 +572,47 @@ template <typename V>
                                                      FloatOscillator<V>& even, FloatOscillator<V>& odd) noexcept
 {
     typedef double Wide __attribute__ ((vector_size (2 * sizeof (V))));
-    Wide s, c, ss, sc;
-    __builtin_memcpy (&s, sine, sizeof s);
-    __builtin_memcpy (&c, cosine, sizeof c);
-    __builtin_memcpy (&ss, stepSine, sizeof ss);
-    __builtin_memcpy (&sc, stepCosine, sizeof sc);
-    const Wide one = Wide {} + 1.0;
+    typedef long long WideInts __attribute__ ((vector_size (2 * sizeof (V))));
+    using Ints = typename IntsOf<V>::Type;
+    const V s = narrowGroup<V> (sine), c = narrowGroup<V> (cosine);
+    const V ss = narrowGroup<V> (stepSine), sc = narrowGroup<V> (stepCosine);
+    const Ints signBit = Ints {} + (int) 0x80000000;
 
-    // The turn of a chain: (cos, sin) of one step, or of two, 1 − cos 2a as 2 sin²a.
-    Wide turnSine = ss, oneMinusCosine = one - sc;
+    // A chain turning by a past a quarter turn (cos a < 0) runs mirrored: by
+    // the step a − π, 1 − cos taken as 1 + cos a and the sine as −sin a.
+    Ints mirrored;
+    V oneMinusCosine, chainSine;
     if (twoSteps)
     {
-        turnSine = (ss + ss) * sc;
-        oneMinusCosine = (ss + ss) * ss;
+        // cos 2a = cos²a − sin²a, sin 2a = 2 sin a cos a; 1 ∓ cos 2a is 2 sin²a or 2 cos²a.
+        Wide ssd, scd;
+        __builtin_memcpy (&ssd, stepSine, sizeof ssd);
+        __builtin_memcpy (&scd, stepCosine, sizeof scd);
+        const V twiceSinSquared = __builtin_convertvector ((ssd + ssd) * ssd, V);
+        const V twiceCosSquared = __builtin_convertvector ((scd + scd) * scd, V);
+        mirrored = twiceSinSquared > twiceCosSquared;
+        oneMinusCosine = mirrored ? twiceCosSquared : twiceSinSquared;
+        chainSine = 2.0f * ss * sc;
     }
-
-    // Mirrored past a quarter turn (cos < 0): the step taken as a half turn
-    // less, 1 + cos (2 cos²a for two steps) and the sine with its sign flipped.
-    // Chosen in floats and blended by ±1 in doubles: selects on a vector of
-    // doubles twice a register wide would go lane by lane through memory.
-    Wide onePlusCosine = one + sc;
-    if (twoSteps)
-        onePlusCosine = (sc + sc) * sc;
-    using Ints = typename IntsOf<V>::Type;
-    const Ints mirrored = __builtin_convertvector (oneMinusCosine, V) > 1.0f;
-    const V sign = mirrored ? splatF<V> (-1.0f) : splatF<V> (1.0f);
-    const Wide half = __builtin_convertvector (sign, Wide) * 0.5;
-    const Wide chainOneMinus = (0.5 + half) * oneMinusCosine + (0.5 - half) * onePlusCosine;
-    const Wide chainSine = (half + half) * turnSine;
-
-    const V k = __builtin_convertvector (chainOneMinus + chainOneMinus, V);
-    const V mirror = (V) (mirrored & (Ints {} + (int) 0x80000000));
+    else
+    {
+        Wide scd;
+        __builtin_memcpy (&scd, stepCosine, sizeof scd);
+        const Wide magnitude = (Wide) ((WideInts) scd & (WideInts {} + 0x7fffffffffffffffLL));
+        mirrored = (Ints) sc < Ints {};
+        oneMinusCosine = __builtin_convertvector (1.0 - magnitude, V);
+        chainSine = ss;
+    }
+    const V mirror = (V) (mirrored & signBit);
+    chainSine = (V) ((Ints) chainSine ^ (Ints) mirror);
+    const V k = oneMinusCosine + oneMinusCosine;
 
     // u = y(1) − y(0) + k·y(0) for the chain's (mirrored) step.
-    even = { __builtin_convertvector (s, V), __builtin_convertvector (s * chainOneMinus + c * chainSine, V), k, mirror };
+    even = { s, s * oneMinusCosine + c * chainSine, k, mirror };
     if (twoSteps)
     {
-        const Wide s1 = s * sc + c * ss, c1 = c * sc - s * ss;
-        odd = { __builtin_convertvector (s1, V), __builtin_convertvector (s1 * chainOneMinus + c1 * chainSine, V), k,
-                mirror };
+        const V s1 = s * sc + c * ss, c1 = c * sc - s * ss;
+        odd = { s1, s1 * oneMinusCosine + c1 * chainSine, k, mirror };
     }
 }
 
