@@ -380,6 +380,8 @@ inline void TessavinAudioProcessor::Voice::computeOscillatorCoefficients (bool e
     {
         fillExactRotation (a, D, mainScale, chorusScale);
         stepsInTurns = chorusStepsInTurns = false;
+        wholeTurnsValid = chorusWholeTurnsValid = false;
+        wholeTurnsKnown = chorusWholeTurnsKnown = 0;
     }
     else
     {
@@ -397,6 +399,22 @@ inline void TessavinAudioProcessor::Voice::computeOscillatorCoefficients (bool e
         stepsInTurns = true;
         chorusStepsInTurns = chorusStepsInTurns || chorus;
         rotationTurning = numPartials;
+
+        // The turns of a whole sub-block the same way, each angle that many
+        // times larger: the partial pass's double banks turn by them once a
+        // call, where raising every step to that power cost more.
+        const double whole = (double) PartialKernels::maxSamples;
+        VoiceParamKernels::fillRotationSteps (a * whole, D, mainScale, chorusScale,
+                                              { scratch.wholeTurnSine.data(), scratch.wholeTurnCosine.data(),
+                                                chorus ? scratch.chorusWholeTurnSine.data() : nullptr,
+                                                chorus ? scratch.chorusWholeTurnCosine.data() : nullptr });
+        wholeTurnsValid = true;
+        wholeTurnsKnown = stride;
+        if (chorus)
+        {
+            chorusWholeTurnsValid = true;
+            chorusWholeTurnsKnown = stride;
+        }
     }
 
     computeCharacterWeights (a, D, wasValid);
@@ -579,6 +597,24 @@ void TessavinAudioProcessor::Voice::prepareRotation (int turning) noexcept
         scratch.chorusTurnSine[i] = 0.0;
         scratch.chorusTurnCosine[i] = 1.0;
     }
+
+    // The whole-sub-block turns likewise, where they are known that far: the
+    // identity above the turning count.
+    const auto limitWholeTurns = [turns] (double* sine, double* cosine, bool& valid, int& known)
+    {
+        valid = turns <= known;
+        if (! valid)
+            return;
+        for (int p = std::max (turns, 0); p < stride; ++p)
+        {
+            sine[p] = 0.0;
+            cosine[p] = 1.0;
+        }
+        known = std::max (turns, 0);
+    };
+    limitWholeTurns (scratch.wholeTurnSine.data(), scratch.wholeTurnCosine.data(), wholeTurnsValid, wholeTurnsKnown);
+    limitWholeTurns (scratch.chorusWholeTurnSine.data(), scratch.chorusWholeTurnCosine.data(), chorusWholeTurnsValid,
+                     chorusWholeTurnsKnown);
 }
 
 void TessavinAudioProcessor::Voice::updateCharacterCubics (double w, double norm, int count) noexcept

@@ -88,6 +88,14 @@ namespace PartialKernels
         const double* chorusStepSine = nullptr;
         const double* chorusStepCosine = nullptr;
 
+        // The rotation of a whole sub-block (the step raised to maxSamples) of
+        // each bank, where the caller made it with the steps (null: the pass
+        // raises the step itself where a call covers a whole sub-block).
+        const double* wholeStepSine = nullptr;
+        const double* wholeStepCosine = nullptr;
+        const double* chorusWholeStepSine = nullptr;
+        const double* chorusWholeStepCosine = nullptr;
+
         // Character: the cubic (steady) or the harmonic weights it is made from (moving).
         Cubic cubic;
         const double* secondWeight = nullptr;

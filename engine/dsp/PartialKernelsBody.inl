@@ -869,17 +869,27 @@ inline bool shapeInputsOnLine (const PartialKernels::Samples& at, int from, int 
 
 /**
     Turns the double oscillators at p (one vector) on by `turns` steps at once:
-    the step raised to that power, by squaring, then renormalised. A square
-    of (c, s) is ((c + s)(c − s), (s + s)·c): two multiplications, and no
-    cancellation where c and s are close.
+    the step raised to that power, then renormalised. A whole sub-block takes
+    the power the caller made with the steps where it gives one (`wholeSine`,
+    `wholeCosine`, else null); otherwise the step is raised by squaring. A
+    square of (c, s) is ((c + s)(c − s), (s + s)·c): two multiplications, and
+    no cancellation where c and s are close.
 */
 [[gnu::always_inline]] inline void advanceBank (double* sine, double* cosine, const double* stepSine,
-                                                const double* stepCosine, int turns) noexcept
+                                                const double* stepCosine, const double* wholeSine,
+                                                const double* wholeCosine, int turns) noexcept
 {
     D baseSine = loadD (stepSine), baseCosine = loadD (stepCosine);
     D powerSine = baseSine, powerCosine = baseCosine;
     bool started = false;
-    if (turns == PartialKernels::maxSamples)
+    if (turns == PartialKernels::maxSamples && wholeSine != nullptr)
+    {
+        powerSine = loadD (wholeSine);
+        powerCosine = loadD (wholeCosine);
+        started = true;
+        turns = 0;
+    }
+    else if (turns == PartialKernels::maxSamples)
     {
         // A whole sub-block, the usual call: five squares, no branches.
         static_assert (PartialKernels::maxSamples == 32, "five squares make a whole sub-block");
@@ -1305,13 +1315,16 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
         storeF (bank.amplitude + g, amplitude);
 
         // The double oscillators, turned on by the whole call at once.
+        const auto offset = [] (const double* p, int by) { return p != nullptr ? p + by : p; };
         for (int half = 0; half < width; half += lanes)
         {
             advanceBank (bank.sine + g + half, bank.cosine + g + half, in.stepSine + g + half,
-                         in.stepCosine + g + half, length);
+                         in.stepCosine + g + half, offset (in.wholeStepSine, g + half),
+                         offset (in.wholeStepCosine, g + half), length);
             if constexpr (chorus)
                 advanceBank (bank.chorusSine + g + half, bank.chorusCosine + g + half, in.chorusStepSine + g + half,
-                             in.chorusStepCosine + g + half, length);
+                             in.chorusStepCosine + g + half, offset (in.chorusWholeStepSine, g + half),
+                             offset (in.chorusWholeStepCosine, g + half), length);
         }
     };
 
