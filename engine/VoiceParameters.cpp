@@ -391,23 +391,21 @@ inline void TessavinAudioProcessor::Voice::computeOscillatorCoefficients (bool e
         // rare, instead of being written every time the pitch moves. The
         // chorus bank turns only with the chorus on (a change of that
         // makes them again), so without it its steps are not made.
+        // The turns of a whole sub-block with them, each angle that many
+        // times larger: the partial pass's double banks turn by them once a
+        // call, where raising every step to that power cost more.
         const bool chorus = v.chorusOn;
+        const VoiceParamKernels::RotationSteps wholeTurns { scratch.wholeTurnSine.data(), scratch.wholeTurnCosine.data(),
+                                                            chorus ? scratch.chorusWholeTurnSine.data() : nullptr,
+                                                            chorus ? scratch.chorusWholeTurnCosine.data() : nullptr };
         VoiceParamKernels::fillRotationSteps (a, D, mainScale, chorusScale,
                                               { scratch.turnSine.data(), scratch.turnCosine.data(),
                                                 chorus ? scratch.chorusTurnSine.data() : nullptr,
-                                                chorus ? scratch.chorusTurnCosine.data() : nullptr });
+                                                chorus ? scratch.chorusTurnCosine.data() : nullptr },
+                                              nullptr, &wholeTurns, (double) PartialKernels::maxSamples);
         stepsInTurns = true;
         chorusStepsInTurns = chorusStepsInTurns || chorus;
         rotationTurning = numPartials;
-
-        // The turns of a whole sub-block the same way, each angle that many
-        // times larger: the partial pass's double banks turn by them once a
-        // call, where raising every step to that power cost more.
-        const double whole = (double) PartialKernels::maxSamples;
-        VoiceParamKernels::fillRotationSteps (a * whole, D, mainScale, chorusScale,
-                                              { scratch.wholeTurnSine.data(), scratch.wholeTurnCosine.data(),
-                                                chorus ? scratch.chorusWholeTurnSine.data() : nullptr,
-                                                chorus ? scratch.chorusWholeTurnCosine.data() : nullptr });
         wholeTurnsValid = true;
         wholeTurnsKnown = stride;
         if (chorus)
