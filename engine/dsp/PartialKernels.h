@@ -182,6 +182,19 @@ namespace PartialKernels
         // (set with the sub-block's shape line); where a call reaches past it,
         // the pass looks itself.
         int shapeOnLineTo = 0;
+
+        // The fast pass's own: the smoothing's decay over a call, (1 − c)^(j + 1)
+        // for sample j of the call, and the line's steady lag per unit of slope,
+        // −(1 − c) / c, for the coefficient c they were worked out for. A voice's
+        // coefficient holds from its first sub-blocks on, so the pass works them
+        // out once rather than in every call.
+        struct Decay
+        {
+            alignas (32) float decay[maxSamples] {};
+            float lineToLag = 0.0f;
+            float coefficient = -1.0f;   ///< none yet
+        };
+        mutable Decay decay;
     };
 
     /** The variant of the pass for a call. */

@@ -955,26 +955,29 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
     alignas (64) static constexpr float ramp[maxSamples] = { 0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
                                                              11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
                                                              22, 23, 24, 25, 26, 27, 28, 29, 30, 31 };
-    alignas (64) float decay[maxSamples];
     alignas (64) float norm[maxSamples], normW[maxSamples], threeW[maxSamples], minusTwoW[maxSamples],
         minusFourW[maxSamples], dry[maxSamples], wet[maxSamples], fade[maxSamples];
     const double coefficient = (double) at.coefficient[from];
-    const double keep = 1.0 - coefficient;
+    if (at.decay.coefficient != at.coefficient[from])
     {
         // keep^(j + 1), a vector of doubles at a time: the chain of products is `lanes` times shorter.
+        const double keep = 1.0 - coefficient;
         D power;
         power[0] = keep;
         for (int lane = 1; lane < lanes; ++lane)
             power[lane] = power[lane - 1] * keep;
         const double stride = power[lanes - 1];
         typedef float Floats __attribute__ ((vector_size (lanes * sizeof (float))));
-        for (int j = 0; j < length; j += lanes)
+        for (int j = 0; j < maxSamples; j += lanes)
         {
             const Floats narrowed = __builtin_convertvector (power, Floats);
-            __builtin_memcpy (decay + j, &narrowed, sizeof narrowed);
+            __builtin_memcpy (at.decay.decay + j, &narrowed, sizeof narrowed);
             power *= stride;
         }
+        at.decay.lineToLag = (float) (-keep / coefficient);
+        at.decay.coefficient = at.coefficient[from];
     }
+    const float* decay = at.decay.decay;
 
     // Each its own loop, so that the compiler narrows whole vectors.
     if constexpr (character == Character::moving)
@@ -997,12 +1000,21 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
     {
         int differing = 0;
         for (int j = 0; j < length; ++j)
-        {
-            dry[j] = (float) at.dry[from + j];
-            wet[j] = (float) at.wet[from + j];
             differing += (at.dry[from + j] != at.dry[from]) | (at.wet[from + j] != at.wet[from]);
-        }
         mixHeld = differing == 0;
+        if (mixFolds && mixHeld)
+        {
+            dry[0] = (float) at.dry[from];
+            wet[0] = (float) at.wet[from];
+        }
+        else
+        {
+            for (int j = 0; j < length; ++j)
+            {
+                dry[j] = (float) at.dry[from + j];
+                wet[j] = (float) at.wet[from + j];
+            }
+        }
     }
     if constexpr (crossfade)
         for (int j = 0; j < length; ++j)
@@ -1031,7 +1043,7 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
     const bool shapeOnLine = shapeMoves && ! shapeBends && in.gainFirst != nullptr;
     const float inverseShapeLast = in.shapeLast > 0 ? 1.0f / (float) in.shapeLast : 0.0f;
 
-    const float lineToLag = (float) (-keep / coefficient);
+    const float lineToLag = at.decay.lineToLag;
     const float inverseSpan = length > 1 ? 1.0f / (float) (length - 1) : 0.0f;
 
     // One group of partials, a vector V of floats wide, at g.
