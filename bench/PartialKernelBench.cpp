@@ -1,8 +1,8 @@
 // The partial pass alone, as the full load calls it: sixteen voices of 50
 // partials (52 padded), sub-blocks of 32 samples, 48 kHz, with the chorus bank
 // turning and the character cubic held. Variants as the voices choose them:
-// the master LFO moving every band's target per sample (the full load's steady
-// spectrum), and additionally the spectral shape moving every sample.
+// the master LFO (1 Hz) moving every band's target per sample (the full load's
+// steady spectrum), and additionally the spectral shape moving every sample.
 //
 // "realTimeFactor" is render time over audio time on one thread; the figure
 // leaves out everything around the pass (parameters, LFOs, effects), so it is
@@ -40,6 +40,7 @@ namespace
         alignas (64) Row<double> sine {}, cosine {}, chorusSine {}, chorusCosine {};
         alignas (64) Row<float> amplitude {};
         alignas (64) Row<double> stepSine {}, stepCosine {}, chorusStepSine {}, chorusStepCosine {};
+        alignas (64) Row<double> wholeSine {}, wholeCosine {}, chorusWholeSine {}, chorusWholeCosine {};
         alignas (64) Row<double> c0 {}, c1 {}, c2 {}, c3 {}, w2 {}, w3 {};
         alignas (64) Row<float> levelsA {}, levelsB {}, factor {}, gain {}, boost {}, depth {}, active {};
         alignas (64) Row<float> heldA {}, heldB {}, bandLevel {}, bandDepth {}, spreadLeft {}, spreadRight {};
@@ -61,6 +62,11 @@ namespace
                 stepCosine[i] = turns ? std::cos (angle * 1.003) : 1.0;
                 chorusStepSine[i] = turns ? std::sin (angle / 1.003) : 0.0;
                 chorusStepCosine[i] = turns ? std::cos (angle / 1.003) : 1.0;
+                // A whole sub-block's turn, made with the steps as the voice makes it.
+                wholeSine[i] = turns ? std::sin (angle * 1.003 * subBlock) : 0.0;
+                wholeCosine[i] = turns ? std::cos (angle * 1.003 * subBlock) : 1.0;
+                chorusWholeSine[i] = turns ? std::sin (angle / 1.003 * subBlock) : 0.0;
+                chorusWholeCosine[i] = turns ? std::cos (angle / 1.003 * subBlock) : 1.0;
                 w2[i] = turns ? 0.5 : 0.0;
                 w3[i] = turns ? 0.3 : 0.0;
                 const double w = 0.4, norm = 0.9;
@@ -76,8 +82,10 @@ namespace
                 bandDepth[i] = turns ? 0.5f : 0.0f;
                 spreadLeft[i] = turns ? 0.6f : 0.0f;
                 spreadRight[i] = turns ? 0.8f : 0.0f;
+                // The master LFO at 1 Hz, each band at its own phase: within a
+                // sub-block the targets lie on a line, as in the full load.
                 for (int k = 0; k < subBlock; ++k)
-                    lfoRows[(size_t) k][i] = turns ? (float) std::sin (0.01 * k + p) : 0.0f;
+                    lfoRows[(size_t) k][i] = turns ? (float) std::sin (2.0 * M_PI * k / sampleRate + p) : 0.0f;
             }
 
             bank = { sine.data(), cosine.data(), chorusSine.data(), chorusCosine.data(), amplitude.data() };
@@ -85,6 +93,10 @@ namespace
             in.stepCosine = stepCosine.data();
             in.chorusStepSine = chorusStepSine.data();
             in.chorusStepCosine = chorusStepCosine.data();
+            in.wholeStepSine = wholeSine.data();
+            in.wholeStepCosine = wholeCosine.data();
+            in.chorusWholeStepSine = chorusWholeSine.data();
+            in.chorusWholeStepCosine = chorusWholeCosine.data();
             in.cubic = { c0.data(), c1.data(), c2.data(), c3.data() };
             in.secondWeight = w2.data();
             in.thirdWeight = w3.data();

@@ -159,6 +159,15 @@ private:
         alignas (64) PartialArray<double> chorusTurnSine {};
         alignas (64) PartialArray<double> chorusTurnCosine {};
 
+        // The turns of a whole sub-block (the steps raised to the sub-block's
+        // length), made with the steps where they are made in one go: the
+        // partial pass takes them instead of raising the steps itself (see
+        // wholeTurnsValid).
+        alignas (64) PartialArray<double> wholeTurnSine {};
+        alignas (64) PartialArray<double> wholeTurnCosine {};
+        alignas (64) PartialArray<double> chorusWholeTurnSine {};
+        alignas (64) PartialArray<double> chorusWholeTurnCosine {};
+
         // Character cubic shared by both banks (x⁰..x³ per partial).
         alignas (64) std::array<PartialArray<double>, 4> mainCubic {};
 
@@ -443,6 +452,13 @@ private:
     int rotationTurning = -1;
     /** The latest steps of the main (chorus) bank are in the turns only, not yet in the params. */
     bool stepsInTurns = false, chorusStepsInTurns = false;
+    /**
+        The whole-sub-block turns of the main (chorus) bank match the turns,
+        and below how many partials they hold those of the params' steps (the
+        rest the identity), for a new turning count to take them.
+    */
+    bool wholeTurnsValid = false, chorusWholeTurnsValid = false;
+    int wholeTurnsKnown = 0, chorusWholeTurnsKnown = 0;
     bool bandLevelsCommon = false;
     float bandLevelsCommonValue = 0.0f;
     bool lfoFactorsStale = true;

@@ -29,6 +29,16 @@ void TessavinAudioProcessor::Voice::renderPartials (const SubBlockPlan& plan, in
     in.stepCosine = scratch.turnCosine.data();
     in.chorusStepSine = scratch.chorusTurnSine.data();
     in.chorusStepCosine = scratch.chorusTurnCosine.data();
+    if (wholeTurnsValid)
+    {
+        in.wholeStepSine = scratch.wholeTurnSine.data();
+        in.wholeStepCosine = scratch.wholeTurnCosine.data();
+    }
+    if (chorusWholeTurnsValid)
+    {
+        in.chorusWholeStepSine = scratch.chorusWholeTurnSine.data();
+        in.chorusWholeStepCosine = scratch.chorusWholeTurnCosine.data();
+    }
     in.cubic = { scratch.mainCubic[0].data(), scratch.mainCubic[1].data(), scratch.mainCubic[2].data(),
                  scratch.mainCubic[3].data() };
     in.secondWeight = v.secondWeight.data();

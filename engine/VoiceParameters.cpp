@@ -381,6 +381,8 @@ inline void TessavinAudioProcessor::Voice::computeOscillatorCoefficients (bool e
     {
         fillExactRotation (a, D, mainScale, chorusScale);
         stepsInTurns = chorusStepsInTurns = false;
+        wholeTurnsValid = chorusWholeTurnsValid = false;
+        wholeTurnsKnown = chorusWholeTurnsKnown = 0;
     }
     else
     {
@@ -390,14 +392,28 @@ inline void TessavinAudioProcessor::Voice::computeOscillatorCoefficients (bool e
         // rare, instead of being written every time the pitch moves. The
         // chorus bank turns only with the chorus on (a change of that
         // makes them again), so without it its steps are not made.
+        // The turns of a whole sub-block with them, each angle that many
+        // times larger: the partial pass's double banks turn by them once a
+        // call, where raising every step to that power cost more.
         const bool chorus = v.chorusOn;
+        const VoiceParamKernels::RotationSteps wholeTurns { scratch.wholeTurnSine.data(), scratch.wholeTurnCosine.data(),
+                                                            chorus ? scratch.chorusWholeTurnSine.data() : nullptr,
+                                                            chorus ? scratch.chorusWholeTurnCosine.data() : nullptr };
         VoiceParamKernels::fillRotationSteps (a, D, mainScale, chorusScale,
                                               { scratch.turnSine.data(), scratch.turnCosine.data(),
                                                 chorus ? scratch.chorusTurnSine.data() : nullptr,
-                                                chorus ? scratch.chorusTurnCosine.data() : nullptr });
+                                                chorus ? scratch.chorusTurnCosine.data() : nullptr },
+                                              nullptr, &wholeTurns, (double) PartialKernels::maxSamples);
         stepsInTurns = true;
         chorusStepsInTurns = chorusStepsInTurns || chorus;
         rotationTurning = numPartials;
+        wholeTurnsValid = true;
+        wholeTurnsKnown = stride;
+        if (chorus)
+        {
+            chorusWholeTurnsValid = true;
+            chorusWholeTurnsKnown = stride;
+        }
     }
 
     computeCharacterWeights (a, D, wasValid);
@@ -580,6 +596,24 @@ void TessavinAudioProcessor::Voice::prepareRotation (int turning) noexcept
         scratch.chorusTurnSine[i] = 0.0;
         scratch.chorusTurnCosine[i] = 1.0;
     }
+
+    // The whole-sub-block turns likewise, where they are known that far: the
+    // identity above the turning count.
+    const auto limitWholeTurns = [turns] (double* sine, double* cosine, bool& valid, int& known)
+    {
+        valid = turns <= known;
+        if (! valid)
+            return;
+        for (int p = std::max (turns, 0); p < stride; ++p)
+        {
+            sine[p] = 0.0;
+            cosine[p] = 1.0;
+        }
+        known = std::max (turns, 0);
+    };
+    limitWholeTurns (scratch.wholeTurnSine.data(), scratch.wholeTurnCosine.data(), wholeTurnsValid, wholeTurnsKnown);
+    limitWholeTurns (scratch.chorusWholeTurnSine.data(), scratch.chorusWholeTurnCosine.data(), chorusWholeTurnsValid,
+                     chorusWholeTurnsKnown);
 }
 
 void TessavinAudioProcessor::Voice::updateCharacterCubics (double w, double norm, int count) noexcept

@@ -319,6 +319,10 @@ namespace PartialKernels
         p.stepCosine = from (p.stepCosine);
         p.chorusStepSine = from (p.chorusStepSine);
         p.chorusStepCosine = from (p.chorusStepCosine);
+        p.wholeStepSine = from (p.wholeStepSine);
+        p.wholeStepCosine = from (p.wholeStepCosine);
+        p.chorusWholeStepSine = from (p.chorusWholeStepSine);
+        p.chorusWholeStepCosine = from (p.chorusWholeStepCosine);
         p.cubic = { from (p.cubic.c0), from (p.cubic.c1), from (p.cubic.c2), from (p.cubic.c3) };
         p.secondWeight = from (p.secondWeight);
         p.thirdWeight = from (p.thirdWeight);

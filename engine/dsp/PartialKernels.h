@@ -88,6 +88,14 @@ namespace PartialKernels
         const double* chorusStepSine = nullptr;
         const double* chorusStepCosine = nullptr;
 
+        // The rotation of a whole sub-block (the step raised to maxSamples) of
+        // each bank, where the caller made it with the steps (null: the pass
+        // raises the step itself where a call covers a whole sub-block).
+        const double* wholeStepSine = nullptr;
+        const double* wholeStepCosine = nullptr;
+        const double* chorusWholeStepSine = nullptr;
+        const double* chorusWholeStepCosine = nullptr;
+
         // Character: the cubic (steady) or the harmonic weights it is made from (moving).
         Cubic cubic;
         const double* secondWeight = nullptr;
@@ -174,6 +182,19 @@ namespace PartialKernels
         // (set with the sub-block's shape line); where a call reaches past it,
         // the pass looks itself.
         int shapeOnLineTo = 0;
+
+        // The fast pass's own: the smoothing's decay over a call, (1 − c)^(j + 1)
+        // for sample j of the call, and the line's steady lag per unit of slope,
+        // −(1 − c) / c, for the coefficient c they were worked out for. A voice's
+        // coefficient holds from its first sub-blocks on, so the pass works them
+        // out once rather than in every call.
+        struct Decay
+        {
+            alignas (32) float decay[maxSamples] {};
+            float lineToLag = 0.0f;
+            float coefficient = -1.0f;   ///< none yet
+        };
+        mutable Decay decay;
     };
 
     /** The variant of the pass for a call. */

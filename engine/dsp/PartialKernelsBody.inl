@@ -492,10 +492,11 @@ inline void shapeOutputSamples (const double* __restrict sums, const float* __re
 // Over one call (at most a sub-block of 32 samples) a group of partials runs in
 // floats: twice the partials a vector, half the work of each step. The banks
 // stay in double between calls: at the start of a call each group's oscillators
-// are rounded to float, and at its end the double oscillators are turned on by
-// the call's whole length in one double-precision rotation (the step raised to
-// that power). So the float rounding never accumulates beyond one call, and
-// the oscillators do not drift however long a note holds.
+// are started in float from them (as a sine and its difference to the next
+// sample, see FloatOscillator), and at its end the double oscillators are
+// turned on by the call's whole length in one double-precision rotation (the
+// step raised to that power). So the float rounding never accumulates beyond
+// one call, and the oscillators do not drift however long a note holds.
 //
 // The target amplitude is worked out at the call's first and last sample and
 // taken as a straight line between them. The one-pole smoothing of a straight
@@ -526,6 +527,93 @@ template <typename V>
     for (int n = 0; n < width; ++n)
         lane[n] = n;
     return __builtin_convertvector (lane + first, V);
+}
+
+/**
+    The fast pass's oscillators: a sine y and its difference to the next
+    sample u, turned by u −= k·y, y += u with k = 2 − 2·cos(step). That is one
+    multiply-add and one addition a step where a rotation takes four
+    multiplications, and it rounds no worse: y is never worked out from a
+    product of two values near 1. Near half the sample rate (a step past a
+    quarter turn) the difference grows as large as y and its rounding would
+    grow with it, so those lanes run mirrored: as the oscillator a half turn
+    slower, whose every other sample has the opposite sign (`mirror` holds the
+    sign bit of those lanes, to flip them with).
+*/
+template <typename V>
+struct FloatOscillator
+{
+    V y, u, k, mirror;
+
+    [[gnu::always_inline]] void turn() noexcept
+    {
+        u -= k * y;
+        y += u;
+    }
+
+    /** The value at an odd step: the mirrored lanes' sign flipped. */
+    [[gnu::always_inline]] V flipped() const noexcept
+    {
+        using Ints = typename IntsOf<V>::Type;
+        return (V) ((Ints) y ^ (Ints) mirror);
+    }
+};
+
+/**
+    The oscillators of a group (a vector V of floats) from the double bank:
+    starting at the bank's value and turning by its step, or with `twoSteps`
+    by two steps at a time, `odd` then getting the chain that starts a step on.
+    Worked out in floats but for the chain's 1 − cos, which sets its pace: that
+    from the doubles, where the subtraction loses nothing.
+*/
+template <typename V>
+[[gnu::always_inline]] inline void startOscillators (const double* sine, const double* cosine, const double* stepSine,
+                                                     const double* stepCosine, bool twoSteps,
+                                                     FloatOscillator<V>& even, FloatOscillator<V>& odd) noexcept
+{
+    typedef double Wide __attribute__ ((vector_size (2 * sizeof (V))));
+    typedef long long WideInts __attribute__ ((vector_size (2 * sizeof (V))));
+    using Ints = typename IntsOf<V>::Type;
+    const V s = narrowGroup<V> (sine), c = narrowGroup<V> (cosine);
+    const V ss = narrowGroup<V> (stepSine), sc = narrowGroup<V> (stepCosine);
+    const Ints signBit = Ints {} + (int) 0x80000000;
+
+    // A chain turning by a past a quarter turn (cos a < 0) runs mirrored: by
+    // the step a − π, 1 − cos taken as 1 + cos a and the sine as −sin a.
+    Ints mirrored;
+    V oneMinusCosine, chainSine;
+    if (twoSteps)
+    {
+        // cos 2a = cos²a − sin²a, sin 2a = 2 sin a cos a; 1 ∓ cos 2a is 2 sin²a or 2 cos²a.
+        Wide ssd, scd;
+        __builtin_memcpy (&ssd, stepSine, sizeof ssd);
+        __builtin_memcpy (&scd, stepCosine, sizeof scd);
+        const V twiceSinSquared = __builtin_convertvector ((ssd + ssd) * ssd, V);
+        const V twiceCosSquared = __builtin_convertvector ((scd + scd) * scd, V);
+        mirrored = twiceSinSquared > twiceCosSquared;
+        oneMinusCosine = mirrored ? twiceCosSquared : twiceSinSquared;
+        chainSine = 2.0f * ss * sc;
+    }
+    else
+    {
+        Wide scd;
+        __builtin_memcpy (&scd, stepCosine, sizeof scd);
+        const Wide magnitude = (Wide) ((WideInts) scd & (WideInts {} + 0x7fffffffffffffffLL));
+        mirrored = (Ints) sc < Ints {};
+        oneMinusCosine = __builtin_convertvector (1.0 - magnitude, V);
+        chainSine = ss;
+    }
+    const V mirror = (V) (mirrored & signBit);
+    chainSine = (V) ((Ints) chainSine ^ (Ints) mirror);
+    const V k = oneMinusCosine + oneMinusCosine;
+
+    // u = y(1) − y(0) + k·y(0) for the chain's (mirrored) step.
+    even = { s, s * oneMinusCosine + c * chainSine, k, mirror };
+    if (twoSteps)
+    {
+        const V s1 = s * sc + c * ss, c1 = c * sc - s * ss;
+        odd = { s1, s1 * oneMinusCosine + c1 * chainSine, k, mirror };
+    }
 }
 
 /** spectralBandGain of the group at g under the shape of sample k: its gain and its formant boost (0 without `formant`). */
@@ -781,17 +869,27 @@ inline bool shapeInputsOnLine (const PartialKernels::Samples& at, int from, int 
 
 /**
     Turns the double oscillators at p (one vector) on by `turns` steps at once:
-    the step raised to that power, by squaring, then renormalised. A square
-    of (c, s) is ((c + s)(c − s), (s + s)·c): two multiplications, and no
-    cancellation where c and s are close.
+    the step raised to that power, then renormalised. A whole sub-block takes
+    the power the caller made with the steps where it gives one (`wholeSine`,
+    `wholeCosine`, else null); otherwise the step is raised by squaring. A
+    square of (c, s) is ((c + s)(c − s), (s + s)·c): two multiplications, and
+    no cancellation where c and s are close.
 */
 [[gnu::always_inline]] inline void advanceBank (double* sine, double* cosine, const double* stepSine,
-                                                const double* stepCosine, int turns) noexcept
+                                                const double* stepCosine, const double* wholeSine,
+                                                const double* wholeCosine, int turns) noexcept
 {
     D baseSine = loadD (stepSine), baseCosine = loadD (stepCosine);
     D powerSine = baseSine, powerCosine = baseCosine;
     bool started = false;
-    if (turns == PartialKernels::maxSamples)
+    if (turns == PartialKernels::maxSamples && wholeSine != nullptr)
+    {
+        powerSine = loadD (wholeSine);
+        powerCosine = loadD (wholeCosine);
+        started = true;
+        turns = 0;
+    }
+    else if (turns == PartialKernels::maxSamples)
     {
         // A whole sub-block, the usual call: five squares, no branches.
         static_assert (PartialKernels::maxSamples == 32, "five squares make a whole sub-block");
@@ -857,26 +955,29 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
     alignas (64) static constexpr float ramp[maxSamples] = { 0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
                                                              11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
                                                              22, 23, 24, 25, 26, 27, 28, 29, 30, 31 };
-    alignas (64) float decay[maxSamples];
     alignas (64) float norm[maxSamples], normW[maxSamples], threeW[maxSamples], minusTwoW[maxSamples],
         minusFourW[maxSamples], dry[maxSamples], wet[maxSamples], fade[maxSamples];
     const double coefficient = (double) at.coefficient[from];
-    const double keep = 1.0 - coefficient;
+    if (at.decay.coefficient != at.coefficient[from])
     {
         // keep^(j + 1), a vector of doubles at a time: the chain of products is `lanes` times shorter.
+        const double keep = 1.0 - coefficient;
         D power;
         power[0] = keep;
         for (int lane = 1; lane < lanes; ++lane)
             power[lane] = power[lane - 1] * keep;
         const double stride = power[lanes - 1];
         typedef float Floats __attribute__ ((vector_size (lanes * sizeof (float))));
-        for (int j = 0; j < length; j += lanes)
+        for (int j = 0; j < maxSamples; j += lanes)
         {
             const Floats narrowed = __builtin_convertvector (power, Floats);
-            __builtin_memcpy (decay + j, &narrowed, sizeof narrowed);
+            __builtin_memcpy (at.decay.decay + j, &narrowed, sizeof narrowed);
             power *= stride;
         }
+        at.decay.lineToLag = (float) (-keep / coefficient);
+        at.decay.coefficient = at.coefficient[from];
     }
+    const float* decay = at.decay.decay;
 
     // Each its own loop, so that the compiler narrows whole vectors.
     if constexpr (character == Character::moving)
@@ -888,12 +989,33 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
             minusTwoW[j] = (float) at.minusTwoW[from + j];
             minusFourW[j] = (float) at.minusFourW[from + j];
         }
+    // Where the chorus mix holds over the call (the chorus on and steady), the
+    // dry and wet gains go into each bank's cubic (or, without a character,
+    // into its oscillators): the two shaped banks then add up to the mix, two
+    // multiplications a sample fewer. A moving character makes its cubic per
+    // sample and keeps the mix.
+    constexpr bool mixFolds = chorus && character != Character::moving;
+    bool mixHeld = false;
     if constexpr (chorus)
+    {
+        int differing = 0;
         for (int j = 0; j < length; ++j)
+            differing += (at.dry[from + j] != at.dry[from]) | (at.wet[from + j] != at.wet[from]);
+        mixHeld = differing == 0;
+        if (mixFolds && mixHeld)
         {
-            dry[j] = (float) at.dry[from + j];
-            wet[j] = (float) at.wet[from + j];
+            dry[0] = (float) at.dry[from];
+            wet[0] = (float) at.wet[from];
         }
+        else
+        {
+            for (int j = 0; j < length; ++j)
+            {
+                dry[j] = (float) at.dry[from + j];
+                wet[j] = (float) at.wet[from + j];
+            }
+        }
+    }
     if constexpr (crossfade)
         for (int j = 0; j < length; ++j)
             fade[j] = at.fade[from + j];
@@ -921,7 +1043,7 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
     const bool shapeOnLine = shapeMoves && ! shapeBends && in.gainFirst != nullptr;
     const float inverseShapeLast = in.shapeLast > 0 ? 1.0f / (float) in.shapeLast : 0.0f;
 
-    const float lineToLag = (float) (-keep / coefficient);
+    const float lineToLag = at.decay.lineToLag;
     const float inverseSpan = length > 1 ? 1.0f / (float) (length - 1) : 0.0f;
 
     // One group of partials, a vector V of floats wide, at g.
@@ -945,16 +1067,13 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
         const V settle = amplitudeBefore - line + slope;
         const auto silent = (first == zero) & (last == zero);
 
-        V sine = narrowGroup<V> (bank.sine + g), cosine = narrowGroup<V> (bank.cosine + g);
-        const V stepSine = narrowGroup<V> (in.stepSine + g), stepCosine = narrowGroup<V> (in.stepCosine + g);
-        V chorusSine {}, chorusCosine {}, chorusStepSine {}, chorusStepCosine {};
+        // The main bank: one chain, or two a step apart (see twoChains); the chorus bank: one chain.
+        FloatOscillator<V> mainChain {}, oddChain {}, chorusChain {}, unused {};
+        startOscillators<V> (bank.sine + g, bank.cosine + g, in.stepSine + g, in.stepCosine + g, twoChains, mainChain,
+                             oddChain);
         if constexpr (chorus)
-        {
-            chorusSine = narrowGroup<V> (bank.chorusSine + g);
-            chorusCosine = narrowGroup<V> (bank.chorusCosine + g);
-            chorusStepSine = narrowGroup<V> (in.chorusStepSine + g);
-            chorusStepCosine = narrowGroup<V> (in.chorusStepCosine + g);
-        }
+            startOscillators<V> (bank.chorusSine + g, bank.chorusCosine + g, in.chorusStepSine + g,
+                                 in.chorusStepCosine + g, false, chorusChain, unused);
 
         V k0 {}, k1 {}, k2 {}, k3 {}, w2 {}, w3 {};
         if constexpr (character == Character::steady)
@@ -1027,9 +1146,10 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
         const bool settled = ! anyLane (absF (settle) > size * 1.0e-7f);
 
         enum Amplitude { followTargets, snapToSilence, onLine, settledOnLine, flat };
-        const auto sound = [&] (auto mode) __attribute__ ((always_inline))
+        const auto sound = [&] (auto mode, auto foldsMix) __attribute__ ((always_inline))
         {
             constexpr Amplitude way = decltype (mode)::value;
+            constexpr bool folded = decltype (foldsMix)::value;
             V flatLeft {}, flatRight {};
             if constexpr (way == flat)
             {
@@ -1038,9 +1158,34 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
                 flatRight = line * spreadRight;
             }
 
-            // One sample: its amplitude, the shaped oscillator `main` of the main
-            // bank with the chorus, and its share; the chorus bank turns here.
-            const auto soundSample = [&] (int j, const V main) __attribute__ ((always_inline))
+            // The held mix folded in: the main bank's cubic times dry with the
+            // constant term of both, the chorus bank's times wet.
+            V chorusK1 {}, chorusK2 {}, chorusK3 {};
+            if constexpr (folded)
+            {
+                const float dryGain = dry[0], wetGain = wet[0];
+                if constexpr (character == Character::steady)
+                {
+                    chorusK1 = k1 * wetGain;
+                    chorusK2 = k2 * wetGain;
+                    chorusK3 = k3 * wetGain;
+                    k0 = k0 * (dryGain + wetGain);
+                    k1 = k1 * dryGain;
+                    k2 = k2 * dryGain;
+                    k3 = k3 * dryGain;
+                }
+                else
+                {
+                    mainChain.y *= dryGain;
+                    mainChain.u *= dryGain;
+                    chorusChain.y *= wetGain;
+                    chorusChain.u *= wetGain;
+                }
+            }
+
+            // One sample: its amplitude, the shaped oscillators (`main` of the
+            // main bank, `chorusValue` of the chorus bank) mixed, and its share.
+            const auto soundSample = [&] (int j, const V main, const V chorusValue) __attribute__ ((always_inline))
             {
                 if constexpr (way == followTargets)
                 {
@@ -1069,20 +1214,29 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
                     k3 = norm[j] * (minusFourW[j] * w3);
                 }
 
-                V x = main, y = chorusSine;
-                if constexpr (character != Character::none)
+                V x = main, y = chorusValue;
+                if constexpr (folded)
                 {
-                    x = ((k3 * x + k2) * x + k1) * x + k0;
-                    if constexpr (chorus)
-                        y = ((k3 * y + k2) * y + k1) * y + k0;
+                    if constexpr (character == Character::steady)
+                    {
+                        x = ((k3 * x + k2) * x + k1) * x + k0;
+                        x = ((chorusK3 * y + chorusK2) * y + chorusK1) * y + x;
+                    }
+                    else
+                    {
+                        x = x + y;
+                    }
                 }
-
-                if constexpr (chorus)
+                else
                 {
-                    x = x * dry[j] + y * wet[j];
-                    const V turned = chorusCosine * chorusStepSine + chorusSine * chorusStepCosine;
-                    chorusCosine = chorusCosine * chorusStepCosine - chorusSine * chorusStepSine;
-                    chorusSine = turned;
+                    if constexpr (character != Character::none)
+                    {
+                        x = ((k3 * x + k2) * x + k1) * x + k0;
+                        if constexpr (chorus)
+                            y = ((k3 * y + k2) * y + k1) * y + k0;
+                    }
+                    if constexpr (chorus)
+                        x = x * dry[j] + y * wet[j];
                 }
 
                 if constexpr (way == flat && ! crossfade)
@@ -1105,60 +1259,84 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
 
             };
 
+            // The oscillators turn between samples; at every odd step of a
+            // chain its mirrored lanes take the opposite sign.
+            int j = 0;
             if constexpr (twoChains)
             {
-                // Even samples from the bank, odd ones from a copy a step on,
-                // both turned by two steps: two chains to overlap.
-                V oddSine = cosine * stepSine + sine * stepCosine, oddCosine = cosine * stepCosine - sine * stepSine;
-                const V twoStepsSine = (stepSine + stepSine) * stepCosine;
-                const V twoStepsCosine = (stepCosine + stepSine) * (stepCosine - stepSine);
-                int j = 0;
-                for (; j + 1 < length; j += 2)
+                // Even samples from one chain, odd ones from the other, each
+                // turning two steps at a time: two chains to overlap.
+                for (; j + 3 < length; j += 4)
                 {
-                    soundSample (j, sine);
-                    soundSample (j + 1, oddSine);
-                    const V turned = cosine * twoStepsSine + sine * twoStepsCosine;
-                    cosine = cosine * twoStepsCosine - sine * twoStepsSine;
-                    sine = turned;
-                    const V oddTurned = oddCosine * twoStepsSine + oddSine * twoStepsCosine;
-                    oddCosine = oddCosine * twoStepsCosine - oddSine * twoStepsSine;
-                    oddSine = oddTurned;
+                    soundSample (j, mainChain.y, V {});
+                    soundSample (j + 1, oddChain.y, V {});
+                    mainChain.turn();
+                    oddChain.turn();
+                    soundSample (j + 2, mainChain.flipped(), V {});
+                    soundSample (j + 3, oddChain.flipped(), V {});
+                    mainChain.turn();
+                    oddChain.turn();
                 }
-                if (j < length)
-                    soundSample (j, sine);
+                if (j + 1 < length)
+                {
+                    soundSample (j, mainChain.y, V {});
+                    soundSample (j + 1, oddChain.y, V {});
+                    mainChain.turn();
+                    j += 2;
+                    if (j < length)
+                        soundSample (j, mainChain.flipped(), V {});
+                }
+                else if (j < length)
+                {
+                    soundSample (j, mainChain.y, V {});
+                }
             }
             else
             {
-                for (int j = 0; j < length; ++j)
+                for (; j + 1 < length; j += 2)
                 {
-                    soundSample (j, sine);
-                    const V turned = cosine * stepSine + sine * stepCosine;
-                    cosine = cosine * stepCosine - sine * stepSine;
-                    sine = turned;
+                    soundSample (j, mainChain.y, chorusChain.y);
+                    mainChain.turn();
+                    chorusChain.turn();
+                    soundSample (j + 1, mainChain.flipped(), chorusChain.flipped());
+                    mainChain.turn();
+                    chorusChain.turn();
                 }
+                if (j < length)
+                    soundSample (j, mainChain.y, chorusChain.y);
             }
         };
 
+        const auto soundMixed = [&] (auto mode) __attribute__ ((always_inline))
+        {
+            if constexpr (mixFolds)
+                if (mixHeld)
+                    return sound (mode, std::true_type {});
+            sound (mode, std::false_type {});
+        };
         if (targetsPerSample && bends)
-            sound (std::integral_constant<Amplitude, targetsPerSample ? followTargets : snapToSilence> {});
+            soundMixed (std::integral_constant<Amplitude, targetsPerSample ? followTargets : snapToSilence> {});
         else if (snaps)
-            sound (std::integral_constant<Amplitude, snapToSilence> {});
+            soundMixed (std::integral_constant<Amplitude, snapToSilence> {});
         else if (! settled)
-            sound (std::integral_constant<Amplitude, onLine> {});
+            soundMixed (std::integral_constant<Amplitude, onLine> {});
         else if constexpr (targetsPerSample)
-            sound (std::integral_constant<Amplitude, settledOnLine> {});
+            soundMixed (std::integral_constant<Amplitude, settledOnLine> {});
         else
-            sound (std::integral_constant<Amplitude, flat> {});
+            soundMixed (std::integral_constant<Amplitude, flat> {});
         storeF (bank.amplitude + g, amplitude);
 
         // The double oscillators, turned on by the whole call at once.
+        const auto offset = [] (const double* p, int by) { return p != nullptr ? p + by : p; };
         for (int half = 0; half < width; half += lanes)
         {
             advanceBank (bank.sine + g + half, bank.cosine + g + half, in.stepSine + g + half,
-                         in.stepCosine + g + half, length);
+                         in.stepCosine + g + half, offset (in.wholeStepSine, g + half),
+                         offset (in.wholeStepCosine, g + half), length);
             if constexpr (chorus)
                 advanceBank (bank.chorusSine + g + half, bank.chorusCosine + g + half, in.chorusStepSine + g + half,
-                             in.chorusStepCosine + g + half, length);
+                             in.chorusStepCosine + g + half, offset (in.chorusWholeStepSine, g + half),
+                             offset (in.chorusWholeStepCosine, g + half), length);
         }
     };
 

@@ -91,14 +91,15 @@ namespace VoiceParamKernels
     }
 
     void fillRotationSteps (double a, double detune, double mainScale, double chorusScale,
-                            const RotationSteps& steps, const RotationSteps* mirror) noexcept
+                            const RotationSteps& steps, const RotationSteps* mirror, const RotationSteps* whole,
+                            double wholeLength) noexcept
     {
         static_assert (numPartials == 50 && stride == 56,
                        "the steps are made four partials at a time up to partial 52, then the padding");
 
         if (wide())
-            avx2Build::fillRotationSteps (a, detune, mainScale, chorusScale, steps, mirror);
+            avx2Build::fillRotationSteps (a, detune, mainScale, chorusScale, steps, mirror, whole, wholeLength);
         else
-            baselineBuild::fillRotationSteps (a, detune, mainScale, chorusScale, steps, mirror);
+            baselineBuild::fillRotationSteps (a, detune, mainScale, chorusScale, steps, mirror, whole, wholeLength);
     }
 }

@@ -72,8 +72,12 @@ namespace VoiceParamKernels
         if given, receives the same values (a second copy costs only stores).
         With null chorus arrays in `steps` (a voice without chorus, whose
         chorus bank does not turn) only the main bank is made, and the
-        mirror's chorus arrays are left as they are.
+        mirror's chorus arrays are left as they are. Where `whole` is given,
+        it receives the turns of `wholeLength` samples at once (every angle
+        that many times larger) in the same way, its chorus arrays null where
+        those of `steps` are; made together, the two share the work's waits.
     */
     void fillRotationSteps (double a, double detune, double mainScale, double chorusScale,
-                            const RotationSteps& steps, const RotationSteps* mirror = nullptr) noexcept;
+                            const RotationSteps& steps, const RotationSteps* mirror = nullptr,
+                            const RotationSteps* whole = nullptr, double wholeLength = 0.0) noexcept;
 }

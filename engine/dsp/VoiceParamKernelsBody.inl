@@ -278,29 +278,48 @@ template <bool tilted, typename F, typename I>
 }
 
 [[maybe_unused]] void fillRotationSteps (double a, double detune, double mainScale, double chorusScale,
-                                         const RotationSteps& steps, const RotationSteps* mirror) noexcept
+                                         const RotationSteps& steps, const RotationSteps* mirror,
+                                         const RotationSteps* whole, double wholeLength) noexcept
 {
     // Partials 1..4 of each bank on the odd/even rules (lane 0 as an odd
-    // partial), and the odd four-partial turn and partial 1 of both.
+    // partial), and the odd four-partial turn and partial 1 of both; the whole
+    // turns likewise from angles wholeLength times larger. Every sine and
+    // cosine first, then the banks: the chains of each overlap the others'.
     const double up = a * detune, down = a / detune;
     const D4 mainAngles { up * mainScale, 2.0 * down * mainScale, 3.0 * up * mainScale, 4.0 * down * mainScale };
     const D4 chorusAngles { up * chorusScale, 2.0 * down * chorusScale, 3.0 * up * chorusScale,
                             4.0 * down * chorusScale };
     const D4 otherAngles { 4.0 * up * mainScale, a * mainScale, 4.0 * up * chorusScale, a * chorusScale };
+    const bool chorus = steps.chorusSine != nullptr;
 
     D4 mainSine, mainCosine, chorusSine, chorusCosine, otherSine, otherCosine;
+    D4 wholeMainSine, wholeMainCosine, wholeChorusSine, wholeChorusCosine, wholeOtherSine, wholeOtherCosine;
     sineCosine4 (mainAngles, mainSine, mainCosine);
     sineCosine4 (otherAngles, otherSine, otherCosine);
+    if (chorus)
+        sineCosine4 (chorusAngles, chorusSine, chorusCosine);
+    if (whole != nullptr)
+    {
+        sineCosine4 (mainAngles * wholeLength, wholeMainSine, wholeMainCosine);
+        sineCosine4 (otherAngles * wholeLength, wholeOtherSine, wholeOtherCosine);
+        if (chorus)
+            sineCosine4 (chorusAngles * wholeLength, wholeChorusSine, wholeChorusCosine);
+    }
 
     fillBank (mainSine, mainCosine, otherSine[0], otherCosine[0], otherSine[1], otherCosine[1], steps.sine,
               steps.cosine, mirror != nullptr ? mirror->sine : nullptr, mirror != nullptr ? mirror->cosine : nullptr);
+    if (whole != nullptr)
+        fillBank (wholeMainSine, wholeMainCosine, wholeOtherSine[0], wholeOtherCosine[0], wholeOtherSine[1],
+                  wholeOtherCosine[1], whole->sine, whole->cosine, nullptr, nullptr);
 
     // Without a chorus the chorus bank does not turn: its steps are left as they are.
-    if (steps.chorusSine == nullptr)
+    if (! chorus)
         return;
 
-    sineCosine4 (chorusAngles, chorusSine, chorusCosine);
     fillBank (chorusSine, chorusCosine, otherSine[2], otherCosine[2], otherSine[3], otherCosine[3],
               steps.chorusSine, steps.chorusCosine, mirror != nullptr ? mirror->chorusSine : nullptr,
               mirror != nullptr ? mirror->chorusCosine : nullptr);
+    if (whole != nullptr)
+        fillBank (wholeChorusSine, wholeChorusCosine, wholeOtherSine[2], wholeOtherCosine[2], wholeOtherSine[3],
+                  wholeOtherCosine[3], whole->chorusSine, whole->chorusCosine, nullptr, nullptr);
 }

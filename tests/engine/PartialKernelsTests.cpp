@@ -655,6 +655,76 @@ TEST (PartialKernels, APassBringsTheOscillatorsItTurnsBackToUnitMagnitude)
             }
 }
 
+TEST (PartialKernels, AWholeSubBlockTurnsTheBanksByTheGivenWholeTurns)
+{
+    // A call over a whole sub-block turns the double banks by the whole turns
+    // the voice made with the steps, where it gives them: the same turn as
+    // raising each step to that power, to the last few bits, and the same
+    // samples; turns that differ from the steps' own show in the banks only.
+    constexpr int whole = PartialKernels::maxSamples;
+    for (const auto set : supportedSets())
+        for (const bool chorus : { false, true })
+        {
+            SCOPED_TRACE (testing::Message() << nameOf (set) << (chorus ? ", chorus" : ""));
+            const ScopedInstructionSet chosen (set);
+            const PartialKernels::Options options { Character::steady, chorus, false, false, false };
+
+            const auto makePass = []
+            {
+                Pass pass (41);
+                std::fill (std::begin (pass.at.coefficient), std::end (pass.at.coefficient), 0.05f);
+                return pass;
+            };
+            const auto run = [&] (Pass& pass, const PartialArray<double>* turns)
+            {
+                PartialKernels::Bank bank { pass.sine.data(), pass.cosine.data(), pass.chorusSine.data(),
+                                            pass.chorusCosine.data(), pass.amplitude.data() };
+                auto in = pass.partials();
+                if (turns != nullptr)
+                {
+                    in.wholeStepSine = turns[0].data();
+                    in.wholeStepCosine = turns[1].data();
+                    in.chorusWholeStepSine = turns[2].data();
+                    in.chorusWholeStepCosine = turns[3].data();
+                }
+                PartialKernels::renderPartials (bank, in, pass.at, options, pass.count, 0, whole, pass.sums);
+            };
+
+            Pass raised = makePass(), given = makePass(), held = makePass();
+            PartialArray<double> turns[4] {}, identity[4] {};
+            for (size_t p = 0; p < (size_t) stride; ++p)
+            {
+                const double a = std::atan2 (given.stepSine[p], given.stepCosine[p]) * whole;
+                const double c = std::atan2 (given.chorusStepSine[p], given.chorusStepCosine[p]) * whole;
+                turns[0][p] = std::sin (a);
+                turns[1][p] = std::cos (a);
+                turns[2][p] = std::sin (c);
+                turns[3][p] = std::cos (c);
+                identity[1][p] = identity[3][p] = 1.0;
+            }
+            const auto before = held.sine;
+            const auto chorusBefore = held.chorusSine;
+            run (raised, nullptr);
+            run (given, turns);
+            run (held, identity);
+
+            for (size_t p = 0; p < 50; ++p)
+            {
+                EXPECT_NEAR (given.sine[p], raised.sine[p], 1.0e-13) << p;
+                EXPECT_NEAR (given.cosine[p], raised.cosine[p], 1.0e-13) << p;
+                EXPECT_NEAR (given.chorusSine[p], raised.chorusSine[p], 1.0e-13) << p;
+                // Identity turns leave the banks where they were, but for the renormalising.
+                EXPECT_NEAR (held.sine[p], before[p], 1.0e-15) << p;
+                EXPECT_NEAR (held.chorusSine[p], chorusBefore[p], 1.0e-15) << p;
+            }
+            for (int k = 0; k < whole; ++k)
+            {
+                EXPECT_EQ (given.sums.left[k], raised.sums.left[k]) << k;
+                EXPECT_EQ (given.sums.right[k], raised.sums.right[k]) << k;
+            }
+        }
+}
+
 TEST (PartialKernels, RenormaliseRestoresUnitMagnitudeOfExactlyTheCount)
 {
     for (const auto set : supportedSets())

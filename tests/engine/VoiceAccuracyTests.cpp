@@ -298,3 +298,48 @@ TEST (VoiceAccuracy, BuildsAgreeWithinRounding)
         }
     }
 }
+
+TEST (VoiceAccuracy, TheTurningCountMovingUnderAHeldPitchKeepsEveryPartialInTune)
+{
+    // The band count falls while a note holds, then rises again: the partials
+    // that turn change with no new pitch, and each sub-block's turns (those of
+    // a whole sub-block too) must follow. Against the plain pass, as above.
+    const int counts[] = { 50, 30, 12, 6, 40, 50, 20, 50 };
+    const auto renderWith = [&] (bool reference)
+    {
+        std::optional<ReferencePass::ScopedReference> scoped;
+        if (reference)
+            scoped.emplace();
+        RenderFixture f (rate, 512);
+        f.usePlainPatch();
+        setBands (f, [] (int band) { return 100.0f / (float) band; });
+        f.setParameter ("character", 0.3f);
+        f.setParameter ("chorus", 10.0f);
+        f.setParameter ("detune", 4.0f);
+        effectsOff (f);
+
+        juce::MidiBuffer events;
+        events.addEvent (juce::MidiMessage::noteOn (1, 45, 0.8f), 0);
+        int block = 0;
+        return f.render ((int) rate * 2, events, [&]
+        {
+            // A new count every eight blocks (about 85 ms).
+            if (++block % 8 == 0)
+                f.setParameter ("bandCount", (float) counts[(size_t) (block / 8) % std::size (counts)]);
+        });
+    };
+
+    for (const auto set : supportedSets())
+    {
+        const ScopedInstructionSet chosen (set);
+        SCOPED_TRACE (nameOf (set));
+        const auto reference = renderWith (true);
+        const auto engine = renderWith (false);
+        ASSERT_TRUE (allFinite (engine));
+        const auto d = differenceOf (engine, reference, 0, reference.getNumSamples());
+        ASSERT_GT (d.referenceRms, 1.0e-4);
+        std::printf ("[%s] turning count moving | %.1f | %.1f\n", nameOf (set), d.rmsDb, d.peakDb);
+        EXPECT_LE (d.rmsDb, -100.0);
+        EXPECT_LE (d.peakDb, -80.0);
+    }
+}

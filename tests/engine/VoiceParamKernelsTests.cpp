@@ -60,6 +60,76 @@ TEST (VoiceParamKernels, SineAndCosineFollowTheLibraryInEveryQuadrant)
     }
 }
 
+TEST (VoiceParamKernels, WholeTurnsFollowEveryPartialsAngleTimesTheLength)
+{
+    // The turns of a whole sub-block made with the steps: each partial's angle
+    // times the length, the steps themselves as without them, the padding the
+    // identity, and a bank without chorus arrays left alone in both.
+    constexpr double sampleRate = 48000.0, length = 32.0;
+    const double frequencies[] = { 20.0, 65.4, 440.0, 1760.0 };
+    for (const auto set : supportedSets())
+    {
+        const ScopedInstructionSet chosen (set);
+        for (const double frequency : frequencies)
+            for (const bool chorus : { true, false })
+            {
+                SCOPED_TRACE (testing::Message() << nameOf (set) << " " << frequency << (chorus ? " chorus" : ""));
+                constexpr double detune = 1.0037, chorusRatio = 1.0069;
+                const double a = juce::MathConstants<double>::twoPi * frequency / sampleRate;
+
+                alignas (64) PartialArray<double> sine, cosine, chorusSine, chorusCosine;
+                alignas (64) PartialArray<double> wholeSine, wholeCosine, wholeChorusSine, wholeChorusCosine;
+                alignas (64) PartialArray<double> plainSine, plainCosine, plainChorusSine, plainChorusCosine;
+                for (auto* array : { &sine, &cosine, &chorusSine, &chorusCosine, &wholeSine, &wholeCosine,
+                                     &wholeChorusSine, &wholeChorusCosine, &plainChorusSine, &plainChorusCosine })
+                    array->fill (9.0);
+
+                const VoiceParamKernels::RotationSteps whole { wholeSine.data(), wholeCosine.data(),
+                                                               chorus ? wholeChorusSine.data() : nullptr,
+                                                               chorus ? wholeChorusCosine.data() : nullptr };
+                VoiceParamKernels::fillRotationSteps (a, detune, chorusRatio, 1.0 / chorusRatio,
+                                                      { sine.data(), cosine.data(), chorus ? chorusSine.data() : nullptr,
+                                                        chorus ? chorusCosine.data() : nullptr },
+                                                      nullptr, &whole, length);
+                VoiceParamKernels::fillRotationSteps (a, detune, chorusRatio, 1.0 / chorusRatio,
+                                                      { plainSine.data(), plainCosine.data(),
+                                                        chorus ? plainChorusSine.data() : nullptr,
+                                                        chorus ? plainChorusCosine.data() : nullptr });
+                EXPECT_EQ (sine, plainSine);
+                EXPECT_EQ (cosine, plainCosine);
+                EXPECT_EQ (chorusSine, plainChorusSine);
+
+                double worst = 0.0;
+                for (int p = 0; p < numPartials; ++p)
+                {
+                    const int n = p + 1;
+                    const double dt = n == 1 ? 1.0 : (n % 2 == 0 ? 1.0 / detune : detune);
+                    const long double angle = (long double) a * n * dt * length;
+                    const auto i = (size_t) p;
+                    worst = std::max (worst, std::abs (wholeSine[i] - (double) std::sin (angle * chorusRatio)));
+                    worst = std::max (worst, std::abs (wholeCosine[i] - (double) std::cos (angle * chorusRatio)));
+                    if (chorus)
+                    {
+                        worst = std::max (worst, std::abs (wholeChorusSine[i] - (double) std::sin (angle / chorusRatio)));
+                        worst = std::max (worst, std::abs (wholeChorusCosine[i] - (double) std::cos (angle / chorusRatio)));
+                    }
+                }
+                EXPECT_LE (worst, 1.0e-13);
+
+                for (int p = numPartials; p < stride; ++p)
+                {
+                    EXPECT_EQ (wholeSine[(size_t) p], 0.0);
+                    EXPECT_EQ (wholeCosine[(size_t) p], 1.0);
+                }
+                if (! chorus)
+                {
+                    for (const double value : wholeChorusSine)
+                        EXPECT_EQ (value, 9.0);
+                }
+            }
+    }
+}
+
 TEST (VoiceParamKernels, RotationStepsFollowEveryPartialsOwnAngle)
 {
     struct Case
