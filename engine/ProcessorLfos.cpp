@@ -182,7 +182,7 @@ void TessavinAudioProcessor::prepareMasterLfoBlockData (int numSamples) noexcept
         bandLfoStep[band] = increment * (double) ratio;
         blockBandLfoPosition[band] = position;
         blockBandLfoSpeedRatio[band] = ratio;
-        blockBandLfoDepth[band] = bandLfoDepth[band].load();
-        blockBandSpectralDepth[band] = bandSpectralDepth[band].load();
     }
+
+    prepareVoiceBlockData();
 }

@@ -5,6 +5,7 @@
 // stretch into sub-blocks and ends with the per-note LFO phases and the
 // displayed values.
 
+#include "engine/dsp/BandPhases.h"
 #include "engine/dsp/VoiceInternals.h"
 
 #include <algorithm>
@@ -54,43 +55,10 @@ namespace
             || wanted.sustain != current.sustain || wanted.release != current.release)
             envelope.setParameters (wanted);
     }
-
-    /**
-        std::round (half away from zero) without a branch, so the loops that use
-        it run on vectors: the nearest whole number by the 2^52 shift (ties to
-        even), a tie that went down raised by one. Exact: y − r is exact for
-        whole r within ½ of y, and from 2^52 on every double is whole already.
-    */
-    inline double roundHalfAway (double x) noexcept
-    {
-        constexpr double shift = 4503599627370496.0;   // 2^52
-        const double y = std::abs (x);
-        double r = (y + shift) - shift;
-        r += (y - r == 0.5) ? 1.0 : 0.0;
-        r = y < shift ? r : y;
-        return std::copysign (r, x);
-    }
-
-    /**
-        One LFO's band phases advanced by `advance` (samples × increment) times
-        each band's ratio, and pulled toward their whole-cycle relation to the
-        LFO's phase. Marked restrict so the loop runs on vectors.
-    */
-    void pullBandPhases (double* __restrict phases, const float* __restrict ratios, double lfoPhase, double advance,
-                         double pull, int count) noexcept
-    {
-        for (int band = 0; band < count; ++band)
-        {
-            const double ratio = ratios[band];
-            const double q = phases[band] + advance * ratio;
-            const double d = ratio * lfoPhase - q;
-            phases[band] = q + (d - roundHalfAway (d)) * pull;
-        }
-    }
 }
 
 TessavinAudioProcessor::Voice::Voice (TessavinAudioProcessor& ownerProcessor, bool isTailVoice)
-    : owner (ownerProcessor), isTail (isTailVoice)
+    : owner (ownerProcessor), isTail (isTailVoice), snapshot (ownerProcessor.blockVoiceSnapshot)
 {
     if (! isTail)
         tail = std::make_unique<Voice> (owner, true);
@@ -283,34 +251,43 @@ void TessavinAudioProcessor::Voice::renderNextBlock (juce::AudioBuffer<float>& o
         return;
 
     refreshEnvelopes (false);
-    takeParameterSnapshot (snapshot);
+    callSamples = toRender;
 
     // The parameters hold for the whole call: they are compared with those
-    // the cached params were made from once here, not in every sub-block.
-    // The spectra byte by byte: a −0 against a 0 only costs a recomputation.
-    const auto differ = [] (const auto& x, const auto& y) { return std::memcmp (x.data(), y.data(), sizeof (x)) != 0; };
-    spectraChanged = differ (snapshot.levelsA, cachedSnapshot.levelsA)
-                     || differ (snapshot.levelsB, cachedSnapshot.levelsB);
-    snapshotChanged = spectraChanged || ! sameVoiceSnapshot (snapshot, cachedSnapshot);
-
-    bool depthsChanged = false;
-    int firstDepth = numPartials;
-    for (size_t p = 0; p < (size_t) numPartials; ++p)
+    // the cached params were made from once here, not in every sub-block, and
+    // only when the processor's snapshot changed since they were known to agree.
+    snapshotChanged = spectraChanged = false;
+    if (owner.blockVoiceSnapshotSerial != cachedSnapshotSerial)
     {
-        const float depth = owner.blockBandSpectralDepth[p];
-        depthsChanged = depthsChanged || depth != spectralDepths[p];
-        spectralDepths[p] = depth;
-        const float lfoDepth = owner.blockBandLfoDepth[p];
-        lfoFactorsStale = lfoFactorsStale || std::memcmp (&lfoDepth, &scratch.bandLfoDepth[p], sizeof (float)) != 0;
-        scratch.bandLfoDepth[p] = lfoDepth;
-        if (lfoDepth != 0.0f && firstDepth == numPartials)
-            firstDepth = (int) p;
+        spectraChanged = ! sameSpectra (snapshot, cachedSnapshot);
+        snapshotChanged = spectraChanged || ! sameVoiceSnapshot (snapshot, cachedSnapshot);
+        if (! snapshotChanged)
+            cachedSnapshotSerial = owner.blockVoiceSnapshotSerial;
     }
-    firstLfoDepthBand = firstDepth;
-    if (depthsChanged)
+
+    // The band depths likewise: taken and compared only when the processor's changed.
+    if (owner.blockBandDepthSerial != bandDepthSerial)
     {
-        paramsValid = false;
-        shapeValid = false;
+        bandDepthSerial = owner.blockBandDepthSerial;
+        bool depthsChanged = false;
+        int firstDepth = numPartials;
+        for (size_t p = 0; p < (size_t) numPartials; ++p)
+        {
+            const float depth = owner.blockBandSpectralDepth[p];
+            depthsChanged = depthsChanged || depth != spectralDepths[p];
+            spectralDepths[p] = depth;
+            const float lfoDepth = owner.blockBandLfoDepth[p];
+            lfoFactorsStale = lfoFactorsStale || std::memcmp (&lfoDepth, &scratch.bandLfoDepth[p], sizeof (float)) != 0;
+            scratch.bandLfoDepth[p] = lfoDepth;
+            if (lfoDepth != 0.0f && firstDepth == numPartials)
+                firstDepth = (int) p;
+        }
+        firstLfoDepthBand = firstDepth;
+        if (depthsChanged)
+        {
+            paramsValid = false;
+            shapeValid = false;
+        }
     }
 
     const bool saveCpu = load (owner.bound.quality) > 0.5f;
@@ -342,8 +319,8 @@ void TessavinAudioProcessor::Voice::finishCall (int samplesRendered, bool ended)
     {
         const double increment = owner.lfoModStates[k].phaseIncrement;
         note.lfoPhases[k] += n * increment;
-        pullBandPhases (note.bandLfoPhases[k].data(), owner.blockBandLfoSpeedRatio.data(), note.lfoPhases[k],
-                        n * increment, pull, numPartials);
+        BandPhases::pull (note.bandLfoPhases[k].data(), owner.blockBandLfoSpeedRatio.data(), note.lfoPhases[k],
+                          n * increment, pull, numPartials);
     }
 
     note.noteClock += n;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -103,6 +104,13 @@ public:
 
     /** This voice's modulation vector for a sub-block starting at startSample of the host block. */
     void evaluateModulation (ModulationVector& mod, int startSample, int samplesRendered, float& gain);
+
+    /** The processor's values a voice reads, as one snapshot (the processor takes it once per block). */
+    static void takeParameterSnapshot (const TessavinAudioProcessor& processor, VoiceParamSnapshot& snapshot) noexcept;
+    /** Whether two snapshots agree in everything but the spectra (which are compared byte by byte apart). */
+    static bool sameVoiceSnapshot (const VoiceParamSnapshot& a, const VoiceParamSnapshot& b) noexcept;
+    /** Whether two snapshots' spectra agree byte by byte (a −0 against a 0 only costs a recomputation). */
+    static bool sameSpectra (const VoiceParamSnapshot& a, const VoiceParamSnapshot& b) noexcept;
 
 private:
     //==============================================================================
@@ -293,9 +301,6 @@ private:
     };
 
     //==============================================================================
-    void takeParameterSnapshot (VoiceParamSnapshot& snapshot) const noexcept;
-    /** Whether two snapshots agree in everything but the spectra (which are compared byte by byte apart). */
-    static bool sameVoiceSnapshot (const VoiceParamSnapshot& a, const VoiceParamSnapshot& b) noexcept;
     void computeVoiceParams (const VoiceParamSnapshot& q, const ModulationVector& mod, float volumeGain,
                              float morphOffset);
     // The steps of computeVoiceParams, one per part of the parameters it derives
@@ -327,8 +332,9 @@ private:
     /**
         Readies an LFO's sines for this sub-block (see BandLfoTurn); the caller
         adds them to the levels, turned on by one step when this returns true.
+        `followed`: another sub-block follows in this call (and will turn on).
     */
-    bool turnBandLfo (size_t lfo, double increment, const double* start, int index) noexcept;
+    bool turnBandLfo (size_t lfo, double increment, const double* start, int index, bool followed) noexcept;
     void prepareMasterLfo (int hostStart, int length, int partialLimit);
     SubBlockPlan prepareSamples (int length, bool saveCpu) noexcept;
     // The steps of prepareSamples, one per quantity it prepares (inline, defined
@@ -376,10 +382,15 @@ private:
     bool paramsValid = false;
     bool shapeValid = false;
 
-    // Inputs the cached params were computed from, and whether this call's
-    // snapshot (and its spectra) differ from them.
-    VoiceParamSnapshot snapshot, cachedSnapshot;
+    // The processor's snapshot of this block; the inputs the cached params
+    // were computed from, and the snapshot serial they are known to agree
+    // with; and whether this call's snapshot (and its spectra) differ from them.
+    const VoiceParamSnapshot& snapshot;
+    VoiceParamSnapshot cachedSnapshot;
+    std::uint64_t cachedSnapshotSerial = 0;
     bool snapshotChanged = true, spectraChanged = true;
+    std::uint64_t bandDepthSerial = 0;   ///< the processor's band depth serial spectralDepths and bandLfoDepth hold
+    int callSamples = 0;                 ///< the samples this render call asks for
     ModulationVector cachedMod {};
     float cachedVolumeGain = 1.0f, cachedMorphOffset = 0.0f;
     double cachedGlideFrequency = 0.0, cachedBendRatio = 0.0;

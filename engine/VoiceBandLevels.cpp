@@ -147,7 +147,9 @@ void TessavinAudioProcessor::Voice::prepareBandLevels (const ModulationVector& m
     const auto& position = owner.blockBandLfoPosition;
 
     // Sine LFOs next to each other in the order are turned onto the levels in
-    // one pass; any other shape adds its values after those before it.
+    // one pass; any other shape adds its values after those before it. Only
+    // a sub-block that another follows in this call needs the cosines to turn on.
+    const bool followed = samplesRendered + subBlockLength < callSamples;
     TurnedBandSines turned;
     const auto addTurned = [&]
     {
@@ -169,7 +171,7 @@ void TessavinAudioProcessor::Voice::prepareBandLevels (const ModulationVector& m
         if (isSineLfoShape (lfo.shapeCode) && ! exactBandLevels.load (std::memory_order_relaxed))
         {
             const bool turn = turnBandLfo ((size_t) k, lfo.phaseIncrement, start.data(),
-                                           lfo.perNote ? samplesRendered : hostStart);
+                                           lfo.perNote ? samplesRendered : hostStart, followed);
             // One pass takes LFOs that all turn or all start afresh.
             if (turned.count > 0 && turn != turned.turn)
                 addTurned();
@@ -220,7 +222,8 @@ void TessavinAudioProcessor::Voice::setExactMasterLfo (bool exact) noexcept
     exactMasterLfo.store (exact, std::memory_order_relaxed);
 }
 
-bool TessavinAudioProcessor::Voice::turnBandLfo (size_t lfo, double increment, const double* start, int index) noexcept
+bool TessavinAudioProcessor::Voice::turnBandLfo (size_t lfo, double increment, const double* start, int index,
+                                                 bool followed) noexcept
 {
     auto& t = bandLfoTurns[lfo];
     const auto& ratio = owner.blockBandLfoSpeedRatio;
@@ -231,8 +234,8 @@ bool TessavinAudioProcessor::Voice::turnBandLfo (size_t lfo, double increment, c
     if (! turn)
     {
         // A call's first sub-block: the shape's values at the bands' phases
-        // (the cosine a quarter cycle on), and the turns when the rate or the
-        // ratios changed.
+        // (the cosine a quarter cycle on, when a sub-block follows to turn on
+        // to), and the turns when the rate or the ratios changed.
         // Bitwise: a ratio that only looks different (−0, NaN) just works the turns out again.
         if (increment != t.turnIncrement || std::memcmp (ratio.data(), t.turnRatio.data(), sizeof (ratio)) != 0)
         {
@@ -256,7 +259,8 @@ bool TessavinAudioProcessor::Voice::turnBandLfo (size_t lfo, double increment, c
             quarterOn[b] = phases[b] + 0.25;
         }
         getLfoShapeValues (LfoShapes::sine, phases.data(), 0, 0, nullptr, t.sine.data(), numPartials);
-        getLfoShapeValues (LfoShapes::sine, quarterOn.data(), 0, 0, nullptr, t.cosine.data(), numPartials);
+        if (followed)
+            getLfoShapeValues (LfoShapes::sine, quarterOn.data(), 0, 0, nullptr, t.cosine.data(), numPartials);
     }
     t.heldIndex = index;
 

@@ -26,14 +26,43 @@ namespace
     std::atomic<bool> recomputeVoiceParams { false };
 }
 
-void TessavinAudioProcessor::Voice::takeParameterSnapshot (VoiceParamSnapshot& q) const noexcept
+void TessavinAudioProcessor::prepareVoiceBlockData() noexcept
 {
-    const auto& b = owner.bound;
+    // The band depths, and a serial that moves whenever one changes by a bit,
+    // so that a voice takes them (and compares them with its own) only then.
+    const auto differ = [] (float x, float y) { return std::memcmp (&x, &y, sizeof (float)) != 0; };
+    bool depthsMoved = false;
+    for (size_t band = 0; band < (size_t) TessavinIds::numBands; ++band)
+    {
+        const float lfoDepth = bandLfoDepth[band].load();
+        const float spectralDepth = bandSpectralDepth[band].load();
+        depthsMoved = depthsMoved || differ (lfoDepth, blockBandLfoDepth[band])
+                      || differ (spectralDepth, blockBandSpectralDepth[band]);
+        blockBandLfoDepth[band] = lfoDepth;
+        blockBandSpectralDepth[band] = spectralDepth;
+    }
+    if (depthsMoved)
+        ++blockBandDepthSerial;
+
+    // The voices' snapshot, whose serial moves whenever a voice's comparison
+    // would find it changed: equal to the last block's, it is equal to every
+    // earlier one back to the serial's last move.
+    VoiceParamSnapshot next;
+    Voice::takeParameterSnapshot (*this, next);
+    if (! Voice::sameSpectra (next, blockVoiceSnapshot) || ! Voice::sameVoiceSnapshot (next, blockVoiceSnapshot))
+        ++blockVoiceSnapshotSerial;
+    blockVoiceSnapshot = next;
+}
+
+void TessavinAudioProcessor::Voice::takeParameterSnapshot (const TessavinAudioProcessor& processor,
+                                                           VoiceParamSnapshot& q) noexcept
+{
+    const auto& b = processor.bound;
 
     for (size_t p = 0; p < (size_t) numPartials; ++p)
     {
         q.levelsA[p] = load (b.harmonic[p]) * 0.01f;
-        q.levelsB[p] = owner.levelsB[p].load();
+        q.levelsB[p] = processor.levelsB[p].load();
     }
 
     q.morph = load (b.morph);
@@ -59,6 +88,12 @@ void TessavinAudioProcessor::Voice::takeParameterSnapshot (VoiceParamSnapshot& q
     q.lfoDepthB = load (b.lfo[0].depthB);
     q.lfoMorph = load (b.lfo[0].morph);
     q.bulkModeFree = load (b.bulkMode) > 0.5f;
+}
+
+bool TessavinAudioProcessor::Voice::sameSpectra (const VoiceParamSnapshot& a, const VoiceParamSnapshot& b) noexcept
+{
+    return std::memcmp (a.levelsA.data(), b.levelsA.data(), sizeof (a.levelsA)) == 0
+        && std::memcmp (a.levelsB.data(), b.levelsB.data(), sizeof (a.levelsB)) == 0;
 }
 
 bool TessavinAudioProcessor::Voice::sameVoiceSnapshot (const VoiceParamSnapshot& a, const VoiceParamSnapshot& b) noexcept

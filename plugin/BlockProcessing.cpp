@@ -1,4 +1,5 @@
 #include "engine/ModulationMatrix.h"
+#include "engine/dsp/BandPhases.h"
 #include "plugin/TessavinAudioProcessor.h"
 
 #include <cmath>
@@ -30,12 +31,6 @@ namespace
     constexpr double jumpToleranceQuarters = 0.01;
     /** The master LFO follows the host only while nothing scales its rate. */
     constexpr double unmodulatedRateTolerance = 1.0e-4;
-
-    /** A phase correction of at most half a cycle either way. */
-    double wrap (double d) noexcept
-    {
-        return d - std::round (d);
-    }
 
     double pullFactor (int numSamples, double sampleRate) noexcept
     {
@@ -366,11 +361,14 @@ namespace
         const double masterAdvance = frozen ? 0.0 : numSamples * p.masterLfoRate / sampleRate;
         p.masterLfoPhase += masterAdvance;
 
+        // The master LFO's band phases are published for the editor one by one:
+        // moved in a copy, each stored without a fence.
+        std::array<double, numBands> bandPhases;
         for (size_t j = 0; j < numBands; ++j)
-        {
-            const double q = p.bandLfoPhases[j].load() + ratio[j] * masterAdvance;
-            p.bandLfoPhases[j].store (q + wrap (ratio[j] * p.masterLfoPhase - q) * pull);
-        }
+            bandPhases[j] = p.bandLfoPhases[j].load (std::memory_order_relaxed);
+        BandPhases::pull (bandPhases.data(), ratio.data(), p.masterLfoPhase, masterAdvance, pull, (int) numBands);
+        for (size_t j = 0; j < numBands; ++j)
+            p.bandLfoPhases[j].store (bandPhases[j], std::memory_order_relaxed);
 
         for (size_t k = 0; k < 3; ++k)
         {
@@ -378,13 +376,7 @@ namespace
             const double advance = frozen ? 0.0 : numSamples * state.phaseIncrement;
             const double shared = state.phase + advance;
             p.sharedLfoPhases[k].store (shared);
-
-            for (size_t j = 0; j < numBands; ++j)
-            {
-                auto& phase = p.bandSharedLfoPhases[k][j];
-                const double q = phase + ratio[j] * advance;
-                phase = q + wrap (ratio[j] * shared - q) * pull;
-            }
+            BandPhases::pull (p.bandSharedLfoPhases[k].data(), ratio.data(), shared, advance, pull, (int) numBands);
         }
     }
 

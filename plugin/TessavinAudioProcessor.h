@@ -17,6 +17,7 @@
 #include "engine/dsp/OutputLimiter.h"
 #include "engine/dsp/SoundCut.h"
 #include "engine/dsp/SpectralShape.h"
+#include "engine/dsp/VoiceMaths.h"
 #include "plugin/BoundParameters.h"
 #include "plugin/ParameterLayout.h"
 #include "plugin/PresetLibrary.h"
@@ -329,6 +330,9 @@ public:
     /** Prepares the per-block master-LFO data and band snapshots the voices read; call before rendering. */
     void prepareMasterLfoBlockData (int numSamples) noexcept;
 
+    /** The block's band depths and parameter snapshot the voices read, with their serials; prepareMasterLfoBlockData runs it. */
+    void prepareVoiceBlockData() noexcept;
+
     //==============================================================================
     // LFOs, modulation and the performance pad as the editor sees them (any thread).
 
@@ -532,9 +536,15 @@ public:
     std::array<bool, TessavinIds::numBands> bandLfoFrameFilled {};
     int bandLfoFrameLimit = 0;   ///< the bands below it are complete in this block's frame
 
-    // Block snapshots of the band arrays, second group.
+    // Block snapshots of the band arrays, second group, and a serial that
+    // moves whenever either changes by a bit.
     std::array<float, TessavinIds::numBands> blockBandLfoDepth {};
     std::array<float, TessavinIds::numBands> blockBandSpectralDepth {};
+    std::uint64_t blockBandDepthSerial = 1;
+
+    /** The voices' parameters for this block, and a serial that moves whenever they change. */
+    VoiceParamSnapshot blockVoiceSnapshot;
+    std::uint64_t blockVoiceSnapshotSerial = 1;
 
     int masterLfoShape = 1;
     int blockLength = 0;
