@@ -138,6 +138,11 @@ void TessavinAudioProcessor::Voice::startNote (int midiNoteNumber, float velocit
     note.lfoPhases = {};
     for (auto& phases : note.bandLfoPhases)
         phases.fill (0.0);
+    note.bandLfoAdvance = {};
+    note.bandLfoSamples = 0;
+    note.bandLfoLayoutSerial = 0;
+    for (auto& turn : bandLfoTurns)
+        turn.heldIndex = -1;
     note.releaseClock = -1.0;
     note.noteClock = 0.0;
     note.seed = (noteSerial % 1048576) + 2000;
@@ -217,12 +222,20 @@ void TessavinAudioProcessor::Voice::handOverToTail() noexcept
     tail->fadeCarry = tail->fadeRemaining > 0 ? tail->lastOutput : std::array<float, 2> {};
     tail->note = note;
     tail->paramsValid = false;
+    tail->envelopeSerial = 0;   // the note's envelopes, as last set: their times are looked at again
+    for (auto& turn : tail->bandLfoTurns)
+        turn.heldIndex = -1;
     tail->fadeLength = std::max (1, (int) std::lround (getSampleRate() * tailFadeSeconds));
     tail->fadeRemaining = tail->fadeLength;
 }
 
 void TessavinAudioProcessor::Voice::refreshEnvelopes (bool force) noexcept
 {
+    // Unless forced, only when the times moved since this voice last looked.
+    if (! force && envelopeSerial == owner.blockEnvelopeSerial)
+        return;
+    envelopeSerial = owner.blockEnvelopeSerial;
+
     const auto& b = owner.bound;
     refreshEnvelope (note.envelopes[0], b.attack, b.decay, b.sustain, b.release, force);
     refreshEnvelope (note.envelopes[1], b.filterAttack, b.filterDecay, b.filterSustain, b.filterRelease, force);
@@ -292,9 +305,22 @@ void TessavinAudioProcessor::Voice::renderNextBlock (juce::AudioBuffer<float>& o
 
     const bool saveCpu = load (owner.bound.quality) > 0.5f;
 
-    // The band-level turns start afresh in every call: the phases they start from move between calls.
+    // A shared LFO's band-level turns start afresh in every call: the phases
+    // they start from move between calls. A per-note LFO's go on from the call
+    // before while its band phases wait for their pull; should the bands'
+    // ratios have changed meanwhile, they are pulled now, with the ratios they
+    // moved at.
     for (auto& turn : bandLfoTurns)
-        turn.heldIndex = -1;
+        if (! turn.perNote)
+            turn.heldIndex = -1;
+
+    if (note.bandLfoLayoutSerial != owner.blockBandLfoLayoutSerial)
+    {
+        if (note.bandLfoSamples > 0)
+            pullBandLfoPhases();
+        note.bandLfoRatios = owner.blockBandLfoSpeedRatio;
+        note.bandLfoLayoutSerial = owner.blockBandLfoLayoutSerial;
+    }
 
     int rendered = 0;
     bool ended = false;
@@ -307,21 +333,40 @@ void TessavinAudioProcessor::Voice::renderNextBlock (juce::AudioBuffer<float>& o
     finishCall (rendered, ended);
 }
 
-void TessavinAudioProcessor::Voice::finishCall (int samplesRendered, bool ended)
+void TessavinAudioProcessor::Voice::pullBandLfoPhases() noexcept
 {
     const double sampleRate = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
-    const double n = (double) samplesRendered;
+    const double n = (double) note.bandLfoSamples;
     const double pull = 1.0 - std::exp (-n / (sampleRate * lfoPullSeconds));
 
-    // Per-note LFO phases: each band runs at its own ratio and is pulled back
-    // toward its whole-cycle relation to the note's phase.
+    // Each band runs at its own ratio and is pulled back toward its
+    // whole-cycle relation to the note's phase.
+    for (size_t k = 0; k < 3; ++k)
+        BandPhases::pull (note.bandLfoPhases[k].data(), note.bandLfoRatios.data(), note.lfoPhases[k],
+                          note.bandLfoAdvance[k], pull, numPartials);
+
+    note.bandLfoAdvance = {};
+    note.bandLfoSamples = 0;
+
+    // The per-note turns' phases start anew.
+    for (auto& turn : bandLfoTurns)
+        turn.heldIndex = -1;
+}
+
+void TessavinAudioProcessor::Voice::finishCall (int samplesRendered, bool ended)
+{
+    const double n = (double) samplesRendered;
+
+    // Per-note LFO phases; their bands' phases are pulled once enough samples passed.
     for (size_t k = 0; k < 3; ++k)
     {
         const double increment = owner.lfoModStates[k].phaseIncrement;
         note.lfoPhases[k] += n * increment;
-        BandPhases::pull (note.bandLfoPhases[k].data(), owner.blockBandLfoSpeedRatio.data(), note.lfoPhases[k],
-                          n * increment, pull, numPartials);
+        note.bandLfoAdvance[k] += n * increment;
     }
+    note.bandLfoSamples += samplesRendered;
+    if (note.bandLfoSamples >= bandLfoPullPeriod)
+        pullBandLfoPhases();
 
     note.noteClock += n;
     if (note.releaseClock >= 0.0)
@@ -336,31 +381,36 @@ void TessavinAudioProcessor::Voice::finishCall (int samplesRendered, bool ended)
         publishDisplayValues();
 }
 
+// The displayed values are read one by one (the editor draws each on its
+// own), so each is stored on its own, without a fence: after every call, with
+// small host blocks, a hundred fenced stores would cost more than the call.
 void TessavinAudioProcessor::Voice::publishDisplayValues()
 {
     const double sampleRate = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
+    constexpr auto order = std::memory_order_relaxed;
 
     owner.env3Level = note.env3Level;
     owner.env4Level = note.env4Level;
-    owner.releaseSeconds.exchange (note.releaseClock >= 0.0 ? note.releaseClock / sampleRate : -1.0);
-    owner.noteSeconds.exchange (note.noteClock / sampleRate);
-    owner.spectralEnvLevel.exchange (spectralLevel);
+    owner.releaseSeconds.store (note.releaseClock >= 0.0 ? note.releaseClock / sampleRate : -1.0, order);
+    owner.noteSeconds.store (note.noteClock / sampleRate, order);
+    owner.spectralEnvLevel.store (spectralLevel, order);
 
     for (size_t i = 0; i < (size_t) TessavinIds::numModTargets; ++i)
-        owner.modValues[i].exchange (lastMod[i]);
+        owner.modValues[i].store (lastMod[i], order);
     for (size_t band = 0; band < (size_t) numPartials; ++band)
-        owner.bandLfoMod[band].exchange (scratch.bandLevelMod[band]);
+        owner.bandLfoMod[band].store (scratch.bandLevelMod[band], order);
 }
 
 void TessavinAudioProcessor::Voice::clearDisplayValues()
 {
+    constexpr auto order = std::memory_order_relaxed;
     owner.env3Level = 0.0f;
     owner.env4Level = 0.0f;
-    owner.noteSeconds.exchange (-1.0);
-    owner.spectralEnvLevel.exchange (0.0f);
+    owner.noteSeconds.store (-1.0, order);
+    owner.spectralEnvLevel.store (0.0f, order);
 
     for (auto& value : owner.modValues)
-        value.exchange (0.0f);
+        value.store (0.0f, order);
     for (auto& value : owner.bandLfoMod)
-        value.exchange (0.0f);
+        value.store (0.0f, order);
 }

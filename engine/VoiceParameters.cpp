@@ -26,6 +26,22 @@ namespace
     std::atomic<bool> recomputeVoiceParams { false };
 }
 
+void TessavinAudioProcessor::takeBandLfoLayout() noexcept
+{
+    const auto differ = [] (float x, float y) { return std::memcmp (&x, &y, sizeof (float)) != 0; };
+    bool moved = false;
+    for (size_t band = 0; band < (size_t) TessavinIds::numBands; ++band)
+    {
+        const float position = bandLfoPosition[band].load();
+        const float ratio = bandLfoSpeedRatio[band].load();
+        moved = moved || differ (position, blockBandLfoPosition[band]) || differ (ratio, blockBandLfoSpeedRatio[band]);
+        blockBandLfoPosition[band] = position;
+        blockBandLfoSpeedRatio[band] = ratio;
+    }
+    if (moved)
+        ++blockBandLfoLayoutSerial;
+}
+
 void TessavinAudioProcessor::prepareVoiceBlockData() noexcept
 {
     // The band depths, and a serial that moves whenever one changes by a bit,
@@ -43,6 +59,25 @@ void TessavinAudioProcessor::prepareVoiceBlockData() noexcept
     }
     if (depthsMoved)
         ++blockBandDepthSerial;
+
+    // The envelopes' times: a voice sets its envelopes afresh only when they moved.
+    const auto& b = bound;
+    const BoundParameters::Value times[] = {
+        b.attack, b.decay, b.sustain, b.release,
+        b.filterAttack, b.filterDecay, b.filterSustain, b.filterRelease,
+        b.env[0].attack, b.env[0].decay, b.env[0].sustain, b.env[0].release,
+        b.env[1].attack, b.env[1].decay, b.env[1].sustain, b.env[1].release,
+    };
+    static_assert (std::size (times) == std::tuple_size<decltype (blockEnvelopeTimes)>::value);
+    bool timesMoved = false;
+    for (size_t i = 0; i < blockEnvelopeTimes.size(); ++i)
+    {
+        const float time = load (times[i]);
+        timesMoved = timesMoved || differ (time, blockEnvelopeTimes[i]);
+        blockEnvelopeTimes[i] = time;
+    }
+    if (timesMoved)
+        ++blockEnvelopeSerial;
 
     // The voices' snapshot, whose serial moves whenever a voice's comparison
     // would find it changed: equal to the last block's, it is equal to every

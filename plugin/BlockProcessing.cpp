@@ -447,11 +447,7 @@ void TessavinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     updatePerformance (midi, numSamples);
 
     // One read of the band positions and rate ratios serves the whole block.
-    for (size_t j = 0; j < numBands; ++j)
-    {
-        blockBandLfoPosition[j] = bandLfoPosition[j].load();
-        blockBandLfoSpeedRatio[j] = bandLfoSpeedRatio[j].load();
-    }
+    takeBandLfoLayout();
 
     const double freeze = lfoPhaseFreeze.load();
     const bool frozen = freeze >= 0.0;

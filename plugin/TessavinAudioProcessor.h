@@ -333,6 +333,9 @@ public:
     /** The block's band depths and parameter snapshot the voices read, with their serials; prepareMasterLfoBlockData runs it. */
     void prepareVoiceBlockData() noexcept;
 
+    /** Reads the bands' LFO positions and speed ratios into their block snapshots, moving their serial on a change. */
+    void takeBandLfoLayout() noexcept;
+
     //==============================================================================
     // LFOs, modulation and the performance pad as the editor sees them (any thread).
 
@@ -440,9 +443,11 @@ public:
     std::array<LfoModState, 3> lfoModStates {};
     std::array<std::array<double, TessavinIds::numBands>, 3> bandSharedLfoPhases {};
 
-    // Block snapshots of the band arrays, first group.
+    // Block snapshots of the band arrays, first group, and a serial that
+    // moves whenever either changes by a bit.
     std::array<float, TessavinIds::numBands> blockBandLfoPosition {};
     std::array<float, TessavinIds::numBands> blockBandLfoSpeedRatio {};
+    std::uint64_t blockBandLfoLayoutSerial = 1;
 
     /** Each band's "Band Levels" modulation, published for the harmonic bank. */
     std::array<std::atomic<float>, TessavinIds::numBands> bandLfoMod {};
@@ -535,6 +540,7 @@ public:
     std::vector<BandLfoFrameRow> bandLfoFrame;
     std::array<bool, TessavinIds::numBands> bandLfoFrameFilled {};
     int bandLfoFrameLimit = 0;   ///< the bands below it are complete in this block's frame
+    TurnedSineSteps bandLfoFrameTurns;   ///< the sine frame's turns per column, kept while the steps hold
 
     // Block snapshots of the band arrays, second group, and a serial that
     // moves whenever either changes by a bit.
@@ -545,6 +551,10 @@ public:
     /** The voices' parameters for this block, and a serial that moves whenever they change. */
     VoiceParamSnapshot blockVoiceSnapshot;
     std::uint64_t blockVoiceSnapshotSerial = 1;
+
+    /** The four envelopes' attack, decay, sustain and release of this block, and a serial that moves with them. */
+    std::array<float, 16> blockEnvelopeTimes {};
+    std::uint64_t blockEnvelopeSerial = 1;
 
     int masterLfoShape = 1;
     int blockLength = 0;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <immintrin.h>
 
 // The LFO shapes and their loops over many phases. The processor's four LFOs
@@ -312,6 +313,13 @@ void fillPlainLfoFrame (int shapeCode, const double* start, const double* step, 
 void fillTurnedSineFrame (const double* start, const double* step, int first, int last, int length, float* frame,
                           int rowStride) noexcept
 {
+    TurnedSineSteps steps;
+    fillTurnedSineFrame (start, step, first, last, length, frame, rowStride, steps);
+}
+
+void fillTurnedSineFrame (const double* start, const double* step, int first, int last, int length, float* frame,
+                          int rowStride, TurnedSineSteps& steps) noexcept
+{
     if (first >= last || length <= 0)
         return;
 
@@ -339,11 +347,30 @@ void fillTurnedSineFrame (const double* start, const double* step, int first, in
         for (int j = 0; j < count; ++j)
         {
             const double angle = juce::MathConstants<double>::twoPi * cyclePosition (start[at + j]);
-            const double turn = juce::MathConstants<double>::twoPi * (step[at + j] - floorOf (step[at + j]));
             sine[j] = std::sin (angle);
             cosine[j] = std::cos (angle);
+
+            // The steps hold while the rate and the ratios do: their turns are kept.
+            const int column = at + j;
+            const double s = step[column];
+            const bool kept = column < TurnedSineSteps::columns;
+            if (kept && steps.valid[(size_t) column] && std::memcmp (&s, &steps.step[(size_t) column], sizeof (s)) == 0)
+            {
+                turnSine[j] = steps.sine[(size_t) column];
+                turnCosine[j] = steps.cosine[(size_t) column];
+                continue;
+            }
+
+            const double turn = juce::MathConstants<double>::twoPi * (s - floorOf (s));
             turnSine[j] = std::sin (turn);
             turnCosine[j] = std::cos (turn);
+            if (kept)
+            {
+                steps.step[(size_t) column] = s;
+                steps.sine[(size_t) column] = turnSine[j];
+                steps.cosine[(size_t) column] = turnCosine[j];
+                steps.valid[(size_t) column] = true;
+            }
         }
 
         if (useAvx2())
