@@ -227,6 +227,7 @@ void TessavinAudioProcessor::Voice::handOverToTail() noexcept
         turn.heldIndex = -1;
     tail->fadeLength = std::max (1, (int) std::lround (getSampleRate() * tailFadeSeconds));
     tail->fadeRemaining = tail->fadeLength;
+    tailFading = true;
 }
 
 void TessavinAudioProcessor::Voice::refreshEnvelopes (bool force) noexcept
@@ -245,8 +246,12 @@ void TessavinAudioProcessor::Voice::refreshEnvelopes (bool force) noexcept
 
 void TessavinAudioProcessor::Voice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
 {
-    if (tail != nullptr)
+    // The tail is looked at only while it fades: an idle one is not touched.
+    if (tail != nullptr && tailFading)
+    {
         tail->renderNextBlock (outputBuffer, startSample, numSamples);
+        tailFading = tail->fadeRemaining > 0;
+    }
 
     int toRender = numSamples;
     if (isTail)

@@ -402,6 +402,7 @@ private:
     const bool isTail;
     bool hasRendered = false;
     std::unique_ptr<Voice> tail;
+    bool tailFading = false;   ///< the tail may still fade: set by the hand-over, cleared once it has ended
     int fadeRemaining = 0;
     int fadeLength = 1;
     std::array<float, 2> lastOutput {};

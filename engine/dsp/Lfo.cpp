@@ -336,20 +336,25 @@ void fillTurnedSineFrame (const double* start, const double* step, int first, in
         }
     }
 
-    // Each column's first row and its turn per row from the library's sine in
-    // double precision: a double turn drifts by about 1e-16 a row, so the rows
-    // stay the true sine, rounded once to float, for any frame length.
+    // Each column's first row and its turn per row in double precision, the
+    // first rows by one vector pass, the turns from the library's sine: a
+    // double turn drifts by about 1e-16 a row, so the rows stay the true sine,
+    // rounded once to float, for any frame length.
     constexpr int most = 64;
-    alignas (64) double sine[most], cosine[most], turnSine[most], turnCosine[most];
+    alignas (64) double cycles[most], sine[most], cosine[most], turnSine[most], turnCosine[most];
     for (int at = first; at < last; at += most)
     {
         const int count = std::min (most, last - at);
+        const int padded = (count + 3) / 4 * 4;   // whole vectors in either build
+        for (int j = 0; j < padded; ++j)
+            cycles[j] = j < count ? cyclePosition (start[at + j]) : 0.0;
+        if (useAvx2())
+            avx2Build::sinesAndCosinesOfCycles (cycles, sine, cosine, padded);
+        else
+            baselineBuild::sinesAndCosinesOfCycles (cycles, sine, cosine, padded);
+
         for (int j = 0; j < count; ++j)
         {
-            const double angle = juce::MathConstants<double>::twoPi * cyclePosition (start[at + j]);
-            sine[j] = std::sin (angle);
-            cosine[j] = std::cos (angle);
-
             // The steps hold while the rate and the ratios do: their turns are kept.
             const int column = at + j;
             const double s = step[column];
