@@ -32,9 +32,11 @@ namespace
     /** The master LFO follows the host only while nothing scales its rate. */
     constexpr double unmodulatedRateTolerance = 1.0e-4;
 
-    double pullFactor (int numSamples, double sampleRate) noexcept
+    /** The pull of a block of numSamples, kept while the block length and the rate hold. */
+    double pullFactor (Processor& p, int numSamples, double sampleRate) noexcept
     {
-        return 1.0 - std::exp (-(double) numSamples / (sampleRate * phasePullSeconds));
+        return p.blockPullFactor.get ({ (double) numSamples, sampleRate }, [] (const std::array<double, 2>& in)
+                                      { return 1.0 - std::exp (-in[0] / (in[1] * phasePullSeconds)); });
     }
 
     int shapeCodeOf (const std::atomic<float>* waveform) noexcept
@@ -281,7 +283,7 @@ namespace
         p.applyPlannedLfoModulation (mod, gain, values);
 
         const float octaves = 2.0f * juce::jlimit (-1.0f, 1.0f, mod[modMasterLfoSpeed]);
-        p.masterLfoRate = padRate * std::pow (2.0, (double) octaves);
+        p.masterLfoRate = padRate * p.masterRateOctaves.get (octaves, [] (float o) { return std::pow (2.0, (double) o); });
         return mod;
     }
 
@@ -334,7 +336,8 @@ namespace
     /** Master volume, ramped linearly across the block from the previous block's gain. */
     void applyMasterVolume (Processor& p, juce::AudioBuffer<float>& buffer, int numSamples)
     {
-        const float target = std::pow (10.0f, 0.05f * load (p.bound.masterVolume));
+        const float target = p.masterVolumeGain.get (load (p.bound.masterVolume),
+                                                     [] (float decibels) { return std::pow (10.0f, 0.05f * decibels); });
         const float start = p.masterGain;
         p.masterGain = target;
 
@@ -356,7 +359,7 @@ namespace
     void advancePhases (Processor& p, int numSamples, double sampleRate, bool frozen)
     {
         const auto& ratio = p.blockBandLfoSpeedRatio;
-        const double pull = pullFactor (numSamples, sampleRate);
+        const double pull = pullFactor (p, numSamples, sampleRate);
 
         const double masterAdvance = frozen ? 0.0 : numSamples * p.masterLfoRate / sampleRate;
         p.masterLfoPhase += masterAdvance;
@@ -456,7 +459,7 @@ void TessavinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         freezePhases (*this, freeze);
 
     // After a jump synced phases snap to the host; otherwise they are pulled gently.
-    const double pull = jumped ? 1.0 : pullFactor (numSamples, sampleRate);
+    const double pull = jumped ? 1.0 : pullFactor (*this, numSamples, sampleRate);
     const bool following = hostPosition.valid && ! frozen;
 
     if (following)

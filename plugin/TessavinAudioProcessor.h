@@ -11,6 +11,7 @@
 
 #include "engine/AuditionPlayers.h"
 #include "engine/dsp/FxChain.h"
+#include "engine/dsp/KeptValue.h"
 #include "engine/KeyboardArpeggiator.h"
 #include "engine/dsp/Lfo.h"
 #include "engine/Modulation.h"
@@ -510,6 +511,13 @@ public:
     float padHeldGain = 1.0f;
 
     float masterGain = 1.0f;
+
+    // Per-block values kept while their inputs rest: the LFO phases' pull over
+    // a block (by its length and the rate), the master volume's gain and the
+    // master LFO rate's factor for its modulation in octaves.
+    KeptValue<std::array<double, 2>, double> blockPullFactor;
+    KeptValue<float, float> masterVolumeGain;
+    KeptValue<float, double> masterRateOctaves;
 
     // Master LFO under the pad.
     float masterLfoBasePosition = 0.0f;

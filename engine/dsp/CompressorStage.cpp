@@ -71,6 +71,8 @@ void CompressorStage::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
     gainReduction = 0.0f;
+    attackCoefficient.forget();
+    releaseCoefficient.forget();
     amount.prepare (sampleRate, 0.02);
     mix.prepare (sampleRate, 0.02);
 }
@@ -93,7 +95,9 @@ void CompressorStage::process (juce::AudioBuffer<float>& buffer, int numChannels
         return;
     }
 
-    const float release = (float) std::exp (-1.0 / (releaseMs * 0.001 * sampleRate));
+    // The time constants' coefficients, kept while the times rest.
+    const auto coefficientOf = [this] (float ms) { return (float) std::exp (-1.0 / (ms * 0.001 * sampleRate)); };
+    const float release = releaseCoefficient.get (releaseMs, coefficientOf);
 
     const float* inputs[2] = { buffer.getReadPointer (0), buffer.getReadPointer (numChannels >= 2 ? 1 : 0) };
     if (! amount.isRamping() && ! mix.isRamping() && isExactlySilent (inputs, numChannels >= 2 ? 2 : 1, numSamples))
@@ -106,7 +110,7 @@ void CompressorStage::process (juce::AudioBuffer<float>& buffer, int numChannels
         {
             for (int i = 0; i < numSamples; ++i)
             {
-                const float c = g < 0.0f ? (float) std::exp (-1.0 / (attackMs * 0.001 * sampleRate)) : release;
+                const float c = g < 0.0f ? attackCoefficient.get (attackMs, coefficientOf) : release;
                 g = (1.0f - c) * 0.0f + c * g;
             }
             if (clearsQuietTails && std::abs (g) < FxIdleTracker::threshold)
@@ -116,11 +120,12 @@ void CompressorStage::process (juce::AudioBuffer<float>& buffer, int numChannels
         return;
     }
 
-    const float attack = (float) std::exp (-1.0 / (attackMs * 0.001 * sampleRate));
+    const float attack = attackCoefficient.get (attackMs, coefficientOf);
     constexpr float slope = 0.75f;
 
     const bool amountRamps = amount.isRamping();
-    CompressorCurve curve = makeCompressorCurve (amount.getCurrentValue(), slope);
+    CompressorCurve curve = steadyCurve.get (amount.getCurrentValue(),
+                                             [] (float a) { return makeCompressorCurve (a, slope); });
 
     float* left = buffer.getWritePointer (0);
     float* right = numChannels >= 2 ? buffer.getWritePointer (1) : nullptr;

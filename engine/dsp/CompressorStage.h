@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include "engine/dsp/FxChainIdle.h"
+#include "engine/dsp/KeptValue.h"
 #include "engine/dsp/ParameterSmoother.h"
 
 /** Threshold, soft-knee edges (dB) and makeup gain (linear) for one amount setting. */
@@ -52,6 +53,9 @@ public:
 private:
     double sampleRate = 44100.0;
     float gainReduction = 0.0f;
+    // The coefficients of the attack and release times (at this sample rate) and the amount's curve.
+    KeptValue<float, float> attackCoefficient, releaseCoefficient;
+    KeptValue<float, CompressorCurve> steadyCurve;
     LinearSmoother amount, mix;
     bool clearsQuietTails = true;
 };
