@@ -325,15 +325,17 @@ void fillTurnedSineFrame (const double* start, const double* step, int first, in
 
     // Turning follows the phases only while they stay where the shape reads
     // them exactly; anything else (not finite, or past largestPhase within
-    // the frame) takes the shape's own values.
+    // the frame) takes the shape's own values. One pass over every column.
+    int outside = 0;
     for (int b = first; b < last; ++b)
     {
         const double reach = std::abs (start[b]) + std::abs (step[b]) * (double) length;
-        if (! (reach < largestPhase * 1.0e-3))
-        {
-            fillPlainLfoFrame (LfoShapes::sine, start, step, first, last, length, frame, rowStride);
-            return;
-        }
+        outside |= reach < largestPhase * 1.0e-3 ? 0 : 1;
+    }
+    if (outside != 0)
+    {
+        fillPlainLfoFrame (LfoShapes::sine, start, step, first, last, length, frame, rowStride);
+        return;
     }
 
     // Each column's first row and its turn per row in double precision, the
@@ -341,19 +343,29 @@ void fillTurnedSineFrame (const double* start, const double* step, int first, in
     // double turn drifts by about 1e-16 a row, so the rows stay the true sine,
     // rounded once to float, for any frame length.
     constexpr int most = 64;
-    alignas (64) double cycles[most], sine[most], cosine[most], turnSine[most], turnCosine[most];
+    alignas (64) double phases[most], sine[most], cosine[most], turnSine[most], turnCosine[most];
     for (int at = first; at < last; at += most)
     {
         const int count = std::min (most, last - at);
         const int padded = (count + 3) / 4 * 4;   // whole vectors in either build
-        for (int j = 0; j < padded; ++j)
-            cycles[j] = j < count ? cyclePosition (start[at + j]) : 0.0;
+        std::copy (start + at, start + at + count, phases);
+        std::fill (phases + count, phases + padded, 0.0);
         if (useAvx2())
-            avx2Build::sinesAndCosinesOfCycles (cycles, sine, cosine, padded);
+            avx2Build::sinesAndCosinesAtPhases (phases, sine, cosine, padded);
         else
-            baselineBuild::sinesAndCosinesOfCycles (cycles, sine, cosine, padded);
+            baselineBuild::sinesAndCosinesAtPhases (phases, sine, cosine, padded);
 
-        for (int j = 0; j < count; ++j)
+        // Every column's step as the frame before had it: the kept turns at once.
+        const bool allKept = at + count <= TurnedSineSteps::columns
+                             && std::all_of (steps.valid.begin() + at, steps.valid.begin() + at + count, [] (bool v) { return v; })
+                             && std::memcmp (step + at, steps.step.data() + at, sizeof (double) * (size_t) count) == 0;
+        if (allKept)
+        {
+            std::copy (steps.sine.begin() + at, steps.sine.begin() + at + count, turnSine);
+            std::copy (steps.cosine.begin() + at, steps.cosine.begin() + at + count, turnCosine);
+        }
+
+        for (int j = 0; j < (allKept ? 0 : count); ++j)
         {
             // The steps hold while the rate and the ratios do: their turns are kept.
             const int column = at + j;

@@ -495,19 +495,20 @@ void turnOntoBands (const TurnedBandSines& lfos, const float* bandDepth, float* 
 // Sines turned row by row (see fillTurnedSineFrame).
 
 /**
-    sin (2πc) and cos (2πc) in double precision for cycle positions 0 ≤ c < 1,
-    within about one unit in the last place, count a multiple of lanes. The
-    nearest quarter cycle q/4 is taken off exactly (c − q/4 is exact for
-    |c − q/4| ≤ 1/8), the rest, at most π/4, goes through the minimax series
-    of the sine and the cosine, and the quarter swaps and signs the results.
-    The same operations in every build, none fused: the same bits.
+    sin (2πc) and cos (2πc) in double precision, c the place of each phase in
+    its cycle (cyclePosition), within about one unit in the last place; count
+    a multiple of lanes. The nearest quarter cycle q/4 is taken off exactly
+    (c − q/4 is exact for |c − q/4| ≤ 1/8), the rest, at most π/4, goes
+    through the minimax series of the sine and the cosine, and the quarter
+    swaps and signs the results. The same operations in every build, none
+    fused: the same bits.
 */
-void sinesAndCosinesOfCycles (const double* cycles, double* sines, double* cosines, int count) noexcept
+void sinesAndCosinesAtPhases (const double* phases, double* sines, double* cosines, int count) noexcept
 {
     constexpr double shifter = 6755399441055744.0;   // 1.5 · 2^52: adding it rounds to a whole number
     for (int k = 0; k < count; k += lanes)
     {
-        const D c = loadD (cycles + k);
+        const D c = cyclePositions (loadD (phases + k));
         const D shifted = c * 4.0 + shifter;
         const D q = shifted - shifter;
         const D x = (c - q * 0.25) * (2.0 * juce::MathConstants<double>::pi);
