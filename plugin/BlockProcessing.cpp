@@ -449,18 +449,20 @@ void TessavinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     const bool jumped = readTransport (*this, numSamples, sampleRate);
     updatePerformance (midi, numSamples);
 
-    // One read of the band positions and rate ratios serves the whole block.
-    takeBandLfoLayout();
-
     const double freeze = lfoPhaseFreeze.load();
     const bool frozen = freeze >= 0.0;
+    const bool following = hostPosition.valid && ! frozen;
+
+    // The band positions and rate ratios are read with the master LFO's block
+    // data; frozen phases and phases following the host need them before.
+    if (frozen || following)
+        takeBandLfoLayout();
 
     if (frozen)
         freezePhases (*this, freeze);
 
     // After a jump synced phases snap to the host; otherwise they are pulled gently.
     const double pull = jumped ? 1.0 : pullFactor (*this, numSamples, sampleRate);
-    const bool following = hostPosition.valid && ! frozen;
 
     if (following)
         syncSharedLfos (*this, jumped, pull);
