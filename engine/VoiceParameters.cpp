@@ -24,41 +24,44 @@ namespace
 
     /** Set by the tests only (see setRecomputeVoiceParams). */
     std::atomic<bool> recomputeVoiceParams { false };
+
+    /** Puts a value read for this block into its block copy; true when it changed by a bit. */
+    bool take (float value, float& held) noexcept
+    {
+        const bool moved = std::memcmp (&value, &held, sizeof (float)) != 0;
+        held = value;
+        return moved;
+    }
+
+    using BandValues = std::array<std::atomic<float>, TessavinIds::numBands>;
+    using BandCopy = std::array<float, TessavinIds::numBands>;
+
+    /** Takes two band arrays into their block copies, moving the serial when either changed by a bit. */
+    void takeBands (const BandValues& first, BandCopy& firstHeld, const BandValues& second, BandCopy& secondHeld,
+                    std::uint64_t& serial) noexcept
+    {
+        bool moved = false;
+        for (size_t band = 0; band < (size_t) TessavinIds::numBands; ++band)
+        {
+            moved |= take (first[band].load(), firstHeld[band]);
+            moved |= take (second[band].load(), secondHeld[band]);
+        }
+        if (moved)
+            ++serial;
+    }
 }
 
 void TessavinAudioProcessor::takeBandLfoLayout() noexcept
 {
-    const auto differ = [] (float x, float y) { return std::memcmp (&x, &y, sizeof (float)) != 0; };
-    bool moved = false;
-    for (size_t band = 0; band < (size_t) TessavinIds::numBands; ++band)
-    {
-        const float position = bandLfoPosition[band].load();
-        const float ratio = bandLfoSpeedRatio[band].load();
-        moved = moved || differ (position, blockBandLfoPosition[band]) || differ (ratio, blockBandLfoSpeedRatio[band]);
-        blockBandLfoPosition[band] = position;
-        blockBandLfoSpeedRatio[band] = ratio;
-    }
-    if (moved)
-        ++blockBandLfoLayoutSerial;
+    takeBands (bandLfoPosition, blockBandLfoPosition, bandLfoSpeedRatio, blockBandLfoSpeedRatio,
+               blockBandLfoLayoutSerial);
 }
 
 void TessavinAudioProcessor::prepareVoiceBlockData() noexcept
 {
     // The band depths, and a serial that moves whenever one changes by a bit,
     // so that a voice takes them (and compares them with its own) only then.
-    const auto differ = [] (float x, float y) { return std::memcmp (&x, &y, sizeof (float)) != 0; };
-    bool depthsMoved = false;
-    for (size_t band = 0; band < (size_t) TessavinIds::numBands; ++band)
-    {
-        const float lfoDepth = bandLfoDepth[band].load();
-        const float spectralDepth = bandSpectralDepth[band].load();
-        depthsMoved = depthsMoved || differ (lfoDepth, blockBandLfoDepth[band])
-                      || differ (spectralDepth, blockBandSpectralDepth[band]);
-        blockBandLfoDepth[band] = lfoDepth;
-        blockBandSpectralDepth[band] = spectralDepth;
-    }
-    if (depthsMoved)
-        ++blockBandDepthSerial;
+    takeBands (bandLfoDepth, blockBandLfoDepth, bandSpectralDepth, blockBandSpectralDepth, blockBandDepthSerial);
 
     // The envelopes' times: a voice sets its envelopes afresh only when they moved.
     const auto& b = bound;
@@ -71,11 +74,7 @@ void TessavinAudioProcessor::prepareVoiceBlockData() noexcept
     static_assert (std::size (times) == std::tuple_size<decltype (blockEnvelopeTimes)>::value);
     bool timesMoved = false;
     for (size_t i = 0; i < blockEnvelopeTimes.size(); ++i)
-    {
-        const float time = load (times[i]);
-        timesMoved = timesMoved || differ (time, blockEnvelopeTimes[i]);
-        blockEnvelopeTimes[i] = time;
-    }
+        timesMoved |= take (load (times[i]), blockEnvelopeTimes[i]);
     if (timesMoved)
         ++blockEnvelopeSerial;
 
