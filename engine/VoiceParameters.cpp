@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 using namespace PartialLayout;
@@ -28,9 +29,12 @@ namespace
     /** Puts a value read for this block into its block copy; true when it changed by a bit. */
     bool take (float value, float& held) noexcept
     {
-        const bool moved = std::memcmp (&value, &held, sizeof (float)) != 0;
+        // Compared as whole words: a library call per value would cost more than the rest of the block's reading.
+        std::uint32_t now, before;
+        std::memcpy (&now, &value, sizeof (now));
+        std::memcpy (&before, &held, sizeof (before));
         held = value;
-        return moved;
+        return now != before;
     }
 
     using BandValues = std::array<std::atomic<float>, TessavinIds::numBands>;
