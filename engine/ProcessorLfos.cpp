@@ -199,15 +199,12 @@ void TessavinAudioProcessor::prepareMasterLfoBlockData (int numSamples) noexcept
 
     const double increment = masterLfoRate / (currentSampleRate > 0.0 ? currentSampleRate : 44100.0);
 
+    takeBandLfoLayout();
     for (size_t band = 0; band < (size_t) TessavinIds::numBands; ++band)
     {
-        const float position = bandLfoPosition[band].load();
-        const float ratio = bandLfoSpeedRatio[band].load();
-        bandLfoStart[band] = (double) position + bandLfoPhases[band].load();
-        bandLfoStep[band] = increment * (double) ratio;
-        blockBandLfoPosition[band] = position;
-        blockBandLfoSpeedRatio[band] = ratio;
-        blockBandLfoDepth[band] = bandLfoDepth[band].load();
-        blockBandSpectralDepth[band] = bandSpectralDepth[band].load();
+        bandLfoStart[band] = (double) blockBandLfoPosition[band] + bandLfoPhases[band].load();
+        bandLfoStep[band] = increment * (double) blockBandLfoSpeedRatio[band];
     }
+
+    prepareVoiceBlockData();
 }

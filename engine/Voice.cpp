@@ -5,6 +5,7 @@
 // stretch into sub-blocks and ends with the per-note LFO phases and the
 // displayed values.
 
+#include "engine/dsp/BandPhases.h"
 #include "engine/dsp/VoiceInternals.h"
 
 #include <algorithm>
@@ -54,43 +55,10 @@ namespace
             || wanted.sustain != current.sustain || wanted.release != current.release)
             envelope.setParameters (wanted);
     }
-
-    /**
-        std::round (half away from zero) without a branch, so the loops that use
-        it run on vectors: the nearest whole number by the 2^52 shift (ties to
-        even), a tie that went down raised by one. Exact: y − r is exact for
-        whole r within ½ of y, and from 2^52 on every double is whole already.
-    */
-    inline double roundHalfAway (double x) noexcept
-    {
-        constexpr double shift = 4503599627370496.0;   // 2^52
-        const double y = std::abs (x);
-        double r = (y + shift) - shift;
-        r += (y - r == 0.5) ? 1.0 : 0.0;
-        r = y < shift ? r : y;
-        return std::copysign (r, x);
-    }
-
-    /**
-        One LFO's band phases advanced by `advance` (samples × increment) times
-        each band's ratio, and pulled toward their whole-cycle relation to the
-        LFO's phase. Marked restrict so the loop runs on vectors.
-    */
-    void pullBandPhases (double* __restrict phases, const float* __restrict ratios, double lfoPhase, double advance,
-                         double pull, int count) noexcept
-    {
-        for (int band = 0; band < count; ++band)
-        {
-            const double ratio = ratios[band];
-            const double q = phases[band] + advance * ratio;
-            const double d = ratio * lfoPhase - q;
-            phases[band] = q + (d - roundHalfAway (d)) * pull;
-        }
-    }
 }
 
 TessavinAudioProcessor::Voice::Voice (TessavinAudioProcessor& ownerProcessor, bool isTailVoice)
-    : owner (ownerProcessor), isTail (isTailVoice)
+    : owner (ownerProcessor), isTail (isTailVoice), snapshot (ownerProcessor.blockVoiceSnapshot)
 {
     if (! isTail)
         tail = std::make_unique<Voice> (owner, true);
@@ -170,6 +138,11 @@ void TessavinAudioProcessor::Voice::startNote (int midiNoteNumber, float velocit
     note.lfoPhases = {};
     for (auto& phases : note.bandLfoPhases)
         phases.fill (0.0);
+    note.bandLfoAdvance = {};
+    note.bandLfoSamples = 0;
+    note.bandLfoLayoutSerial = 0;
+    for (auto& turn : bandLfoTurns)
+        turn.heldIndex = -1;
     note.releaseClock = -1.0;
     note.noteClock = 0.0;
     note.seed = (noteSerial % 1048576) + 2000;
@@ -249,12 +222,21 @@ void TessavinAudioProcessor::Voice::handOverToTail() noexcept
     tail->fadeCarry = tail->fadeRemaining > 0 ? tail->lastOutput : std::array<float, 2> {};
     tail->note = note;
     tail->paramsValid = false;
+    tail->envelopeSerial = 0;   // the note's envelopes, as last set: their times are looked at again
+    for (auto& turn : tail->bandLfoTurns)
+        turn.heldIndex = -1;
     tail->fadeLength = std::max (1, (int) std::lround (getSampleRate() * tailFadeSeconds));
     tail->fadeRemaining = tail->fadeLength;
+    tailFading = true;
 }
 
 void TessavinAudioProcessor::Voice::refreshEnvelopes (bool force) noexcept
 {
+    // Unless forced, only when the times moved since this voice last looked.
+    if (! force && envelopeSerial == owner.blockEnvelopeSerial)
+        return;
+    envelopeSerial = owner.blockEnvelopeSerial;
+
     const auto& b = owner.bound;
     refreshEnvelope (note.envelopes[0], b.attack, b.decay, b.sustain, b.release, force);
     refreshEnvelope (note.envelopes[1], b.filterAttack, b.filterDecay, b.filterSustain, b.filterRelease, force);
@@ -264,8 +246,12 @@ void TessavinAudioProcessor::Voice::refreshEnvelopes (bool force) noexcept
 
 void TessavinAudioProcessor::Voice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
 {
-    if (tail != nullptr)
+    // The tail is looked at only while it fades: an idle one is not touched.
+    if (tail != nullptr && tailFading)
+    {
         tail->renderNextBlock (outputBuffer, startSample, numSamples);
+        tailFading = tail->fadeRemaining > 0;
+    }
 
     int toRender = numSamples;
     if (isTail)
@@ -283,41 +269,63 @@ void TessavinAudioProcessor::Voice::renderNextBlock (juce::AudioBuffer<float>& o
         return;
 
     refreshEnvelopes (false);
-    takeParameterSnapshot (snapshot);
+    callSamples = toRender;
 
     // The parameters hold for the whole call: they are compared with those
-    // the cached params were made from once here, not in every sub-block.
-    // The spectra byte by byte: a −0 against a 0 only costs a recomputation.
-    const auto differ = [] (const auto& x, const auto& y) { return std::memcmp (x.data(), y.data(), sizeof (x)) != 0; };
-    spectraChanged = differ (snapshot.levelsA, cachedSnapshot.levelsA)
-                     || differ (snapshot.levelsB, cachedSnapshot.levelsB);
-    snapshotChanged = spectraChanged || ! sameVoiceSnapshot (snapshot, cachedSnapshot);
-
-    bool depthsChanged = false;
-    int firstDepth = numPartials;
-    for (size_t p = 0; p < (size_t) numPartials; ++p)
+    // the cached params were made from once here, not in every sub-block, and
+    // only when the processor's snapshot changed since they were known to agree.
+    snapshotChanged = spectraChanged = false;
+    if (owner.blockVoiceSnapshotSerial != cachedSnapshotSerial)
     {
-        const float depth = owner.blockBandSpectralDepth[p];
-        depthsChanged = depthsChanged || depth != spectralDepths[p];
-        spectralDepths[p] = depth;
-        const float lfoDepth = owner.blockBandLfoDepth[p];
-        lfoFactorsStale = lfoFactorsStale || std::memcmp (&lfoDepth, &scratch.bandLfoDepth[p], sizeof (float)) != 0;
-        scratch.bandLfoDepth[p] = lfoDepth;
-        if (lfoDepth != 0.0f && firstDepth == numPartials)
-            firstDepth = (int) p;
+        spectraChanged = ! sameSpectra (snapshot, cachedSnapshot);
+        snapshotChanged = spectraChanged || ! sameVoiceSnapshot (snapshot, cachedSnapshot);
+        if (! snapshotChanged)
+            cachedSnapshotSerial = owner.blockVoiceSnapshotSerial;
     }
-    firstLfoDepthBand = firstDepth;
-    if (depthsChanged)
+
+    // The band depths likewise: taken and compared only when the processor's changed.
+    if (owner.blockBandDepthSerial != bandDepthSerial)
     {
-        paramsValid = false;
-        shapeValid = false;
+        bandDepthSerial = owner.blockBandDepthSerial;
+        bool depthsChanged = false;
+        int firstDepth = numPartials;
+        for (size_t p = 0; p < (size_t) numPartials; ++p)
+        {
+            const float depth = owner.blockBandSpectralDepth[p];
+            depthsChanged = depthsChanged || depth != spectralDepths[p];
+            spectralDepths[p] = depth;
+            const float lfoDepth = owner.blockBandLfoDepth[p];
+            lfoFactorsStale = lfoFactorsStale || std::memcmp (&lfoDepth, &scratch.bandLfoDepth[p], sizeof (float)) != 0;
+            scratch.bandLfoDepth[p] = lfoDepth;
+            if (lfoDepth != 0.0f && firstDepth == numPartials)
+                firstDepth = (int) p;
+        }
+        firstLfoDepthBand = firstDepth;
+        if (depthsChanged)
+        {
+            paramsValid = false;
+            shapeValid = false;
+        }
     }
 
     const bool saveCpu = load (owner.bound.quality) > 0.5f;
 
-    // The band-level turns start afresh in every call: the phases they start from move between calls.
+    // A shared LFO's band-level turns start afresh in every call: the phases
+    // they start from move between calls. A per-note LFO's go on from the call
+    // before while its band phases wait for their pull; should the bands'
+    // ratios have changed meanwhile, they are pulled now, with the ratios they
+    // moved at.
     for (auto& turn : bandLfoTurns)
-        turn.heldIndex = -1;
+        if (! turn.perNote)
+            turn.heldIndex = -1;
+
+    if (note.bandLfoLayoutSerial != owner.blockBandLfoLayoutSerial)
+    {
+        if (note.bandLfoSamples > 0)
+            pullBandLfoPhases();
+        note.bandLfoRatios = owner.blockBandLfoSpeedRatio;
+        note.bandLfoLayoutSerial = owner.blockBandLfoLayoutSerial;
+    }
 
     int rendered = 0;
     bool ended = false;
@@ -330,21 +338,40 @@ void TessavinAudioProcessor::Voice::renderNextBlock (juce::AudioBuffer<float>& o
     finishCall (rendered, ended);
 }
 
-void TessavinAudioProcessor::Voice::finishCall (int samplesRendered, bool ended)
+void TessavinAudioProcessor::Voice::pullBandLfoPhases() noexcept
 {
     const double sampleRate = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
-    const double n = (double) samplesRendered;
+    const double n = (double) note.bandLfoSamples;
     const double pull = 1.0 - std::exp (-n / (sampleRate * lfoPullSeconds));
 
-    // Per-note LFO phases: each band runs at its own ratio and is pulled back
-    // toward its whole-cycle relation to the note's phase.
+    // Each band runs at its own ratio and is pulled back toward its
+    // whole-cycle relation to the note's phase.
+    for (size_t k = 0; k < 3; ++k)
+        BandPhases::pull (note.bandLfoPhases[k].data(), note.bandLfoRatios.data(), note.lfoPhases[k],
+                          note.bandLfoAdvance[k], pull, numPartials);
+
+    note.bandLfoAdvance = {};
+    note.bandLfoSamples = 0;
+
+    // The per-note turns' phases start anew.
+    for (auto& turn : bandLfoTurns)
+        turn.heldIndex = -1;
+}
+
+void TessavinAudioProcessor::Voice::finishCall (int samplesRendered, bool ended)
+{
+    const double n = (double) samplesRendered;
+
+    // Per-note LFO phases; their bands' phases are pulled once enough samples passed.
     for (size_t k = 0; k < 3; ++k)
     {
         const double increment = owner.lfoModStates[k].phaseIncrement;
         note.lfoPhases[k] += n * increment;
-        pullBandPhases (note.bandLfoPhases[k].data(), owner.blockBandLfoSpeedRatio.data(), note.lfoPhases[k],
-                        n * increment, pull, numPartials);
+        note.bandLfoAdvance[k] += n * increment;
     }
+    note.bandLfoSamples += samplesRendered;
+    if (note.bandLfoSamples >= bandLfoPullPeriod)
+        pullBandLfoPhases();
 
     note.noteClock += n;
     if (note.releaseClock >= 0.0)
@@ -359,31 +386,36 @@ void TessavinAudioProcessor::Voice::finishCall (int samplesRendered, bool ended)
         publishDisplayValues();
 }
 
+// The displayed values are read one by one (the editor draws each on its
+// own), so each is stored on its own, without a fence: after every call, with
+// small host blocks, a hundred fenced stores would cost more than the call.
 void TessavinAudioProcessor::Voice::publishDisplayValues()
 {
     const double sampleRate = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
+    constexpr auto order = std::memory_order_relaxed;
 
     owner.env3Level = note.env3Level;
     owner.env4Level = note.env4Level;
-    owner.releaseSeconds.exchange (note.releaseClock >= 0.0 ? note.releaseClock / sampleRate : -1.0);
-    owner.noteSeconds.exchange (note.noteClock / sampleRate);
-    owner.spectralEnvLevel.exchange (spectralLevel);
+    owner.releaseSeconds.store (note.releaseClock >= 0.0 ? note.releaseClock / sampleRate : -1.0, order);
+    owner.noteSeconds.store (note.noteClock / sampleRate, order);
+    owner.spectralEnvLevel.store (spectralLevel, order);
 
     for (size_t i = 0; i < (size_t) TessavinIds::numModTargets; ++i)
-        owner.modValues[i].exchange (lastMod[i]);
+        owner.modValues[i].store (lastMod[i], order);
     for (size_t band = 0; band < (size_t) numPartials; ++band)
-        owner.bandLfoMod[band].exchange (scratch.bandLevelMod[band]);
+        owner.bandLfoMod[band].store (scratch.bandLevelMod[band], order);
 }
 
 void TessavinAudioProcessor::Voice::clearDisplayValues()
 {
+    constexpr auto order = std::memory_order_relaxed;
     owner.env3Level = 0.0f;
     owner.env4Level = 0.0f;
-    owner.noteSeconds.exchange (-1.0);
-    owner.spectralEnvLevel.exchange (0.0f);
+    owner.noteSeconds.store (-1.0, order);
+    owner.spectralEnvLevel.store (0.0f, order);
 
     for (auto& value : owner.modValues)
-        value.exchange (0.0f);
+        value.store (0.0f, order);
     for (auto& value : owner.bandLfoMod)
-        value.exchange (0.0f);
+        value.store (0.0f, order);
 }

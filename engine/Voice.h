@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -101,8 +102,23 @@ public:
     */
     static void setRecomputeVoiceParams (bool always) noexcept;
 
+    /**
+        The per-note band phases of LFOs 2 to 4 are pulled toward their LFO's
+        phase after the render call in which this many samples have passed
+        since the last pull: after every call for host blocks of this size or
+        more, as if the block were this long for smaller ones.
+    */
+    static constexpr int bandLfoPullPeriod = 512;
+
     /** This voice's modulation vector for a sub-block starting at startSample of the host block. */
     void evaluateModulation (ModulationVector& mod, int startSample, int samplesRendered, float& gain);
+
+    /** The processor's values a voice reads, as one snapshot (the processor takes it once per block). */
+    static void takeParameterSnapshot (const TessavinAudioProcessor& processor, VoiceParamSnapshot& snapshot) noexcept;
+    /** Whether two snapshots agree in everything but the spectra (which are compared byte by byte apart). */
+    static bool sameVoiceSnapshot (const VoiceParamSnapshot& a, const VoiceParamSnapshot& b) noexcept;
+    /** Whether two snapshots' spectra agree byte by byte (a −0 against a 0 only costs a recomputation). */
+    static bool sameSpectra (const VoiceParamSnapshot& a, const VoiceParamSnapshot& b) noexcept;
 
 private:
     //==============================================================================
@@ -123,6 +139,15 @@ private:
         std::array<double, 3> lfoPhases {};
         std::array<std::array<double, PartialLayout::numPartials>, 3> bandLfoPhases {};
         int seed = 0;
+
+        // The band phases are pulled toward their LFO's phase once at least
+        // bandLfoPullPeriod samples have passed, not after every call. Since
+        // the last pull each band has moved by its ratio (as taken then) times
+        // its LFO's advance, over bandLfoSamples samples.
+        std::array<double, 3> bandLfoAdvance {};   ///< cycles
+        int bandLfoSamples = 0;
+        std::array<float, PartialLayout::numPartials> bandLfoRatios {};
+        std::uint64_t bandLfoLayoutSerial = 0;     ///< the processor's band layout serial the ratios are of
 
         double releaseClock = -1.0;   ///< samples since the key was released, −1 while held
         double noteClock = 0.0;       ///< samples since the note began
@@ -266,17 +291,22 @@ private:
 
     /**
         A sine LFO's value in every band, turned on from one sub-block to the
-        next within a render call: the bands' phases move by the same amount
-        every sub-block, so one rotation per band replaces evaluating the shape.
-        Each call starts from the shape's own values at the bands' phases.
+        next: the bands' phases move by the same amount every sub-block, so one
+        rotation per band replaces evaluating the shape. A shared LFO's chain
+        of turns starts from the shape's own values in every render call (its
+        phases move between calls); a per-note LFO's goes on into the next call
+        until its band phases are pulled (see NoteState::bandLfoAdvance), so
+        small host blocks evaluate the shape no more often than large ones.
+        A chain breaks where the rate, the bands' ratios or their positions change.
     */
     struct BandLfoTurn
     {
         alignas (64) PartialArray<float> sine {}, cosine {};          ///< of 2π · each band's phase
         alignas (64) PartialArray<float> turnSine {}, turnCosine {};  ///< the turn by one sub-block
         double turnIncrement = -1.0;                                   ///< the LFO's increment the turns are for
-        std::array<float, PartialLayout::numPartials> turnRatio {};    ///< and the bands' speed ratios
-        int heldIndex = -1;   ///< the sub-block start (samples) the values are for; −1 at a call's start
+        std::uint64_t turnLayoutSerial = 0;                            ///< and the band layout serial
+        int heldIndex = -1;        ///< the sub-block start (samples) the values are for; −1 for none
+        bool perNote = false;      ///< a per-note LFO's chain, counted from the last pull
     };
 
     /** What the per-sample preparation of a sub-block found. */
@@ -302,9 +332,6 @@ private:
     };
 
     //==============================================================================
-    void takeParameterSnapshot (VoiceParamSnapshot& snapshot) const noexcept;
-    /** Whether two snapshots agree in everything but the spectra (which are compared byte by byte apart). */
-    static bool sameVoiceSnapshot (const VoiceParamSnapshot& a, const VoiceParamSnapshot& b) noexcept;
     void computeVoiceParams (const VoiceParamSnapshot& q, const ModulationVector& mod, float volumeGain,
                              float morphOffset);
     // The steps of computeVoiceParams, one per part of the parameters it derives
@@ -336,8 +363,15 @@ private:
     /**
         Readies an LFO's sines for this sub-block (see BandLfoTurn); the caller
         adds them to the levels, turned on by one step when this returns true.
+        The bands' phases are ratio · advance + start + position; index counts
+        the sub-block's first sample (from the call's start for a shared LFO,
+        from the last pull for a per-note one); `followed`: a later sub-block
+        may turn on from this one.
     */
-    bool turnBandLfo (size_t lfo, double increment, const double* start, int index) noexcept;
+    bool turnBandLfo (size_t lfo, double increment, double advance, const double* start, int index, bool perNote,
+                      bool followed) noexcept;
+    /** Pulls the per-note band phases toward their LFOs' phases over the samples since the last pull. */
+    void pullBandLfoPhases() noexcept;
     void prepareMasterLfo (int hostStart, int length, int partialLimit);
     SubBlockPlan prepareSamples (int length, bool saveCpu) noexcept;
     // The steps of prepareSamples, one per quantity it prepares (inline, defined
@@ -377,6 +411,7 @@ private:
     const bool isTail;
     bool hasRendered = false;
     std::unique_ptr<Voice> tail;
+    bool tailFading = false;   ///< the tail may still fade: set by the hand-over, cleared once it has ended
     int fadeRemaining = 0;
     int fadeLength = 1;
     std::array<float, 2> lastOutput {};
@@ -385,10 +420,16 @@ private:
     bool paramsValid = false;
     bool shapeValid = false;
 
-    // Inputs the cached params were computed from, and whether this call's
-    // snapshot (and its spectra) differ from them.
-    VoiceParamSnapshot snapshot, cachedSnapshot;
+    // The processor's snapshot of this block; the inputs the cached params
+    // were computed from, and the snapshot serial they are known to agree
+    // with; and whether this call's snapshot (and its spectra) differ from them.
+    const VoiceParamSnapshot& snapshot;
+    VoiceParamSnapshot cachedSnapshot;
+    std::uint64_t cachedSnapshotSerial = 0;
     bool snapshotChanged = true, spectraChanged = true;
+    std::uint64_t bandDepthSerial = 0;   ///< the processor's band depth serial spectralDepths and bandLfoDepth hold
+    std::uint64_t envelopeSerial = 0;    ///< the processor's envelope serial the envelopes were last set at
+    int callSamples = 0;                 ///< the samples this render call asks for
     ModulationVector cachedMod {};
     float cachedVolumeGain = 1.0f, cachedMorphOffset = 0.0f;
     double cachedGlideFrequency = 0.0, cachedBendRatio = 0.0;

@@ -80,7 +80,8 @@ const float* TessavinAudioProcessor::getBandLfoFrame (int bandLimit) noexcept
 
         if (isSineLfoShape (masterLfoShape) && ! exact)
         {
-            fillTurnedSineFrame (start.data(), step.data(), first, paddedLast, blockLength, frame, bandLfoFrameStride);
+            fillTurnedSineFrame (start.data(), step.data(), first, paddedLast, blockLength, frame, bandLfoFrameStride,
+                                 bandLfoFrameTurns);
         }
         else
         {
@@ -157,7 +158,13 @@ void TessavinAudioProcessor::Voice::prepareBandLevels (const ModulationVector& m
     const auto& position = owner.blockBandLfoPosition;
 
     // Sine LFOs next to each other in the order are turned onto the levels in
-    // one pass; any other shape adds its values after those before it.
+    // one pass; any other shape adds its values after those before it. The
+    // cosines are needed only where a later sub-block may turn on from this
+    // one: one that follows in this call, or, for a per-note LFO, the next
+    // call's first while no pull comes between.
+    const bool followedInCall = samplesRendered + subBlockLength < callSamples;
+    const bool followedAfterCall = callSamples - samplesRendered == subBlockLength
+                                   && note.bandLfoSamples + callSamples < bandLfoPullPeriod;
     TurnedBandSines turned;
     const auto addTurned = [&]
     {
@@ -173,13 +180,18 @@ void TessavinAudioProcessor::Voice::prepareBandLevels (const ModulationVector& m
         if (depth == 0.0f)
             continue;
 
-        const double advance = (double) (lfo.perNote ? samplesRendered : hostStart) * lfo.phaseIncrement;
+        // A per-note LFO's bands have moved since their last pull by the calls
+        // before this one (note.bandLfoAdvance) and the samples of this call.
+        const double advance = lfo.perNote ? note.bandLfoAdvance[(size_t) k] + (double) samplesRendered * lfo.phaseIncrement
+                                           : (double) hostStart * lfo.phaseIncrement;
         const auto& start = lfo.perNote ? note.bandLfoPhases[(size_t) k] : owner.bandSharedLfoPhases[(size_t) k];
 
         if (isSineLfoShape (lfo.shapeCode) && ! exactBandLevels.load (std::memory_order_relaxed))
         {
-            const bool turn = turnBandLfo ((size_t) k, lfo.phaseIncrement, start.data(),
-                                           lfo.perNote ? samplesRendered : hostStart);
+            const int index = lfo.perNote ? note.bandLfoSamples + samplesRendered : hostStart;
+            const bool followed = followedInCall || (lfo.perNote && followedAfterCall);
+            const bool turn = turnBandLfo ((size_t) k, lfo.phaseIncrement, advance, start.data(), index, lfo.perNote,
+                                           followed);
             // One pass takes LFOs that all turn or all start afresh.
             if (turned.count > 0 && turn != turned.turn)
                 addTurned();
@@ -237,24 +249,31 @@ void TessavinAudioProcessor::Voice::setExactMasterLfo (bool exact) noexcept
     exactMasterLfo.store (exact, std::memory_order_relaxed);
 }
 
-bool TessavinAudioProcessor::Voice::turnBandLfo (size_t lfo, double increment, const double* start, int index) noexcept
+bool TessavinAudioProcessor::Voice::turnBandLfo (size_t lfo, double increment, double advance, const double* start,
+                                                 int index, bool perNote, bool followed) noexcept
 {
     auto& t = bandLfoTurns[lfo];
     const auto& ratio = owner.blockBandLfoSpeedRatio;
+    const auto layout = owner.blockBandLfoLayoutSerial;
 
     // One sub-block on, every band turns by its own step: sixteen turns in
-    // single precision stay within about 1e-6 of the shape.
-    const bool turn = t.heldIndex >= 0 && index == t.heldIndex + subBlockLength;
+    // single precision stay within about 1e-6 of the shape, and a chain has
+    // fewer than 2 · bandLfoPullPeriod / subBlockLength of them unless the
+    // call is longer. Within a call the rate and the layout hold; from one
+    // call to the next they must not have changed.
+    const bool turn = t.heldIndex >= 0 && index == t.heldIndex + subBlockLength && perNote == t.perNote
+                      && increment == t.turnIncrement && layout == t.turnLayoutSerial;
     if (! turn)
     {
-        // A call's first sub-block: the shape's values at the bands' phases
-        // (the cosine a quarter cycle on), and the turns when the rate or the
-        // ratios changed.
-        // Bitwise: a ratio that only looks different (−0, NaN) just works the turns out again.
-        if (increment != t.turnIncrement || std::memcmp (ratio.data(), t.turnRatio.data(), sizeof (ratio)) != 0)
+        // A chain's first sub-block: the shape's values at the bands' phases
+        // (the cosine a quarter cycle on, when a sub-block may turn on from
+        // it), and the turns when the rate or the layout changed (a layout
+        // that only looks different just works the turns out again).
+        t.perNote = perNote;
+        if (increment != t.turnIncrement || layout != t.turnLayoutSerial)
         {
             t.turnIncrement = increment;
-            t.turnRatio = ratio;
+            t.turnLayoutSerial = layout;
             for (size_t b = 0; b < (size_t) numPartials; ++b)
             {
                 const double angle = twoPi * (double) ratio[b] * (double) subBlockLength * increment;
@@ -263,7 +282,6 @@ bool TessavinAudioProcessor::Voice::turnBandLfo (size_t lfo, double increment, c
             }
         }
 
-        const double advance = (double) index * increment;
         alignas (64) std::array<double, numPartials> phases;
         alignas (64) std::array<double, numPartials> quarterOn;
         const auto& position = owner.blockBandLfoPosition;
@@ -273,7 +291,8 @@ bool TessavinAudioProcessor::Voice::turnBandLfo (size_t lfo, double increment, c
             quarterOn[b] = phases[b] + 0.25;
         }
         getLfoShapeValues (LfoShapes::sine, phases.data(), 0, 0, nullptr, t.sine.data(), numPartials);
-        getLfoShapeValues (LfoShapes::sine, quarterOn.data(), 0, 0, nullptr, t.cosine.data(), numPartials);
+        if (followed)
+            getLfoShapeValues (LfoShapes::sine, quarterOn.data(), 0, 0, nullptr, t.cosine.data(), numPartials);
     }
     t.heldIndex = index;
 

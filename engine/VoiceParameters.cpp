@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 using namespace PartialLayout;
@@ -24,16 +25,82 @@ namespace
 
     /** Set by the tests only (see setRecomputeVoiceParams). */
     std::atomic<bool> recomputeVoiceParams { false };
+
+    /** Puts a value read for this block into its block copy; true when it changed by a bit. */
+    bool take (float value, float& held) noexcept
+    {
+        // Compared as whole words: a library call per value would cost more than the rest of the block's reading.
+        std::uint32_t now, before;
+        std::memcpy (&now, &value, sizeof (now));
+        std::memcpy (&before, &held, sizeof (before));
+        held = value;
+        return now != before;
+    }
+
+    using BandValues = std::array<std::atomic<float>, TessavinIds::numBands>;
+    using BandCopy = std::array<float, TessavinIds::numBands>;
+
+    /** Takes two band arrays into their block copies, moving the serial when either changed by a bit. */
+    void takeBands (const BandValues& first, BandCopy& firstHeld, const BandValues& second, BandCopy& secondHeld,
+                    std::uint64_t& serial) noexcept
+    {
+        bool moved = false;
+        for (size_t band = 0; band < (size_t) TessavinIds::numBands; ++band)
+        {
+            moved |= take (first[band].load(), firstHeld[band]);
+            moved |= take (second[band].load(), secondHeld[band]);
+        }
+        if (moved)
+            ++serial;
+    }
 }
 
-void TessavinAudioProcessor::Voice::takeParameterSnapshot (VoiceParamSnapshot& q) const noexcept
+void TessavinAudioProcessor::takeBandLfoLayout() noexcept
 {
-    const auto& b = owner.bound;
+    takeBands (bandLfoPosition, blockBandLfoPosition, bandLfoSpeedRatio, blockBandLfoSpeedRatio,
+               blockBandLfoLayoutSerial);
+}
+
+void TessavinAudioProcessor::prepareVoiceBlockData() noexcept
+{
+    // The band depths, and a serial that moves whenever one changes by a bit,
+    // so that a voice takes them (and compares them with its own) only then.
+    takeBands (bandLfoDepth, blockBandLfoDepth, bandSpectralDepth, blockBandSpectralDepth, blockBandDepthSerial);
+
+    // The envelopes' times: a voice sets its envelopes afresh only when they moved.
+    const auto& b = bound;
+    const BoundParameters::Value times[] = {
+        b.attack, b.decay, b.sustain, b.release,
+        b.filterAttack, b.filterDecay, b.filterSustain, b.filterRelease,
+        b.env[0].attack, b.env[0].decay, b.env[0].sustain, b.env[0].release,
+        b.env[1].attack, b.env[1].decay, b.env[1].sustain, b.env[1].release,
+    };
+    static_assert (std::size (times) == std::tuple_size<decltype (blockEnvelopeTimes)>::value);
+    bool timesMoved = false;
+    for (size_t i = 0; i < blockEnvelopeTimes.size(); ++i)
+        timesMoved |= take (load (times[i]), blockEnvelopeTimes[i]);
+    if (timesMoved)
+        ++blockEnvelopeSerial;
+
+    // The voices' snapshot, whose serial moves whenever a voice's comparison
+    // would find it changed: equal to the last block's, it is equal to every
+    // earlier one back to the serial's last move.
+    VoiceParamSnapshot next;
+    Voice::takeParameterSnapshot (*this, next);
+    if (! Voice::sameSpectra (next, blockVoiceSnapshot) || ! Voice::sameVoiceSnapshot (next, blockVoiceSnapshot))
+        ++blockVoiceSnapshotSerial;
+    blockVoiceSnapshot = next;
+}
+
+void TessavinAudioProcessor::Voice::takeParameterSnapshot (const TessavinAudioProcessor& processor,
+                                                           VoiceParamSnapshot& q) noexcept
+{
+    const auto& b = processor.bound;
 
     for (size_t p = 0; p < (size_t) numPartials; ++p)
     {
         q.levelsA[p] = load (b.harmonic[p]) * 0.01f;
-        q.levelsB[p] = owner.levelsB[p].load();
+        q.levelsB[p] = processor.levelsB[p].load();
     }
 
     q.morph = load (b.morph);
@@ -59,6 +126,12 @@ void TessavinAudioProcessor::Voice::takeParameterSnapshot (VoiceParamSnapshot& q
     q.lfoDepthB = load (b.lfo[0].depthB);
     q.lfoMorph = load (b.lfo[0].morph);
     q.bulkModeFree = load (b.bulkMode) > 0.5f;
+}
+
+bool TessavinAudioProcessor::Voice::sameSpectra (const VoiceParamSnapshot& a, const VoiceParamSnapshot& b) noexcept
+{
+    return std::memcmp (a.levelsA.data(), b.levelsA.data(), sizeof (a.levelsA)) == 0
+        && std::memcmp (a.levelsB.data(), b.levelsB.data(), sizeof (a.levelsB)) == 0;
 }
 
 bool TessavinAudioProcessor::Voice::sameVoiceSnapshot (const VoiceParamSnapshot& a, const VoiceParamSnapshot& b) noexcept

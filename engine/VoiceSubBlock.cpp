@@ -61,6 +61,7 @@ int TessavinAudioProcessor::Voice::renderSubBlock (juce::AudioBuffer<float>& buf
         if (snapshotChanged)
         {
             cachedSnapshot = snapshot;
+            cachedSnapshotSerial = owner.blockVoiceSnapshotSerial;
             snapshotChanged = false;
             spectraChanged = false;
         }

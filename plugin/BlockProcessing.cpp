@@ -1,4 +1,5 @@
 #include "engine/ModulationMatrix.h"
+#include "engine/dsp/BandPhases.h"
 #include "plugin/TessavinAudioProcessor.h"
 
 #include <cmath>
@@ -31,15 +32,11 @@ namespace
     /** The master LFO follows the host only while nothing scales its rate. */
     constexpr double unmodulatedRateTolerance = 1.0e-4;
 
-    /** A phase correction of at most half a cycle either way. */
-    double wrap (double d) noexcept
+    /** The pull of a block of numSamples, kept while the block length and the rate hold. */
+    double pullFactor (Processor& p, int numSamples, double sampleRate) noexcept
     {
-        return d - std::round (d);
-    }
-
-    double pullFactor (int numSamples, double sampleRate) noexcept
-    {
-        return 1.0 - std::exp (-(double) numSamples / (sampleRate * phasePullSeconds));
+        return p.blockPullFactor.get ({ (double) numSamples, sampleRate }, [] (const std::array<double, 2>& in)
+                                      { return 1.0 - std::exp (-in[0] / (in[1] * phasePullSeconds)); });
     }
 
     int shapeCodeOf (const std::atomic<float>* waveform) noexcept
@@ -286,7 +283,7 @@ namespace
         p.applyPlannedLfoModulation (mod, gain, values);
 
         const float octaves = 2.0f * juce::jlimit (-1.0f, 1.0f, mod[modMasterLfoSpeed]);
-        p.masterLfoRate = padRate * std::pow (2.0, (double) octaves);
+        p.masterLfoRate = padRate * p.masterRateOctaves.get (octaves, [] (float o) { return std::pow (2.0, (double) o); });
         return mod;
     }
 
@@ -339,7 +336,8 @@ namespace
     /** Master volume, ramped linearly across the block from the previous block's gain. */
     void applyMasterVolume (Processor& p, juce::AudioBuffer<float>& buffer, int numSamples)
     {
-        const float target = std::pow (10.0f, 0.05f * load (p.bound.masterVolume));
+        const float target = p.masterVolumeGain.get (load (p.bound.masterVolume),
+                                                     [] (float decibels) { return std::pow (10.0f, 0.05f * decibels); });
         const float start = p.masterGain;
         p.masterGain = target;
 
@@ -361,16 +359,19 @@ namespace
     void advancePhases (Processor& p, int numSamples, double sampleRate, bool frozen)
     {
         const auto& ratio = p.blockBandLfoSpeedRatio;
-        const double pull = pullFactor (numSamples, sampleRate);
+        const double pull = pullFactor (p, numSamples, sampleRate);
 
         const double masterAdvance = frozen ? 0.0 : numSamples * p.masterLfoRate / sampleRate;
         p.masterLfoPhase += masterAdvance;
 
+        // The master LFO's band phases are published for the editor one by one:
+        // moved in a copy, each stored without a fence.
+        std::array<double, numBands> bandPhases;
         for (size_t j = 0; j < numBands; ++j)
-        {
-            const double q = p.bandLfoPhases[j].load() + ratio[j] * masterAdvance;
-            p.bandLfoPhases[j].store (q + wrap (ratio[j] * p.masterLfoPhase - q) * pull);
-        }
+            bandPhases[j] = p.bandLfoPhases[j].load (std::memory_order_relaxed);
+        BandPhases::pull (bandPhases.data(), ratio.data(), p.masterLfoPhase, masterAdvance, pull, (int) numBands);
+        for (size_t j = 0; j < numBands; ++j)
+            p.bandLfoPhases[j].store (bandPhases[j], std::memory_order_relaxed);
 
         for (size_t k = 0; k < 3; ++k)
         {
@@ -378,13 +379,7 @@ namespace
             const double advance = frozen ? 0.0 : numSamples * state.phaseIncrement;
             const double shared = state.phase + advance;
             p.sharedLfoPhases[k].store (shared);
-
-            for (size_t j = 0; j < numBands; ++j)
-            {
-                auto& phase = p.bandSharedLfoPhases[k][j];
-                const double q = phase + ratio[j] * advance;
-                phase = q + wrap (ratio[j] * shared - q) * pull;
-            }
+            BandPhases::pull (p.bandSharedLfoPhases[k].data(), ratio.data(), shared, advance, pull, (int) numBands);
         }
     }
 
@@ -454,22 +449,20 @@ void TessavinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     const bool jumped = readTransport (*this, numSamples, sampleRate);
     updatePerformance (midi, numSamples);
 
-    // One read of the band positions and rate ratios serves the whole block.
-    for (size_t j = 0; j < numBands; ++j)
-    {
-        blockBandLfoPosition[j] = bandLfoPosition[j].load();
-        blockBandLfoSpeedRatio[j] = bandLfoSpeedRatio[j].load();
-    }
-
     const double freeze = lfoPhaseFreeze.load();
     const bool frozen = freeze >= 0.0;
+    const bool following = hostPosition.valid && ! frozen;
+
+    // The band positions and rate ratios are read with the master LFO's block
+    // data; frozen phases and phases following the host need them before.
+    if (frozen || following)
+        takeBandLfoLayout();
 
     if (frozen)
         freezePhases (*this, freeze);
 
     // After a jump synced phases snap to the host; otherwise they are pulled gently.
-    const double pull = jumped ? 1.0 : pullFactor (numSamples, sampleRate);
-    const bool following = hostPosition.valid && ! frozen;
+    const double pull = jumped ? 1.0 : pullFactor (*this, numSamples, sampleRate);
 
     if (following)
         syncSharedLfos (*this, jumped, pull);

@@ -11,12 +11,14 @@
 
 #include "engine/AuditionPlayers.h"
 #include "engine/dsp/FxChain.h"
+#include "engine/dsp/KeptValue.h"
 #include "engine/KeyboardArpeggiator.h"
 #include "engine/dsp/Lfo.h"
 #include "engine/Modulation.h"
 #include "engine/dsp/OutputLimiter.h"
 #include "engine/dsp/SoundCut.h"
 #include "engine/dsp/SpectralShape.h"
+#include "engine/dsp/VoiceMaths.h"
 #include "plugin/BoundParameters.h"
 #include "plugin/ParameterLayout.h"
 #include "plugin/PresetLibrary.h"
@@ -339,6 +341,12 @@ public:
     /** Prepares the per-block master-LFO data and band snapshots the voices read; call before rendering. */
     void prepareMasterLfoBlockData (int numSamples) noexcept;
 
+    /** The block's band depths and parameter snapshot the voices read, with their serials; prepareMasterLfoBlockData runs it. */
+    void prepareVoiceBlockData() noexcept;
+
+    /** Reads the bands' LFO positions and speed ratios into their block snapshots, moving their serial on a change. */
+    void takeBandLfoLayout() noexcept;
+
     //==============================================================================
     // LFOs, modulation and the performance pad as the editor sees them (any thread).
 
@@ -446,9 +454,11 @@ public:
     std::array<LfoModState, 3> lfoModStates {};
     std::array<std::array<double, TessavinIds::numBands>, 3> bandSharedLfoPhases {};
 
-    // Block snapshots of the band arrays, first group.
+    // Block snapshots of the band arrays, first group, and a serial that
+    // moves whenever either changes by a bit.
     std::array<float, TessavinIds::numBands> blockBandLfoPosition {};
     std::array<float, TessavinIds::numBands> blockBandLfoSpeedRatio {};
+    std::uint64_t blockBandLfoLayoutSerial = 1;
 
     /** Each band's "Band Levels" modulation, published for the harmonic bank. */
     std::array<std::atomic<float>, TessavinIds::numBands> bandLfoMod {};
@@ -512,6 +522,13 @@ public:
 
     float masterGain = 1.0f;
 
+    // Per-block values kept while their inputs rest: the LFO phases' pull over
+    // a block (by its length and the rate), the master volume's gain and the
+    // master LFO rate's factor for its modulation in octaves.
+    KeptValue<std::array<double, 2>, double> blockPullFactor;
+    KeptValue<float, float> masterVolumeGain;
+    KeptValue<float, double> masterRateOctaves;
+
     // Master LFO under the pad.
     float masterLfoBasePosition = 0.0f;
     double masterLfoRateMin = 0.05, masterLfoRateMax = 10.0;
@@ -541,10 +558,21 @@ public:
     std::vector<BandLfoFrameRow> bandLfoFrame;
     std::array<bool, TessavinIds::numBands> bandLfoFrameFilled {};
     int bandLfoFrameLimit = 0;   ///< the bands below it are complete in this block's frame
+    TurnedSineSteps bandLfoFrameTurns;   ///< the sine frame's turns per column, kept while the steps hold
 
-    // Block snapshots of the band arrays, second group.
+    // Block snapshots of the band arrays, second group, and a serial that
+    // moves whenever either changes by a bit.
     std::array<float, TessavinIds::numBands> blockBandLfoDepth {};
     std::array<float, TessavinIds::numBands> blockBandSpectralDepth {};
+    std::uint64_t blockBandDepthSerial = 1;
+
+    /** The voices' parameters for this block, and a serial that moves whenever they change. */
+    VoiceParamSnapshot blockVoiceSnapshot;
+    std::uint64_t blockVoiceSnapshotSerial = 1;
+
+    /** The four envelopes' attack, decay, sustain and release of this block, and a serial that moves with them. */
+    std::array<float, 16> blockEnvelopeTimes {};
+    std::uint64_t blockEnvelopeSerial = 1;
 
     int masterLfoShape = 1;
     int blockLength = 0;

@@ -158,6 +158,8 @@ void CompressorStage::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
     gainReduction = 0.0f;
+    attackCoefficient.forget();
+    releaseCoefficient.forget();
     amount.prepare (sampleRate, 0.02);
     mix.prepare (sampleRate, 0.02);
 }
@@ -180,7 +182,8 @@ void CompressorStage::process (juce::AudioBuffer<float>& buffer, int numChannels
         return;
     }
 
-    const float release = (float) std::exp (-1.0 / (releaseMs * 0.001 * sampleRate));
+    // The time constants' coefficients, kept while the times rest.
+    const float release = releaseCoefficient.get (releaseMs, [this] (float ms) { return timeCoefficient (ms); });
 
     const float* inputs[2] = { buffer.getReadPointer (0), buffer.getReadPointer (numChannels >= 2 ? 1 : 0) };
     if (! amount.isRamping() && ! mix.isRamping() && isExactlySilent (inputs, numChannels >= 2 ? 2 : 1, numSamples))
@@ -189,7 +192,7 @@ void CompressorStage::process (juce::AudioBuffer<float>& buffer, int numChannels
         return;
     }
 
-    const float attack = (float) std::exp (-1.0 / (attackMs * 0.001 * sampleRate));
+    const float attack = attackCoefficient.get (attackMs, [this] (float ms) { return timeCoefficient (ms); });
     float* left = buffer.getWritePointer (0);
     float* right = numChannels >= 2 ? buffer.getWritePointer (1) : nullptr;
 
@@ -209,7 +212,7 @@ void CompressorStage::process (juce::AudioBuffer<float>& buffer, int numChannels
     {
         for (int i = 0; i < numSamples; ++i)
         {
-            const float c = g < 0.0f ? (float) std::exp (-1.0 / (attackMs * 0.001 * sampleRate)) : release;
+            const float c = g < 0.0f ? attackCoefficient.get (attackMs, [this] (float ms) { return timeCoefficient (ms); }) : release;
             g = (1.0f - c) * 0.0f + c * g;
         }
         if (clearsQuietTails && std::abs (g) < FxIdleTracker::threshold)
@@ -224,7 +227,7 @@ void CompressorStage::process (juce::AudioBuffer<float>& buffer, int numChannels
     // around the one recursion, the reduction's attack and release.
     float level[stretch], mixes[stretch], reduction[stretch];
     float targets[stretch], attackTargets[stretch], releaseTargets[stretch];
-    const CompressorCurve curve = makeCompressorCurve (amount.getCurrentValue(), slope);
+    const CompressorCurve curve = steadyCurve.get (amount.getCurrentValue(), [] (float a) { return makeCompressorCurve (a, slope); });
     float g = gainReduction;
 
     for (int start = 0; start < numSamples; start += stretch)

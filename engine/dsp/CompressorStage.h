@@ -2,7 +2,10 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cmath>
+
 #include "engine/dsp/FxChainIdle.h"
+#include "engine/dsp/KeptValue.h"
 #include "engine/dsp/ParameterSmoother.h"
 
 /** Threshold, soft-knee edges (dB) and makeup gain (linear) for one amount setting. */
@@ -59,9 +62,14 @@ private:
     inline void compressSteadyAmount (float* left, float* right, int numSamples, float attack, float release) noexcept;
     /** Compresses while the amount ramps: the curve is made anew for every sample. */
     inline void compressMovingAmount (float* left, float* right, int numSamples, float attack, float release) noexcept;
+    /** The one-pole coefficient of a time constant in milliseconds, at this sample rate. */
+    float timeCoefficient (float ms) const noexcept { return (float) std::exp (-1.0 / (ms * 0.001 * sampleRate)); }
 
     double sampleRate = 44100.0;
     float gainReduction = 0.0f;
+    // The coefficients of the attack and release times (at this sample rate) and the amount's curve.
+    KeptValue<float, float> attackCoefficient, releaseCoefficient;
+    KeptValue<float, CompressorCurve> steadyCurve;
     LinearSmoother amount, mix;
     bool clearsQuietTails = true;
 };

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <immintrin.h>
 #include <type_traits>
 
@@ -433,38 +434,81 @@ void fillPlainLfoFrame (int shapeCode, const double* start, const double* step, 
 void fillTurnedSineFrame (const double* start, const double* step, int first, int last, int length, float* frame,
                           int rowStride) noexcept
 {
+    TurnedSineSteps steps;
+    fillTurnedSineFrame (start, step, first, last, length, frame, rowStride, steps);
+}
+
+void fillTurnedSineFrame (const double* start, const double* step, int first, int last, int length, float* frame,
+                          int rowStride, TurnedSineSteps& steps) noexcept
+{
     if (first >= last || length <= 0)
         return;
 
     // Turning follows the phases only while they stay where the shape reads
     // them exactly; anything else (not finite, or past largestPhase within
-    // the frame) takes the shape's own values.
+    // the frame) takes the shape's own values. One pass over every column.
+    int outside = 0;
     for (int b = first; b < last; ++b)
     {
         const double reach = std::abs (start[b]) + std::abs (step[b]) * (double) length;
-        if (! (reach < largestPhase * 1.0e-3))
-        {
-            fillPlainLfoFrame (LfoShapes::sine, start, step, first, last, length, frame, rowStride);
-            return;
-        }
+        outside |= reach < largestPhase * 1.0e-3 ? 0 : 1;
+    }
+    if (outside != 0)
+    {
+        fillPlainLfoFrame (LfoShapes::sine, start, step, first, last, length, frame, rowStride);
+        return;
     }
 
-    // Each column's first row and its turn per row from the library's sine in
-    // double precision: a double turn drifts by about 1e-16 a row, so the rows
-    // stay the true sine, rounded once to float, for any frame length.
+    // Each column's first row and its turn per row in double precision, the
+    // first rows by one vector pass, the turns from the library's sine: a
+    // double turn drifts by about 1e-16 a row, so the rows stay the true sine,
+    // rounded once to float, for any frame length.
     constexpr int most = 64;
-    alignas (64) double sine[most], cosine[most], turnSine[most], turnCosine[most];
+    alignas (64) double phases[most], sine[most], cosine[most], turnSine[most], turnCosine[most];
     for (int at = first; at < last; at += most)
     {
         const int count = std::min (most, last - at);
-        for (int j = 0; j < count; ++j)
+        const int padded = (count + 3) / 4 * 4;   // whole vectors in either build
+        std::copy (start + at, start + at + count, phases);
+        std::fill (phases + count, phases + padded, 0.0);
+        if (useAvx2())
+            avx2Build::sinesAndCosinesAtPhases (phases, sine, cosine, padded);
+        else
+            baselineBuild::sinesAndCosinesAtPhases (phases, sine, cosine, padded);
+
+        // Every column's step as the frame before had it: the kept turns at once.
+        const bool allKept = at + count <= TurnedSineSteps::columns
+                             && std::all_of (steps.valid.begin() + at, steps.valid.begin() + at + count, [] (bool v) { return v; })
+                             && std::memcmp (step + at, steps.step.data() + at, sizeof (double) * (size_t) count) == 0;
+        if (allKept)
         {
-            const double angle = juce::MathConstants<double>::twoPi * cyclePosition (start[at + j]);
-            const double turn = juce::MathConstants<double>::twoPi * (step[at + j] - floorOf (step[at + j]));
-            sine[j] = std::sin (angle);
-            cosine[j] = std::cos (angle);
+            std::copy (steps.sine.begin() + at, steps.sine.begin() + at + count, turnSine);
+            std::copy (steps.cosine.begin() + at, steps.cosine.begin() + at + count, turnCosine);
+        }
+
+        for (int j = 0; j < (allKept ? 0 : count); ++j)
+        {
+            // The steps hold while the rate and the ratios do: their turns are kept.
+            const int column = at + j;
+            const double s = step[column];
+            const bool kept = column < TurnedSineSteps::columns;
+            if (kept && steps.valid[(size_t) column] && std::memcmp (&s, &steps.step[(size_t) column], sizeof (s)) == 0)
+            {
+                turnSine[j] = steps.sine[(size_t) column];
+                turnCosine[j] = steps.cosine[(size_t) column];
+                continue;
+            }
+
+            const double turn = juce::MathConstants<double>::twoPi * (s - floorOf (s));
             turnSine[j] = std::sin (turn);
             turnCosine[j] = std::cos (turn);
+            if (kept)
+            {
+                steps.step[(size_t) column] = s;
+                steps.sine[(size_t) column] = turnSine[j];
+                steps.cosine[(size_t) column] = turnCosine[j];
+                steps.valid[(size_t) column] = true;
+            }
         }
 
         if (useAvx2())

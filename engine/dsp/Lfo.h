@@ -123,6 +123,22 @@ void fillTurnedSineFrame (const double* start, const double* step, int first, in
                           int rowStride) noexcept;
 
 /**
+    The turns fillTurnedSineFrame works out per column (the sine and cosine
+    of each step), kept from one frame to the next: a column whose step is
+    the same, bit for bit, takes its turn from here instead of the library.
+*/
+struct TurnedSineSteps
+{
+    static constexpr int columns = 64;   ///< columns from 0 up to this are kept
+    std::array<double, columns> step {}, sine {}, cosine {};
+    std::array<bool, columns> valid {};
+};
+
+/** fillTurnedSineFrame, keeping the columns' turns in `steps` (the same frame, bit for bit). */
+void fillTurnedSineFrame (const double* start, const double* step, int first, int last, int length, float* frame,
+                          int rowStride, TurnedSineSteps& steps) noexcept;
+
+/**
     One point of a drawn or stepped LFO shape. The editor writes points while
     the audio thread reads them, one point at a time: a relaxed 32-bit atomic
     is never torn and costs a plain load.

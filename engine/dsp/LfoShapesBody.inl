@@ -500,6 +500,54 @@ void turnOntoBands (const TurnedBandSines& lfos, const float* bandDepth, float* 
 // Sines turned row by row (see fillTurnedSineFrame).
 
 /**
+    sin (2πc) and cos (2πc) in double precision, c the place of each phase in
+    its cycle (cyclePosition), within about one unit in the last place; count
+    a multiple of lanes. The nearest quarter cycle q/4 is taken off exactly
+    (c − q/4 is exact for |c − q/4| ≤ 1/8), the rest, at most π/4, goes
+    through the minimax series of the sine and the cosine, and the quarter
+    swaps and signs the results. The same operations in every build, none
+    fused: the same bits.
+*/
+void sinesAndCosinesAtPhases (const double* phases, double* sines, double* cosines, int count) noexcept
+{
+    constexpr double shifter = 6755399441055744.0;   // 1.5 · 2^52: adding it rounds to a whole number
+    for (int k = 0; k < count; k += lanes)
+    {
+        const D c = cyclePositions (loadD (phases + k));
+        const D shifted = c * 4.0 + shifter;
+        const D q = shifted - shifter;
+        const D x = (c - q * 0.25) * (2.0 * juce::MathConstants<double>::pi);
+        const D z = x * x;
+
+        D ps = z * 1.58962301576546568060e-10 - 2.50507477628578072866e-8;
+        ps = ps * z + 2.75573136213857245213e-6;
+        ps = ps * z - 1.98412698295895385996e-4;
+        ps = ps * z + 8.33333333332211858878e-3;
+        ps = ps * z - 1.66666666666666307295e-1;
+        const D sineOfX = x + x * z * ps;
+
+        D pc = z * -1.13585365213876817300e-11 + 2.08757008419747316778e-9;
+        pc = pc * z - 2.75573141792967388112e-7;
+        pc = pc * z + 2.48015872888517045348e-5;
+        pc = pc * z - 1.38888888888730564116e-3;
+        pc = pc * z + 4.16666666666665929218e-2;
+        const D cosineOfX = 1.0 - 0.5 * z + z * z * pc;
+
+        // The quarter q mod 4 (in the sum's low bits): odd ones swap sine and
+        // cosine; the sine is negative in quarters 2 and 3, the cosine in 1 and 2.
+        const DM quarter = (DM) shifted & 3;
+        const DM swap = -(quarter & 1);
+        const DM sineSign = (quarter & 2) << 62;
+        const DM cosineSign = ((quarter + 1) & 2) << 62;
+        const DM sineBits = (DM) sineOfX, cosineBits = (DM) cosineOfX;
+        const D s = (D) (((sineBits & ~swap) | (cosineBits & swap)) ^ sineSign);
+        const D co = (D) (((cosineBits & ~swap) | (sineBits & swap)) ^ cosineSign);
+        __builtin_memcpy (sines + k, &s, sizeof (s));
+        __builtin_memcpy (cosines + k, &co, sizeof (co));
+    }
+}
+
+/**
     n vectors of columns from b on: each row stores the sines, then turns every
     (sine, cosine) by its step. The n chains of turns are independent, so the
     processor overlaps them; there is no multiply-add, so every build rounds

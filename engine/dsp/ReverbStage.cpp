@@ -146,14 +146,15 @@ bool ReverbStage::process (juce::AudioBuffer<float>& send, int numSamples, const
         previousMode = mode;
     }
 
-    // The reverb glides its own gains over 10 ms after a change; a stage only
-    // sleeps through blocks in which nothing changed.
+    // The reverb glides its own gains over 10 ms after a change (and is told
+    // only then); a stage only sleeps through blocks in which nothing changed.
     const auto parameters = makeReverbParameters (settings);
     const auto& previous = reverb.getParameters();
     const bool parametersChanged = parameters.roomSize != previous.roomSize || parameters.damping != previous.damping
                                 || parameters.wetLevel != previous.wetLevel || parameters.dryLevel != previous.dryLevel
                                 || parameters.width != previous.width || parameters.freezeMode != previous.freezeMode;
-    reverb.setParameters (parameters);
+    if (parametersChanged)
+        reverb.setParameters (parameters);
 
     const float preDelayTarget = juce::jlimit (0.0f, maxPreDelaySamples,
                                                (float) (settings.preDelayMs * 0.001 * sampleRate));

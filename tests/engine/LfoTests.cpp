@@ -885,6 +885,51 @@ TEST (LfoBatch, ATurnedSineFrameStaysWithinRoundingOfTheShapeAtAnyLength)
     }
 }
 
+TEST (LfoBatch, ATurnedSineFramesFirstRowIsTheTrueSineRoundedOnce)
+{
+    // The first row of each column is the column's start sine, worked out in
+    // double precision: rounded to float it must be the true sine at the
+    // phase's place in its cycle rounded once, but where the double lies
+    // within a few units of a float's rounding edge; never a float step away. Phases from all four quarters
+    // of the cycle, their edges, and far from 0; in every build.
+    constexpr int columns = 64, rounds = 64;
+    std::vector<double> starts;
+    juce::Random random (11);
+    for (int i = 0; i < columns * rounds; ++i)
+    {
+        const double quarterEdge = 0.125 * (double) (i % 9);   // the quarters' middles and edges
+        starts.push_back (i % 4 == 0 ? quarterEdge + (random.nextDouble() - 0.5) * 1.0e-9
+                                     : (random.nextDouble() - 0.5) * (i % 3 == 0 ? 2000.0 : 4.0));
+    }
+
+    for (const auto set : supportedSets())
+    {
+        const ScopedInstructionSet chosen (set);
+        int roundedOnce = 0;
+        for (int r = 0; r < rounds; ++r)
+        {
+            const std::array<double, columns> step {};
+            std::array<float, columns> row {};
+            fillTurnedSineFrame (starts.data() + r * columns, step.data(), 0, columns, 1, row.data(), columns);
+
+            for (int b = 0; b < columns; ++b)
+            {
+                // The phase's place in its cycle as the shape takes it, then the true sine there.
+                const double phase = starts[(size_t) (r * columns + b)];
+                const double c = phase - std::floor (phase) < 1.0 ? phase - std::floor (phase) : 0.0;
+                const long double truth = std::sin (2.0L * 3.141592653589793238462643383279502884L * (long double) c);
+                const float once = (float) truth;
+                const float below = std::nextafter (once, -2.0f), above = std::nextafter (once, 2.0f);
+                const float value = row[(size_t) b];
+                ASSERT_TRUE (value == once || value == below || value == above)
+                    << nameOf (set) << ", phase " << phase << ": " << value << " against " << (double) truth;
+                roundedOnce += value == once ? 1 : 0;
+            }
+        }
+        EXPECT_GE (roundedOnce, columns * rounds - 4) << nameOf (set);
+    }
+}
+
 TEST (LfoBatch, ATurnedSineFrameTakesTheShapeWherePhasesAreNotOrdinary)
 {
     // A column the turns would not follow (not finite, or so far out that the

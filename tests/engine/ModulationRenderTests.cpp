@@ -1,3 +1,4 @@
+#include "engine/Voice.h"
 #include "engine/dsp/Lfo.h"
 #include "tests/AllocationCounter.h"
 #include "tests/RenderFixture.h"
@@ -227,6 +228,62 @@ TEST (ModulationRender, PerNoteLfosStartWithTheirNoteAndSharedOnesRunOnTheirOwn)
         EXPECT_NEAR (one.amplitudeAt (out, 0.6, second, 4800), perNote ? plainLevel : 0.0, 0.002);
         EXPECT_NEAR (one.amplitudeAt (out, 1.1, second, 4800), perNote ? 0.0 : plainLevel, 0.002);
     }
+}
+
+TEST (ModulationRender, PerNoteBandSinesInSmallBlocksFollowTheirPhases)
+{
+    // A per-note sine LFO on "Band Levels" in blocks of 32 samples (one
+    // sub-block each), its band's value published after every block. The
+    // voice turns the band's sine on from one call to the next; evaluated
+    // at the band's phase in every sub-block instead (the accuracy tests'
+    // exact form), the values must agree, also after the rate, the band's
+    // speed ratio and its position change between blocks. The ratio changes
+    // 256 samples after the band phases were last pulled toward the LFO's:
+    // the band goes on from where the old ratio took it, as far in the block
+    // as its speed takes it and no further.
+    constexpr int blocks = 300, ratioBlock = 40, rateBlock = 90, positionBlock = 150;
+    const auto render = [] (bool exact)
+    {
+        struct ExactBandLevels
+        {
+            explicit ExactBandLevels (bool on) { TessavinAudioProcessor::Voice::setExactBandLevels (on); }
+            ~ExactBandLevels() { TessavinAudioProcessor::Voice::setExactBandLevels (false); }
+        } scoped (exact);
+
+        OnePartial one (32);
+        one.set ("lfo2Mode", 1.0f);
+        one.set ("lfo2Speed", 2.0f);
+        one.route ("lfo2", 1, modBandLevels, 1.0f);
+        auto& p = one.fixture.processor;
+        p.setBandLfoDepth (0, 1.0f);
+
+        std::vector<float> values;
+        int block = 0;
+        one.fixture.render (blocks * 32, noteA4(), [&]
+        {
+            values.push_back (p.bandLfoMod[0].load());
+            ++block;
+            if (block == ratioBlock)
+                p.setBandLfoSpeed (0, 1.0f);   // ratio 2
+            if (block == rateBlock)
+                one.set ("lfo2Speed", 5.0f);
+            if (block == positionBlock)
+                p.setBandLfoPosition (0, 0.3f);
+        });
+        return values;
+    };
+
+    const auto turned = render (false), exact = render (true);
+    ASSERT_EQ (turned.size(), (size_t) blocks);
+    ASSERT_EQ (exact.size(), (size_t) blocks);
+
+    for (int i = 0; i < blocks; ++i)
+        EXPECT_NEAR (turned[(size_t) i], exact[(size_t) i], 1.0e-5f) << "block " << i;
+
+    // From the last block at ratio 1 to the first at ratio 2 the band moves by one block at ratio 1.
+    const auto i = (size_t) ratioBlock;
+    EXPECT_LE (std::abs (turned[i] - turned[i - 1]), twoPi * 2.0 * 32.0 / rate + 1.0e-5);
+    EXPECT_GT (std::abs (turned[i] - turned[i - 1]), 0.5 * twoPi * 2.0 * 32.0 / rate) << "the band moves";
 }
 
 TEST (ModulationRender, APadMoveRampsOverTwentyMilliseconds)

@@ -74,12 +74,27 @@ namespace
         effectsOff (f);
     }
 
+    /** The steady full load with LFOs 2 to 4 fast and at full depth on the band levels, shared or per note. */
+    void fastBandLfos (RenderFixture& f, bool perNote)
+    {
+        fullLoad (f, false);
+        const float speeds[] = { 4.7f, 7.3f, 10.0f };
+        for (int k = 0; k < 3; ++k)
+        {
+            const auto prefix = "lfo" + juce::String (k + 2);
+            f.setParameter (prefix + "Mode", perNote ? 1.0f : 0.0f);
+            f.setParameter (prefix + "Speed", speeds[k]);
+            f.setParameter (prefix + "Depth1", 1.0f);
+        }
+    }
+
     struct AccuracyCase
     {
         std::string name;
         std::function<void (RenderFixture&)> setUp;
         std::vector<int> notes;
         double seconds = 2.0;
+        int block = 512;   ///< the host's block size
     };
 
     std::vector<AccuracyCase> accuracyCases()
@@ -114,6 +129,10 @@ namespace
             chord.push_back (36 + i);
         cases.push_back ({ "full-load chord, steady", [] (RenderFixture& f) { fullLoad (f, false); }, chord });
         cases.push_back ({ "full-load chord, moving", [] (RenderFixture& f) { fullLoad (f, true); }, chord });
+        // Small host blocks: the per-note LFOs' band sines turn on from one
+        // render call to the next.
+        cases.push_back ({ "full-load chord, steady, blocks of 32", [] (RenderFixture& f) { fullLoad (f, false); }, chord,
+                           2.0, 32 });
         // The shape swept fast: the spectral envelope's corners fall inside
         // sub-blocks, and between them a narrow formant crosses more than a band
         // per sub-block while the edge and the slope move. Gains taken on a line
@@ -134,18 +153,10 @@ namespace
                                for (auto& depth : f.processor.bandSpectralDepth)
                                    depth.store (1.0f);
                            }, { 40, 52 } });
-        cases.push_back ({ "LFOs 2 to 4 shared and fast on the band levels", [] (RenderFixture& f)
-                           {
-                               fullLoad (f, false);
-                               const float speeds[] = { 4.7f, 7.3f, 10.0f };
-                               for (int k = 0; k < 3; ++k)
-                               {
-                                   const auto prefix = "lfo" + juce::String (k + 2);
-                                   f.setParameter (prefix + "Mode", 0.0f);
-                                   f.setParameter (prefix + "Speed", speeds[k]);
-                                   f.setParameter (prefix + "Depth1", 1.0f);
-                               }
-                           }, { 40, 47, 52 } });
+        cases.push_back ({ "LFOs 2 to 4 shared and fast on the band levels",
+                           [] (RenderFixture& f) { fastBandLfos (f, false); }, { 40, 47, 52 } });
+        cases.push_back ({ "LFOs 2 to 4 per note and fast on the band levels, blocks of 96",
+                           [] (RenderFixture& f) { fastBandLfos (f, true); }, { 40, 47, 52 }, 2.0, 96 });
 
         // Each shape computed per band (and per sample on the master LFO), fast.
         for (const char* shape : { "Random", "S&H", "Drawn", "Stepped", "Ramped" })
@@ -190,7 +201,7 @@ namespace
         if (reference)
             scoped.emplace();
 
-        RenderFixture f (rate, 512);
+        RenderFixture f (rate, c.block);
         c.setUp (f);
 
         const int total = (int) (c.seconds * rate);
