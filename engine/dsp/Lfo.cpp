@@ -17,7 +17,7 @@
 namespace
 {
     /** Element e's cycle (a whole number) noted in the memo, with its terms for the random shapes. */
-    void fillCycleTerms (LfoCycleColumns& memo, int element, double cycle) noexcept;
+    void holdCycle (LfoCycleColumns& memo, int element, double cycle) noexcept;
 
     /** What the loops of the random and table shapes read of an LFO shape source besides the phases. */
     struct ShapedInputs
@@ -151,6 +151,15 @@ namespace
             return (F) _mm256_blendv_ps (first, second, _mm256_castsi256_ps (_mm256_slli_epi32 ((__m256i) index, 28)));
         }
 
+        /** The 64 bits at table + index per lane: a point and the next. */
+        [[gnu::always_inline]] inline __m256 gatherPairs (const float* table, D index) noexcept
+        {
+            // The masked form with a defined start: the plain one starts from an undefined register.
+            const __m256d none = _mm256_setzero_pd(), all = _mm256_castsi256_pd (_mm256_set1_epi64x (-1));
+            return _mm256_castpd_ps (_mm256_mask_i32gather_pd (none, reinterpret_cast<const double*> (table),
+                                                               _mm256_cvttpd_epi32 ((__m256d) index), all, 4));
+        }
+
         /**
             Each point with the next as one 64-bit element, four lanes per
             gather: half the elements of gathering the points and the next
@@ -158,14 +167,7 @@ namespace
         */
         [[gnu::always_inline]] inline void lookUpPairs (const float* table, D low, D high, F& at, F& next) noexcept
         {
-            // The masked form with a defined start: the plain one starts from an undefined register.
-            const auto* pairs = reinterpret_cast<const double*> (table);
-            const __m256d none = _mm256_setzero_pd(), all = _mm256_castsi256_pd (_mm256_set1_epi64x (-1));
-            const auto gatherPairs = [&] (D lanesOf)
-            {
-                return _mm256_castpd_ps (_mm256_mask_i32gather_pd (none, pairs, _mm256_cvttpd_epi32 ((__m256d) lanesOf), all, 4));
-            };
-            const __m256 lowPairs = gatherPairs (low), highPairs = gatherPairs (high);
+            const __m256 lowPairs = gatherPairs (table, low), highPairs = gatherPairs (table, high);
             // (a0 a1 a4 a5 | a2 a3 a6 a7), then the four pairs of lanes in order; the same for the next points.
             const __m256 points = _mm256_shuffle_ps (lowPairs, highPairs, _MM_SHUFFLE (2, 0, 2, 0));
             const __m256 following = _mm256_shuffle_ps (lowPairs, highPairs, _MM_SHUFFLE (3, 1, 3, 1));
@@ -231,7 +233,7 @@ float hashedRandom (std::int64_t step, int seed) noexcept
 
 namespace
 {
-    void fillCycleTerms (LfoCycleColumns& memo, int element, double cycle) noexcept
+    void holdCycle (LfoCycleColumns& memo, int element, double cycle) noexcept
     {
         const auto e = (size_t) element;
         memo.cycle[e] = cycle;
@@ -582,12 +584,7 @@ void LfoCycleColumns::forget (int newShapeCode, int newFirstSeed, int newSeedSte
 
 namespace
 {
-    const LfoShapeTable silentTable = []
-    {
-        LfoShapeTable table;
-        table.points.fill (0.0f);
-        return table;
-    }();
+    const LfoShapeTable silentTable {};
 
     /** The table a source reads: a silent one where it names none. */
     const LfoShapeTable& tableOf (const LfoShapeSource& shape) noexcept

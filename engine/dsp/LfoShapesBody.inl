@@ -647,9 +647,9 @@ enum class Shaped { random, sampleAndHold, steps, ramp, drawn };
     for (int j = 0; j < lanes; ++j)
     {
         if (! (low[j] == memo.cycle[(size_t) (at + j)]))
-            fillCycleTerms (memo, at + j, low[j]);
+            holdCycle (memo, at + j, low[j]);
         if (! (high[j] == memo.cycle[(size_t) (at + lanes + j)]))
-            fillCycleTerms (memo, at + lanes + j, high[j]);
+            holdCycle (memo, at + lanes + j, high[j]);
     }
 }
 

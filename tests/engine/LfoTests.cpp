@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <set>
+#include <string>
 #include <vector>
 
 // The LFO shapes, the random generator behind them, the drawn and stepped
@@ -82,6 +84,75 @@ namespace
             phases.push_back ((random.nextDouble() - 0.5) * (i < 400 ? 2000.0 : 2.0e12));
         return phases;
     }
+
+    /**
+        Checks a frame of `length` rows of `stride` floats that started out all 7:
+        the columns first ≤ b < last hold expected (row, column) to the bit, the
+        others are untouched.
+    */
+    void expectFrame (const std::vector<float>& frame, int stride, int length, int first, int last,
+                      const std::function<float (int, int)>& expected, const std::string& context)
+    {
+        for (int i = 0; i < length; ++i)
+            for (int b = 0; b < stride; ++b)
+            {
+                const float value = frame[(size_t) (i * stride + b)];
+                if (b < first || b >= last)
+                    ASSERT_EQ (value, 7.0f) << "column " << b << " is not the frame's to fill";
+                else
+                    ASSERT_TRUE (sameBits (value, expected (i, b))) << context << ", row " << i << ", column " << b;
+            }
+    }
+
+    /**
+        The bands of the band-level pass tests: 50 bands at their own ratios
+        (some 0), positions and starts, every sixth without depth.
+    */
+    struct BandLevelsCase
+    {
+        static constexpr int bands = 50;
+        std::array<float, bands> ratio {}, position {}, bandDepth {};
+        std::array<double, bands> start {};
+
+        explicit BandLevelsCase (const std::function<double (int)>& startOf)
+        {
+            for (int b = 0; b < bands; ++b)
+            {
+                const auto i = (size_t) b;
+                ratio[i] = b % 7 == 0 ? 0.0f : 0.2f * (float) b - 3.0f;
+                position[i] = 0.0137f * (float) b - 0.2f;
+                bandDepth[i] = b % 6 == 1 ? 0.0f : 1.0f;
+                start[i] = startOf (b);
+            }
+        }
+
+        /**
+            Runs a pass at depth 0.4 on levels of a fixed pattern, then checks
+            every band against one call per band below count (value at the
+            band's phase) added the plain way, and the others untouched.
+        */
+        void check (double advance, int count, const std::function<float (int, double)>& value,
+                    const std::function<void (float*)>& pass, const std::string& context) const
+        {
+            std::array<float, bands> levels {}, expected {};
+            for (int b = 0; b < bands; ++b)
+                levels[(size_t) b] = expected[(size_t) b] = 0.1f * (float) (b % 4) - 0.15f;
+
+            for (int b = 0; b < count; ++b)
+            {
+                const auto i = (size_t) b;
+                const double phase = (double) ratio[i] * advance + start[i] + (double) position[i];
+                if (bandDepth[i] != 0.0f)
+                    expected[i] = expected[i] + value (b, phase) * 0.4f;
+            }
+
+            pass (levels.data());
+            for (int b = 0; b < bands; ++b)
+                ASSERT_TRUE (sameBits (levels[(size_t) b], expected[(size_t) b]))
+                    << context << ", advance " << advance << ", count " << count << ", band " << b << ": "
+                    << levels[(size_t) b] << " against " << expected[(size_t) b];
+        }
+    };
 
     /**
         A drawn shape and steps with their per-block copies as the voices read
@@ -534,43 +605,23 @@ TEST (LfoBatch, BandLevelsGainEachBandsValueTimesTheDepth)
     // The voices' "Band Levels" pass: every count (vector tails included),
     // bands without depth left alone, every phase kind through the starts;
     // the levels must equal one call per band added the plain way.
-    constexpr int bands = 50;
     const auto phases = awkwardPhases();
-    std::array<float, bands> ratio {}, position {}, bandDepth {}, levels {}, expected {};
-    std::array<double, bands> start {};
-    for (int b = 0; b < bands; ++b)
-    {
-        ratio[(size_t) b] = b % 7 == 0 ? 0.0f : 0.2f * (float) b - 3.0f;
-        position[(size_t) b] = 0.0137f * (float) b - 0.2f;
-        bandDepth[(size_t) b] = b % 6 == 1 ? 0.0f : 1.0f;
-        start[(size_t) b] = phases[(size_t) (b * 5) % phases.size()];
-    }
+    const BandLevelsCase bands ([&] (int b) { return phases[(size_t) (b * 5) % phases.size()]; });
 
     for (const auto set : supportedSets())
     {
         const ScopedInstructionSet chosen (set);
         for (const int code : { 0, 1, 2, 3, 4 })
             for (const double advance : { 0.0, 0.37, -12.5 })
-                for (int count = 1; count <= bands; ++count)
-                {
-                    for (int b = 0; b < bands; ++b)
-                        levels[(size_t) b] = expected[(size_t) b] = 0.1f * (float) (b % 4) - 0.15f;
-
-                    for (int b = 0; b < count; ++b)
+                for (int count = 1; count <= BandLevelsCase::bands; ++count)
+                    ASSERT_NO_FATAL_FAILURE (bands.check (advance, count, [&] (int, double phase)
                     {
-                        const auto i = (size_t) b;
-                        const double phase = (double) ratio[i] * advance + start[i] + (double) position[i];
-                        if (bandDepth[i] != 0.0f)
-                            expected[i] = expected[i] + getLfoShapeValue (code, phase, 0) * 0.4f;
-                    }
-
-                    addPlainLfoToBands (code, advance, ratio.data(), start.data(), position.data(), bandDepth.data(),
-                                        0.4f, levels.data(), count);
-                    for (int b = 0; b < bands; ++b)
-                        ASSERT_TRUE (sameBits (levels[(size_t) b], expected[(size_t) b]))
-                            << nameOf (set) << ", shape " << code << ", advance " << advance << ", count " << count
-                            << ", band " << b;
-                }
+                        return getLfoShapeValue (code, phase, 0);
+                    }, [&] (float* levels)
+                    {
+                        addPlainLfoToBands (code, advance, bands.ratio.data(), bands.start.data(), bands.position.data(),
+                                            bands.bandDepth.data(), 0.4f, levels, count);
+                    }, std::string (nameOf (set)) + ", shape " + std::to_string (code)));
     }
 }
 
@@ -582,19 +633,10 @@ TEST (LfoBatch, AnyShapeOnTheBandsEqualsOneCallPerBand)
     // the copied points; every count (the vector tails), every phase kind
     // through the starts, bands without depth and past the count left alone,
     // every build: the levels of one plain call per band added the plain way.
-    constexpr int bands = 50;
     const ShapeTables tables;
     const auto phases = awkwardPhases();
-    std::array<float, bands> ratio {}, position {}, bandDepth {}, levels {}, expected {};
-    std::array<double, bands> start {};
-    for (int b = 0; b < bands; ++b)
-    {
-        const auto i = (size_t) b;
-        ratio[i] = b % 7 == 0 ? 0.0f : 0.2f * (float) b - 3.0f;
-        position[i] = 0.0137f * (float) b - 0.2f;
-        bandDepth[i] = b % 6 == 1 ? 0.0f : 1.0f;
-        start[i] = b % 2 == 0 ? phases[(i * 5) % phases.size()] : 0.07 * b - 1.3;
-    }
+    const BandLevelsCase bands ([&] (int b) { return b % 2 == 0 ? phases[(size_t) (b * 5) % phases.size()] : 0.07 * b - 1.3; });
+    constexpr int most = BandLevelsCase::bands;
 
     for (const auto set : supportedSets())
     {
@@ -605,7 +647,7 @@ TEST (LfoBatch, AnyShapeOnTheBandsEqualsOneCallPerBand)
             for (int call = 0; call < 120; ++call)
             {
                 const double advance = call < 100 ? 0.013 * call : 9.0 - 3.7 * call;
-                const int count = call < 20 ? call + 1 : (call < 40 ? bands - (call - 20) : bands);
+                const int count = call < 20 ? call + 1 : (call < 40 ? most - (call - 20) : most);
                 LfoShapeSource shape;
                 shape.shapeCode = code;
                 shape.table = tables.tableFor (code);
@@ -613,22 +655,14 @@ TEST (LfoBatch, AnyShapeOnTheBandsEqualsOneCallPerBand)
                 shape.firstSeed = call < 60 ? 1001 : 2002;
                 shape.seedStep = call < 80 ? 3 : 1;
 
-                for (int b = 0; b < bands; ++b)
-                    levels[(size_t) b] = expected[(size_t) b] = 0.1f * (float) (b % 4) - 0.15f;
-                for (int b = 0; b < count; ++b)
+                ASSERT_NO_FATAL_FAILURE (bands.check (advance, count, [&] (int b, double phase)
                 {
-                    const auto i = (size_t) b;
-                    const double phase = (double) ratio[i] * advance + start[i] + (double) position[i];
-                    if (bandDepth[i] != 0.0f)
-                        expected[i] = expected[i] + tables.value (code, phase, shape.firstSeed + shape.seedStep * b) * 0.4f;
-                }
-
-                addLfoToBands (shape, advance, ratio.data(), start.data(), position.data(), bandDepth.data(), 0.4f,
-                               levels.data(), count);
-                for (int b = 0; b < bands; ++b)
-                    ASSERT_TRUE (sameBits (levels[(size_t) b], expected[(size_t) b]))
-                        << nameOf (set) << ", shape " << code << ", call " << call << ", count " << count << ", band " << b
-                        << ": " << levels[(size_t) b] << " against " << expected[(size_t) b];
+                    return tables.value (code, phase, shape.firstSeed + shape.seedStep * b);
+                }, [&] (float* levels)
+                {
+                    addLfoToBands (shape, advance, bands.ratio.data(), bands.start.data(), bands.position.data(),
+                                   bands.bandDepth.data(), 0.4f, levels, count);
+                }, std::string (nameOf (set)) + ", shape " + std::to_string (code) + ", call " + std::to_string (call)));
             }
         }
     }
@@ -761,16 +795,10 @@ TEST (LfoBatch, AFrameHoldsOneCallPerColumnAndRowAndNothingElse)
             std::fill (frame.begin(), frame.end(), 7.0f);
             fillPlainLfoFrame (code, start.data(), step.data(), first, last, length, frame.data(), stride);
 
-            for (int i = 0; i < length; ++i)
-                for (int b = 0; b < stride; ++b)
-                {
-                    const float value = frame[(size_t) (i * stride + b)];
-                    if (b < first || b >= last)
-                        ASSERT_EQ (value, 7.0f) << "column " << b << " is not the frame's to fill";
-                    else
-                        ASSERT_TRUE (sameBits (value, getLfoShapeValue (code, start[(size_t) b] + (double) i * step[(size_t) b], 0)))
-                            << nameOf (set) << ", shape " << code << ", row " << i << ", column " << b;
-                }
+            ASSERT_NO_FATAL_FAILURE (expectFrame (frame, stride, length, first, last, [&] (int i, int b)
+            {
+                return getLfoShapeValue (code, start[(size_t) b] + (double) i * step[(size_t) b], 0);
+            }, std::string (nameOf (set)) + ", shape " + std::to_string (code)));
         }
     }
 }
@@ -818,19 +846,10 @@ TEST (LfoBatch, AnyShapesFrameHoldsOneCallPerColumnAndRow)
                 std::fill (frame.begin(), frame.end(), 7.0f);
                 fillLfoFrame (shape, from.data(), step.data(), first, last, length, frame.data(), stride);
 
-                for (int i = 0; i < length; ++i)
-                    for (int b = 0; b < stride; ++b)
-                    {
-                        const float value = frame[(size_t) (i * stride + b)];
-                        if (b < first || b >= last)
-                        {
-                            ASSERT_EQ (value, 7.0f) << "column " << b << " is not the frame's to fill";
-                            continue;
-                        }
-                        const double phase = from[(size_t) b] + (double) i * step[(size_t) b];
-                        ASSERT_TRUE (sameBits (value, tables.value (code, phase, 17 + 2 * b)))
-                            << nameOf (set) << ", shape " << code << ", pass " << pass << ", row " << i << ", column " << b;
-                    }
+                ASSERT_NO_FATAL_FAILURE (expectFrame (frame, stride, length, first, last, [&] (int i, int b)
+                {
+                    return tables.value (code, from[(size_t) b] + (double) i * step[(size_t) b], 17 + 2 * b);
+                }, std::string (nameOf (set)) + ", shape " + std::to_string (code) + ", pass " + std::to_string (pass)));
 
                 for (int b = 0; b < stride; ++b)
                     from[(size_t) b] += (double) length * step[(size_t) b];
