@@ -867,29 +867,28 @@ inline bool shapeInputsOnLine (const PartialKernels::Samples& at, int from, int 
            && onLine (at.centre, from, to, inputTolerance) && onLine (at.inverseWidth, from, to, inputTolerance);
 }
 
+/** The double oscillators at p (one vector) turned by (powerSine, powerCosine), renormalised. */
+[[gnu::always_inline]] inline void turnBankBy (double* sine, double* cosine, D powerSine, D powerCosine,
+                                               const double* stepSine) noexcept
+{
+    const D s = loadD (sine), c = loadD (cosine);
+    storeRenormalised (sine, cosine, c * powerSine + s * powerCosine, c * powerCosine - s * powerSine, loadD (stepSine));
+}
+
 /**
     Turns the double oscillators at p (one vector) on by `turns` steps at once:
-    the step raised to that power, then renormalised. A whole sub-block takes
-    the power the caller made with the steps where it gives one (`wholeSine`,
-    `wholeCosine`, else null); otherwise the step is raised by squaring. A
-    square of (c, s) is ((c + s)(c − s), (s + s)·c): two multiplications, and
-    no cancellation where c and s are close.
+    the step raised to that power, by squaring, then renormalised. A square
+    of (c, s) is ((c + s)(c − s), (s + s)·c): two multiplications, and no
+    cancellation where c and s are close. (A whole sub-block whose turn the
+    caller made with the steps takes that instead: see turnBankBy.)
 */
 [[gnu::always_inline]] inline void advanceBank (double* sine, double* cosine, const double* stepSine,
-                                                const double* stepCosine, const double* wholeSine,
-                                                const double* wholeCosine, int turns) noexcept
+                                                const double* stepCosine, int turns) noexcept
 {
     D baseSine = loadD (stepSine), baseCosine = loadD (stepCosine);
     D powerSine = baseSine, powerCosine = baseCosine;
     bool started = false;
-    if (turns == PartialKernels::maxSamples && wholeSine != nullptr)
-    {
-        powerSine = loadD (wholeSine);
-        powerCosine = loadD (wholeCosine);
-        started = true;
-        turns = 0;
-    }
-    else if (turns == PartialKernels::maxSamples)
+    if (turns == PartialKernels::maxSamples)
     {
         // A whole sub-block, the usual call: five squares, no branches.
         static_assert (PartialKernels::maxSamples == 32, "five squares make a whole sub-block");
@@ -926,11 +925,8 @@ inline bool shapeInputsOnLine (const PartialKernels::Samples& at, int from, int 
             baseSine = s;
         }
     }
-    if (! started)
-        return;
-
-    const D s = loadD (sine), c = loadD (cosine);
-    storeRenormalised (sine, cosine, c * powerSine + s * powerCosine, c * powerCosine - s * powerSine, loadD (stepSine));
+    if (started)
+        turnBankBy (sine, cosine, powerSine, powerCosine, stepSine);
 }
 
 template <PartialKernels::Character character, bool chorus, bool lfoPerSample, bool shapeMoves, bool crossfade>
@@ -1044,6 +1040,8 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
     const float inverseShapeLast = in.shapeLast > 0 ? 1.0f / (float) in.shapeLast : 0.0f;
 
     const float lineToLag = at.decay.lineToLag;
+    const bool mainWhole = length == maxSamples && in.wholeStepSine != nullptr;
+    const bool chorusWhole = length == maxSamples && in.chorusWholeStepSine != nullptr;
     const float inverseSpan = length > 1 ? 1.0f / (float) (length - 1) : 0.0f;
 
     // One group of partials, a vector V of floats wide, at g.
@@ -1327,16 +1325,24 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
         storeF (bank.amplitude + g, amplitude);
 
         // The double oscillators, turned on by the whole call at once.
-        const auto offset = [] (const double* p, int by) { return p != nullptr ? p + by : p; };
+        // (A whole sub-block by the turn the caller made with the steps, where it gave one.)
         for (int half = 0; half < width; half += lanes)
         {
-            advanceBank (bank.sine + g + half, bank.cosine + g + half, in.stepSine + g + half,
-                         in.stepCosine + g + half, offset (in.wholeStepSine, g + half),
-                         offset (in.wholeStepCosine, g + half), length);
+            const int p = g + half;
+            if (mainWhole)
+                turnBankBy (bank.sine + p, bank.cosine + p, loadD (in.wholeStepSine + p),
+                            loadD (in.wholeStepCosine + p), in.stepSine + p);
+            else
+                advanceBank (bank.sine + p, bank.cosine + p, in.stepSine + p, in.stepCosine + p, length);
             if constexpr (chorus)
-                advanceBank (bank.chorusSine + g + half, bank.chorusCosine + g + half, in.chorusStepSine + g + half,
-                             in.chorusStepCosine + g + half, offset (in.chorusWholeStepSine, g + half),
-                             offset (in.chorusWholeStepCosine, g + half), length);
+            {
+                if (chorusWhole)
+                    turnBankBy (bank.chorusSine + p, bank.chorusCosine + p, loadD (in.chorusWholeStepSine + p),
+                                loadD (in.chorusWholeStepCosine + p), in.chorusStepSine + p);
+                else
+                    advanceBank (bank.chorusSine + p, bank.chorusCosine + p, in.chorusStepSine + p,
+                                 in.chorusStepCosine + p, length);
+            }
         }
     };
 

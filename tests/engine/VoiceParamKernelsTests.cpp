@@ -24,6 +24,13 @@ namespace
 
     constexpr int stride = PartialLayout::stride;
     constexpr int numPartials = PartialLayout::numPartials;
+
+    /** Partial n's angle per sample for a fundamental a: n·a, times the detune above or below for n > 1. */
+    long double partialAngle (double a, int n, double detune)
+    {
+        const double dt = n == 1 ? 1.0 : (n % 2 == 0 ? 1.0 / detune : detune);
+        return (long double) a * n * dt;
+    }
 }
 
 TEST (VoiceParamKernels, SineAndCosineFollowTheLibraryInEveryQuadrant)
@@ -102,9 +109,7 @@ TEST (VoiceParamKernels, WholeTurnsFollowEveryPartialsAngleTimesTheLength)
                 double worst = 0.0;
                 for (int p = 0; p < numPartials; ++p)
                 {
-                    const int n = p + 1;
-                    const double dt = n == 1 ? 1.0 : (n % 2 == 0 ? 1.0 / detune : detune);
-                    const long double angle = (long double) a * n * dt * length;
+                    const long double angle = partialAngle (a, p + 1, detune) * length;
                     const auto i = (size_t) p;
                     worst = std::max (worst, std::abs (wholeSine[i] - (double) std::sin (angle * chorusRatio)));
                     worst = std::max (worst, std::abs (wholeCosine[i] - (double) std::cos (angle * chorusRatio)));
@@ -174,9 +179,7 @@ TEST (VoiceParamKernels, RotationStepsFollowEveryPartialsOwnAngle)
             double worst = 0.0;
             for (int p = 0; p < numPartials; ++p)
             {
-                const int n = p + 1;
-                const double dt = n == 1 ? 1.0 : (n % 2 == 0 ? 1.0 / c.detune : c.detune);
-                const long double angle = (long double) a * n * dt;
+                const long double angle = partialAngle (a, p + 1, c.detune);
                 const long double mainAngle = angle * c.chorus, chorusAngle = angle / c.chorus;
                 const auto i = (size_t) p;
                 worst = std::max (worst, std::abs (sine[i] - (double) std::sin (mainAngle)));
