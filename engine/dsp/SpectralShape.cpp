@@ -158,36 +158,19 @@ BandGain spectralBandLevel (int band, float baseBandCount, float depth, const Sp
 void computeBandGains (const SpectralShape& shape, float baseBandCount, const float* depths, const float* gaussians,
                        float boostScale, int from, int to, float* gains, float* boosts) noexcept
 {
-    const float slopeDivisor = std::max (1.0f, shape.slope);
-    const float scale = shape.bulkHeight > 0.0f ? boostScale : 0.0f;
-    const float count = shape.bandCount;
-    const bool withBoost = shape.bulkHeight > 0.0f;
-
-    // Same arithmetic as spectralBandGain; at depth 0 it gives {base, 0} exactly,
-    // so the per-band branch falls away.
-    for (int p = from; p < to; ++p)
-    {
-        const float i = (float) p;
-        const float depth = depths[p];
-        const float base = clampTo (baseBandCount - i, 0.0f, 1.0f);
-        const float distance = count - i;
-        const float hard = clampTo (distance, 0.0f, 1.0f);
-        const float soft = smoothStep (clampTo (distance / slopeDivisor, 0.0f, 1.0f));
-        const float shaped = hard < soft ? hard : soft;
-        const float boost = withBoost ? scale * gaussians[p] : 0.0f;
-        gains[p] = base + (shaped - base) * depth;
-        boosts[p] = boost * depth;
-    }
+    if (PartialKernels::getInstructionSet() != PartialKernels::InstructionSet::baseline)
+        avx2Build::computeBandGainsBatch (shape, baseBandCount, depths, gaussians, boostScale, from, to, gains, boosts);
+    else
+        baselineBuild::computeBandGainsBatch (shape, baseBandCount, depths, gaussians, boostScale, from, to, gains,
+                                              boosts);
 }
 
 void computeBulkGaussians (float position, float width, int from, int to, float* gaussians) noexcept
 {
-    const float centre = position - 1.0f;
-    for (int p = from; p < to; ++p)
-    {
-        const float d = ((float) p - centre) / width;
-        gaussians[p] = exponentialOfNonPositive (-(d * d));
-    }
+    if (PartialKernels::getInstructionSet() != PartialKernels::InstructionSet::baseline)
+        avx2Build::computeBulkGaussiansBatch (position, width, from, to, gaussians);
+    else
+        baselineBuild::computeBulkGaussiansBatch (position, width, from, to, gaussians);
 }
 
 float applyMorphModulation (float morph, const ModulationVector& mod, float lfoOffset) noexcept
