@@ -687,13 +687,6 @@ void TessavinAudioProcessor::Voice::updateSpectralShape (const SpectralShape& sh
 {
     currentShape = shape;
 
-    if (shape.bulkPosition != gaussianPosition || shape.bulkWidth != gaussianWidth)
-    {
-        gaussianPosition = shape.bulkPosition;
-        gaussianWidth = shape.bulkWidth;
-        gaussiansComputed = 0;
-    }
-
     if (! shapeValid || shape != cachedShape || params.bandCount != cachedBaseBandCount)
     {
         cachedShape = shape;
@@ -705,14 +698,27 @@ void TessavinAudioProcessor::Voice::updateSpectralShape (const SpectralShape& sh
 
     if (gainsComputed < partialLimit)
     {
-        if (shape.bulkHeight > 0.0f && gaussiansComputed < partialLimit)
-        {
-            computeBulkGaussians (shape.bulkPosition, shape.bulkWidth, gaussiansComputed, partialLimit, gaussians.data());
-            gaussiansComputed = partialLimit;
-        }
+        if (shape.bulkHeight > 0.0f)
+            bulkGaussiansFor (shape.bulkPosition, shape.bulkWidth, partialLimit);
 
         computeBandGains (shape, cachedBaseBandCount, spectralDepths.data(), gaussians.data(), boostScale,
                           gainsComputed, partialLimit, gains.data(), boosts.data());
         gainsComputed = partialLimit;
     }
+}
+
+const float* TessavinAudioProcessor::Voice::bulkGaussiansFor (float position, float width, int partialLimit) noexcept
+{
+    if (position != gaussianPosition || width != gaussianWidth)
+    {
+        gaussianPosition = position;
+        gaussianWidth = width;
+        gaussiansComputed = 0;
+    }
+    if (gaussiansComputed < partialLimit)
+    {
+        computeBulkGaussians (position, width, gaussiansComputed, partialLimit, gaussians.data());
+        gaussiansComputed = partialLimit;
+    }
+    return gaussians.data();
 }
