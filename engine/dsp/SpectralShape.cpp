@@ -114,14 +114,10 @@ void applySpectralEnvelope (const SpectralShape& shape, const float* levels, int
 
 void computeFormantBoostScales (const float* heights, int count, float* scales) noexcept
 {
-    // 2^(4·height) = e^(4·height·ln 2), with 4·height exact as in formantBoostScale.
-    constexpr double ln2 = 0.693147180559945309;
-    for (int k = 0; k < count; ++k)
-    {
-        const float height = heights[k];
-        const float power = (float) exponentialNearZero ((double) (4.0f * height) * ln2);
-        scales[k] = height > 0.0f ? power - 1.0f : 0.0f;
-    }
+    if (PartialKernels::getInstructionSet() != PartialKernels::InstructionSet::baseline)
+        avx2Build::computeFormantBoostScalesBatch (heights, count, scales);
+    else
+        baselineBuild::computeFormantBoostScalesBatch (heights, count, scales);
 }
 
 BandGain spectralBandGain (int band, float baseBandCount, float depth, const SpectralShape& shape,

@@ -1,5 +1,5 @@
-// The batch forms of applySpectralEnvelope, computeBandGains and
-// computeBulkGaussians, included once per instruction set into a namespace of
+// The batch forms of applySpectralEnvelope, computeFormantBoostScales,
+// computeBandGains and computeBulkGaussians, included once per instruction set into a namespace of
 // its own (see SpectralShape.cpp). The wide build is AVX2 without
 // FMA: a fused multiply-add would round once instead of twice and so part from
 // the scalar rule, which the batch form must match exactly.
@@ -55,5 +55,17 @@ inline void computeBulkGaussiansBatch (float position, float width, int from, in
     {
         const float d = ((float) p - centre) / width;
         gaussians[p] = exponentialOfNonPositive (-(d * d));
+    }
+}
+
+inline void computeFormantBoostScalesBatch (const float* heights, int count, float* scales) noexcept
+{
+    // 2^(4·height) = e^(4·height·ln 2), with 4·height exact as in formantBoostScale.
+    constexpr double ln2 = 0.693147180559945309;
+    for (int k = 0; k < count; ++k)
+    {
+        const float height = heights[k];
+        const float power = (float) exponentialNearZero ((double) (4.0f * height) * ln2);
+        scales[k] = height > 0.0f ? power - 1.0f : 0.0f;
     }
 }
