@@ -41,6 +41,29 @@ namespace
 #include "engine/dsp/SpectralShapeBatchBody.inl"
     }
 #pragma GCC pop_options
+
+    // AVX-512 for vectors of sixteen; it brings fused multiply-add with it,
+    // so contraction stays off and the results those of the scalar rule.
+#pragma GCC push_options
+#pragma GCC target ("arch=x86-64-v4", "prefer-vector-width=512")
+#pragma GCC optimize ("fp-contract=off")
+    namespace avx512Build
+    {
+#include "engine/dsp/SpectralShapeBatchBody.inl"
+    }
+#pragma GCC pop_options
+
+    /** The batch forms' build for the instruction set the kernels run. */
+    int batchBuild() noexcept
+    {
+        switch (PartialKernels::getInstructionSet())
+        {
+            case PartialKernels::InstructionSet::avx512: return 2;
+            case PartialKernels::InstructionSet::avx2: return 1;
+            case PartialKernels::InstructionSet::baseline: break;
+        }
+        return 0;
+    }
 }
 
 float bulkGaussian (int band, float position, float width) noexcept
@@ -104,20 +127,25 @@ void applySpectralEnvelope (const SpectralShape& shape, const float* levels, int
                             const SpectralEnvelopeAmounts& amounts, float* bandCounts, float* slopes, float* heights,
                             float* positions, float* widths) noexcept
 {
-    if (PartialKernels::getInstructionSet() != PartialKernels::InstructionSet::baseline)
-        avx2Build::applySpectralEnvelopeBatch (shape, levels, count, amounts, bandCounts, slopes, heights,
-                                               positions, widths);
-    else
-        baselineBuild::applySpectralEnvelopeBatch (shape, levels, count, amounts, bandCounts, slopes, heights,
-                                                   positions, widths);
+    switch (batchBuild())
+    {
+        case 2: return avx512Build::applySpectralEnvelopeBatch (shape, levels, count, amounts, bandCounts, slopes,
+                                                                heights, positions, widths);
+        case 1: return avx2Build::applySpectralEnvelopeBatch (shape, levels, count, amounts, bandCounts, slopes, heights,
+                                                              positions, widths);
+        default: return baselineBuild::applySpectralEnvelopeBatch (shape, levels, count, amounts, bandCounts, slopes,
+                                                                   heights, positions, widths);
+    }
 }
 
 void computeFormantBoostScales (const float* heights, int count, float* scales) noexcept
 {
-    if (PartialKernels::getInstructionSet() != PartialKernels::InstructionSet::baseline)
-        avx2Build::computeFormantBoostScalesBatch (heights, count, scales);
-    else
-        baselineBuild::computeFormantBoostScalesBatch (heights, count, scales);
+    switch (batchBuild())
+    {
+        case 2: return avx512Build::computeFormantBoostScalesBatch (heights, count, scales);
+        case 1: return avx2Build::computeFormantBoostScalesBatch (heights, count, scales);
+        default: return baselineBuild::computeFormantBoostScalesBatch (heights, count, scales);
+    }
 }
 
 BandGain spectralBandGain (int band, float baseBandCount, float depth, const SpectralShape& shape,
@@ -154,19 +182,25 @@ BandGain spectralBandLevel (int band, float baseBandCount, float depth, const Sp
 void computeBandGains (const SpectralShape& shape, float baseBandCount, const float* depths, const float* gaussians,
                        float boostScale, int from, int to, float* gains, float* boosts) noexcept
 {
-    if (PartialKernels::getInstructionSet() != PartialKernels::InstructionSet::baseline)
-        avx2Build::computeBandGainsBatch (shape, baseBandCount, depths, gaussians, boostScale, from, to, gains, boosts);
-    else
-        baselineBuild::computeBandGainsBatch (shape, baseBandCount, depths, gaussians, boostScale, from, to, gains,
-                                              boosts);
+    switch (batchBuild())
+    {
+        case 2: return avx512Build::computeBandGainsBatch (shape, baseBandCount, depths, gaussians, boostScale, from,
+                                                           to, gains, boosts);
+        case 1: return avx2Build::computeBandGainsBatch (shape, baseBandCount, depths, gaussians, boostScale, from, to,
+                                                         gains, boosts);
+        default: return baselineBuild::computeBandGainsBatch (shape, baseBandCount, depths, gaussians, boostScale, from,
+                                                              to, gains, boosts);
+    }
 }
 
 void computeBulkGaussians (float position, float width, int from, int to, float* gaussians) noexcept
 {
-    if (PartialKernels::getInstructionSet() != PartialKernels::InstructionSet::baseline)
-        avx2Build::computeBulkGaussiansBatch (position, width, from, to, gaussians);
-    else
-        baselineBuild::computeBulkGaussiansBatch (position, width, from, to, gaussians);
+    switch (batchBuild())
+    {
+        case 2: return avx512Build::computeBulkGaussiansBatch (position, width, from, to, gaussians);
+        case 1: return avx2Build::computeBulkGaussiansBatch (position, width, from, to, gaussians);
+        default: return baselineBuild::computeBulkGaussiansBatch (position, width, from, to, gaussians);
+    }
 }
 
 float applyMorphModulation (float morph, const ModulationVector& mod, float lfoOffset) noexcept

@@ -1,8 +1,8 @@
 // The batch forms of applySpectralEnvelope, computeFormantBoostScales,
-// computeBandGains and computeBulkGaussians, included once per instruction set into a namespace of
-// its own (see SpectralShape.cpp). The wide build is AVX2 without
-// FMA: a fused multiply-add would round once instead of twice and so part from
-// the scalar rule, which the batch form must match exactly.
+// computeBandGains and computeBulkGaussians, included once per instruction set
+// into a namespace of its own (see SpectralShape.cpp). No build contracts to
+// fused multiply-adds: one would round once instead of twice and so part from
+// the scalar rule, which the batch forms must match exactly.
 
 inline void applySpectralEnvelopeBatch (const SpectralShape& shape, const float* levels, int count,
                                         const SpectralEnvelopeAmounts& amounts, float* bandCounts,
