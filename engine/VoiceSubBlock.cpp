@@ -689,10 +689,26 @@ void TessavinAudioProcessor::Voice::updateSpectralShape (const SpectralShape& sh
 
     if (! shapeValid || shape != cachedShape || params.bandCount != cachedBaseBandCount)
     {
+        // The gains do not depend on the formant's height: where it alone
+        // moved (an LFO on it), the boosts made so far are made again, alone.
+        const bool heightAlone = shapeValid && params.bandCount == cachedBaseBandCount
+                                 && shape.bandCount == cachedShape.bandCount && shape.slope == cachedShape.slope
+                                 && shape.bulkPosition == cachedShape.bulkPosition
+                                 && shape.bulkWidth == cachedShape.bulkWidth;
         cachedShape = shape;
         cachedBaseBandCount = params.bandCount;
         boostScale = shape.bulkHeight > 0.0f ? formantBoostScale (shape.bulkHeight) : 0.0f;
-        gainsComputed = 0;
+        if (heightAlone && gainsComputed > 0)
+        {
+            if (shape.bulkHeight > 0.0f)
+                bulkGaussiansFor (shape.bulkPosition, shape.bulkWidth, gainsComputed);
+            computeBandBoosts (shape, spectralDepths.data(), gaussians.data(), boostScale, 0, gainsComputed,
+                               boosts.data());
+        }
+        else
+        {
+            gainsComputed = 0;
+        }
         shapeValid = true;
     }
 

@@ -193,6 +193,17 @@ void computeBandGains (const SpectralShape& shape, float baseBandCount, const fl
     }
 }
 
+void computeBandBoosts (const SpectralShape& shape, const float* depths, const float* gaussians, float boostScale,
+                        int from, int to, float* boosts) noexcept
+{
+    switch (batchBuild())
+    {
+        case 2: return avx512Build::computeBandBoostsBatch (shape, depths, gaussians, boostScale, from, to, boosts);
+        case 1: return avx2Build::computeBandBoostsBatch (shape, depths, gaussians, boostScale, from, to, boosts);
+        default: return baselineBuild::computeBandBoostsBatch (shape, depths, gaussians, boostScale, from, to, boosts);
+    }
+}
+
 void computeBulkGaussians (float position, float width, int from, int to, float* gaussians) noexcept
 {
     switch (batchBuild())

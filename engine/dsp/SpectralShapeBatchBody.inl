@@ -1,5 +1,5 @@
 // The batch forms of applySpectralEnvelope, computeFormantBoostScales,
-// computeBandGains and computeBulkGaussians, included once per instruction set
+// computeBandGains, computeBandBoosts and computeBulkGaussians, included once per instruction set
 // into a namespace of its own (see SpectralShape.cpp). No build contracts to
 // fused multiply-adds: one would round once instead of twice and so part from
 // the scalar rule, which the batch forms must match exactly.
@@ -45,6 +45,19 @@ inline void computeBandGainsBatch (const SpectralShape& shape, float baseBandCou
         const float boost = withBoost ? scale * gaussians[p] : 0.0f;
         gains[p] = base + (shaped - base) * depth;
         boosts[p] = boost * depth;
+    }
+}
+
+inline void computeBandBoostsBatch (const SpectralShape& shape, const float* depths, const float* gaussians,
+                                    float boostScale, int from, int to, float* boosts) noexcept
+{
+    // computeBandGains's boosts alone, in the same arithmetic.
+    const float scale = shape.bulkHeight > 0.0f ? boostScale : 0.0f;
+    const bool withBoost = shape.bulkHeight > 0.0f;
+    for (int p = from; p < to; ++p)
+    {
+        const float boost = withBoost ? scale * gaussians[p] : 0.0f;
+        boosts[p] = boost * depths[p];
     }
 }
 
