@@ -140,48 +140,44 @@ void HalfBandOversampler::up (const float* left, const float* right, int n) noex
     second.finish();
 }
 
+namespace
+{
+    /**
+        One stage down: its direct path takes the even sample, its delayed path
+        the odd one, and each output is the mean of the direct output and the
+        delayed output of the pair before.
+    */
+    template <int sections>
+    void stageDown (HalfBandStage& stage, float* delayLanes, const float* inLeft, const float* inRight,
+                    float* outLeft, float* outRight, int count) noexcept
+    {
+        const __m128 half = _mm_set1_ps (0.5f);
+        alignas (16) float lanes[4];
+        HalfBandChain<sections> chain (stage);
+        __m128 delay = _mm_load_ps (delayLanes);
+        for (int i = 0; i < count; ++i)
+        {
+            const __m128 in = _mm_setr_ps (inLeft[2 * i], inRight[2 * i], inLeft[2 * i + 1], inRight[2 * i + 1]);
+            const __m128 paths = chain.run (in);
+            _mm_store_ps (lanes, _mm_mul_ps (_mm_add_ps (delay, paths), half));
+            delay = _mm_movehl_ps (paths, paths);
+            outLeft[i] = lanes[0];
+            outRight[i] = lanes[1];
+        }
+        chain.finish();
+        _mm_store_ps (delayLanes, delay);
+    }
+}
+
 template <int up1, int up2, int down2, int down1>
 void HalfBandOversampler::down (float* left, float* right, int n) noexcept
 {
-    // Each stage's direct path takes the even sample, its delayed path the odd
-    // one, and the output is the mean of the direct output and the delayed
-    // output of the pair before.
-    const __m128 half = _mm_set1_ps (0.5f);
     float* twiceLeft = twice.getWritePointer (0);
     float* twiceRight = twice.getWritePointer (1);
-    alignas (16) float lanes[4];
 
+    // 4x to 2x first, into the first stage's samples as JUCE's class does.
     if (stages > 1)
-    {
-        // 4x to 2x, into the first stage's samples as JUCE's class does.
-        const float* fourLeft = fourTimes.getReadPointer (0);
-        const float* fourRight = fourTimes.getReadPointer (1);
-        HalfBandChain<down2> second (downSecond);
-        __m128 delay = _mm_load_ps (downSecondDelay);
-        for (int j = 0; j < 2 * n; ++j)
-        {
-            const __m128 in = _mm_setr_ps (fourLeft[2 * j], fourRight[2 * j], fourLeft[2 * j + 1], fourRight[2 * j + 1]);
-            const __m128 paths = second.run (in);
-            _mm_store_ps (lanes, _mm_mul_ps (_mm_add_ps (delay, paths), half));
-            delay = _mm_movehl_ps (paths, paths);
-            twiceLeft[j] = lanes[0];
-            twiceRight[j] = lanes[1];
-        }
-        second.finish();
-        _mm_store_ps (downSecondDelay, delay);
-    }
-
-    HalfBandChain<down1> first (downFirst);
-    __m128 delay = _mm_load_ps (downFirstDelay);
-    for (int i = 0; i < n; ++i)
-    {
-        const __m128 in = _mm_setr_ps (twiceLeft[2 * i], twiceRight[2 * i], twiceLeft[2 * i + 1], twiceRight[2 * i + 1]);
-        const __m128 paths = first.run (in);
-        _mm_store_ps (lanes, _mm_mul_ps (_mm_add_ps (delay, paths), half));
-        delay = _mm_movehl_ps (paths, paths);
-        left[i] = lanes[0];
-        right[i] = lanes[1];
-    }
-    first.finish();
-    _mm_store_ps (downFirstDelay, delay);
+        stageDown<down2> (downSecond, downSecondDelay, fourTimes.getReadPointer (0), fourTimes.getReadPointer (1),
+                          twiceLeft, twiceRight, 2 * n);
+    stageDown<down1> (downFirst, downFirstDelay, twiceLeft, twiceRight, left, right, n);
 }
