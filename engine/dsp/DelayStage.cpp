@@ -307,16 +307,7 @@ void DelayStage::processParallel (float* left, float* right, int numSamples, flo
         }
 
         line.popStereo (readTimes, outLeft, outRight, n);
-
-        for (int j = 0; j < n; ++j)
-        {
-            feedLeft[j] = gains[j] * filteredLeft;
-            feedRight[j] = gains[j] * filteredRight;
-            filteredLeft += (outLeft[j] - filteredLeft) * tones[j];
-            filteredRight += (outRight[j] - filteredRight) * tones[j];
-            outLeft[j] = filteredLeft;
-            outRight[j] = filteredRight;
-        }
+        filterStretch (outLeft, outRight, gains, tones, feedLeft, feedRight, n, false);
 
         if constexpr (isTape)
             chosenSaturate() (feedLeft, feedRight, n);
@@ -329,6 +320,23 @@ void DelayStage::processParallel (float* left, float* right, int numSamples, flo
             r[j] = outRight[j];
         }
         line.pushStereo (feedLeft, feedRight, n);
+    }
+}
+
+void DelayStage::filterStretch (float* outLeft, float* outRight, const float* gains, const float* tones,
+                                float* feedLeft, float* feedRight, int n, bool crossed) noexcept
+{
+    // The feedback from the outputs before each sample's tone low-pass (each
+    // side's own, or, crossed, the other side's), then the low-passes over
+    // the stretch read back: the one recursion of a stretch.
+    for (int j = 0; j < n; ++j)
+    {
+        feedLeft[j] = gains[j] * (crossed ? filteredRight : filteredLeft);
+        feedRight[j] = gains[j] * (crossed ? filteredLeft : filteredRight);
+        filteredLeft += (outLeft[j] - filteredLeft) * tones[j];
+        filteredRight += (outRight[j] - filteredRight) * tones[j];
+        outLeft[j] = filteredLeft;
+        outRight[j] = filteredRight;
     }
 }
 
@@ -375,16 +383,7 @@ void DelayStage::processPingPong (float* left, float* right, int numSamples, flo
         }
 
         line.popStereo (readTimes, outLeft, outRight, n);
-
-        for (int j = 0; j < n; ++j)
-        {
-            feedLeft[j] = gains[j] * filteredRight;
-            feedRight[j] = gains[j] * filteredLeft;
-            filteredLeft += (outLeft[j] - filteredLeft) * tones[j];
-            filteredRight += (outRight[j] - filteredRight) * tones[j];
-            outLeft[j] = filteredLeft;
-            outRight[j] = filteredRight;
-        }
+        filterStretch (outLeft, outRight, gains, tones, feedLeft, feedRight, n, true);
 
         for (int j = 0; j < n; ++j)
         {
