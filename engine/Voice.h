@@ -396,6 +396,8 @@ private:
     void prepareMidpointBank (int first, int count) noexcept;
     void driveChannels (int channelCount, float* shapedLeft, float* shapedRight, int length) noexcept;
     void updateSpectralShape (const SpectralShape& shape, int partialLimit);
+    /** The formant's gaussians (computeBulkGaussians) for partials below partialLimit, kept while the formant holds. */
+    const float* bulkGaussiansFor (float position, float width, int partialLimit) noexcept;
     void finishCall (int samplesRendered, bool ended);
     void publishDisplayValues();
     void clearDisplayValues();

@@ -421,10 +421,24 @@ inline void TessavinAudioProcessor::Voice::computeNormaliser (const VoiceParamSn
     if (v.bulkFree && freeHeight > 0.0f)
     {
         const float scale = formantBoostScale (freeHeight);
-        for (int p = 0; p < v.partialCount; ++p)
+        if (exact)
         {
-            const float d = ((float) p - (v.shape.bulkPosition - 1.0f)) / v.shape.bulkWidth;
-            sum += std::exp (-(d * d)) * scale * v.partialFactor[(size_t) p] * spectralDepths[(size_t) p];
+            for (int p = 0; p < v.partialCount; ++p)
+            {
+                const float d = ((float) p - (v.shape.bulkPosition - 1.0f)) / v.shape.bulkWidth;
+                sum += std::exp (-(d * d)) * scale * v.partialFactor[(size_t) p] * spectralDepths[(size_t) p];
+            }
+        }
+        else
+        {
+            // The formant's gaussians as the spectral gains take them (a
+            // modulated formant moves every sub-block, and a library
+            // exponential per partial cost more than the rest of the
+            // parameters); with no envelope on the formant the gains then
+            // find them made.
+            const float* gaussian = bulkGaussiansFor (v.shape.bulkPosition, v.shape.bulkWidth, v.partialCount);
+            for (int p = 0; p < v.partialCount; ++p)
+                sum += gaussian[p] * scale * v.partialFactor[(size_t) p] * spectralDepths[(size_t) p];
         }
     }
     v.normaliser = outputHeadroom / std::max (sum, 1.0f);

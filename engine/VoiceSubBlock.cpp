@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 using namespace PartialLayout;
 using namespace VoiceInternals;
@@ -457,6 +458,22 @@ inline void TessavinAudioProcessor::Voice::prepareOutputSmoothers (int n, bool p
     // does not keep the five others stepping.
     const auto step = [coefficient] (float value, float target) { return value + (target - value) * coefficient; };
 
+    // Steps value toward target into out[k, n), holding it where a step leaves it.
+    const auto stepOn = [&] (float& value, float target, float* out, int k) noexcept
+    {
+        for (; k < n; ++k)
+        {
+            const float next = step (value, target);
+            if (next == value)
+            {
+                std::fill (out + k, out + n, value);
+                break;
+            }
+            value = next;
+            out[k] = value;
+        }
+    };
+
     // Steps value toward target into out[0, n); false when it held (out left alone).
     const auto smooth = [&] (float& value, float target, float* out) noexcept
     {
@@ -472,17 +489,7 @@ inline void TessavinAudioProcessor::Voice::prepareOutputSmoothers (int n, bool p
             return false;
         }
 
-        for (; k < n; ++k)
-        {
-            const float next = step (value, target);
-            if (next == value)
-            {
-                std::fill (out + k, out + n, value);
-                break;
-            }
-            value = next;
-            out[k] = value;
-        }
+        stepOn (value, target, out, k);
         return true;
     };
 
@@ -494,9 +501,79 @@ inline void TessavinAudioProcessor::Voice::prepareOutputSmoothers (int n, bool p
             heldValue.fill (out, n, value);
     };
 
-    smoothHeld (note.normaliser, v.normaliser, scratch.normaliser.data(), held.normaliser);
-    smoothHeld (note.panLeft, v.panLeft, scratch.panLeft.data(), held.panLeft);
-    smoothHeld (note.panRight, v.panRight, scratch.panRight.data(), held.panRight);
+    // The normaliser and the pan gains move together where an LFO moves the
+    // pan or a free formant. Each smoother's steps are a chain, each waiting
+    // on the one before; two or three moving chains run side by side, each
+    // step as smooth takes it, until one of them settles, and each goes on
+    // alone from there.
+    float* values[] = { &note.normaliser, &note.panLeft, &note.panRight };
+    const float targets[] = { v.normaliser, v.panLeft, v.panRight };
+    float* outs[] = { scratch.normaliser.data(), scratch.panLeft.data(), scratch.panRight.data() };
+    HeldValue<float>* helds[] = { &held.normaliser, &held.panLeft, &held.panRight };
+    int moving[3];
+    int movers = 0;
+    for (int i = 0; i < 3 && primedBefore; ++i)
+        if (step (*values[i], targets[i]) != *values[i])
+            moving[movers++] = i;
+
+    const auto stepTogether = [&] (auto count) noexcept
+    {
+        constexpr int m = decltype (count)::value;
+        float value[m], target[m], next[m];
+        for (int j = 0; j < m; ++j)
+        {
+            value[j] = *values[moving[j]];
+            target[j] = targets[moving[j]];
+        }
+        int k = 0;
+        for (; k < n; ++k)
+        {
+            bool settles = false;
+            for (int j = 0; j < m; ++j)
+            {
+                next[j] = step (value[j], target[j]);
+                settles = settles || next[j] == value[j];
+            }
+            if (settles)
+                break;
+            for (int j = 0; j < m; ++j)
+            {
+                value[j] = next[j];
+                outs[moving[j]][k] = value[j];
+            }
+        }
+        for (int j = 0; j < m; ++j)
+        {
+            stepOn (value[j], target[j], outs[moving[j]], k);
+            *values[moving[j]] = value[j];
+        }
+    };
+
+    if (movers >= 2)
+    {
+        if (movers == 2)
+            stepTogether (std::integral_constant<int, 2> {});
+        else
+            stepTogether (std::integral_constant<int, 3> {});
+        for (int i = 0, j = 0; i < 3; ++i)
+        {
+            if (j < movers && moving[j] == i)
+            {
+                helds[i]->forget();
+                ++j;
+            }
+            else
+            {
+                helds[i]->fill (outs[i], n, *values[i]);
+            }
+        }
+    }
+    else
+    {
+        smoothHeld (note.normaliser, v.normaliser, scratch.normaliser.data(), held.normaliser);
+        smoothHeld (note.panLeft, v.panLeft, scratch.panLeft.data(), held.panLeft);
+        smoothHeld (note.panRight, v.panRight, scratch.panRight.data(), held.panRight);
+    }
 
     alignas (32) std::array<float, subBlockLength> velocities, volumes, sensitivities;
     const bool velocityMoves = smooth (note.smoothedVelocity, note.velocity, velocities.data());
@@ -687,32 +764,54 @@ void TessavinAudioProcessor::Voice::updateSpectralShape (const SpectralShape& sh
 {
     currentShape = shape;
 
-    if (shape.bulkPosition != gaussianPosition || shape.bulkWidth != gaussianWidth)
-    {
-        gaussianPosition = shape.bulkPosition;
-        gaussianWidth = shape.bulkWidth;
-        gaussiansComputed = 0;
-    }
-
     if (! shapeValid || shape != cachedShape || params.bandCount != cachedBaseBandCount)
     {
+        // The gains do not depend on the formant's height: where it alone
+        // moved (an LFO on it), the boosts made so far are made again, alone.
+        const bool heightAlone = shapeValid && params.bandCount == cachedBaseBandCount
+                                 && shape.bandCount == cachedShape.bandCount && shape.slope == cachedShape.slope
+                                 && shape.bulkPosition == cachedShape.bulkPosition
+                                 && shape.bulkWidth == cachedShape.bulkWidth;
         cachedShape = shape;
         cachedBaseBandCount = params.bandCount;
         boostScale = shape.bulkHeight > 0.0f ? formantBoostScale (shape.bulkHeight) : 0.0f;
-        gainsComputed = 0;
+        if (heightAlone && gainsComputed > 0)
+        {
+            if (shape.bulkHeight > 0.0f)
+                bulkGaussiansFor (shape.bulkPosition, shape.bulkWidth, gainsComputed);
+            computeBandBoosts (shape, spectralDepths.data(), gaussians.data(), boostScale, 0, gainsComputed,
+                               boosts.data());
+        }
+        else
+        {
+            gainsComputed = 0;
+        }
         shapeValid = true;
     }
 
     if (gainsComputed < partialLimit)
     {
-        if (shape.bulkHeight > 0.0f && gaussiansComputed < partialLimit)
-        {
-            computeBulkGaussians (shape.bulkPosition, shape.bulkWidth, gaussiansComputed, partialLimit, gaussians.data());
-            gaussiansComputed = partialLimit;
-        }
+        if (shape.bulkHeight > 0.0f)
+            bulkGaussiansFor (shape.bulkPosition, shape.bulkWidth, partialLimit);
 
         computeBandGains (shape, cachedBaseBandCount, spectralDepths.data(), gaussians.data(), boostScale,
                           gainsComputed, partialLimit, gains.data(), boosts.data());
         gainsComputed = partialLimit;
     }
+}
+
+const float* TessavinAudioProcessor::Voice::bulkGaussiansFor (float position, float width, int partialLimit) noexcept
+{
+    if (position != gaussianPosition || width != gaussianWidth)
+    {
+        gaussianPosition = position;
+        gaussianWidth = width;
+        gaussiansComputed = 0;
+    }
+    if (gaussiansComputed < partialLimit)
+    {
+        computeBulkGaussians (position, width, gaussiansComputed, partialLimit, gaussians.data());
+        gaussiansComputed = partialLimit;
+    }
+    return gaussians.data();
 }

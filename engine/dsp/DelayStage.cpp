@@ -307,16 +307,7 @@ void DelayStage::processParallel (float* left, float* right, int numSamples, flo
         }
 
         line.popStereo (readTimes, outLeft, outRight, n);
-
-        for (int j = 0; j < n; ++j)
-        {
-            feedLeft[j] = gains[j] * filteredLeft;
-            feedRight[j] = gains[j] * filteredRight;
-            filteredLeft += (outLeft[j] - filteredLeft) * tones[j];
-            filteredRight += (outRight[j] - filteredRight) * tones[j];
-            outLeft[j] = filteredLeft;
-            outRight[j] = filteredRight;
-        }
+        filterStretch (outLeft, outRight, gains, tones, feedLeft, feedRight, n, false);
 
         if constexpr (isTape)
             chosenSaturate() (feedLeft, feedRight, n);
@@ -332,22 +323,74 @@ void DelayStage::processParallel (float* left, float* right, int numSamples, flo
     }
 }
 
+void DelayStage::filterStretch (float* outLeft, float* outRight, const float* gains, const float* tones,
+                                float* feedLeft, float* feedRight, int n, bool crossed) noexcept
+{
+    // The feedback from the outputs before each sample's tone low-pass (each
+    // side's own, or, crossed, the other side's), then the low-passes over
+    // the stretch read back: the one recursion of a stretch.
+    for (int j = 0; j < n; ++j)
+    {
+        feedLeft[j] = gains[j] * (crossed ? filteredRight : filteredLeft);
+        feedRight[j] = gains[j] * (crossed ? filteredLeft : filteredRight);
+        filteredLeft += (outLeft[j] - filteredLeft) * tones[j];
+        filteredRight += (outRight[j] - filteredRight) * tones[j];
+        outLeft[j] = filteredLeft;
+        outRight[j] = filteredRight;
+    }
+}
+
 void DelayStage::processPingPong (float* left, float* right, int numSamples, float toneStart, float toneStep) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
+    // A stretch at a time, as processParallel runs: where every read of the
+    // stretch reaches back beyond its start, the reads come first, then the
+    // recursion (the tone low-passes), then the writes; shorter delays take
+    // the plain loop. Either way each sample gets the same arithmetic.
+    constexpr int stretch = 64;
+    float readTimes[stretch], gains[stretch], tones[stretch];
+    float outLeft[stretch], outRight[stretch], feedLeft[stretch], feedRight[stretch];
+
+    for (int start = 0; start < numSamples; start += stretch)
     {
-        const float time = delayTime.getNextValue();
-        const float gain = feedback.getNextValue();
-        const float k = toneStart + toneStep * (float) (i + 1);
+        const int n = std::min (stretch, numSamples - start);
+        float* l = left + start;
+        float* r = right + start;
 
-        // The input enters on the left; each repeat crosses to the other side.
-        line.pushSample (0, (left[i] + right[i]) * 0.5f + gain * filteredRight);
-        line.pushSample (1, gain * filteredLeft);
+        bool readsBeforeStretch = true;
+        for (int j = 0; j < n; ++j)
+        {
+            readTimes[j] = delayTime.getNextValue();
+            gains[j] = feedback.getNextValue();
+            tones[j] = toneStart + toneStep * (float) (start + j + 1);
+            readsBeforeStretch = readsBeforeStretch && readTimes[j] >= (float) n;
+        }
 
-        filteredLeft += (line.popSample (0, time) - filteredLeft) * k;
-        filteredRight += (line.popSample (1, time) - filteredRight) * k;
+        if (! readsBeforeStretch)
+        {
+            for (int j = 0; j < n; ++j)
+            {
+                // The input enters on the left; each repeat crosses to the other side.
+                line.pushSample (0, (l[j] + r[j]) * 0.5f + gains[j] * filteredRight);
+                line.pushSample (1, gains[j] * filteredLeft);
 
-        left[i] = filteredLeft;
-        right[i] = filteredRight;
+                filteredLeft += (line.popSample (0, readTimes[j]) - filteredLeft) * tones[j];
+                filteredRight += (line.popSample (1, readTimes[j]) - filteredRight) * tones[j];
+
+                l[j] = filteredLeft;
+                r[j] = filteredRight;
+            }
+            continue;
+        }
+
+        line.popStereo (readTimes, outLeft, outRight, n);
+        filterStretch (outLeft, outRight, gains, tones, feedLeft, feedRight, n, true);
+
+        for (int j = 0; j < n; ++j)
+        {
+            feedLeft[j] += (l[j] + r[j]) * 0.5f;
+            l[j] = outLeft[j];
+            r[j] = outRight[j];
+        }
+        line.pushStereo (feedLeft, feedRight, n);
     }
 }

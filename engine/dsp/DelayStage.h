@@ -86,6 +86,8 @@ private:
     template <bool isTape>
     void processParallel (float* left, float* right, int numSamples, float toneStart, float toneStep) noexcept;
     void processPingPong (float* left, float* right, int numSamples, float toneStart, float toneStep) noexcept;
+    void filterStretch (float* outLeft, float* outRight, const float* gains, const float* tones, float* feedLeft,
+                        float* feedRight, int n, bool crossed) noexcept;
     void advanceTapePhase (int numSamples) noexcept;
 
     double sampleRate = 44100.0;

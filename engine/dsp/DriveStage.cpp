@@ -10,17 +10,6 @@ namespace
     constexpr int segmentLength = 32;
     constexpr float bypassAmount = 0.001f;
 
-    using Oversampling = juce::dsp::Oversampling<float>;
-
-    /** Half-band IIR stages (not the maximum-quality design), no integer latency: one stage is 2x, two are 4x. */
-    std::unique_ptr<Oversampling> makeOversampler (size_t stages, int blockSize)
-    {
-        auto oversampler = std::make_unique<Oversampling> (2, stages, Oversampling::filterHalfBandPolyphaseIIR, false, false);
-        oversampler->initProcessing ((size_t) juce::jmax (1, blockSize));
-        oversampler->reset();
-        return oversampler;
-    }
-
     // Soft's curve; g is the sample's gain. The others are in DriveCurves.
     struct SoftCurve
     {
@@ -35,8 +24,8 @@ void DriveStage::prepare (double newSampleRate, int maxBlockSize)
     const int blockSize = juce::jmax (1, maxBlockSize);
 
     scratch.setSize (2, blockSize);
-    oversampler = makeOversampler (1, blockSize);
-    fourTimesOversampler = makeOversampler (2, blockSize);
+    oversampler.prepare (1, blockSize);
+    fourTimesOversampler.prepare (2, blockSize);
 
     // Fuzz and Growl, the characters with time constants, run at 2x.
     const double twiceRate = 2.0 * sampleRate;
@@ -69,18 +58,8 @@ void DriveStage::ensureCapacity (int numSamples)
 
     // A host block longer than announced: the one case where the audio thread allocates.
     scratch.setSize (2, numSamples, false, false, true);
-    for (auto [instance, stages] : { std::pair { &oversampler, (size_t) 1 }, std::pair { &fourTimesOversampler, (size_t) 2 } })
-    {
-        if (*instance != nullptr)
-        {
-            (*instance)->initProcessing ((size_t) numSamples);
-            (*instance)->reset();
-        }
-        else
-        {
-            *instance = makeOversampler (stages, numSamples);
-        }
-    }
+    oversampler.prepare (1, numSamples);
+    fourTimesOversampler.prepare (2, numSamples);
     state.oversamplerIsReset = true;
     clearDynamicState();
     screamStage.prepare (sampleRate, numSamples);
@@ -190,9 +169,8 @@ void DriveStage::resetOversamplerOnce() noexcept
     if (state.oversamplerIsReset)
         return;
 
-    for (auto* instance : { oversampler.get(), fourTimesOversampler.get() })
-        if (instance != nullptr)
-            instance->reset();
+    oversampler.reset();
+    fourTimesOversampler.reset();
     state.previousInput = {};
     state.previousHigh = {};
     state.previousLow = {};
@@ -401,7 +379,7 @@ void DriveStage::processShaped (juce::AudioBuffer<float>& buffer, bool stereo, c
     // and knees from folding back; Fold's corners and Roar's steep knee reach
     // so far up that they also run at 4x.
     const bool fourTimes = character == fold || character == roar;
-    auto& rateChanger = fourTimes ? *fourTimesOversampler : *oversampler;
+    auto& rateChanger = fourTimes ? fourTimesOversampler : oversampler;
     if (fourTimes != state.fourTimesInUse)
     {
         // Switching rates: the oversampler taken over starts from silence, not from where it was left.
@@ -411,10 +389,9 @@ void DriveStage::processShaped (juce::AudioBuffer<float>& buffer, bool stereo, c
         state.previousLow = {};
         state.fourTimesInUse = fourTimes;
     }
-    juce::dsp::AudioBlock<float> block (scratch.getArrayOfWritePointers(), 2, 0, (size_t) n);
-    auto up = rateChanger.processSamplesUp (block);
+    auto up = rateChanger.processSamplesUp (scratch.getReadPointer (0), scratch.getReadPointer (1), n);
     shapeUpsampled (up, gainStart, gainEnd, saturation, fuzzStrength, fuzzExtras);
-    rateChanger.processSamplesDown (block);
+    rateChanger.processSamplesDown (scratch.getWritePointer (0), scratch.getWritePointer (1), n);
 
     const float* wet[2] = { scratch.getReadPointer (0), scratch.getReadPointer (1) };
     const float invN = 1.0f / (float) n;

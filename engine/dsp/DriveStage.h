@@ -3,6 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "engine/dsp/FxChainIdle.h"
+#include "engine/dsp/HalfBandOversampler.h"
 #include "engine/dsp/ParameterSmoother.h"
 #include "engine/dsp/ScreamStage.h"
 
@@ -108,8 +109,8 @@ private:
     // Rate and block set-up.
     double sampleRate = 44100.0;
     juce::AudioBuffer<float> scratch;
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;            ///< 2x: Soft, Growl, Fuzz
-    std::unique_ptr<juce::dsp::Oversampling<float>> fourTimesOversampler;   ///< 4x: Fold, Roar
+    HalfBandOversampler oversampler;            ///< 2x: Soft, Growl, Fuzz
+    HalfBandOversampler fourTimesOversampler;   ///< 4x: Fold, Roar
     ScreamStage screamStage;
 
     // Coefficients fixed per sample rate (Fuzz and Growl run at 2 fs).

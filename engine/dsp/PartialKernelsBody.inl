@@ -682,9 +682,10 @@ inline bool shapeLineAt (const PartialKernels::Partials& in, const PartialKernel
         boostSize = (boostSize > unit ? boostSize : unit) * tolerance;
         const auto outside = (absF (gain - (gain0 + (gain1 - gain0) * t)) > gainSize)
                              | (absF (boost - (boost0 + (boost1 - boost0) * t)) > boostSize);
-        off = off || anyLane (outside);
+        off = anyLane (outside);
     };
-    for (int g = 0; g < count;)
+    // A group off the line settles it: the gains stored are then not read.
+    for (int g = 0; g < count && ! off;)
     {
         if (halfGroups && count - g <= halfWidth)
         {
@@ -737,9 +738,10 @@ inline bool shapeLineOnFrom (const PartialKernels::Partials& in, const PartialKe
         boostSize = (boostSize > unit ? boostSize : unit) * tolerance;
         const auto outside = (absF (gain - (gain0 + (gain1 - gain0) * t)) > gainSize)
                              | (absF (boost - (boost0 + (boost1 - boost0) * t)) > boostSize);
-        off = off || anyLane (outside);
+        off = anyLane (outside);
     };
-    for (int g = 0; g < count;)
+    // A group off the line settles it: the gains stored are then not read.
+    for (int g = 0; g < count && ! off;)
     {
         if (halfGroups && count - g <= halfWidth)
         {

@@ -12,37 +12,6 @@
 
 namespace
 {
-    using HalfBandStage = ScreamStage::HalfBandStage;
-
-    /**
-        The all-pass coefficients JUCE's oversampler gives a 2x polyphase IIR stage
-        with this transition width and stop-band level: the design's even-numbered
-        coefficients form the direct path, the odd-numbered the delayed one.
-    */
-    void design (HalfBandStage& stage, float transitionWidth, float stopbandDb)
-    {
-        const auto structure = juce::dsp::FilterDesign<float>::designIIRLowpassHalfBandPolyphaseAllpassMethod (transitionWidth,
-                                                                                                              stopbandDb);
-        const std::vector<double> designed (structure.alpha.begin(), structure.alpha.end());
-        std::vector<float> alphas;
-        for (size_t i = 0; i < designed.size(); i += 2)
-            alphas.push_back ((float) designed[i]);
-        for (size_t i = 1; i < designed.size(); i += 2)
-            alphas.push_back ((float) designed[i]);
-
-        // The first half (rounded up) is the direct path, the rest the delayed one.
-        const int total = juce::jmin ((int) alphas.size(), 2 * HalfBandStage::maxSteps);
-        const int direct = total - total / 2;
-        stage = HalfBandStage {};
-        stage.sections = total;
-        for (int k = 0; k < direct; ++k)
-        {
-            const float delayed = direct + k < total ? alphas[(size_t) (direct + k)] : 0.0f;
-            const float lanes[4] = { alphas[(size_t) k], alphas[(size_t) k], delayed, delayed };
-            std::copy (lanes, lanes + 4, stage.alpha[k]);
-        }
-    }
-
     /** What runs at 4x between the up and down stages: the two saturators and the filters between them. */
     struct Clipper
     {
@@ -155,64 +124,6 @@ namespace
         }
         return baselineBuild::clip;
     }
-
-    void clear (HalfBandStage& stage) noexcept
-    {
-        for (auto& step : stage.state)
-            std::fill (step, step + 4, 0.0f);
-    }
-
-    /**
-        A stage's states in registers while a block runs. With a count known at
-        compile time the loops unroll and the states never leave registers; 0
-        reads the count from the stage.
-    */
-    template <int knownSections>
-    struct Chain
-    {
-        static constexpr int maxSteps = HalfBandStage::maxSteps;
-
-        explicit Chain (HalfBandStage& s) noexcept
-            : stage (s), sections (knownSections > 0 ? knownSections : s.sections), steps ((sections + 1) / 2)
-        {
-            for (int k = 0; k < steps; ++k)
-            {
-                alpha[k] = _mm_load_ps (s.alpha[k]);
-                state[k] = _mm_load_ps (s.state[k]);
-            }
-        }
-
-        /**
-            One sample through both paths: output = a x + s, s = x − a output per
-            section, as the scalar oversampler computes them. A step the direct
-            path has to itself keeps the delayed lanes as they were.
-        */
-        [[gnu::always_inline]] __m128 run (__m128 x) noexcept
-        {
-            for (int k = 0; k < steps; ++k)
-            {
-                const __m128 y = _mm_add_ps (_mm_mul_ps (alpha[k], x), state[k]);
-                state[k] = _mm_sub_ps (x, _mm_mul_ps (alpha[k], y));
-                x = (sections & 1) != 0 && k == steps - 1 ? _mm_shuffle_ps (y, x, _MM_SHUFFLE (3, 2, 1, 0)) : y;
-            }
-            return x;
-        }
-
-        /** Stores the states back, each flushed to 0 when within ±1e-8 (as the oversampler does after each block). */
-        void finish() noexcept
-        {
-            const __m128 above = _mm_set1_ps (1.0e-8f), below = _mm_set1_ps (-1.0e-8f);
-            for (int k = 0; k < steps; ++k)
-            {
-                const __m128 keep = _mm_or_ps (_mm_cmplt_ps (state[k], below), _mm_cmpgt_ps (state[k], above));
-                _mm_store_ps (stage.state[k], _mm_and_ps (state[k], keep));
-            }
-        }
-
-        HalfBandStage& stage;
-        const int sections, steps;
-        __m128 alpha[maxSteps], state[maxSteps];
-    };
 }
 
 //==============================================================================
@@ -225,10 +136,10 @@ void ScreamStage::prepare (double newSampleRate, int blockSize)
     // JUCE's polyphase IIR oversampler, two stages, not the maximum-quality filters:
     // the first stage up with 0.06 and -70 dB, down with 0.075 and -60 dB; the
     // second with twice the width and 8 dB less.
-    design (upFirst, 0.12f * 0.5f, -70.0f);
-    design (upSecond, 0.12f, -70.0f + 8.0f);
-    design (downFirst, 0.15f * 0.5f, -60.0f);
-    design (downSecond, 0.15f, -60.0f + 8.0f);
+    upFirst.design (0.12f * 0.5f, -70.0f);
+    upSecond.design (0.12f, -70.0f + 8.0f);
+    downFirst.design (0.15f * 0.5f, -60.0f);
+    downSecond.design (0.15f, -60.0f + 8.0f);
 
     const double fs = sampleRate;
     const double fourTimesRate = 4.0 * fs;
@@ -256,7 +167,7 @@ void ScreamStage::reset() noexcept
 
     clearFilters();
     for (auto* stage : { &upFirst, &upSecond, &downSecond, &downFirst })
-        clear (*stage);
+        stage->clear();
     std::fill (std::begin (downSecondDelay), std::end (downSecondDelay), 0.0f);
     std::fill (std::begin (downFirstDelay), std::end (downFirstDelay), 0.0f);
     isReset = true;
@@ -390,8 +301,8 @@ void ScreamStage::resample (float* left, float* right, int n, StereoBiquad* preF
     // each of those two at 4x. Stored as {L0, R0, L1, R1, L2, R2, L3, R3}.
     {
         StereoBiquad pre[2] = { preFilters[0], preFilters[1] };
-        Chain<up1> first (upFirst);
-        Chain<up2> second (upSecond);
+        HalfBandChain<up1> first (upFirst);
+        HalfBandChain<up2> second (upSecond);
         for (int i = 0; i < n; ++i)
         {
             __m128 filtered = _mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i));
@@ -430,8 +341,8 @@ void ScreamStage::resample (float* left, float* right, int n, StereoBiquad* preF
     // odd one, and the output is the mean of the direct output and the delayed
     // output of the previous pair.
     {
-        Chain<down2> second (downSecond);
-        Chain<down1> first (downFirst);
+        HalfBandChain<down2> second (downSecond);
+        HalfBandChain<down1> first (downFirst);
         const __m128 half = _mm_set1_ps (0.5f);
         const __m128 postGain = _mm_set1_ps (voicing.postGain);
         __m128 delaySecond = _mm_load_ps (downSecondDelay);

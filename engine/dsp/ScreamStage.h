@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include "engine/dsp/Biquad.h"
+#include "engine/dsp/HalfBandOversampler.h"
 
 #include <array>
 #include <vector>
@@ -43,21 +44,6 @@ public:
 
     /** The largest magnitude held in any filter state (0 after a reset). */
     float stateMagnitude() const noexcept;
-
-    /**
-        One 2x half-band stage: its all-pass coefficients, a direct path and a
-        delayed path of first-order sections (in the half-rate domain), and their
-        states. Step k holds section k of both paths for both channels, lanes
-        {left direct, right direct, left delayed, right delayed}; with an odd
-        number of sections the direct path has the last step to itself.
-    */
-    struct HalfBandStage
-    {
-        static constexpr int maxSteps = 4;
-        alignas (16) float alpha[maxSteps][4] {};
-        alignas (16) float state[maxSteps][4] {};
-        int sections = 0;   ///< direct plus delayed
-    };
 
 private:
     struct ChannelState

@@ -211,27 +211,35 @@ void ShimmerState::write (const float* left, const float* right, int n, float de
 
     // Both channels in one loop: each channel's filters are a chain from sample
     // to sample, and two independent chains side by side run in the time of one.
+    // Every state and coefficient in a local: the stores into the buffers
+    // could otherwise change members, and each sample would wait on storing
+    // and loading the anti-alias filter's states again.
     float* outLeft = bufferLeft.data();
     float* outRight = bufferRight.data();
     float xLeft = highPassInput[0], hLeft = highPassOutput[0], lLeft = lowPass[0];
     float xRight = highPassInput[1], hRight = highPassOutput[1], lRight = lowPass[1];
+    const float highPass = highPassCoefficient;
+    const BiquadCoefficients aliasFilter = antiAlias;
+    BiquadState aliasLeft = antiAliasState[0], aliasRight = antiAliasState[1];
     int position = writePosition;
 
     for (int i = 0; i < n; ++i)
     {
         const float inLeft = left[i], inRight = right[i];
-        hLeft = (inLeft + hLeft - xLeft) * highPassCoefficient;
-        hRight = (inRight + hRight - xRight) * highPassCoefficient;
+        hLeft = (inLeft + hLeft - xLeft) * highPass;
+        hRight = (inRight + hRight - xRight) * highPass;
         xLeft = inLeft;
         xRight = inRight;
         lLeft += (hLeft - lLeft) * lowPassCoefficient;
         lRight += (hRight - lRight) * lowPassCoefficient;
-        outLeft[position] = antiAliasState[0].process (antiAlias, lLeft) * gain;
-        outRight[position] = antiAliasState[1].process (antiAlias, lRight) * gain;
+        outLeft[position] = aliasLeft.process (aliasFilter, lLeft) * gain;
+        outRight[position] = aliasRight.process (aliasFilter, lRight) * gain;
         if (++position == length)
             position = 0;
     }
 
+    antiAliasState[0] = aliasLeft;
+    antiAliasState[1] = aliasRight;
     highPassInput[0] = xLeft;
     highPassOutput[0] = hLeft;
     lowPass[0] = lLeft;

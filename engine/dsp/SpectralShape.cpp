@@ -41,6 +41,29 @@ namespace
 #include "engine/dsp/SpectralShapeBatchBody.inl"
     }
 #pragma GCC pop_options
+
+    // AVX-512 for vectors of sixteen; it brings fused multiply-add with it,
+    // so contraction stays off and the results those of the scalar rule.
+#pragma GCC push_options
+#pragma GCC target ("arch=x86-64-v4", "prefer-vector-width=512")
+#pragma GCC optimize ("fp-contract=off")
+    namespace avx512Build
+    {
+#include "engine/dsp/SpectralShapeBatchBody.inl"
+    }
+#pragma GCC pop_options
+
+    /** The batch forms' build for the instruction set the kernels run. */
+    int batchBuild() noexcept
+    {
+        switch (PartialKernels::getInstructionSet())
+        {
+            case PartialKernels::InstructionSet::avx512: return 2;
+            case PartialKernels::InstructionSet::avx2: return 1;
+            case PartialKernels::InstructionSet::baseline: break;
+        }
+        return 0;
+    }
 }
 
 float bulkGaussian (int band, float position, float width) noexcept
@@ -104,23 +127,24 @@ void applySpectralEnvelope (const SpectralShape& shape, const float* levels, int
                             const SpectralEnvelopeAmounts& amounts, float* bandCounts, float* slopes, float* heights,
                             float* positions, float* widths) noexcept
 {
-    if (PartialKernels::getInstructionSet() != PartialKernels::InstructionSet::baseline)
-        avx2Build::applySpectralEnvelopeBatch (shape, levels, count, amounts, bandCounts, slopes, heights,
-                                               positions, widths);
-    else
-        baselineBuild::applySpectralEnvelopeBatch (shape, levels, count, amounts, bandCounts, slopes, heights,
-                                                   positions, widths);
+    switch (batchBuild())
+    {
+        case 2: return avx512Build::applySpectralEnvelopeBatch (shape, levels, count, amounts, bandCounts, slopes,
+                                                                heights, positions, widths);
+        case 1: return avx2Build::applySpectralEnvelopeBatch (shape, levels, count, amounts, bandCounts, slopes, heights,
+                                                              positions, widths);
+        default: return baselineBuild::applySpectralEnvelopeBatch (shape, levels, count, amounts, bandCounts, slopes,
+                                                                   heights, positions, widths);
+    }
 }
 
 void computeFormantBoostScales (const float* heights, int count, float* scales) noexcept
 {
-    // 2^(4·height) = e^(4·height·ln 2), with 4·height exact as in formantBoostScale.
-    constexpr double ln2 = 0.693147180559945309;
-    for (int k = 0; k < count; ++k)
+    switch (batchBuild())
     {
-        const float height = heights[k];
-        const float power = (float) exponentialNearZero ((double) (4.0f * height) * ln2);
-        scales[k] = height > 0.0f ? power - 1.0f : 0.0f;
+        case 2: return avx512Build::computeFormantBoostScalesBatch (heights, count, scales);
+        case 1: return avx2Build::computeFormantBoostScalesBatch (heights, count, scales);
+        default: return baselineBuild::computeFormantBoostScalesBatch (heights, count, scales);
     }
 }
 
@@ -158,35 +182,35 @@ BandGain spectralBandLevel (int band, float baseBandCount, float depth, const Sp
 void computeBandGains (const SpectralShape& shape, float baseBandCount, const float* depths, const float* gaussians,
                        float boostScale, int from, int to, float* gains, float* boosts) noexcept
 {
-    const float slopeDivisor = std::max (1.0f, shape.slope);
-    const float scale = shape.bulkHeight > 0.0f ? boostScale : 0.0f;
-    const float count = shape.bandCount;
-    const bool withBoost = shape.bulkHeight > 0.0f;
-
-    // Same arithmetic as spectralBandGain; at depth 0 it gives {base, 0} exactly,
-    // so the per-band branch falls away.
-    for (int p = from; p < to; ++p)
+    switch (batchBuild())
     {
-        const float i = (float) p;
-        const float depth = depths[p];
-        const float base = clampTo (baseBandCount - i, 0.0f, 1.0f);
-        const float distance = count - i;
-        const float hard = clampTo (distance, 0.0f, 1.0f);
-        const float soft = smoothStep (clampTo (distance / slopeDivisor, 0.0f, 1.0f));
-        const float shaped = hard < soft ? hard : soft;
-        const float boost = withBoost ? scale * gaussians[p] : 0.0f;
-        gains[p] = base + (shaped - base) * depth;
-        boosts[p] = boost * depth;
+        case 2: return avx512Build::computeBandGainsBatch (shape, baseBandCount, depths, gaussians, boostScale, from,
+                                                           to, gains, boosts);
+        case 1: return avx2Build::computeBandGainsBatch (shape, baseBandCount, depths, gaussians, boostScale, from, to,
+                                                         gains, boosts);
+        default: return baselineBuild::computeBandGainsBatch (shape, baseBandCount, depths, gaussians, boostScale, from,
+                                                              to, gains, boosts);
+    }
+}
+
+void computeBandBoosts (const SpectralShape& shape, const float* depths, const float* gaussians, float boostScale,
+                        int from, int to, float* boosts) noexcept
+{
+    switch (batchBuild())
+    {
+        case 2: return avx512Build::computeBandBoostsBatch (shape, depths, gaussians, boostScale, from, to, boosts);
+        case 1: return avx2Build::computeBandBoostsBatch (shape, depths, gaussians, boostScale, from, to, boosts);
+        default: return baselineBuild::computeBandBoostsBatch (shape, depths, gaussians, boostScale, from, to, boosts);
     }
 }
 
 void computeBulkGaussians (float position, float width, int from, int to, float* gaussians) noexcept
 {
-    const float centre = position - 1.0f;
-    for (int p = from; p < to; ++p)
+    switch (batchBuild())
     {
-        const float d = ((float) p - centre) / width;
-        gaussians[p] = exponentialOfNonPositive (-(d * d));
+        case 2: return avx512Build::computeBulkGaussiansBatch (position, width, from, to, gaussians);
+        case 1: return avx2Build::computeBulkGaussiansBatch (position, width, from, to, gaussians);
+        default: return baselineBuild::computeBulkGaussiansBatch (position, width, from, to, gaussians);
     }
 }
 

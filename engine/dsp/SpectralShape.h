@@ -129,6 +129,13 @@ void computeBandGains (const SpectralShape& shape, float baseBandCount, const fl
                        float boostScale, int from, int to, float* gains, float* boosts) noexcept;
 
 /**
+    computeBandGains's boosts alone, written into boosts[]: the same values,
+    for a shape whose formant height alone moved (the gains do not depend on it).
+*/
+void computeBandBoosts (const SpectralShape& shape, const float* depths, const float* gaussians, float boostScale,
+                        int from, int to, float* boosts) noexcept;
+
+/**
     The formant gaussians of the band indices [from, to) for a centre position
     and width, without a library exponential per band (so the loop vectorises);
     within a few units in the last place of bulkGaussian.

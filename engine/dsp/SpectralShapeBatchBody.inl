@@ -1,7 +1,8 @@
-// The batch form of applySpectralEnvelope, included once per instruction set into
-// a namespace of its own (see SpectralShape.cpp). The wide build is AVX2 without
-// FMA: a fused multiply-add would round once instead of twice and so part from
-// the scalar rule, which the batch form must match exactly.
+// The batch forms of applySpectralEnvelope, computeFormantBoostScales,
+// computeBandGains, computeBandBoosts and computeBulkGaussians, included once per instruction set
+// into a namespace of its own (see SpectralShape.cpp). No build contracts to
+// fused multiply-adds: one would round once instead of twice and so part from
+// the scalar rule, which the batch forms must match exactly.
 
 inline void applySpectralEnvelopeBatch (const SpectralShape& shape, const float* levels, int count,
                                         const SpectralEnvelopeAmounts& amounts, float* bandCounts,
@@ -19,4 +20,65 @@ inline void applySpectralEnvelopeBatch (const SpectralShape& shape, const float*
         widths[k] = clampWidth (shape.bulkWidth + amounts.width * levels[k]);
     for (int k = 0; k < count; ++k)
         heights[k] = clampTo (shape.bulkHeight + amounts.height * levels[k], 0.0f, 1.0f);
+}
+
+inline void computeBandGainsBatch (const SpectralShape& shape, float baseBandCount, const float* depths,
+                                   const float* gaussians, float boostScale, int from, int to, float* gains,
+                                   float* boosts) noexcept
+{
+    const float slopeDivisor = std::max (1.0f, shape.slope);
+    const float scale = shape.bulkHeight > 0.0f ? boostScale : 0.0f;
+    const float count = shape.bandCount;
+    const bool withBoost = shape.bulkHeight > 0.0f;
+
+    // Same arithmetic as spectralBandGain; at depth 0 it gives {base, 0} exactly,
+    // so the per-band branch falls away.
+    for (int p = from; p < to; ++p)
+    {
+        const float i = (float) p;
+        const float depth = depths[p];
+        const float base = clampTo (baseBandCount - i, 0.0f, 1.0f);
+        const float distance = count - i;
+        const float hard = clampTo (distance, 0.0f, 1.0f);
+        const float soft = smoothStep (clampTo (distance / slopeDivisor, 0.0f, 1.0f));
+        const float shaped = hard < soft ? hard : soft;
+        const float boost = withBoost ? scale * gaussians[p] : 0.0f;
+        gains[p] = base + (shaped - base) * depth;
+        boosts[p] = boost * depth;
+    }
+}
+
+inline void computeBandBoostsBatch (const SpectralShape& shape, const float* depths, const float* gaussians,
+                                    float boostScale, int from, int to, float* boosts) noexcept
+{
+    // computeBandGains's boosts alone, in the same arithmetic.
+    const float scale = shape.bulkHeight > 0.0f ? boostScale : 0.0f;
+    const bool withBoost = shape.bulkHeight > 0.0f;
+    for (int p = from; p < to; ++p)
+    {
+        const float boost = withBoost ? scale * gaussians[p] : 0.0f;
+        boosts[p] = boost * depths[p];
+    }
+}
+
+inline void computeBulkGaussiansBatch (float position, float width, int from, int to, float* gaussians) noexcept
+{
+    const float centre = position - 1.0f;
+    for (int p = from; p < to; ++p)
+    {
+        const float d = ((float) p - centre) / width;
+        gaussians[p] = exponentialOfNonPositive (-(d * d));
+    }
+}
+
+inline void computeFormantBoostScalesBatch (const float* heights, int count, float* scales) noexcept
+{
+    // 2^(4·height) = e^(4·height·ln 2), with 4·height exact as in formantBoostScale.
+    constexpr double ln2 = 0.693147180559945309;
+    for (int k = 0; k < count; ++k)
+    {
+        const float height = heights[k];
+        const float power = (float) exponentialNearZero ((double) (4.0f * height) * ln2);
+        scales[k] = height > 0.0f ? power - 1.0f : 0.0f;
+    }
 }

@@ -79,7 +79,7 @@ namespace VoiceParamKernels
             case PartialKernels::InstructionSet::avx2: return avx2Build::computeLevels (in, out);
             case PartialKernels::InstructionSet::baseline: break;
         }
-        baselineBuild::computeLevels (in, out);
+        baselineBuild::computeLevelsFour (in, out);
     }
 
     void sineCosine (const double* angles, double* sines, double* cosines, int count) noexcept

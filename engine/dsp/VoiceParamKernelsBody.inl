@@ -212,6 +212,24 @@ template <bool tilted, typename F, typename I>
     }
 }
 
+typedef float F4 __attribute__ ((vector_size (16)));
+typedef int I4 __attribute__ ((vector_size (16)));
+
+/**
+    computeLevels on vectors of four (for the baseline): SSE2 has no masked
+    form of the eight-lane selects, which the compiler then makes lane by lane
+    through the stack; four lanes take them in registers. The same values.
+*/
+[[maybe_unused]] void computeLevelsFour (const LevelInputs& in, const LevelOutputs& out) noexcept
+{
+    static_assert (stride % 4 == 0, "whole vectors of four cover the padded arrays");
+
+    if (in.tilted)
+        computeLevelsOf<true, F4, I4> (in, out, 0, stride);
+    else
+        computeLevelsOf<false, F4, I4> (in, out, 0, stride);
+}
+
 /** One bank: partials 1..4 and the turn of four partials on, and partial 1's own rotation. */
 [[gnu::always_inline]] inline void fillBank (const D4& firstSine, const D4& firstCosine, double fourStepOddSine,
                                              double fourStepOddCosine, double partialOneSine,
