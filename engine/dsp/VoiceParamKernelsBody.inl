@@ -277,6 +277,168 @@ template <bool tilted, typename F, typename I>
         finish (mirrorSine, mirrorCosine);
 }
 
+typedef double D8 __attribute__ ((vector_size (64)));
+typedef long long L8 __attribute__ ((vector_size (64)));
+
+/** sineCosine4 on eight lanes: the same operations lane for lane, so the same values. */
+[[gnu::always_inline]] inline void sineCosine8 (const D8& x, D8& s, D8& c) noexcept
+{
+    constexpr double twoOverPi = 0.636619772367581343076;
+    constexpr double shifter = 6755399441055744.0;
+    const D8 shifted = x * twoOverPi + shifter;
+    const D8 j = shifted - shifter;
+
+    const D8 r = ((x - j * 1.57079625129699707031) - j * 7.54978941586159635335e-8) - j * 5.39030285815811905290e-15;
+    const D8 z = r * r;
+
+    D8 ps = z * 1.58962301576546568060e-10 - 2.50507477628578072866e-8;
+    ps = ps * z + 2.75573136213857245213e-6;
+    ps = ps * z - 1.98412698295895385996e-4;
+    ps = ps * z + 8.33333333332211858878e-3;
+    ps = ps * z - 1.66666666666666307295e-1;
+    const D8 sineOfR = r + r * z * ps;
+
+    D8 pc = z * -1.13585365213876817300e-11 + 2.08757008419747316778e-9;
+    pc = pc * z - 2.75573141792967388112e-7;
+    pc = pc * z + 2.48015872888517045348e-5;
+    pc = pc * z - 1.38888888888730564116e-3;
+    pc = pc * z + 4.16666666666665929218e-2;
+    const D8 cosineOfR = 1.0 - 0.5 * z + z * z * pc;
+
+    const L8 quadrant = (L8) shifted & 3;
+    const L8 swap = -(quadrant & 1);
+    const L8 sineSign = (quadrant & 2) << 62;
+    const L8 cosineSign = ((quadrant + 1) & 2) << 62;
+    const L8 sineBits = (L8) sineOfR, cosineBits = (L8) cosineOfR;
+    s = (D8) (((sineBits & ~swap) | (cosineBits & swap)) ^ sineSign);
+    c = (D8) (((cosineBits & ~swap) | (sineBits & swap)) ^ cosineSign);
+}
+
+[[gnu::always_inline]] inline void turnEight (D8& s, D8& c, const D8& stepSine, const D8& stepCosine) noexcept
+{
+    const D8 next = s * stepCosine + c * stepSine;
+    c = c * stepCosine - s * stepSine;
+    s = next;
+}
+
+// Halves and pairs by reference: a vector returned by value would change the
+// baseline build's calling convention (GCC warns of it).
+[[gnu::always_inline]] inline void join (const D4& low, const D4& high, D8& v) noexcept
+{
+    v = __builtin_shufflevector (low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+[[gnu::always_inline]] inline void split (const D8& v, D4& low, D4& high) noexcept
+{
+    low = __builtin_shufflevector (v, v, 0, 1, 2, 3);
+    high = __builtin_shufflevector (v, v, 4, 5, 6, 7);
+}
+
+/**
+    fillBank on vectors of eight (for AVX-512): its two chains side by side in
+    one vector, each lane turned by the same operations, so the same values.
+*/
+[[gnu::always_inline]] inline void fillBankEight (const D4& firstSine, const D4& firstCosine, double fourStepOddSine,
+                                                  double fourStepOddCosine, double partialOneSine,
+                                                  double partialOneCosine, double* sine, double* cosine) noexcept
+{
+    const D4 fourSine { fourStepOddSine, firstSine[3], fourStepOddSine, firstSine[3] };
+    const D4 fourCosine { fourStepOddCosine, firstCosine[3], fourStepOddCosine, firstCosine[3] };
+
+    D4 eightSine = fourSine, eightCosine = fourCosine;
+    turn (eightSine, eightCosine, fourSine, fourCosine);
+
+    D4 s1 = firstSine, c1 = firstCosine;
+    turn (s1, c1, fourSine, fourCosine);
+
+    D8 s, c, stepSine, stepCosine;
+    join (firstSine, s1, s);
+    join (firstCosine, c1, c);
+    join (eightSine, eightSine, stepSine);
+    join (eightCosine, eightCosine, stepCosine);
+    std::memcpy (sine, &s, sizeof (s));
+    std::memcpy (cosine, &c, sizeof (c));
+
+    // Partials 9 to 48 (indices 8..47); the last vector keeps only 49 and 50.
+    for (int p = 8; p < 48; p += 8)
+    {
+        turnEight (s, c, stepSine, stepCosine);
+        std::memcpy (sine + p, &s, sizeof (s));
+        std::memcpy (cosine + p, &c, sizeof (c));
+    }
+    turnEight (s, c, stepSine, stepCosine);
+    const D8 zero {}, one = zero + 1.0;
+    const L8 kept { -1, -1, 0, 0, 0, 0, 0, 0 };
+    const D8 lastSine = (D8) (((L8) s & kept) | ((L8) zero & ~kept));
+    const D8 lastCosine = (D8) (((L8) c & kept) | ((L8) one & ~kept));
+    std::memcpy (sine + 48, &lastSine, sizeof (lastSine));
+    std::memcpy (cosine + 48, &lastCosine, sizeof (lastCosine));
+
+    sine[0] = partialOneSine;
+    cosine[0] = partialOneCosine;
+}
+
+/**
+    fillRotationSteps on vectors of eight (for AVX-512): the same values for
+    every partial in about half the instructions. Takes no mirror.
+*/
+[[maybe_unused]] void fillRotationStepsEight (double a, double detune, double mainScale, double chorusScale,
+                                              const RotationSteps& steps, const RotationSteps* whole,
+                                              double wholeLength) noexcept
+{
+    const double up = a * detune, down = a / detune;
+    const D4 mainAngles { up * mainScale, 2.0 * down * mainScale, 3.0 * up * mainScale, 4.0 * down * mainScale };
+    const D4 chorusAngles { up * chorusScale, 2.0 * down * chorusScale, 3.0 * up * chorusScale,
+                            4.0 * down * chorusScale };
+    const D4 otherAngles { 4.0 * up * mainScale, a * mainScale, 4.0 * up * chorusScale, a * chorusScale };
+    const bool chorus = steps.chorusSine != nullptr;
+
+    // Every sine and cosine in three vectors of eight: the main and other
+    // angles, the chorus bank's (with the whole turns' other angles), and the
+    // whole turns' main and chorus angles.
+    const D4 length = D4 {} + wholeLength;
+    D8 angles, mainSine, mainCosine, chorusSine {}, chorusCosine {}, wholeSine {}, wholeCosine {};
+    join (mainAngles, otherAngles, angles);
+    sineCosine8 (angles, mainSine, mainCosine);
+    if (chorus || whole != nullptr)
+    {
+        join (chorusAngles, otherAngles * length, angles);
+        sineCosine8 (angles, chorusSine, chorusCosine);
+    }
+    if (whole != nullptr)
+    {
+        join (mainAngles * length, chorusAngles * length, angles);
+        sineCosine8 (angles, wholeSine, wholeCosine);
+    }
+
+    D4 firstSine, firstCosine, otherSine, otherCosine;
+    split (mainSine, firstSine, otherSine);
+    split (mainCosine, firstCosine, otherCosine);
+    fillBankEight (firstSine, firstCosine, otherSine[0], otherCosine[0], otherSine[1], otherCosine[1], steps.sine,
+                   steps.cosine);
+
+    D4 chorusFirstSine, chorusFirstCosine, wholeOtherSine, wholeOtherCosine;
+    split (chorusSine, chorusFirstSine, wholeOtherSine);
+    split (chorusCosine, chorusFirstCosine, wholeOtherCosine);
+    D4 wholeFirstSine, wholeFirstCosine, wholeChorusFirstSine, wholeChorusFirstCosine;
+    if (whole != nullptr)
+    {
+        split (wholeSine, wholeFirstSine, wholeChorusFirstSine);
+        split (wholeCosine, wholeFirstCosine, wholeChorusFirstCosine);
+        fillBankEight (wholeFirstSine, wholeFirstCosine, wholeOtherSine[0], wholeOtherCosine[0], wholeOtherSine[1],
+                       wholeOtherCosine[1], whole->sine, whole->cosine);
+    }
+
+    if (! chorus)
+        return;
+
+    fillBankEight (chorusFirstSine, chorusFirstCosine, otherSine[2], otherCosine[2], otherSine[3], otherCosine[3],
+                   steps.chorusSine, steps.chorusCosine);
+    if (whole != nullptr)
+        fillBankEight (wholeChorusFirstSine, wholeChorusFirstCosine, wholeOtherSine[2], wholeOtherCosine[2],
+                       wholeOtherSine[3], wholeOtherCosine[3], whole->chorusSine, whole->chorusCosine);
+}
+
 [[maybe_unused]] void fillRotationSteps (double a, double detune, double mainScale, double chorusScale,
                                          const RotationSteps& steps, const RotationSteps* mirror,
                                          const RotationSteps* whole, double wholeLength) noexcept
