@@ -9,43 +9,55 @@ typedef long long L4 __attribute__ ((vector_size (32)));
 typedef float F8 __attribute__ ((vector_size (32)));
 typedef int I8 __attribute__ ((vector_size (32)));
 
-/** Four sines and cosines (Cody–Waite reduction to a quarter turn, Cephes' minimax polynomials). */
-[[gnu::always_inline]] inline void sineCosine4 (const D4& x, D4& s, D4& c) noexcept
+/**
+    The sines and cosines of every lane (Cody–Waite reduction to a quarter
+    turn, Cephes' minimax polynomials): V a vector of doubles, M of 64-bit
+    integers with as many lanes. Lane for lane the same operations at every
+    width, so the same values.
+*/
+template <typename V, typename M>
+[[gnu::always_inline]] inline void sineCosineOf (const V& x, V& s, V& c) noexcept
 {
     // Adding 1.5 · 2^52 rounds x · 2/π to the nearest whole number j, whose low
     // bits then stand in the low bits of the sum (for negative j too).
     constexpr double twoOverPi = 0.636619772367581343076;
     constexpr double shifter = 6755399441055744.0;
-    const D4 shifted = x * twoOverPi + shifter;
-    const D4 j = shifted - shifter;
+    const V shifted = x * twoOverPi + shifter;
+    const V j = shifted - shifter;
 
     // π/2 in three parts, the first two short enough that j times them is exact.
-    const D4 r = ((x - j * 1.57079625129699707031) - j * 7.54978941586159635335e-8) - j * 5.39030285815811905290e-15;
-    const D4 z = r * r;
+    const V r = ((x - j * 1.57079625129699707031) - j * 7.54978941586159635335e-8) - j * 5.39030285815811905290e-15;
+    const V z = r * r;
 
-    D4 ps = z * 1.58962301576546568060e-10 - 2.50507477628578072866e-8;
+    V ps = z * 1.58962301576546568060e-10 - 2.50507477628578072866e-8;
     ps = ps * z + 2.75573136213857245213e-6;
     ps = ps * z - 1.98412698295895385996e-4;
     ps = ps * z + 8.33333333332211858878e-3;
     ps = ps * z - 1.66666666666666307295e-1;
-    const D4 sineOfR = r + r * z * ps;
+    const V sineOfR = r + r * z * ps;
 
-    D4 pc = z * -1.13585365213876817300e-11 + 2.08757008419747316778e-9;
+    V pc = z * -1.13585365213876817300e-11 + 2.08757008419747316778e-9;
     pc = pc * z - 2.75573141792967388112e-7;
     pc = pc * z + 2.48015872888517045348e-5;
     pc = pc * z - 1.38888888888730564116e-3;
     pc = pc * z + 4.16666666666665929218e-2;
-    const D4 cosineOfR = 1.0 - 0.5 * z + z * z * pc;
+    const V cosineOfR = 1.0 - 0.5 * z + z * z * pc;
 
     // The quadrant j mod 4: odd ones swap sine and cosine; the sine is negative
     // in quadrants 2 and 3, the cosine in 1 and 2.
-    const L4 quadrant = (L4) shifted & 3;
-    const L4 swap = -(quadrant & 1);
-    const L4 sineSign = (quadrant & 2) << 62;
-    const L4 cosineSign = ((quadrant + 1) & 2) << 62;
-    const L4 sineBits = (L4) sineOfR, cosineBits = (L4) cosineOfR;
-    s = (D4) (((sineBits & ~swap) | (cosineBits & swap)) ^ sineSign);
-    c = (D4) (((cosineBits & ~swap) | (sineBits & swap)) ^ cosineSign);
+    const M quadrant = (M) shifted & 3;
+    const M swap = -(quadrant & 1);
+    const M sineSign = (quadrant & 2) << 62;
+    const M cosineSign = ((quadrant + 1) & 2) << 62;
+    const M sineBits = (M) sineOfR, cosineBits = (M) cosineOfR;
+    s = (V) (((sineBits & ~swap) | (cosineBits & swap)) ^ sineSign);
+    c = (V) (((cosineBits & ~swap) | (sineBits & swap)) ^ cosineSign);
+}
+
+/** Four sines and cosines (see sineCosineOf). */
+[[gnu::always_inline]] inline void sineCosine4 (const D4& x, D4& s, D4& c) noexcept
+{
+    sineCosineOf<D4, L4> (x, s, c);
 }
 
 [[gnu::always_inline]] inline void load4 (const double* p, D4& v) noexcept
@@ -59,9 +71,10 @@ typedef int I8 __attribute__ ((vector_size (32)));
 }
 
 /** (s, c) turned by (stepSine, stepCosine): one complex multiplication per lane. */
-[[gnu::always_inline]] inline void turn (D4& s, D4& c, const D4& stepSine, const D4& stepCosine) noexcept
+template <typename V>
+[[gnu::always_inline]] inline void turn (V& s, V& c, const V& stepSine, const V& stepCosine) noexcept
 {
-    const D4 next = s * stepCosine + c * stepSine;
+    const V next = s * stepCosine + c * stepSine;
     c = c * stepCosine - s * stepSine;
     s = next;
 }
@@ -280,47 +293,6 @@ template <bool tilted, typename F, typename I>
 typedef double D8 __attribute__ ((vector_size (64)));
 typedef long long L8 __attribute__ ((vector_size (64)));
 
-/** sineCosine4 on eight lanes: the same operations lane for lane, so the same values. */
-[[gnu::always_inline]] inline void sineCosine8 (const D8& x, D8& s, D8& c) noexcept
-{
-    constexpr double twoOverPi = 0.636619772367581343076;
-    constexpr double shifter = 6755399441055744.0;
-    const D8 shifted = x * twoOverPi + shifter;
-    const D8 j = shifted - shifter;
-
-    const D8 r = ((x - j * 1.57079625129699707031) - j * 7.54978941586159635335e-8) - j * 5.39030285815811905290e-15;
-    const D8 z = r * r;
-
-    D8 ps = z * 1.58962301576546568060e-10 - 2.50507477628578072866e-8;
-    ps = ps * z + 2.75573136213857245213e-6;
-    ps = ps * z - 1.98412698295895385996e-4;
-    ps = ps * z + 8.33333333332211858878e-3;
-    ps = ps * z - 1.66666666666666307295e-1;
-    const D8 sineOfR = r + r * z * ps;
-
-    D8 pc = z * -1.13585365213876817300e-11 + 2.08757008419747316778e-9;
-    pc = pc * z - 2.75573141792967388112e-7;
-    pc = pc * z + 2.48015872888517045348e-5;
-    pc = pc * z - 1.38888888888730564116e-3;
-    pc = pc * z + 4.16666666666665929218e-2;
-    const D8 cosineOfR = 1.0 - 0.5 * z + z * z * pc;
-
-    const L8 quadrant = (L8) shifted & 3;
-    const L8 swap = -(quadrant & 1);
-    const L8 sineSign = (quadrant & 2) << 62;
-    const L8 cosineSign = ((quadrant + 1) & 2) << 62;
-    const L8 sineBits = (L8) sineOfR, cosineBits = (L8) cosineOfR;
-    s = (D8) (((sineBits & ~swap) | (cosineBits & swap)) ^ sineSign);
-    c = (D8) (((cosineBits & ~swap) | (sineBits & swap)) ^ cosineSign);
-}
-
-[[gnu::always_inline]] inline void turnEight (D8& s, D8& c, const D8& stepSine, const D8& stepCosine) noexcept
-{
-    const D8 next = s * stepCosine + c * stepSine;
-    c = c * stepCosine - s * stepSine;
-    s = next;
-}
-
 // Halves and pairs by reference: a vector returned by value would change the
 // baseline build's calling convention (GCC warns of it).
 [[gnu::always_inline]] inline void join (const D4& low, const D4& high, D8& v) noexcept
@@ -362,11 +334,11 @@ typedef long long L8 __attribute__ ((vector_size (64)));
     // Partials 9 to 48 (indices 8..47); the last vector keeps only 49 and 50.
     for (int p = 8; p < 48; p += 8)
     {
-        turnEight (s, c, stepSine, stepCosine);
+        turn (s, c, stepSine, stepCosine);
         std::memcpy (sine + p, &s, sizeof (s));
         std::memcpy (cosine + p, &c, sizeof (c));
     }
-    turnEight (s, c, stepSine, stepCosine);
+    turn (s, c, stepSine, stepCosine);
     const D8 zero {}, one = zero + 1.0;
     const L8 kept { -1, -1, 0, 0, 0, 0, 0, 0 };
     const D8 lastSine = (D8) (((L8) s & kept) | ((L8) zero & ~kept));
@@ -399,16 +371,16 @@ typedef long long L8 __attribute__ ((vector_size (64)));
     const D4 length = D4 {} + wholeLength;
     D8 angles, mainSine, mainCosine, chorusSine {}, chorusCosine {}, wholeSine {}, wholeCosine {};
     join (mainAngles, otherAngles, angles);
-    sineCosine8 (angles, mainSine, mainCosine);
+    sineCosineOf<D8, L8> (angles, mainSine, mainCosine);
     if (chorus || whole != nullptr)
     {
         join (chorusAngles, otherAngles * length, angles);
-        sineCosine8 (angles, chorusSine, chorusCosine);
+        sineCosineOf<D8, L8> (angles, chorusSine, chorusCosine);
     }
     if (whole != nullptr)
     {
         join (mainAngles * length, chorusAngles * length, angles);
-        sineCosine8 (angles, wholeSine, wholeCosine);
+        sineCosineOf<D8, L8> (angles, wholeSine, wholeCosine);
     }
 
     D4 firstSine, firstCosine, otherSine, otherCosine;
