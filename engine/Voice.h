@@ -216,6 +216,9 @@ private:
         // A moving shape's gains and formant boosts per band at the sub-block's first and last sample.
         alignas (64) PartialArray<float> shapeGainFirst {}, shapeGainLast {}, shapeBoostFirst {}, shapeBoostLast {};
 
+        /** The partial pass's inputs besides the samples: renderPartials sets every field each sub-block. */
+        PartialKernels::Partials partials;
+
         // Per sample: what the partial pass reads, and what it returns.
         PartialKernels::Samples samples;
         PartialKernels::Sums sums;

@@ -24,21 +24,18 @@ void TessavinAudioProcessor::Voice::renderPartials (const SubBlockPlan& plan, in
     bank.chorusCosine = note.chorusCosine.data();
     bank.amplitude = note.amplitude.data();
 
-    PartialKernels::Partials in;
+    // The pass's inputs are kept in the scratch and every field is set here:
+    // a fresh record would first be zeroed by a `rep stos`, whose start-up
+    // costs more than setting the fields.
+    PartialKernels::Partials& in = scratch.partials;
     in.stepSine = scratch.turnSine.data();
     in.stepCosine = scratch.turnCosine.data();
     in.chorusStepSine = scratch.chorusTurnSine.data();
     in.chorusStepCosine = scratch.chorusTurnCosine.data();
-    if (wholeTurnsValid)
-    {
-        in.wholeStepSine = scratch.wholeTurnSine.data();
-        in.wholeStepCosine = scratch.wholeTurnCosine.data();
-    }
-    if (chorusWholeTurnsValid)
-    {
-        in.chorusWholeStepSine = scratch.chorusWholeTurnSine.data();
-        in.chorusWholeStepCosine = scratch.chorusWholeTurnCosine.data();
-    }
+    in.wholeStepSine = wholeTurnsValid ? scratch.wholeTurnSine.data() : nullptr;
+    in.wholeStepCosine = wholeTurnsValid ? scratch.wholeTurnCosine.data() : nullptr;
+    in.chorusWholeStepSine = chorusWholeTurnsValid ? scratch.chorusWholeTurnSine.data() : nullptr;
+    in.chorusWholeStepCosine = chorusWholeTurnsValid ? scratch.chorusWholeTurnCosine.data() : nullptr;
     in.cubic = { scratch.mainCubic[0].data(), scratch.mainCubic[1].data(), scratch.mainCubic[2].data(),
                  scratch.mainCubic[3].data() };
     in.secondWeight = v.secondWeight.data();
@@ -73,7 +70,11 @@ void TessavinAudioProcessor::Voice::renderPartials (const SubBlockPlan& plan, in
     in.depthB = v.depthB;
     in.baseBandCount = v.bandCount;
     in.bulkFree = v.bulkFree;
+    in.firstPartial = 0;
 
+    // A moving shape's line, where it takes one (takeShapeLine), else none.
+    in.gainFirst = in.gainLast = in.boostFirst = in.boostLast = nullptr;
+    in.shapeLast = 0;
     takeShapeLine (plan, in, turningPadded, formant);
 
     // A spread crossfade runs over the whole sub-block as it was asked for.

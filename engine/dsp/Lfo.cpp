@@ -179,6 +179,30 @@ namespace
     }
 #pragma GCC pop_options
 
+    // AVX-512 for the band turns alone, on vectors of sixteen; without fused
+    // multiply-adds (which AVX-512 would otherwise allow), so its values are
+    // those of the other builds.
+#pragma GCC push_options
+#pragma GCC target ("arch=x86-64-v4")
+#pragma GCC optimize ("fp-contract=off")
+    namespace avx512Build
+    {
+        typedef float F16 __attribute__ ((vector_size (64)));
+        typedef int FM16 __attribute__ ((vector_size (64)));
+        typedef float F8 __attribute__ ((vector_size (32)));
+        typedef int FM8 __attribute__ ((vector_size (32)));
+
+#include "engine/dsp/LfoBandTurnsBody.inl"
+
+        void turnOntoBands (const TurnedBandSines& lfos, const float* bandDepth, float* levels, int count) noexcept
+        {
+            const int sixteens = count / 16 * 16;
+            turnOntoBandsOf<F16, FM16> (lfos, bandDepth, levels, 0, sixteens);
+            turnOntoBandsOf<F8, FM8> (lfos, bandDepth, levels, sixteens, count / 8 * 8);
+        }
+    }
+#pragma GCC pop_options
+
     using baselineBuild::cyclePosition;
     using baselineBuild::edge;
     using baselineBuild::floorOf;
@@ -418,7 +442,9 @@ void turnSineOntoBands (float* sine, float* cosine, const float* turnSine, const
 
 void turnSinesOntoBands (const TurnedBandSines& lfos, const float* bandDepth, float* levels, int count) noexcept
 {
-    if (useAvx2())
+    if (PartialKernels::getInstructionSet() == PartialKernels::InstructionSet::avx512)
+        avx512Build::turnOntoBands (lfos, bandDepth, levels, count);
+    else if (useAvx2())
         avx2Build::turnOntoBands (lfos, bandDepth, levels, count);
     else
         baselineBuild::turnOntoBands (lfos, bandDepth, levels, count);

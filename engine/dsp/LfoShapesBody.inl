@@ -433,67 +433,12 @@ void plainIntoFrame (int shapeCode, const double* start, const double* step, int
     }
 }
 
-/**
-    n sine LFOs per band, each turned on by one step when `turn`, added onto
-    the bands' levels in their order (see turnSinesOntoBands): the levels and
-    the depth mask are loaded and stored once for all of them. A band without
-    depth keeps its level, so the mask picks the held level once at the end,
-    as each LFO's own pass would have kept it. The pointers are copied first:
-    the stores could alias the record they came from.
-*/
-template <int n, bool turn>
-[[gnu::always_inline]] inline void turnManyOntoBands (const TurnedBandSines& lfos, const float* bandDepth, float* levels,
-                                                       int count) noexcept
-{
-    float* sine[n];
-    float* cosine[n];
-    const float* turnSine[n];
-    const float* turnCosine[n];
-    float depth[n];
-    for (int j = 0; j < n; ++j)
-    {
-        sine[j] = lfos.sine[j];
-        cosine[j] = lfos.cosine[j];
-        turnSine[j] = lfos.turnSine[j];
-        turnCosine[j] = lfos.turnCosine[j];
-        depth[j] = lfos.depth[j];
-    }
-
-    for (int b = 0; b + width <= count; b += width)
-    {
-        const F held = loadF (levels + b);
-        F moved = held;
-        for (int j = 0; j < n; ++j)
-        {
-            F s = loadF (sine[j] + b);
-            if (turn)
-            {
-                const F c = loadF (cosine[j] + b);
-                const F ts = loadF (turnSine[j] + b), tc = loadF (turnCosine[j] + b);
-                const F next = s * tc + c * ts;
-                storeF (cosine[j] + b, c * tc - s * ts);
-                s = next;
-                storeF (sine[j] + b, s);
-            }
-            moved = moved + s * depth[j];
-        }
-        storeF (levels + b, (FM) (loadF (bandDepth + b) == 0.0f) ? held : moved);
-    }
-}
+#include "engine/dsp/LfoBandTurnsBody.inl"
 
 /** Up to three sine LFOs turned onto the bands' levels in one pass (see turnSinesOntoBands). */
 void turnOntoBands (const TurnedBandSines& lfos, const float* bandDepth, float* levels, int count) noexcept
 {
-    switch (lfos.count * 2 + (lfos.turn ? 1 : 0))
-    {
-        case 2:  turnManyOntoBands<1, false> (lfos, bandDepth, levels, count); break;
-        case 3:  turnManyOntoBands<1, true> (lfos, bandDepth, levels, count); break;
-        case 4:  turnManyOntoBands<2, false> (lfos, bandDepth, levels, count); break;
-        case 5:  turnManyOntoBands<2, true> (lfos, bandDepth, levels, count); break;
-        case 6:  turnManyOntoBands<3, false> (lfos, bandDepth, levels, count); break;
-        case 7:  turnManyOntoBands<3, true> (lfos, bandDepth, levels, count); break;
-        default: break;
-    }
+    turnOntoBandsOf<F, FM> (lfos, bandDepth, levels, 0, count / width * width);
 }
 
 //==============================================================================

@@ -56,7 +56,7 @@ namespace VoiceParamKernels
         }
 #pragma GCC pop_options
 
-        // AVX-512: the same source again; only the levels use its wider vectors.
+        // AVX-512: the same source again; the levels and the rotation steps use its wider vectors.
 #pragma GCC push_options
 #pragma GCC target ("arch=x86-64-v4")
         namespace avx512Build
@@ -97,7 +97,10 @@ namespace VoiceParamKernels
         static_assert (numPartials == 50 && stride == 56,
                        "the steps are made four partials at a time up to partial 52, then the padding");
 
-        if (wide())
+        // The voices pass no mirror: the wider vectors serve them; a mirror takes the narrower ones.
+        if (mirror == nullptr && PartialKernels::getInstructionSet() == PartialKernels::InstructionSet::avx512)
+            avx512Build::fillRotationStepsEight (a, detune, mainScale, chorusScale, steps, whole, wholeLength);
+        else if (wide())
             avx2Build::fillRotationSteps (a, detune, mainScale, chorusScale, steps, mirror, whole, wholeLength);
         else
             baselineBuild::fillRotationSteps (a, detune, mainScale, chorusScale, steps, mirror, whole, wholeLength);

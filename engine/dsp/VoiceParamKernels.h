@@ -9,8 +9,9 @@
 // exponential.
 //
 // On x86-64 they exist for the baseline (SSE2) and for AVX2 with FMA, and the
-// levels for AVX-512 as well, chosen by the partial pass's instruction set
-// (PartialKernels::getInstructionSet); the builds differ only in rounding.
+// levels and rotation steps for AVX-512 as well, chosen by the partial pass's
+// instruction set (PartialKernels::getInstructionSet); the builds differ only
+// in rounding (the AVX-512 steps are those of AVX2, bit for bit).
 
 namespace VoiceParamKernels
 {

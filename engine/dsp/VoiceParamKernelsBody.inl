@@ -9,43 +9,55 @@ typedef long long L4 __attribute__ ((vector_size (32)));
 typedef float F8 __attribute__ ((vector_size (32)));
 typedef int I8 __attribute__ ((vector_size (32)));
 
-/** Four sines and cosines (Cody–Waite reduction to a quarter turn, Cephes' minimax polynomials). */
-[[gnu::always_inline]] inline void sineCosine4 (const D4& x, D4& s, D4& c) noexcept
+/**
+    The sines and cosines of every lane (Cody–Waite reduction to a quarter
+    turn, Cephes' minimax polynomials): V a vector of doubles, M of 64-bit
+    integers with as many lanes. Lane for lane the same operations at every
+    width, so the same values.
+*/
+template <typename V, typename M>
+[[gnu::always_inline]] inline void sineCosineOf (const V& x, V& s, V& c) noexcept
 {
     // Adding 1.5 · 2^52 rounds x · 2/π to the nearest whole number j, whose low
     // bits then stand in the low bits of the sum (for negative j too).
     constexpr double twoOverPi = 0.636619772367581343076;
     constexpr double shifter = 6755399441055744.0;
-    const D4 shifted = x * twoOverPi + shifter;
-    const D4 j = shifted - shifter;
+    const V shifted = x * twoOverPi + shifter;
+    const V j = shifted - shifter;
 
     // π/2 in three parts, the first two short enough that j times them is exact.
-    const D4 r = ((x - j * 1.57079625129699707031) - j * 7.54978941586159635335e-8) - j * 5.39030285815811905290e-15;
-    const D4 z = r * r;
+    const V r = ((x - j * 1.57079625129699707031) - j * 7.54978941586159635335e-8) - j * 5.39030285815811905290e-15;
+    const V z = r * r;
 
-    D4 ps = z * 1.58962301576546568060e-10 - 2.50507477628578072866e-8;
+    V ps = z * 1.58962301576546568060e-10 - 2.50507477628578072866e-8;
     ps = ps * z + 2.75573136213857245213e-6;
     ps = ps * z - 1.98412698295895385996e-4;
     ps = ps * z + 8.33333333332211858878e-3;
     ps = ps * z - 1.66666666666666307295e-1;
-    const D4 sineOfR = r + r * z * ps;
+    const V sineOfR = r + r * z * ps;
 
-    D4 pc = z * -1.13585365213876817300e-11 + 2.08757008419747316778e-9;
+    V pc = z * -1.13585365213876817300e-11 + 2.08757008419747316778e-9;
     pc = pc * z - 2.75573141792967388112e-7;
     pc = pc * z + 2.48015872888517045348e-5;
     pc = pc * z - 1.38888888888730564116e-3;
     pc = pc * z + 4.16666666666665929218e-2;
-    const D4 cosineOfR = 1.0 - 0.5 * z + z * z * pc;
+    const V cosineOfR = 1.0 - 0.5 * z + z * z * pc;
 
     // The quadrant j mod 4: odd ones swap sine and cosine; the sine is negative
     // in quadrants 2 and 3, the cosine in 1 and 2.
-    const L4 quadrant = (L4) shifted & 3;
-    const L4 swap = -(quadrant & 1);
-    const L4 sineSign = (quadrant & 2) << 62;
-    const L4 cosineSign = ((quadrant + 1) & 2) << 62;
-    const L4 sineBits = (L4) sineOfR, cosineBits = (L4) cosineOfR;
-    s = (D4) (((sineBits & ~swap) | (cosineBits & swap)) ^ sineSign);
-    c = (D4) (((cosineBits & ~swap) | (sineBits & swap)) ^ cosineSign);
+    const M quadrant = (M) shifted & 3;
+    const M swap = -(quadrant & 1);
+    const M sineSign = (quadrant & 2) << 62;
+    const M cosineSign = ((quadrant + 1) & 2) << 62;
+    const M sineBits = (M) sineOfR, cosineBits = (M) cosineOfR;
+    s = (V) (((sineBits & ~swap) | (cosineBits & swap)) ^ sineSign);
+    c = (V) (((cosineBits & ~swap) | (sineBits & swap)) ^ cosineSign);
+}
+
+/** Four sines and cosines (see sineCosineOf). */
+[[gnu::always_inline]] inline void sineCosine4 (const D4& x, D4& s, D4& c) noexcept
+{
+    sineCosineOf<D4, L4> (x, s, c);
 }
 
 [[gnu::always_inline]] inline void load4 (const double* p, D4& v) noexcept
@@ -59,9 +71,10 @@ typedef int I8 __attribute__ ((vector_size (32)));
 }
 
 /** (s, c) turned by (stepSine, stepCosine): one complex multiplication per lane. */
-[[gnu::always_inline]] inline void turn (D4& s, D4& c, const D4& stepSine, const D4& stepCosine) noexcept
+template <typename V>
+[[gnu::always_inline]] inline void turn (V& s, V& c, const V& stepSine, const V& stepCosine) noexcept
 {
-    const D4 next = s * stepCosine + c * stepSine;
+    const V next = s * stepCosine + c * stepSine;
     c = c * stepCosine - s * stepSine;
     s = next;
 }
@@ -293,6 +306,127 @@ typedef int I4 __attribute__ ((vector_size (16)));
     finish (sine, cosine);
     if (mirrorSine != nullptr)
         finish (mirrorSine, mirrorCosine);
+}
+
+typedef double D8 __attribute__ ((vector_size (64)));
+typedef long long L8 __attribute__ ((vector_size (64)));
+
+// Halves and pairs by reference: a vector returned by value would change the
+// baseline build's calling convention (GCC warns of it).
+[[gnu::always_inline]] inline void join (const D4& low, const D4& high, D8& v) noexcept
+{
+    v = __builtin_shufflevector (low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+[[gnu::always_inline]] inline void split (const D8& v, D4& low, D4& high) noexcept
+{
+    low = __builtin_shufflevector (v, v, 0, 1, 2, 3);
+    high = __builtin_shufflevector (v, v, 4, 5, 6, 7);
+}
+
+/**
+    fillBank on vectors of eight (for AVX-512): its two chains side by side in
+    one vector, each lane turned by the same operations, so the same values.
+*/
+[[gnu::always_inline]] inline void fillBankEight (const D4& firstSine, const D4& firstCosine, double fourStepOddSine,
+                                                  double fourStepOddCosine, double partialOneSine,
+                                                  double partialOneCosine, double* sine, double* cosine) noexcept
+{
+    const D4 fourSine { fourStepOddSine, firstSine[3], fourStepOddSine, firstSine[3] };
+    const D4 fourCosine { fourStepOddCosine, firstCosine[3], fourStepOddCosine, firstCosine[3] };
+
+    D4 eightSine = fourSine, eightCosine = fourCosine;
+    turn (eightSine, eightCosine, fourSine, fourCosine);
+
+    D4 s1 = firstSine, c1 = firstCosine;
+    turn (s1, c1, fourSine, fourCosine);
+
+    D8 s, c, stepSine, stepCosine;
+    join (firstSine, s1, s);
+    join (firstCosine, c1, c);
+    join (eightSine, eightSine, stepSine);
+    join (eightCosine, eightCosine, stepCosine);
+    std::memcpy (sine, &s, sizeof (s));
+    std::memcpy (cosine, &c, sizeof (c));
+
+    // Partials 9 to 48 (indices 8..47); the last vector keeps only 49 and 50.
+    for (int p = 8; p < 48; p += 8)
+    {
+        turn (s, c, stepSine, stepCosine);
+        std::memcpy (sine + p, &s, sizeof (s));
+        std::memcpy (cosine + p, &c, sizeof (c));
+    }
+    turn (s, c, stepSine, stepCosine);
+    const D8 zero {}, one = zero + 1.0;
+    const L8 kept { -1, -1, 0, 0, 0, 0, 0, 0 };
+    const D8 lastSine = (D8) (((L8) s & kept) | ((L8) zero & ~kept));
+    const D8 lastCosine = (D8) (((L8) c & kept) | ((L8) one & ~kept));
+    std::memcpy (sine + 48, &lastSine, sizeof (lastSine));
+    std::memcpy (cosine + 48, &lastCosine, sizeof (lastCosine));
+
+    sine[0] = partialOneSine;
+    cosine[0] = partialOneCosine;
+}
+
+/**
+    fillRotationSteps on vectors of eight (for AVX-512): the same values for
+    every partial in about half the instructions. Takes no mirror.
+*/
+[[maybe_unused]] void fillRotationStepsEight (double a, double detune, double mainScale, double chorusScale,
+                                              const RotationSteps& steps, const RotationSteps* whole,
+                                              double wholeLength) noexcept
+{
+    const double up = a * detune, down = a / detune;
+    const D4 mainAngles { up * mainScale, 2.0 * down * mainScale, 3.0 * up * mainScale, 4.0 * down * mainScale };
+    const D4 chorusAngles { up * chorusScale, 2.0 * down * chorusScale, 3.0 * up * chorusScale,
+                            4.0 * down * chorusScale };
+    const D4 otherAngles { 4.0 * up * mainScale, a * mainScale, 4.0 * up * chorusScale, a * chorusScale };
+    const bool chorus = steps.chorusSine != nullptr;
+
+    // Every sine and cosine in three vectors of eight: the main and other
+    // angles, the chorus bank's (with the whole turns' other angles), and the
+    // whole turns' main and chorus angles.
+    const D4 length = D4 {} + wholeLength;
+    D8 angles, mainSine, mainCosine, chorusSine {}, chorusCosine {}, wholeSine {}, wholeCosine {};
+    join (mainAngles, otherAngles, angles);
+    sineCosineOf<D8, L8> (angles, mainSine, mainCosine);
+    if (chorus || whole != nullptr)
+    {
+        join (chorusAngles, otherAngles * length, angles);
+        sineCosineOf<D8, L8> (angles, chorusSine, chorusCosine);
+    }
+    if (whole != nullptr)
+    {
+        join (mainAngles * length, chorusAngles * length, angles);
+        sineCosineOf<D8, L8> (angles, wholeSine, wholeCosine);
+    }
+
+    D4 firstSine, firstCosine, otherSine, otherCosine;
+    split (mainSine, firstSine, otherSine);
+    split (mainCosine, firstCosine, otherCosine);
+    fillBankEight (firstSine, firstCosine, otherSine[0], otherCosine[0], otherSine[1], otherCosine[1], steps.sine,
+                   steps.cosine);
+
+    D4 chorusFirstSine, chorusFirstCosine, wholeOtherSine, wholeOtherCosine;
+    split (chorusSine, chorusFirstSine, wholeOtherSine);
+    split (chorusCosine, chorusFirstCosine, wholeOtherCosine);
+    D4 wholeFirstSine, wholeFirstCosine, wholeChorusFirstSine, wholeChorusFirstCosine;
+    if (whole != nullptr)
+    {
+        split (wholeSine, wholeFirstSine, wholeChorusFirstSine);
+        split (wholeCosine, wholeFirstCosine, wholeChorusFirstCosine);
+        fillBankEight (wholeFirstSine, wholeFirstCosine, wholeOtherSine[0], wholeOtherCosine[0], wholeOtherSine[1],
+                       wholeOtherCosine[1], whole->sine, whole->cosine);
+    }
+
+    if (! chorus)
+        return;
+
+    fillBankEight (chorusFirstSine, chorusFirstCosine, otherSine[2], otherCosine[2], otherSine[3], otherCosine[3],
+                   steps.chorusSine, steps.chorusCosine);
+    if (whole != nullptr)
+        fillBankEight (wholeChorusFirstSine, wholeChorusFirstCosine, wholeOtherSine[2], wholeOtherCosine[2],
+                       wholeOtherSine[3], wholeOtherCosine[3], whole->chorusSine, whole->chorusCosine);
 }
 
 [[maybe_unused]] void fillRotationSteps (double a, double detune, double mainScale, double chorusScale,

@@ -773,6 +773,63 @@ TEST (LfoBatch, SeveralTurnedSinesInOnePassEqualOnePassEach)
     }
 }
 
+TEST (LfoBatch, TurnedSinesAreTheSameBitsInEveryBuild)
+{
+    // AVX-512 turns sixteen bands a vector and AVX2 eight, the baseline four:
+    // none fuses a multiply-add, so the levels and the turned sines agree to
+    // the bit across builds (three LFOs, turning, bands without depth).
+    constexpr int padded = 56, most = 3;
+    using Row = std::array<float, padded>;
+    struct Result
+    {
+        std::array<Row, most> sine, cosine;
+        Row levels;
+    };
+    const auto run = [] (InstructionSet set)
+    {
+        const ScopedInstructionSet chosen (set);
+        Result r {};
+        std::array<Row, most> turnSine {}, turnCosine {};
+        alignas (64) Row bandDepth {};
+        TurnedBandSines lfos;
+        lfos.count = most;
+        lfos.turn = true;
+        for (int b = 0; b < 50; ++b)
+        {
+            const auto i = (size_t) b;
+            bandDepth[i] = b % 5 == 3 ? 0.0f : 0.3f;
+            r.levels[i] = 0.01f * (float) b - 0.2f;
+            for (size_t k = 0; k < (size_t) most; ++k)
+            {
+                const double phase = 0.017 * b + 0.29 * (double) k, angle = 0.0061 * (b + 1) * (k + 1);
+                r.sine[k][i] = getLfoShapeValue (LfoShapes::sine, phase, 0);
+                r.cosine[k][i] = getLfoShapeValue (LfoShapes::sine, phase + 0.25, 0);
+                turnSine[k][i] = (float) std::sin (angle);
+                turnCosine[k][i] = (float) std::cos (angle);
+            }
+        }
+        for (size_t k = 0; k < (size_t) most; ++k)
+        {
+            lfos.sine[k] = r.sine[k].data();
+            lfos.cosine[k] = r.cosine[k].data();
+            lfos.turnSine[k] = turnSine[k].data();
+            lfos.turnCosine[k] = turnCosine[k].data();
+            lfos.depth[k] = 0.5f - 0.3f * (float) k;
+        }
+        for (int turn = 0; turn < 4; ++turn)
+            turnSinesOntoBands (lfos, bandDepth.data(), r.levels.data(), padded);
+        return r;
+    };
+
+    const auto sets = supportedSets();
+    const auto first = run (sets[0]);
+    for (size_t s = 1; s < sets.size(); ++s)
+    {
+        const auto other = run (sets[s]);
+        EXPECT_EQ (std::memcmp (&first, &other, sizeof (Result)), 0) << nameOf (sets[s]) << " against " << nameOf (sets[0]);
+    }
+}
+
 TEST (LfoBatch, AFrameHoldsOneCallPerColumnAndRowAndNothingElse)
 {
     // Columns 3 to 44 of 48, rows of 52: whole vectors, tails on both sides,

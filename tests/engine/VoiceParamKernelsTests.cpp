@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -222,6 +223,55 @@ TEST (VoiceParamKernels, RotationStepsFollowEveryPartialsOwnAngle)
             }
         }
     }
+}
+
+TEST (VoiceParamKernels, WideStepsMatchTheAvx2BuildBitForBit)
+{
+    // The AVX-512 build turns eight partials a vector where AVX2 turns four:
+    // lane for lane the same operations, so every step, whole turn and the
+    // padding come out to the same bits, with and without chorus and whole turns.
+    using PartialKernels::InstructionSet;
+    const auto sets = supportedSets();
+    if (std::find (sets.begin(), sets.end(), InstructionSet::avx512) == sets.end())
+        GTEST_SKIP() << "this processor lacks the avx512 build";
+
+    struct Steps
+    {
+        alignas (64) PartialArray<double> arrays[8];
+    };
+    const auto fill = [] (InstructionSet set, double a, double detune, double ratio, bool chorus, bool whole)
+    {
+        const ScopedInstructionSet chosen (set);
+        Steps out;
+        for (auto& array : out.arrays)
+            array.fill (9.0);
+        const VoiceParamKernels::RotationSteps steps { out.arrays[0].data(), out.arrays[1].data(),
+                                                       chorus ? out.arrays[2].data() : nullptr,
+                                                       chorus ? out.arrays[3].data() : nullptr };
+        const VoiceParamKernels::RotationSteps wholeSteps { out.arrays[4].data(), out.arrays[5].data(),
+                                                            chorus ? out.arrays[6].data() : nullptr,
+                                                            chorus ? out.arrays[7].data() : nullptr };
+        VoiceParamKernels::fillRotationSteps (a, detune, ratio, 1.0 / ratio, steps, nullptr,
+                                              whole ? &wholeSteps : nullptr, 32.0);
+        return out;
+    };
+
+    for (const double frequency : { 20.0, 65.4, 440.0, 5000.0, 23000.0 })
+        for (const double detune : { 1.0, 1.0145, 1.0 / 1.003 })
+            for (const bool chorus : { false, true })
+                for (const bool whole : { false, true })
+                {
+                    SCOPED_TRACE (testing::Message() << frequency << " " << detune << (chorus ? " chorus" : "")
+                                                     << (whole ? " whole" : ""));
+                    const double a = juce::MathConstants<double>::twoPi * frequency / 48000.0;
+                    const auto wide = fill (InstructionSet::avx512, a, detune, 1.0069, chorus, whole);
+                    const auto narrow = fill (InstructionSet::avx2, a, detune, 1.0069, chorus, whole);
+                    for (size_t k = 0; k < 8; ++k)
+                        EXPECT_EQ (std::memcmp (wide.arrays[k].data(), narrow.arrays[k].data(),
+                                                sizeof (wide.arrays[k])),
+                                   0)
+                            << "array " << k;
+                }
 }
 
 TEST (VoiceParamKernels, LevelsFollowTheScalarRules)
