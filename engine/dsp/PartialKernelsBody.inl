@@ -944,8 +944,9 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
     // would set the pace: each bank then runs as two chains a step apart, each
     // turning two steps at a time, for the processor to overlap. With the
     // chorus and a character the arithmetic sets the pace, and the second
-    // chains would only add to a group's setup.
-    constexpr bool twoChains = ! chorus || character == Character::none;
+    // chains would only add to a group's setup; so too in the widest build
+    // (groups of 16) with the chorus, whose setup they add to the most.
+    constexpr bool twoChains = ! chorus || (character == Character::none && ! halfGroups);
     const int length = to - from;
     static_assert (groupWidth <= PartialKernels::widestGroup, "the sums hold a whole group per sample");
     static_assert (maxSamples == 32, "the ramp holds a whole sub-block");
