@@ -2,7 +2,9 @@
 // partials (52 padded), sub-blocks of 32 samples, 48 kHz, with the chorus bank
 // turning and the character cubic held. Variants as the voices choose them:
 // the master LFO (1 Hz) moving every band's target per sample (the full load's
-// steady spectrum), and additionally the spectral shape moving every sample.
+// steady spectrum), additionally the spectral shape moving every sample, and
+// (partialPassLfoPlain) the master LFO case without the character, as the
+// costliest factory presets run it.
 //
 // "realTimeFactor" is render time over audio time on one thread; the figure
 // leaves out everything around the pass (parameters, LFOs, effects), so it is
@@ -121,7 +123,8 @@ namespace
         }
     };
 
-    void partialPass (benchmark::State& state, bool shapeMoves, PartialKernels::InstructionSet set)
+    void partialPass (benchmark::State& state, bool shapeMoves, PartialKernels::Character character,
+                      PartialKernels::InstructionSet set)
     {
         const auto previous = PartialKernels::getInstructionSet();
         PartialKernels::setInstructionSet (set);
@@ -143,7 +146,7 @@ namespace
         }
 
         PartialKernels::Options options;
-        options.character = PartialKernels::Character::steady;
+        options.character = character;
         options.chorus = true;
         options.lfoPerSample = true;
         options.shapeMoves = shapeMoves;
@@ -186,12 +189,17 @@ namespace
             if (! PartialKernels::isSupported (set))
                 continue;
             const std::string suffix = std::string ("/") + name;
-            benchmark::RegisterBenchmark (("partialPassLfo" + suffix).c_str(),
-                                          [set = set] (benchmark::State& s) { partialPass (s, false, set); })
-                ->UseManualTime()->Unit (benchmark::kMicrosecond)->MinTime (1.0);
-            benchmark::RegisterBenchmark (("partialPassLfoShape" + suffix).c_str(),
-                                          [set = set] (benchmark::State& s) { partialPass (s, true, set); })
-                ->UseManualTime()->Unit (benchmark::kMicrosecond)->MinTime (1.0);
+            using PartialKernels::Character;
+            const auto add = [&] (const char* caseName, bool shapeMoves, Character character)
+            {
+                benchmark::RegisterBenchmark ((caseName + suffix).c_str(),
+                                              [set = set, shapeMoves, character] (benchmark::State& s)
+                                              { partialPass (s, shapeMoves, character, set); })
+                    ->UseManualTime()->Unit (benchmark::kMicrosecond)->MinTime (1.0);
+            };
+            add ("partialPassLfo", false, Character::steady);
+            add ("partialPassLfoShape", true, Character::steady);
+            add ("partialPassLfoPlain", false, Character::none);
         }
         return true;
     }();

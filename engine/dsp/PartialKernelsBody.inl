@@ -941,9 +941,14 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
     constexpr int groupWidth = (int) (sizeof (F) / sizeof (float));
     constexpr int halfWidth = (int) (sizeof (Half) / sizeof (float));
     constexpr bool targetsPerSample = lfoPerSample || shapeMoves;
-    // Without the chorus a sample's work is short, and one chain of turns
-    // (each waiting on the one before) would set the pace: two chains overlap.
-    constexpr bool twoChains = ! chorus;
+    // Where a sample's work is short (no chorus, or the chorus without a
+    // character), one chain of turns per bank (each waiting on the one before)
+    // would set the pace: each bank then runs as two chains a step apart, each
+    // turning two steps at a time, for the processor to overlap. With the
+    // chorus and a character the arithmetic sets the pace, and the second
+    // chains would only add to a group's setup; so too in the widest build
+    // (groups of 16) with the chorus, whose setup they add to the most.
+    constexpr bool twoChains = ! chorus || (character == Character::none && ! halfGroups);
     const int length = to - from;
     static_assert (groupWidth <= PartialKernels::widestGroup, "the sums hold a whole group per sample");
     static_assert (maxSamples == 32, "the ramp holds a whole sub-block");
@@ -1067,13 +1072,13 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
         const V settle = amplitudeBefore - line + slope;
         const auto silent = (first == zero) & (last == zero);
 
-        // The main bank: one chain, or two a step apart (see twoChains); the chorus bank: one chain.
-        FloatOscillator<V> mainChain {}, oddChain {}, chorusChain {}, unused {};
+        // Each bank as one chain, or two a step apart (see twoChains): the even samples and the odd ones.
+        FloatOscillator<V> mainChain {}, oddChain {}, chorusChain {}, chorusOddChain {};
         startOscillators<V> (bank.sine + g, bank.cosine + g, in.stepSine + g, in.stepCosine + g, twoChains, mainChain,
                              oddChain);
         if constexpr (chorus)
             startOscillators<V> (bank.chorusSine + g, bank.chorusCosine + g, in.chorusStepSine + g,
-                                 in.chorusStepCosine + g, false, chorusChain, unused);
+                                 in.chorusStepCosine + g, twoChains, chorusChain, chorusOddChain);
 
         V k0 {}, k1 {}, k2 {}, k3 {}, w2 {}, w3 {};
         if constexpr (character == Character::steady)
@@ -1178,8 +1183,12 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
                 {
                     mainChain.y *= dryGain;
                     mainChain.u *= dryGain;
+                    oddChain.y *= dryGain;
+                    oddChain.u *= dryGain;
                     chorusChain.y *= wetGain;
                     chorusChain.u *= wetGain;
+                    chorusOddChain.y *= wetGain;
+                    chorusOddChain.u *= wetGain;
                 }
             }
 
@@ -1264,31 +1273,42 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
             int j = 0;
             if constexpr (twoChains)
             {
-                // Even samples from one chain, odd ones from the other, each
-                // turning two steps at a time: two chains to overlap.
+                // Even samples from one chain of each bank, odd ones from the other.
+                const auto turnEven = [&]() __attribute__ ((always_inline))
+                {
+                    mainChain.turn();
+                    if constexpr (chorus)
+                        chorusChain.turn();
+                };
+                const auto turnOdd = [&]() __attribute__ ((always_inline))
+                {
+                    oddChain.turn();
+                    if constexpr (chorus)
+                        chorusOddChain.turn();
+                };
                 for (; j + 3 < length; j += 4)
                 {
-                    soundSample (j, mainChain.y, V {});
-                    soundSample (j + 1, oddChain.y, V {});
-                    mainChain.turn();
-                    oddChain.turn();
-                    soundSample (j + 2, mainChain.flipped(), V {});
-                    soundSample (j + 3, oddChain.flipped(), V {});
-                    mainChain.turn();
-                    oddChain.turn();
+                    soundSample (j, mainChain.y, chorusChain.y);
+                    soundSample (j + 1, oddChain.y, chorusOddChain.y);
+                    turnEven();
+                    turnOdd();
+                    soundSample (j + 2, mainChain.flipped(), chorusChain.flipped());
+                    soundSample (j + 3, oddChain.flipped(), chorusOddChain.flipped());
+                    turnEven();
+                    turnOdd();
                 }
                 if (j + 1 < length)
                 {
-                    soundSample (j, mainChain.y, V {});
-                    soundSample (j + 1, oddChain.y, V {});
-                    mainChain.turn();
+                    soundSample (j, mainChain.y, chorusChain.y);
+                    soundSample (j + 1, oddChain.y, chorusOddChain.y);
+                    turnEven();
                     j += 2;
                     if (j < length)
-                        soundSample (j, mainChain.flipped(), V {});
+                        soundSample (j, mainChain.flipped(), chorusChain.flipped());
                 }
                 else if (j < length)
                 {
-                    soundSample (j, mainChain.y, V {});
+                    soundSample (j, mainChain.y, chorusChain.y);
                 }
             }
             else
