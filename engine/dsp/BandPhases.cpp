@@ -10,8 +10,9 @@
 
 namespace
 {
-    // The same source once per build. None of them enables FMA, so every
-    // product is rounded on its own and all three give the same bits.
+    // The same source once per build. Every product is rounded on its own,
+    // so all three give the same bits: AVX2 here brings no FMA, and AVX-512
+    // does, so contraction is off in that build.
     namespace baselineBuild
     {
 #include "engine/dsp/BandPhasesBody.inl"
@@ -27,6 +28,7 @@ namespace
 
 #pragma GCC push_options
 #pragma GCC target ("avx512f")
+#pragma GCC optimize ("fp-contract=off")
     namespace avx512Build
     {
 #include "engine/dsp/BandPhasesBody.inl"

@@ -1,3 +1,4 @@
+#include "engine/dsp/BandPhases.h"
 #include "engine/dsp/Lfo.h"
 #include "engine/dsp/PartialKernels.h"
 #include "tests/InstructionSets.h"
@@ -467,6 +468,56 @@ TEST (LfoPhases, EveryBandRunsAtItsRatioAndGlidesBackAfterARatioChange)
     fixture.render (48000);
     const double later = p.getBandLfoPhase (3) - p.masterLfoPhase;
     EXPECT_NEAR (later - std::round (later), 0.2 * std::exp (-48480.0 / (48000.0 * 0.3)), 1.0e-6);
+}
+
+TEST (LfoPhases, ThePullIsTheWrittenRuleToTheBitInEveryBuild)
+{
+    // Every product and sum rounded on its own, as written here (this file
+    // fuses no multiply-add): a build whose compiler fused one would drift
+    // from the others in the last bits. Ratios up to 32, phases near 0 (where
+    // a fused product shows) and far from it,
+    // ties of the rounding (d = ±0.5) and an odd count that ends mid-vector.
+    constexpr int count = 53;
+    alignas (64) std::array<double, 56> start {};
+    alignas (64) std::array<float, 56> ratios {};
+    for (int b = 0; b < count; ++b)
+    {
+        ratios[(size_t) b] = b % 7 == 0 ? 1.0f : 0.25f + 0.61f * (float) b;
+        start[(size_t) b] = b % 2 == 0 ? 0.0371 * (double) b - 0.9 : 1234.5678 * (double) (b + 1) / 3.0;
+    }
+    start[7] = 3.0;   // with ratio 1, advance 0 and lfoPhase 2.5: d = −0.5, a tie
+    ratios[7] = 1.0f;
+
+    const double lfoPhase = 2.5, advance = 0.0, pull = 0.0137;
+    auto expected = start;
+    for (size_t b = 0; b < (size_t) count; ++b)
+    {
+        const double ratio = ratios[b];
+        const double q = expected[b] + advance * ratio;
+        const double d = ratio * lfoPhase - q;
+        expected[b] = q + (d - std::round (d)) * pull;
+    }
+    for (const auto set : supportedSets())
+    {
+        const ScopedInstructionSet chosen (set);
+        auto phases = start;
+        BandPhases::pull (phases.data(), ratios.data(), lfoPhase, advance, pull, count);
+        EXPECT_EQ (std::memcmp (phases.data(), expected.data(), sizeof (double) * count), 0) << nameOf (set);
+        EXPECT_EQ (phases[count], 0.0) << nameOf (set) << ": a band past the count moved";
+
+        // And with the phases moving on by a stretch.
+        phases = start;
+        auto moved = start;
+        for (size_t b = 0; b < (size_t) count; ++b)
+        {
+            const double ratio = ratios[b];
+            const double q = moved[b] + 0.0123 * ratio;
+            const double d = ratio * 0.731 - q;
+            moved[b] = q + (d - std::round (d)) * pull;
+        }
+        BandPhases::pull (phases.data(), ratios.data(), 0.731, 0.0123, pull, count);
+        EXPECT_EQ (std::memcmp (phases.data(), moved.data(), sizeof (double) * count), 0) << nameOf (set);
+    }
 }
 
 TEST (LfoShapes, ACycleCacheNeverChangesAValue)
