@@ -160,6 +160,8 @@ namespace
             const auto start = std::chrono::steady_clock::now();
             for (auto& v : voiceArrays)
             {
+                // As a voice asks for it: every sixteenth sub-block.
+                v->bank.renormalise = subBlocks % 16 == 0;
                 PartialKernels::renormalise (v->sine.data(), v->cosine.data(), count);
                 PartialKernels::renormalise (v->chorusSine.data(), v->chorusCosine.data(), count);
                 PartialKernels::renderPartials (v->bank, v->in, samples, options, count, 0, subBlock, sums);

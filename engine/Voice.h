@@ -164,6 +164,7 @@ private:
         float chorusMix = 0.0f;
         bool primed = false;
         int lastActive = 0;   ///< one past the highest partial still sounding
+        unsigned passes = 0;  ///< sub-blocks rendered, to renormalise the banks in every sixteenth
 
         // The drive's oversampled path, per output channel. A note that starts
         // without drive stays off it (and costs nothing) until the drive rises;

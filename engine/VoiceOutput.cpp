@@ -23,6 +23,10 @@ void TessavinAudioProcessor::Voice::renderPartials (const SubBlockPlan& plan, in
     bank.chorusSine = note.chorusSine.data();
     bank.chorusCosine = note.chorusCosine.data();
     bank.amplitude = note.amplitude.data();
+    // One sub-block's turn moves the banks' magnitudes by a few units in the
+    // last place: bringing them back to 1 in every sixteenth is as good as in
+    // every one, and the fast pass spares the work in the others.
+    bank.renormalise = note.passes++ % 16 == 0;
 
     // The pass's inputs are kept in the scratch and every field is set here:
     // a fresh record would first be zeroed by a `rep stos`, whose start-up

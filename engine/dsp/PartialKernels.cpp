@@ -357,7 +357,7 @@ namespace PartialKernels
     Bank bankFrom (const Bank& bank, int first) noexcept
     {
         return { bank.sine + first, bank.cosine + first, bank.chorusSine + first, bank.chorusCosine + first,
-                 bank.amplitude + first };
+                 bank.amplitude + first, bank.renormalise };
     }
 
     void renormalise (double* sine, double* cosine, int count) noexcept

@@ -69,6 +69,11 @@ namespace PartialKernels
         double* chorusSine = nullptr;
         double* chorusCosine = nullptr;
         float* amplitude = nullptr;
+        // Whether the fast pass brings the oscillators it turns back to unit
+        // magnitude at the end of the call. One call's turn moves a magnitude
+        // by a few units in the last place at most, so a caller may ask for it
+        // every few calls only (the exact pass always does it).
+        bool renormalise = true;
     };
 
     /** How the character shapes the oscillators over a call. */
@@ -235,7 +240,8 @@ namespace PartialKernels
         oscillator value and weighted share, summed into sums.left[k] and
         sums.right[k]; the oscillators turn one step per
         sample (the chorus bank only with options.chorus), and at the end of
-        the call those that turn come back to unit magnitude (see renormalise).
+        the call those that turn come back to unit magnitude (see renormalise;
+        in the fast pass only where bank.renormalise asks for it).
         Amplitudes heading for silence snap to 0 below 1e-6.
 
         The pass runs in single precision with the targets taken at the call's

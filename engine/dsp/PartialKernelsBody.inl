@@ -869,23 +869,32 @@ inline bool shapeInputsOnLine (const PartialKernels::Samples& at, int from, int 
            && onLine (at.centre, from, to, inputTolerance) && onLine (at.inverseWidth, from, to, inputTolerance);
 }
 
-/** The double oscillators at p (one vector) turned by (powerSine, powerCosine), renormalised. */
+/** The double oscillators at p (one vector) turned by (powerSine, powerCosine), renormalised where asked. */
 [[gnu::always_inline]] inline void turnBankBy (double* sine, double* cosine, D powerSine, D powerCosine,
-                                               const double* stepSine) noexcept
+                                               const double* stepSine, bool renormalise) noexcept
 {
     const D s = loadD (sine), c = loadD (cosine);
-    storeRenormalised (sine, cosine, c * powerSine + s * powerCosine, c * powerCosine - s * powerSine, loadD (stepSine));
+    const D turnedSine = c * powerSine + s * powerCosine, turnedCosine = c * powerCosine - s * powerSine;
+    if (renormalise)
+    {
+        storeRenormalised (sine, cosine, turnedSine, turnedCosine, loadD (stepSine));
+    }
+    else
+    {
+        storeD (sine, turnedSine);
+        storeD (cosine, turnedCosine);
+    }
 }
 
 /**
     Turns the double oscillators at p (one vector) on by `turns` steps at once:
-    the step raised to that power, by squaring, then renormalised. A square
+    the step raised to that power, by squaring, then renormalised where asked. A square
     of (c, s) is ((c + s)(c − s), (s + s)·c): two multiplications, and no
     cancellation where c and s are close. (A whole sub-block whose turn the
     caller made with the steps takes that instead: see turnBankBy.)
 */
 [[gnu::always_inline]] inline void advanceBank (double* sine, double* cosine, const double* stepSine,
-                                                const double* stepCosine, int turns) noexcept
+                                                const double* stepCosine, int turns, bool renormalise) noexcept
 {
     D baseSine = loadD (stepSine), baseCosine = loadD (stepCosine);
     D powerSine = baseSine, powerCosine = baseCosine;
@@ -928,7 +937,7 @@ inline bool shapeInputsOnLine (const PartialKernels::Samples& at, int from, int 
         }
     }
     if (started)
-        turnBankBy (sine, cosine, powerSine, powerCosine, stepSine);
+        turnBankBy (sine, cosine, powerSine, powerCosine, stepSine, renormalise);
 }
 
 template <PartialKernels::Character character, bool chorus, bool lfoPerSample, bool shapeMoves, bool crossfade>
@@ -1050,6 +1059,7 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
     const bool mainWhole = length == maxSamples && in.wholeStepSine != nullptr;
     const bool chorusWhole = length == maxSamples && in.chorusWholeStepSine != nullptr;
     const float inverseSpan = length > 1 ? 1.0f / (float) (length - 1) : 0.0f;
+    const bool renormalise = bank.renormalise;
 
     // One group of partials, a vector V of floats wide, at g.
     const auto soundGroup = [&] (auto vector, int g, auto firstGroup) __attribute__ ((always_inline))
@@ -1353,17 +1363,18 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
             const int p = g + half;
             if (mainWhole)
                 turnBankBy (bank.sine + p, bank.cosine + p, loadD (in.wholeStepSine + p),
-                            loadD (in.wholeStepCosine + p), in.stepSine + p);
+                            loadD (in.wholeStepCosine + p), in.stepSine + p, renormalise);
             else
-                advanceBank (bank.sine + p, bank.cosine + p, in.stepSine + p, in.stepCosine + p, length);
+                advanceBank (bank.sine + p, bank.cosine + p, in.stepSine + p, in.stepCosine + p, length,
+                             renormalise);
             if constexpr (chorus)
             {
                 if (chorusWhole)
                     turnBankBy (bank.chorusSine + p, bank.chorusCosine + p, loadD (in.chorusWholeStepSine + p),
-                                loadD (in.chorusWholeStepCosine + p), in.chorusStepSine + p);
+                                loadD (in.chorusWholeStepCosine + p), in.chorusStepSine + p, renormalise);
                 else
                     advanceBank (bank.chorusSine + p, bank.chorusCosine + p, in.chorusStepSine + p,
-                                 in.chorusStepCosine + p, length);
+                                 in.chorusStepCosine + p, length, renormalise);
             }
         }
     };

@@ -173,10 +173,10 @@ namespace
             return in;
         }
 
-        void run (const PartialKernels::Options& options, int from, int to)
+        void run (const PartialKernels::Options& options, int from, int to, bool renormalise = true)
         {
             PartialKernels::Bank bank { sine.data(), cosine.data(), chorusSine.data(), chorusCosine.data(),
-                                        amplitude.data() };
+                                        amplitude.data(), renormalise };
             PartialKernels::renderPartials (bank, partials(), at, options, count, from, to, sums);
         }
 
@@ -625,10 +625,10 @@ TEST (PartialKernels, BuildsAgreeWithinRounding)
 
 TEST (PartialKernels, APassBringsTheOscillatorsItTurnsBackToUnitMagnitude)
 {
-    // The voice leaves the renormalising to the pass: after every call, exact
-    // or fast, with the chorus or without, an oscillator that turned has unit
-    // magnitude again, and one that did not (the chorus bank without the
-    // chorus) is left as it was.
+    // The voice leaves the renormalising to the pass: after every call that
+    // asks for it (every exact one), with the chorus or without, an
+    // oscillator that turned has unit magnitude again, and one that did not
+    // (the chorus bank without the chorus) is left as it was.
     for (const auto set : supportedSets())
         for (const bool chorus : { false, true })
             for (const bool exact : { false, true })
@@ -651,6 +651,43 @@ TEST (PartialKernels, APassBringsTheOscillatorsItTurnsBackToUnitMagnitude)
                         EXPECT_NEAR (pass.chorusSine[p] * pass.chorusSine[p] + pass.chorusCosine[p] * pass.chorusCosine[p], 1.0, 1.0e-6) << p;
                     else
                         EXPECT_EQ (pass.chorusSine[p], chorusBefore[p]) << p;
+                }
+            }
+}
+
+TEST (PartialKernels, AFastPassNotAskedToRenormaliseOnlyTurnsTheBanks)
+{
+    // Between the calls that renormalise, a fast pass turns the banks and
+    // leaves their magnitudes as they were, to rounding: each oscillator
+    // keeps its own |z|², however far off 1, over a whole sub-block or part
+    // of one.
+    for (const auto set : supportedSets())
+        for (const bool chorus : { false, true })
+            for (const int length : { samples, PartialKernels::maxSamples })
+            {
+                SCOPED_TRACE (testing::Message() << nameOf (set) << (chorus ? ", chorus" : "") << ", " << length);
+                const ScopedInstructionSet chosen (set);
+                Pass pass (43);
+                for (size_t p = 0; p < 50; ++p)
+                    for (auto* bank : { &pass.sine, &pass.cosine, &pass.chorusSine, &pass.chorusCosine })
+                        (*bank)[p] *= 1.0 + 1.0e-4 * (double) (p % 5);
+                std::fill (std::begin (pass.at.coefficient), std::end (pass.at.coefficient), 0.05f);
+                const auto magnitude = [] (const PartialArray<double>& s, const PartialArray<double>& c, size_t p)
+                { return s[p] * s[p] + c[p] * c[p]; };
+                PartialArray<double> before {}, chorusBefore {};
+                for (size_t p = 0; p < 50; ++p)
+                {
+                    before[p] = magnitude (pass.sine, pass.cosine, p);
+                    chorusBefore[p] = magnitude (pass.chorusSine, pass.chorusCosine, p);
+                }
+                const auto sineBefore = pass.sine;
+                pass.run ({ Character::steady, chorus, false, false, false }, 0, length, false);
+
+                for (size_t p = 0; p < 50; ++p)
+                {
+                    EXPECT_NE (pass.sine[p], sineBefore[p]) << p;
+                    EXPECT_NEAR (magnitude (pass.sine, pass.cosine, p), before[p], 1.0e-13) << p;
+                    EXPECT_NEAR (magnitude (pass.chorusSine, pass.chorusCosine, p), chorusBefore[p], 1.0e-13) << p;
                 }
             }
 }
