@@ -118,6 +118,7 @@ void TessavinAudioProcessor::Voice::startNote (int midiNoteNumber, float velocit
     }
     note.primed = false;
     note.lastActive = 0;
+    note.passes = 0;   // each note renormalises on the same sub-blocks, whatever played before
     note.amplitude.fill (0.0f);
     note.coefficient = (float) (1.0 - std::exp (-1.0 / (sampleRate * amplitudeSmoothingSeconds)));
     note.chorusSine = chorusStartPhases.sine;
