@@ -953,11 +953,12 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
     // Where a sample's work is short (no chorus, or the chorus without a
     // character), one chain of turns per bank (each waiting on the one before)
     // would set the pace: each bank then runs as two chains a step apart, each
-    // turning two steps at a time, for the processor to overlap. With the
-    // chorus and a character the arithmetic sets the pace, and the second
-    // chains would only add to a group's setup; so too in the widest build
-    // (groups of 16) with the chorus, whose setup they add to the most.
-    constexpr bool twoChains = ! chorus || (character == Character::none && ! halfGroups);
+    // turning two steps at a time, for the processor to overlap. So too in the
+    // widest build (groups of 16), whose registers hold all four chains. With
+    // the chorus and a character in the narrower builds, the arithmetic and
+    // the registers set the pace, and the second chains would only add to a
+    // group's setup.
+    constexpr bool twoChains = ! chorus || halfGroups || character == Character::none;
     const int length = to - from;
     static_assert (groupWidth <= PartialKernels::widestGroup, "the sums hold a whole group per sample");
     static_assert (maxSamples == 32, "the ramp holds a whole sub-block");
@@ -967,8 +968,8 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
     alignas (64) static constexpr float ramp[maxSamples] = { 0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
                                                              11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
                                                              22, 23, 24, 25, 26, 27, 28, 29, 30, 31 };
-    alignas (64) float norm[maxSamples], normW[maxSamples], threeW[maxSamples], minusTwoW[maxSamples],
-        minusFourW[maxSamples], dry[maxSamples], wet[maxSamples], fade[maxSamples];
+    alignas (64) float norm[maxSamples], normW[maxSamples], normThreeW[maxSamples], normMinusTwoW[maxSamples],
+        normMinusFourW[maxSamples], dry[maxSamples], wet[maxSamples], fade[maxSamples];
     const double coefficient = (double) at.coefficient[from];
     if (at.decay.coefficient != at.coefficient[from])
     {
@@ -991,33 +992,32 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
     }
     const float* decay = at.decay.decay;
 
-    // Each its own loop, so that the compiler narrows whole vectors.
-    if constexpr (character == Character::moving)
-        for (int j = 0; j < length; ++j)
-        {
-            norm[j] = (float) at.norm[from + j];
-            normW[j] = (float) at.normW[from + j];
-            threeW[j] = (float) at.threeW[from + j];
-            minusTwoW[j] = (float) at.minusTwoW[from + j];
-            minusFourW[j] = (float) at.minusFourW[from + j];
-        }
     // Where the chorus mix holds over the call (the chorus on and steady), the
     // dry and wet gains go into each bank's cubic (or, without a character,
     // into its oscillators): the two shaped banks then add up to the mix, two
     // multiplications a sample fewer. A moving character makes its cubic per
-    // sample and keeps the mix.
-    constexpr bool mixFolds = chorus && character != Character::moving;
+    // sample: the dry gain goes into the sample's values below, and the chorus
+    // bank's shaped value joins the main bank's times wet / dry (so only
+    // where the mix has a dry part).
+    constexpr bool mixFolds = chorus;
     bool mixHeld = false;
+    float wetOverDry = 0.0f;
+    double dryScale = 1.0;
     if constexpr (chorus)
     {
         int differing = 0;
         for (int j = 0; j < length; ++j)
             differing += (at.dry[from + j] != at.dry[from]) | (at.wet[from + j] != at.wet[from]);
-        mixHeld = differing == 0;
+        mixHeld = differing == 0 && (character != Character::moving || at.dry[from] != 0.0);
         if (mixFolds && mixHeld)
         {
             dry[0] = (float) at.dry[from];
             wet[0] = (float) at.wet[from];
+            if constexpr (character == Character::moving)
+            {
+                dryScale = at.dry[from];
+                wetOverDry = (float) (at.wet[from] / at.dry[from]);
+            }
         }
         else
         {
@@ -1028,6 +1028,22 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
             }
         }
     }
+
+    // A moving character's cubic per sample is k0 = normW·w2,
+    // k1 = norm + (norm·threeW)·w3, k2 = (norm·minusTwoW)·w2 and
+    // k3 = (norm·minusFourW)·w3: the products of the sample's values are taken
+    // here once per call, leaving a group four operations a sample. (Each its
+    // own loop, so that the compiler narrows whole vectors.)
+    if constexpr (character == Character::moving)
+        for (int j = 0; j < length; ++j)
+        {
+            const double scaledNorm = at.norm[from + j] * dryScale;
+            norm[j] = (float) scaledNorm;
+            normW[j] = (float) (at.normW[from + j] * dryScale);
+            normThreeW[j] = (float) (scaledNorm * at.threeW[from + j]);
+            normMinusTwoW[j] = (float) (scaledNorm * at.minusTwoW[from + j]);
+            normMinusFourW[j] = (float) (scaledNorm * at.minusFourW[from + j]);
+        }
     if constexpr (crossfade)
         for (int j = 0; j < length; ++j)
             fade[j] = at.fade[from + j];
@@ -1173,10 +1189,32 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
                 flatRight = line * spreadRight;
             }
 
+            // On the line (and the spread held), each side's amplitude is a
+            // line of its own, the spread gain taken in: a sample adds its
+            // step to it (the adders' work, not the multipliers') and adds
+            // the shaped value times it to the sums, with no product of the
+            // amplitude and the value between. Summing the steps over a
+            // sub-block rounds within a few parts in 10⁷ of the amplitude.
+            constexpr bool sided = (way == onLine || way == settledOnLine) && ! crossfade;
+            V lineLeft {}, lineRight {}, stepLeft {}, stepRight {}, settleLeft {}, settleRight {};
+            if constexpr (sided)
+            {
+                lineLeft = line * spreadLeft;
+                lineRight = line * spreadRight;
+                stepLeft = slope * spreadLeft;
+                stepRight = slope * spreadRight;
+                if constexpr (way == onLine)
+                {
+                    settleLeft = settle * spreadLeft;
+                    settleRight = settle * spreadRight;
+                }
+            }
+
             // The held mix folded in: the main bank's cubic times dry with the
-            // constant term of both, the chorus bank's times wet.
+            // constant term of both, the chorus bank's times wet. (A moving
+            // character's took dry with its sample's values.)
             V chorusK1 {}, chorusK2 {}, chorusK3 {};
-            if constexpr (folded)
+            if constexpr (folded && character != Character::moving)
             {
                 const float dryGain = dry[0], wetGain = wet[0];
                 if constexpr (character == Character::steady)
@@ -1189,7 +1227,7 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
                     k2 = k2 * dryGain;
                     k3 = k3 * dryGain;
                 }
-                else
+                else if constexpr (character == Character::none)
                 {
                     mainChain.y *= dryGain;
                     mainChain.u *= dryGain;
@@ -1216,11 +1254,11 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
                     const V next = line + slope * ramp[j] + settle * decay[j];
                     amplitude = (silent & (absF (next) < 1.0e-6f)) ? zero : next;
                 }
-                else if constexpr (way == onLine)
+                else if constexpr (way == onLine && ! sided)
                 {
                     amplitude = line + slope * ramp[j] + settle * decay[j];
                 }
-                else if constexpr (way == settledOnLine)
+                else if constexpr (way == settledOnLine && ! sided)
                 {
                     amplitude = line + slope * ramp[j];
                 }
@@ -1228,9 +1266,9 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
                 if constexpr (character == Character::moving)
                 {
                     k0 = normW[j] * w2;
-                    k1 = norm[j] * (1.0f + threeW[j] * w3);
-                    k2 = norm[j] * (minusTwoW[j] * w2);
-                    k3 = norm[j] * (minusFourW[j] * w3);
+                    k1 = norm[j] + normThreeW[j] * w3;
+                    k2 = normMinusTwoW[j] * w2;
+                    k3 = normMinusFourW[j] * w3;
                 }
 
                 V x = main, y = chorusValue;
@@ -1240,6 +1278,12 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
                     {
                         x = ((k3 * x + k2) * x + k1) * x + k0;
                         x = ((chorusK3 * y + chorusK2) * y + chorusK1) * y + x;
+                    }
+                    else if constexpr (character == Character::moving)
+                    {
+                        x = ((k3 * x + k2) * x + k1) * x + k0;
+                        y = ((k3 * y + k2) * y + k1) * y + k0;
+                        x = y * wetOverDry + x;
                     }
                     else
                     {
@@ -1262,6 +1306,19 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
                 {
                     storeF (accumulated[j][0], (writes ? V {} : loadF<V> (accumulated[j][0])) + x * flatLeft);
                     storeF (accumulated[j][1], (writes ? V {} : loadF<V> (accumulated[j][1])) + x * flatRight);
+                }
+                else if constexpr (sided)
+                {
+                    V left = lineLeft, right = lineRight;
+                    if constexpr (way == onLine)
+                    {
+                        left = lineLeft + settleLeft * decay[j];
+                        right = lineRight + settleRight * decay[j];
+                    }
+                    storeF (accumulated[j][0], (writes ? V {} : loadF<V> (accumulated[j][0])) + x * left);
+                    storeF (accumulated[j][1], (writes ? V {} : loadF<V> (accumulated[j][1])) + x * right);
+                    lineLeft += stepLeft;
+                    lineRight += stepRight;
                 }
                 else
                 {
@@ -1334,6 +1391,19 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
                 }
                 if (j < length)
                     soundSample (j, mainChain.y, chorusChain.y);
+            }
+
+            // The amplitude the next call starts from, at the line's last sample.
+            if constexpr (sided)
+            {
+                if (length > 0)
+                {
+                    const int lastSample = length - 1;
+                    if constexpr (way == onLine)
+                        amplitude = line + slope * ramp[lastSample] + settle * decay[lastSample];
+                    else
+                        amplitude = line + slope * ramp[lastSample];
+                }
             }
         };
 

@@ -415,6 +415,47 @@ TEST (PartialKernels, AmplitudesSettledOnTheirTargetsSoundAsTheRulesSay)
     }
 }
 
+TEST (PartialKernels, AHeldChorusMixSoundsAsTheRulesSay)
+{
+    // A chorus mix that holds over the call goes into the cubics (a moving
+    // character's chorus bank joins times wet / dry), or into the
+    // oscillators without a character; a mix without a dry part keeps the
+    // mix per sample. Each within float rounding of the rules, on every build.
+    const std::pair<double, double> mixes[] = { { 0.8, 0.45 }, { 0.0, 0.7 }, { 0.6, 0.0 } };
+    for (const auto set : supportedSets())
+    {
+        const ScopedInstructionSet chosen (set);
+        for (const auto character : { Character::none, Character::steady, Character::moving })
+            for (const bool lfoPerSample : { false, true })
+                for (const auto& [dry, wet] : mixes)
+                {
+                    SCOPED_TRACE (testing::Message() << nameOf (set) << ": character " << (int) character
+                                                     << ", LFO per sample " << lfoPerSample << ", dry " << dry
+                                                     << ", wet " << wet);
+                    const PartialKernels::Options options { character, true, lfoPerSample, false, false };
+                    Pass pass (23);
+                    std::fill (std::begin (pass.at.dry), std::end (pass.at.dry), dry);
+                    std::fill (std::begin (pass.at.wet), std::end (pass.at.wet), wet);
+                    std::fill (std::begin (pass.at.coefficient), std::end (pass.at.coefficient), 0.05f);
+                    const auto expected = pass.reference (options, 0, samples);
+                    pass.run (options, 0, samples);
+
+                    double scale = 1.0;
+                    for (double v : expected.left)
+                        scale = std::max (scale, std::abs (v));
+                    for (int k = 0; k < samples; ++k)
+                    {
+                        const auto i = (size_t) k;
+                        EXPECT_NEAR (pass.sums.left[i], expected.left[i], 2.0e-6 * scale) << k;
+                        EXPECT_NEAR (pass.sums.right[i], expected.right[i], 2.0e-6 * scale) << k;
+                    }
+                    for (size_t p = 0; p < 50; ++p)
+                        EXPECT_NEAR (pass.amplitude[p], expected.amplitude[p],
+                                     2.0e-6f * std::max (1.0f, expected.amplitude[p])) << p;
+                }
+    }
+}
+
 TEST (PartialKernels, APassSplitAtAnyGroupAddsUpToTheWholePass)
 {
     // The voice drive sums the partials from a split on apart: a pass over the
