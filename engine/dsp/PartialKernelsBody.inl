@@ -815,9 +815,18 @@ template <typename V, bool lfoPerSample, bool shapeMoves>
         lfoB = loadF<V> (in.heldB + g);
     }
 
-    const V levelsA = loadF<V> (in.levelsA + g), levelsB = loadF<V> (in.levelsB + g);
-    const V partA = lfoA * levelsA;
-    const V level = partA + (lfoB * levelsB - partA) * in.morph;
+    const auto levelOf = [&]() __attribute__ ((always_inline))
+    {
+        const V levelsA = loadF<V> (in.levelsA + g), levelsB = loadF<V> (in.levelsB + g);
+        const V partA = lfoA * levelsA;
+        return partA + (lfoB * levelsB - partA) * in.morph;
+    };
+
+    // A formant that follows the level: the line holds gain + boost, and 0
+    // where the partial may not sound.
+    if constexpr (shapeMoves)
+        if (shapeOnLine && ! in.bulkFree)
+            return levelOf() * (loadF<V> (in.gainFirst + g) + loadF<V> (in.gainStep + g) * (float) k);
 
     V gain, boost {}, active;
     if constexpr (shapeMoves)
@@ -826,10 +835,6 @@ template <typename V, bool lfoPerSample, bool shapeMoves>
         {
             const V along = splatF<V> ((float) k);
             gain = loadF<V> (in.gainFirst + g) + loadF<V> (in.gainStep + g) * along;
-            // A formant that follows the level: the line holds gain + boost,
-            // and 0 where the partial may not sound.
-            if (! in.bulkFree)
-                return level * gain;
             if (formant)
                 boost = loadF<V> (in.boostFirst + g) + loadF<V> (in.boostStep + g) * along;
         }
@@ -847,6 +852,7 @@ template <typename V, bool lfoPerSample, bool shapeMoves>
         active = loadF<V> (in.active + g);
     }
 
+    const V level = levelOf();
     V value = level * gain;
     if (formant)
     {
