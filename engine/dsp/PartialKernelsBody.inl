@@ -649,8 +649,11 @@ template <typename V>
     boost = zero;
     if (formant && shape.boostScale != 0.0f)
     {
+        // A group wholly below e^−87 of the formant (the exponential's 0) skips it.
         const V d = (index - shape.centre) * shape.inverseWidth;
-        boost = shape.boostScale * exponentialOfNonPositiveF (-(d * d)) * depth;
+        const V exponent = -(d * d);
+        if (anyLane (~(exponent < -87.0f)))
+            boost = shape.boostScale * exponentialOfNonPositiveF (exponent) * depth;
     }
 }
 
