@@ -214,8 +214,9 @@ private:
         bool spreadCrossfade = false;
         bool lfoPerSample = false;
 
-        // A moving shape's gains and formant boosts per band at the sub-block's first and last sample.
-        alignas (64) PartialArray<float> shapeGainFirst {}, shapeGainLast {}, shapeBoostFirst {}, shapeBoostLast {};
+        // A moving shape's line over the sub-block (see PartialKernels::ShapeLine).
+        alignas (64) PartialArray<float> shapeGainFirst {}, shapeGainStep {}, shapeBoostFirst {}, shapeBoostStep {};
+        alignas (64) PartialArray<float> shapeGainLast {}, shapeBoostLast {};
 
         /** The partial pass's inputs besides the samples: renderPartials sets every field each sub-block. */
         PartialKernels::Partials partials;

@@ -77,8 +77,7 @@ void TessavinAudioProcessor::Voice::renderPartials (const SubBlockPlan& plan, in
     in.firstPartial = 0;
 
     // A moving shape's line, where it takes one (takeShapeLine), else none.
-    in.gainFirst = in.gainLast = in.boostFirst = in.boostLast = nullptr;
-    in.shapeLast = 0;
+    in.gainFirst = in.gainStep = in.boostFirst = in.boostStep = nullptr;
     takeShapeLine (plan, in, turningPadded, formant);
 
     // A spread crossfade runs over the whole sub-block as it was asked for.
@@ -141,12 +140,11 @@ void TessavinAudioProcessor::Voice::takeShapeLine (const SubBlockPlan& plan, Par
     // group of the pass follows its own (every sample's inputs needed then).
     if (plan.shapeMoves)
     {
-        in.shapeLast = plan.length - 1;
+        const int last = plan.length - 1;
         auto& at = scratch.samples;
-        float* gainFirst = scratch.shapeGainFirst.data();
-        float* boostFirst = scratch.shapeBoostFirst.data();
-        float* gainLast = scratch.shapeGainLast.data();
-        float* boostLast = scratch.shapeBoostLast.data();
+        const PartialKernels::ShapeLine line { scratch.shapeGainFirst.data(), scratch.shapeGainStep.data(),
+                                               scratch.shapeBoostFirst.data(), scratch.shapeBoostStep.data(),
+                                               scratch.shapeGainLast.data(), scratch.shapeBoostLast.data() };
 
         // Where only the level moved since the last sub-block's line, this one
         // goes on from its end (the gains there are those of the shape's rule
@@ -159,27 +157,24 @@ void TessavinAudioProcessor::Voice::takeShapeLine (const SubBlockPlan& plan, Par
                             && before.height == amounts.height && scratch.lineBaseCount == v.bandCount
                             && scratch.lineCount == turningPadded && scratch.lineFormant == formant
                             && scratch.lineBulkFree == v.bulkFree;
-        bool onLine = goesOn
-                      && PartialKernels::continueShapeLine (in, at, formant, in.shapeLast, turningPadded, gainFirst,
-                                                            boostFirst, gainLast, boostLast);
+        bool onLine = goesOn && PartialKernels::continueShapeLine (in, at, formant, last, turningPadded, line);
         if (! onLine && scratch.shapeAtProbesOnly)
-            onLine = PartialKernels::computeShapeLine (in, at, formant, in.shapeLast, turningPadded, gainFirst,
-                                                       boostFirst, gainLast, boostLast);
+            onLine = PartialKernels::computeShapeLine (in, at, formant, last, turningPadded, line);
 
         scratch.lineTaken = onLine;
         if (onLine)
         {
-            scratch.lineLevel = scratch.spectralLevels[(size_t) in.shapeLast];
+            scratch.lineLevel = scratch.spectralLevels[(size_t) last];
             scratch.lineShape = v.shape;
             scratch.lineAmounts = amounts;
             scratch.lineBaseCount = v.bandCount;
             scratch.lineCount = turningPadded;
             scratch.lineFormant = formant;
             scratch.lineBulkFree = v.bulkFree;
-            in.gainFirst = scratch.shapeGainFirst.data();
-            in.gainLast = scratch.shapeGainLast.data();
-            in.boostFirst = scratch.shapeBoostFirst.data();
-            in.boostLast = scratch.shapeBoostLast.data();
+            in.gainFirst = line.gainFirst;
+            in.gainStep = line.gainStep;
+            in.boostFirst = line.boostFirst;
+            in.boostStep = line.boostStep;
             at.shapeOnLineTo = plan.length;
         }
         else

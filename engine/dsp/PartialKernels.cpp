@@ -341,9 +341,9 @@ namespace PartialKernels
         p.bandDepth = from (p.bandDepth);
         p.lfoRows = from (p.lfoRows);
         p.gainFirst = from (p.gainFirst);
-        p.gainLast = from (p.gainLast);
+        p.gainStep = from (p.gainStep);
         p.boostFirst = from (p.boostFirst);
-        p.boostLast = from (p.boostLast);
+        p.boostStep = from (p.boostStep);
         p.spreadLeft = from (p.spreadLeft);
         p.spreadRight = from (p.spreadRight);
         p.spreadFromLeft = from (p.spreadFromLeft);
@@ -382,8 +382,7 @@ namespace PartialKernels
     {
     // Both ways of finding a sub-block's shape line take the same arguments:
     // one chooser serves them, per build.
-    using ShapeLineFunction = bool (*) (const Partials&, const Samples&, bool, int, int, float*, float*, float*,
-                                        float*) noexcept;
+    using ShapeLineFunction = bool (*) (const Partials&, const Samples&, bool, int, int, const ShapeLine&) noexcept;
 
     ShapeLineFunction chosenShapeLine (bool goOn) noexcept
     {
@@ -398,17 +397,15 @@ namespace PartialKernels
     }
 
     bool computeShapeLine (const Partials& partials, const Samples& samples, bool formant, int last, int count,
-                           float* gainFirst, float* boostFirst, float* gainLast, float* boostLast) noexcept
+                           const ShapeLine& line) noexcept
     {
-        return chosenShapeLine (false) (partials, samples, formant, last, count, gainFirst, boostFirst, gainLast,
-                                        boostLast);
+        return chosenShapeLine (false) (partials, samples, formant, last, count, line);
     }
 
     bool continueShapeLine (const Partials& partials, const Samples& samples, bool formant, int last, int count,
-                            float* gainFirst, float* boostFirst, float* gainLast, float* boostLast) noexcept
+                            const ShapeLine& line) noexcept
     {
-        return chosenShapeLine (true) (partials, samples, formant, last, count, gainFirst, boostFirst, gainLast,
-                                       boostLast);
+        return chosenShapeLine (true) (partials, samples, formant, last, count, line);
     }
 
     void computeCharacterCubic (const double* w2, const double* w3, double w, double norm, double gain, int count,

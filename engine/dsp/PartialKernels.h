@@ -123,16 +123,15 @@ namespace PartialKernels
         const float* lfoRows = nullptr;     ///< master LFO value per band, one row of `lfoRowStride` floats per sample
         int lfoRowStride = 0;
 
-        // Shape moving: each band's spectral gain and formant boost at the
-        // sub-block's first sample and at sample `shapeLast` (computeShapeLine).
-        // Given (only where the gains lie on that line, see computeShapeLine),
-        // the pass takes every sample's gains on the line between these
-        // instead of working them out; without them (null) it works them out.
+        // Shape moving: each band's gains on the sub-block's shape line (see
+        // ShapeLine), at the first sample and their step per sample. Given
+        // (only where the gains lie on that line, see computeShapeLine), the
+        // pass takes every sample's gains on the line instead of working them
+        // out; without them (null) it works them out.
         const float* gainFirst = nullptr;
-        const float* gainLast = nullptr;
+        const float* gainStep = nullptr;
         const float* boostFirst = nullptr;
-        const float* boostLast = nullptr;
-        int shapeLast = 0;
+        const float* boostStep = nullptr;
 
         // Output weights: amplitude × spread gain; during a spread crossfade
         // the gain runs from `spreadFrom` by `spreadStep` × the sample's fade.
@@ -282,36 +281,56 @@ namespace PartialKernels
                       float headroom, float* shaped, int length) noexcept;
 
     /**
+        Where computeShapeLine and continueShapeLine write a sub-block's shape
+        line, per partial. For the pass: the line's value at the first sample
+        and its step per sample, of the gain and of the formant boost apart
+        while the formant is free (Partials::bulkFree), else of their sum
+        (gain + boost, what the level is multiplied by), and then 0 where the
+        partial may not sound (Partials::active's rule for the sub-block).
+        Kept for the next sub-block: the line's end, the gain and the boost
+        at the last sample (their sum in gainLast while the formant is not free).
+    */
+    struct ShapeLine
+    {
+        float* gainFirst = nullptr;
+        float* gainStep = nullptr;
+        float* boostFirst = nullptr;
+        float* boostStep = nullptr;
+        float* gainLast = nullptr;
+        float* boostLast = nullptr;
+    };
+
+    /**
         The moving shape's gains and formant boosts of partials [0, count) (a
         padded count, arrays from partials.firstPartial; the values the pass
         works out per sample, the boosts 0 without `formant`) at the
-        sub-block's first sample and at sample `last`,
-        and true when those halfway (sample last / 2) lie on the line between
-        them within 1e-5 of the larger end or of a unit gain: then the pass may
-        take every sample's gains on that line. The inputs of `samples` are read
-        at these three samples only. One look halfway tells for gains that
-        bend one way over the call and for one corner in it (either lies off the
-        line halfway by at least half its largest distance from it); the caller
-        makes sure nothing moves fast enough to bend both ways (see
-        Voice::prepareMovingShape). A narrow formant crossing a band, the edge
-        passing one, bend the gains where the shape's inputs move on lines, so
-        the line is judged on the gains.
+        sub-block's first sample and at sample `last`, as a line (see
+        ShapeLine), and true when those halfway (sample last / 2) lie on the
+        line between them within 1e-5 of the larger end or of a unit gain:
+        then the pass may take every sample's gains on that line. The inputs
+        of `samples` are read at these three samples only. One look halfway
+        tells for gains that bend one way over the call and for one corner in
+        it (either lies off the line halfway by at least half its largest
+        distance from it); the caller makes sure nothing moves fast enough to
+        bend both ways (see Voice::prepareMovingShape). A narrow formant
+        crossing a band, the edge passing one, bend the gains where the
+        shape's inputs move on lines, so the line is judged on the gains (on
+        their sum where the pass takes the sum).
     */
     bool computeShapeLine (const Partials& partials, const Samples& samples, bool formant, int last, int count,
-                           float* gainFirst, float* boostFirst, float* gainLast, float* boostLast) noexcept;
+                           const ShapeLine& line) noexcept;
 
     /**
         computeShapeLine for a sub-block that follows one whose line was taken,
-        with nothing but the shape's level changed between them: gainLast and
-        boostLast hold on entry the gains at the sample before this sub-block,
-        and the line runs from there to sample `last` (looked at halfway
-        between, at sample last / 2); gainFirst and boostFirst get its value at
-        the first sample. One evaluation of the gains fewer. The inputs of
-        `samples` are read at samples last / 2 and `last` only; where it returns
-        false, gainLast and boostLast already hold the new ones.
+        with nothing but the shape's level changed between them (the formant
+        as free as before): line.gainLast and line.boostLast hold on entry the
+        line's end at the sample before this sub-block, and the line runs from
+        there to sample `last` (looked at halfway between, at sample last / 2).
+        One evaluation of the gains fewer. The inputs of `samples` are read at
+        samples last / 2 and `last` only.
     */
     bool continueShapeLine (const Partials& partials, const Samples& samples, bool formant, int last, int count,
-                            float* gainFirst, float* boostFirst, float* gainLast, float* boostLast) noexcept;
+                            const ShapeLine& line) noexcept;
 
     /** The same inputs for the partials from `first` on (a multiple of 2 × maxLanes, so every array stays aligned). */
     Partials partialsFrom (const Partials& partials, int first) noexcept;

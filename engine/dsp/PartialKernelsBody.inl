@@ -616,72 +616,148 @@ template <typename V>
     }
 }
 
-/** spectralBandGain of the group at g under the shape of sample k: its gain and its formant boost (0 without `formant`). */
+/** The shape's inputs of one sample (see PartialKernels::Samples), read once for every group. */
+struct ShapeInputs
+{
+    float count, inverseSlope, boostScale, centre, inverseWidth;
+};
+
+[[gnu::always_inline]] inline ShapeInputs shapeInputsAt (const PartialKernels::Samples& at, int k) noexcept
+{
+    return { at.count[k], at.inverseSlope[k], at.boostScale[k], at.centre[k], at.inverseWidth[k] };
+}
+
+/**
+    spectralBandGain of the group of `depths` at partial indices `index`,
+    the band count before the envelope `baseCount`, under a shape's inputs:
+    its gain and its formant boost (0 without `formant`, or where the
+    formant's scale is 0).
+*/
 template <typename V>
-[[gnu::always_inline]] inline void shapeGain (const PartialKernels::Partials& in, const PartialKernels::Samples& at,
-                                              bool formant, int g, int k, V& gain, V& boost) noexcept
+[[gnu::always_inline]] inline void shapeGainOf (V index, V depth, float baseCount, const ShapeInputs& shape,
+                                                bool formant, V& gain, V& boost) noexcept
 {
     const V zero {}, one = splatF<V> (1.0f);
-    const V index = partialIndices<V> (in.firstPartial + g);
-    const V base = clampF (splatF<V> (in.baseBandCount) - index, zero, one);
-    const V depth = loadF<V> (in.depth + g);
-
-    const V distance = splatF<V> (at.count[k]) - index;
+    const V base = clampF (splatF<V> (baseCount) - index, zero, one);
+    const V distance = splatF<V> (shape.count) - index;
     const V hard = clampF (distance, zero, one);
-    const V x = clampF (distance * at.inverseSlope[k], zero, one);
+    const V x = clampF (distance * shape.inverseSlope, zero, one);
     const V soft = (3.0f - 2.0f * x) * x * x;
     const V shaped = hard < soft ? hard : soft;
 
     gain = base + (shaped - base) * depth;
     boost = zero;
-    if (formant && at.boostScale[k] != 0.0f)
+    if (formant && shape.boostScale != 0.0f)
     {
-        const V d = (index - at.centre[k]) * at.inverseWidth[k];
-        boost = at.boostScale[k] * exponentialOfNonPositiveF (-(d * d)) * depth;
+        // A group wholly below e^−87 of the formant (the exponential's 0) skips it.
+        const V d = (index - shape.centre) * shape.inverseWidth;
+        const V exponent = -(d * d);
+        if (anyLane (~(exponent < -87.0f)))
+            boost = shape.boostScale * exponentialOfNonPositiveF (exponent) * depth;
     }
 }
 
+/** spectralBandGain of the group at g under the shape of sample k: its gain and its formant boost (0 without `formant`). */
+template <typename V>
+[[gnu::always_inline]] inline void shapeGain (const PartialKernels::Partials& in, const PartialKernels::Samples& at,
+                                              bool formant, int g, int k, V& gain, V& boost) noexcept
+{
+    shapeGainOf<V> (partialIndices<V> (in.firstPartial + g), loadF<V> (in.depth + g), in.baseBandCount,
+                    shapeInputsAt (at, k), formant, gain, boost);
+}
+
 /**
-    PartialKernels::computeShapeLine for this build: the gains at both ends
-    stored, and the one halfway compared with the line between them,
-    everything of a group in one go so the exponentials overlap.
+    The shape line of PartialKernels::computeShapeLine (`goOn` false) or
+    PartialKernels::continueShapeLine (true) for this build: the gains at the
+    line's ends (the start worked out at the first sample, or kept from the
+    sub-block before, a sample earlier), the line stored for the pass, and the
+    gains halfway compared with it, everything of a group in one go so the
+    exponentials overlap.
 */
-inline bool shapeLineAt (const PartialKernels::Partials& in, const PartialKernels::Samples& at, bool formant,
-                         int last, int count, float* gainFirst, float* boostFirst, float* gainLast,
-                         float* boostLast) noexcept
+template <bool goOn>
+inline bool shapeLineFrom (const PartialKernels::Partials& in, const PartialKernels::Samples& at, bool formant,
+                           int last, int count, const PartialKernels::ShapeLine& line) noexcept
 {
     constexpr int groupWidth = (int) (sizeof (F) / sizeof (float));
     constexpr int halfWidth = (int) (sizeof (Half) / sizeof (float));
     constexpr float tolerance = 1.0e-5f;   // of a unit gain: about −100 dB
-    const bool probes = last >= 2;
+    constexpr int start = goOn ? -1 : 0;   // the sample the line starts at
+    const bool probes = goOn || last >= 2;
     const int middle = last / 2;
-    const float t = last > 0 ? (float) middle * (1.0f / (float) last) : 0.0f;
+    const float inverseSpan = last > start ? 1.0f / (float) (last - start) : 0.0f;
+    const float t = (float) (middle - start) * inverseSpan;
+    // The pass takes the gain and the boost as one where the formant follows
+    // the level (its boost multiplies the level as the gain does), and the
+    // line then holds 0 where the partial may not sound: by its level, as
+    // such a formant makes none sound that would not.
+    const bool sum = ! in.bulkFree;
     bool off = false;
+
+    // Everything the groups share read once (the stores below might otherwise be taken to change it).
+    const ShapeInputs atFirst = shapeInputsAt (at, 0), atMiddle = shapeInputsAt (at, middle),
+                      atLast = shapeInputsAt (at, last);
+    const float baseCount = in.baseBandCount;
+    const float* const depths = in.depth;
+    const float* const activeLevel = in.activeLevel;
+    const int firstPartial = in.firstPartial;
 
     const auto one = [&] (auto vector, int g) __attribute__ ((always_inline))
     {
         using V = decltype (vector);
+        using Ints = typename IntsOf<V>::Type;
+        const V unit = splatF<V> (1.0f);
+        const V index = partialIndices<V> (firstPartial + g), depth = loadF<V> (depths + g);
         V gain0, boost0, gain1, boost1;
-        shapeGain<V> (in, at, formant, g, 0, gain0, boost0);
-        shapeGain<V> (in, at, formant, g, last, gain1, boost1);
-        storeF (gainFirst + g, gain0);
-        storeF (boostFirst + g, boost0);
-        storeF (gainLast + g, gain1);
-        storeF (boostLast + g, boost1);
+        shapeGainOf<V> (index, depth, baseCount, atLast, formant, gain1, boost1);
+        if constexpr (goOn)
+        {
+            gain0 = loadF<V> (line.gainLast + g);
+            boost0 = sum ? V {} : loadF<V> (line.boostLast + g);
+        }
+        else
+        {
+            shapeGainOf<V> (index, depth, baseCount, atFirst, formant, gain0, boost0);
+            if (sum)
+                gain0 += boost0;
+        }
+        if (sum)
+            gain1 += boost1;
+
+        const V gainStep = (gain1 - gain0) * inverseSpan;
+        const V gainFirst = goOn ? gain0 + gainStep : gain0;
+        if (sum)
+        {
+            const Ints sounds = (Ints) (loadF<V> (activeLevel + g) != V {});
+            storeF (line.gainFirst + g, (V) ((Ints) gainFirst & sounds));
+            storeF (line.gainStep + g, (V) ((Ints) gainStep & sounds));
+        }
+        else
+        {
+            const V boostStep = (boost1 - boost0) * inverseSpan;
+            storeF (line.gainFirst + g, gainFirst);
+            storeF (line.gainStep + g, gainStep);
+            storeF (line.boostFirst + g, goOn ? boost0 + boostStep : boost0);
+            storeF (line.boostStep + g, boostStep);
+            storeF (line.boostLast + g, boost1);
+        }
+        storeF (line.gainLast + g, gain1);
         if (! probes)
             return;
 
-        // The same line the pass takes (see groupTarget), within the
-        // tolerance of the larger end or of a unit gain.
+        // Within the tolerance of the larger end or of a unit gain.
         V gain, boost;
-        shapeGain<V> (in, at, formant, g, middle, gain, boost);
-        const V unit = splatF<V> (1.0f);
+        shapeGainOf<V> (index, depth, baseCount, atMiddle, formant, gain, boost);
+        if (sum)
+            gain += boost;
         V gainSize = absF (gain0) > absF (gain1) ? absF (gain0) : absF (gain1);
         gainSize = (gainSize > unit ? gainSize : unit) * tolerance;
-        V boostSize = absF (boost0) > absF (boost1) ? absF (boost0) : absF (boost1);
-        boostSize = (boostSize > unit ? boostSize : unit) * tolerance;
-        const auto outside = (absF (gain - (gain0 + (gain1 - gain0) * t)) > gainSize)
-                             | (absF (boost - (boost0 + (boost1 - boost0) * t)) > boostSize);
+        auto outside = absF (gain - (gain0 + (gain1 - gain0) * t)) > gainSize;
+        if (! sum)
+        {
+            V boostSize = absF (boost0) > absF (boost1) ? absF (boost0) : absF (boost1);
+            boostSize = (boostSize > unit ? boostSize : unit) * tolerance;
+            outside |= absF (boost - (boost0 + (boost1 - boost0) * t)) > boostSize;
+        }
         off = anyLane (outside);
     };
     // A group off the line settles it: the gains stored are then not read.
@@ -701,72 +777,29 @@ inline bool shapeLineAt (const PartialKernels::Partials& in, const PartialKernel
     return ! off;
 }
 
-/**
-    PartialKernels::continueShapeLine for this build: the line from the gains
-    before the sub-block (in gainLast and boostLast on entry) to those at its
-    last sample, looked at halfway, and stored as its value at the first
-    sample and at the last.
-*/
-inline bool shapeLineOnFrom (const PartialKernels::Partials& in, const PartialKernels::Samples& at, bool formant,
-                             int last, int count, float* gainFirst, float* boostFirst, float* gainLast,
-                             float* boostLast) noexcept
+/** PartialKernels::computeShapeLine for this build. */
+inline bool shapeLineAt (const PartialKernels::Partials& in, const PartialKernels::Samples& at, bool formant,
+                         int last, int count, const PartialKernels::ShapeLine& line) noexcept
 {
-    constexpr int groupWidth = (int) (sizeof (F) / sizeof (float));
-    constexpr int halfWidth = (int) (sizeof (Half) / sizeof (float));
-    constexpr float tolerance = 1.0e-5f;   // as in shapeLineAt
-    const int middle = last / 2;
-    const float step = 1.0f / (float) (last + 1);
-    const float t = (float) (middle + 1) * step;
-    bool off = false;
+    return shapeLineFrom<false> (in, at, formant, last, count, line);
+}
 
-    const auto one = [&] (auto vector, int g) __attribute__ ((always_inline))
-    {
-        using V = decltype (vector);
-        const V gain0 = loadF<V> (gainLast + g), boost0 = loadF<V> (boostLast + g);
-        V gain1, boost1, gain, boost;
-        shapeGain<V> (in, at, formant, g, last, gain1, boost1);
-        shapeGain<V> (in, at, formant, g, middle, gain, boost);
-        storeF (gainFirst + g, gain0 + (gain1 - gain0) * step);
-        storeF (boostFirst + g, boost0 + (boost1 - boost0) * step);
-        storeF (gainLast + g, gain1);
-        storeF (boostLast + g, boost1);
-
-        const V unit = splatF<V> (1.0f);
-        V gainSize = absF (gain0) > absF (gain1) ? absF (gain0) : absF (gain1);
-        gainSize = (gainSize > unit ? gainSize : unit) * tolerance;
-        V boostSize = absF (boost0) > absF (boost1) ? absF (boost0) : absF (boost1);
-        boostSize = (boostSize > unit ? boostSize : unit) * tolerance;
-        const auto outside = (absF (gain - (gain0 + (gain1 - gain0) * t)) > gainSize)
-                             | (absF (boost - (boost0 + (boost1 - boost0) * t)) > boostSize);
-        off = anyLane (outside);
-    };
-    // A group off the line settles it: the gains stored are then not read.
-    for (int g = 0; g < count && ! off;)
-    {
-        if (halfGroups && count - g <= halfWidth)
-        {
-            one (Half {}, g);
-            g += halfWidth;
-        }
-        else
-        {
-            one (F {}, g);
-            g += groupWidth;
-        }
-    }
-    return ! off;
+/** PartialKernels::continueShapeLine for this build. */
+inline bool shapeLineOnFrom (const PartialKernels::Partials& in, const PartialKernels::Samples& at, bool formant,
+                             int last, int count, const PartialKernels::ShapeLine& line) noexcept
+{
+    return shapeLineFrom<true> (in, at, formant, last, count, line);
 }
 
 /**
     The target amplitude of the group (a vector V of floats) at g for sample k
-    of the sub-block (see weighGroups). A moving shape's gains come from the
-    line between the sub-block's ends where `shapeOnLine`, else from the shape
-    of the sample.
+    of the sub-block (see weighGroups). A moving shape's gains come from its
+    line over the sub-block where `shapeOnLine` (see PartialKernels::ShapeLine),
+    else from the shape of the sample.
 */
 template <typename V, bool lfoPerSample, bool shapeMoves>
 [[gnu::always_inline]] inline V groupTarget (const PartialKernels::Partials& in, const PartialKernels::Samples& at,
-                                             bool formant, int g, int k, bool shapeOnLine = false,
-                                             float inverseShapeLast = 0.0f) noexcept
+                                             bool formant, int g, int k, bool shapeOnLine = false) noexcept
 {
     const V zero {};
     V lfoA, lfoB;
@@ -785,19 +818,28 @@ template <typename V, bool lfoPerSample, bool shapeMoves>
         lfoB = loadF<V> (in.heldB + g);
     }
 
+    const auto levelOf = [&]() __attribute__ ((always_inline))
+    {
+        const V levelsA = loadF<V> (in.levelsA + g), levelsB = loadF<V> (in.levelsB + g);
+        const V partA = lfoA * levelsA;
+        return partA + (lfoB * levelsB - partA) * in.morph;
+    };
+
+    // A formant that follows the level: the line holds gain + boost, and 0
+    // where the partial may not sound.
+    if constexpr (shapeMoves)
+        if (shapeOnLine && ! in.bulkFree)
+            return levelOf() * (loadF<V> (in.gainFirst + g) + loadF<V> (in.gainStep + g) * (float) k);
+
     V gain, boost {}, active;
     if constexpr (shapeMoves)
     {
         if (shapeOnLine)
         {
-            const float t = (float) k * inverseShapeLast;
-            const V gainFirst = loadF<V> (in.gainFirst + g);
-            gain = gainFirst + (loadF<V> (in.gainLast + g) - gainFirst) * t;
+            const V along = splatF<V> ((float) k);
+            gain = loadF<V> (in.gainFirst + g) + loadF<V> (in.gainStep + g) * along;
             if (formant)
-            {
-                const V boostFirst = loadF<V> (in.boostFirst + g);
-                boost = boostFirst + (loadF<V> (in.boostLast + g) - boostFirst) * t;
-            }
+                boost = loadF<V> (in.boostFirst + g) + loadF<V> (in.boostStep + g) * along;
         }
         else
         {
@@ -813,9 +855,7 @@ template <typename V, bool lfoPerSample, bool shapeMoves>
         active = loadF<V> (in.active + g);
     }
 
-    const V levelsA = loadF<V> (in.levelsA + g), levelsB = loadF<V> (in.levelsB + g);
-    const V partA = lfoA * levelsA;
-    const V level = partA + (lfoB * levelsB - partA) * in.morph;
+    const V level = levelOf();
     V value = level * gain;
     if (formant)
     {
@@ -1069,7 +1109,6 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
     // Where the caller found the gains on a line over the sub-block (see
     // computeShapeLine), they come from the line between its ends.
     const bool shapeOnLine = shapeMoves && ! shapeBends && in.gainFirst != nullptr;
-    const float inverseShapeLast = in.shapeLast > 0 ? 1.0f / (float) in.shapeLast : 0.0f;
 
     const float lineToLag = at.decay.lineToLag;
     const bool mainWhole = length == maxSamples && in.wholeStepSine != nullptr;
@@ -1088,9 +1127,9 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
 
         // The smoothing's closed form for this group (see above).
         const V amplitudeBefore = loadF<V> (bank.amplitude + g);
-        const V first = groupTarget<V, lfoPerSample, shapeMoves> (in, at, formant, g, from, shapeOnLine, inverseShapeLast);
+        const V first = groupTarget<V, lfoPerSample, shapeMoves> (in, at, formant, g, from, shapeOnLine);
         const V last = targetsPerSample && length > 1
-                           ? groupTarget<V, lfoPerSample, shapeMoves> (in, at, formant, g, to - 1, shapeOnLine, inverseShapeLast)
+                           ? groupTarget<V, lfoPerSample, shapeMoves> (in, at, formant, g, to - 1, shapeOnLine)
                            : first;
         const V slope = (last - first) * inverseSpan;
         const V lag = slope * lineToLag;
@@ -1150,8 +1189,7 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
                 V offLine {};
                 for (const int probe : { (length - 1) / 3, (2 * (length - 1) + 2) / 3 })
                 {
-                    const V target = groupTarget<V, lfoPerSample, shapeMoves> (in, at, formant, g, from + probe, shapeOnLine,
-                                                                            inverseShapeLast);
+                    const V target = groupTarget<V, lfoPerSample, shapeMoves> (in, at, formant, g, from + probe, shapeOnLine);
                     const V off = absF (target - (first + slope * (float) probe));
                     offLine = off > offLine ? off : offLine;
                     size = absF (target) > size ? absF (target) : size;
@@ -1160,8 +1198,7 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
             }
             if (bends)
                 for (int j = 0; j < length; ++j)
-                    targets[j] = groupTarget<V, lfoPerSample, shapeMoves> (in, at, formant, g, from + j, shapeOnLine,
-                                                                               inverseShapeLast);
+                    targets[j] = groupTarget<V, lfoPerSample, shapeMoves> (in, at, formant, g, from + j, shapeOnLine);
         }
 
         V amplitude = amplitudeBefore;

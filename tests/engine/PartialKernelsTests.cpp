@@ -3,12 +3,14 @@
 
 #include "engine/dsp/FastTanh.h"
 #include "engine/dsp/PartialKernels.h"
+#include "engine/dsp/SpectralShape.h"
 #include "tests/InstructionSets.h"
 #include "tests/RenderFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -940,4 +942,110 @@ TEST (PartialKernels, BranchFreeTanhIsFloatAccurate)
     for (const float x : { 0.0f, 1.0e-30f, -1.0e-8f, 0.0624f, 0.0625f, 40.0f, -1.0e30f })
         EXPECT_NEAR (branchFreeTanh (x), std::tanh (x), 1.5e-7f) << x;
     EXPECT_EQ (branchFreeTanh (0.0f), 0.0f);
+}
+
+TEST (PartialKernels, AShapeLineHoldsTheRulesGainsAtItsEndsAndRefusesABend)
+{
+    // Sixteen bands under a shape whose inputs move on lines over a sub-block
+    // (sample k of the sub-block starting at `start`); band 6 may not sound.
+    constexpr int count = 16, last = PartialKernels::maxSamples - 1;
+    alignas (64) PartialArray<float> depth {}, activeLevel {}, activeAudible {};
+    alignas (64) std::array<PartialArray<float>, 6> arrays {};
+    for (int p = 0; p < count; ++p)
+    {
+        depth[(size_t) p] = p == 3 ? 0.5f : 1.0f;
+        activeLevel[(size_t) p] = p == 5 ? 0.0f : 1.0f;
+        activeAudible[(size_t) p] = 1.0f;
+    }
+    const PartialKernels::ShapeLine line { arrays[0].data(), arrays[1].data(), arrays[2].data(),
+                                           arrays[3].data(), arrays[4].data(), arrays[5].data() };
+    auto at = std::make_unique<PartialKernels::Samples>();
+
+    struct Motion
+    {
+        float count, countStep, centre, centreStep, width;
+    };
+    const auto shapeAt = [] (const Motion& m, int k)
+    {
+        return SpectralShape { m.count + m.countStep * (float) k, 4.0f, 0.5f, m.centre + m.centreStep * (float) k + 1.0f,
+                               m.width };
+    };
+    const auto fill = [&] (const Motion& m, int start)
+    {
+        for (int k = 0; k < PartialKernels::maxSamples; ++k)
+        {
+            const auto shape = shapeAt (m, start + k);
+            at->count[k] = shape.bandCount;
+            at->inverseSlope[k] = 1.0f / shape.slope;
+            at->boostScale[k] = 3.0f + 0.001f * (float) (start + k);
+            at->centre[k] = shape.bulkPosition - 1.0f;
+            at->inverseWidth[k] = 1.0f / shape.bulkWidth;
+            at->formantSounds[k] = false;
+        }
+    };
+
+    for (const auto set : supportedSets())
+        for (const bool bulkFree : { false, true })
+        {
+            SCOPED_TRACE (testing::Message() << nameOf (set) << (bulkFree ? ", free formant" : ", formant on the level"));
+            ScopedInstructionSet scoped (set);
+            PartialKernels::Partials in;
+            in.depth = depth.data();
+            in.activeLevel = activeLevel.data();
+            in.activeAudible = activeAudible.data();
+            in.baseBandCount = 20.0f;
+            in.bulkFree = bulkFree;
+
+            // The rule's gain and boost of band p at sample k of the sub-block from `start`.
+            const Motion slow { 9.0f, 0.0001f, 6.0f, 0.0001f, 3.0f };
+            const auto rule = [&] (int p, int start, int k)
+            {
+                return spectralBandGain (p + 1, 20.0f, depth[(size_t) p], shapeAt (slow, start + k), -1.0f,
+                                         3.0f + 0.001f * (float) (start + k));
+            };
+            const auto expectLine = [&] (int start)
+            {
+                for (int p = 0; p < count; ++p)
+                {
+                    SCOPED_TRACE (testing::Message() << "band " << p + 1 << ", sub-block from " << start);
+                    const auto first = rule (p, start, 0), end = rule (p, start, last);
+                    const auto onLine = [&] (const float* from, const float* step, int k)
+                    { return from[p] + step[p] * (float) k; };
+                    if (bulkFree)
+                    {
+                        EXPECT_NEAR (onLine (line.gainFirst, line.gainStep, 0), first.gain, 1.0e-5f);
+                        EXPECT_NEAR (onLine (line.gainFirst, line.gainStep, last), end.gain, 1.0e-5f);
+                        EXPECT_NEAR (onLine (line.boostFirst, line.boostStep, 0), first.boost, 1.0e-5f);
+                        EXPECT_NEAR (onLine (line.boostFirst, line.boostStep, last), end.boost, 1.0e-5f);
+                    }
+                    else
+                    {
+                        // Gain and boost as one, 0 where the band may not sound.
+                        const float sounds = activeLevel[(size_t) p];
+                        EXPECT_NEAR (onLine (line.gainFirst, line.gainStep, 0), sounds * (first.gain + first.boost),
+                                     1.0e-5f);
+                        EXPECT_NEAR (onLine (line.gainFirst, line.gainStep, last), sounds * (end.gain + end.boost),
+                                     1.0e-5f);
+                        if (sounds == 0.0f)
+                            EXPECT_EQ (line.gainFirst[p], 0.0f);
+                    }
+                }
+            };
+
+            fill (slow, 0);
+            ASSERT_TRUE (PartialKernels::computeShapeLine (in, *at, true, last, count, line));
+            expectLine (0);
+            // The next sub-block goes on from this one's end.
+            fill (slow, PartialKernels::maxSamples);
+            ASSERT_TRUE (PartialKernels::continueShapeLine (in, *at, true, last, count, line));
+            expectLine (PartialKernels::maxSamples);
+
+            // A narrow formant sweeping across bands within the sub-block bends
+            // the gains: no line, from either start.
+            const Motion sweep { 9.0f, 0.0001f, 4.0f, 0.1f, 0.6f };
+            fill (sweep, 0);
+            EXPECT_FALSE (PartialKernels::computeShapeLine (in, *at, true, last, count, line));
+            fill (sweep, PartialKernels::maxSamples);
+            EXPECT_FALSE (PartialKernels::continueShapeLine (in, *at, true, last, count, line));
+        }
 }
