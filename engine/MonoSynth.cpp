@@ -159,6 +159,10 @@ void TessavinAudioProcessor::MonoSynth::setVoiceLimit (int n)
     const juce::ScopedLock sl (lock);
     voiceLimit = juce::jlimit (1, maxVoiceLimit, n);
 
+    // A limit no lower than the voices owned leaves none over it.
+    if (voiceLimit >= voices.size())
+        return;
+
     // One voice per pass; bounded by the voice count in case a voice ignored
     // the request to stop at once.
     for (int pass = 0; pass < voices.size(); ++pass)

@@ -190,11 +190,18 @@ void TessavinAudioProcessor::prepareMasterLfoBlockData (int numSamples) noexcept
     bandLfoFrameFilled.fill (false);
     bandLfoFrameLimit = 0;
 
-    // The voices read the points once per block from these copies.
+    // The voices read the points once per block from these copies. Only the
+    // table of the shape an LFO has this block is read (getBlockLfoTable takes
+    // the block's shape codes), so only that one is copied: with small host
+    // blocks, copying all eight every block would cost more than the voices'
+    // reads of them.
     for (size_t lfo = 0; lfo < 4; ++lfo)
     {
-        blockDrawnTables[lfo].copyDrawn (lfoShapes.drawn[lfo]);
-        blockSteppedTables[lfo].copySteps (lfoShapes.stepped[lfo], getLfoStepCount ((int) lfo));
+        const int shapeCode = lfo == 0 ? masterLfoShape : lfoModStates[lfo - 1].shapeCode;
+        if (shapeCode == LfoShapes::drawn)
+            blockDrawnTables[lfo].copyDrawn (lfoShapes.drawn[lfo]);
+        else if (shapeCode == LfoShapes::stepped || shapeCode == LfoShapes::ramped)
+            blockSteppedTables[lfo].copySteps (lfoShapes.stepped[lfo], getLfoStepCount ((int) lfo));
     }
 
     const double increment = masterLfoRate / (currentSampleRate > 0.0 ? currentSampleRate : 44100.0);

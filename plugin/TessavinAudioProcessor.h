@@ -319,7 +319,9 @@ public:
     /**
         This block's copy of an LFO's (0..3) drawn points or steps, for the
         shape code that reads them (drawn, or stepped and ramped); null for the
-        other codes. prepareMasterLfoBlockData copies them.
+        other codes. prepareMasterLfoBlockData copies only the table of the
+        shape each LFO has this block (the master LFO's shape, and LFOs 2 to
+        4's as lfoModStates hold them): ask for that one.
     */
     const LfoShapeTable* getBlockLfoTable (int lfo, int shapeCode) const noexcept;
 

@@ -74,6 +74,13 @@ public:
     bool process (juce::AudioBuffer<float>& send, int numSamples, int mode, bool stereoOutput,
                   float delaySamplesTarget, float feedbackTarget, float toneTarget) noexcept;
 
+    /** While awake: asks for the memory the next numSamples samples touch in the line (see prefetchRing). */
+    void prefetch (int numSamples) const noexcept
+    {
+        if (! idle.isAsleep())
+            line.prefetch (numSamples);
+    }
+
     /** True while the echoes have died away and silent blocks pass without work. */
     bool isAsleep() const noexcept { return idle.isAsleep(); }
 

@@ -158,6 +158,13 @@ void FxChain::beginBlock (int numSamples)
     reverbSend.clear (0, numSamples);
     sendsActive = false;
 
+    // The delay's and the reverb's lines are fetched while the drive runs.
+    if (tailSamples > 0)
+    {
+        delay.prefetch (numSamples);
+        reverb.prefetch (numSamples);
+    }
+
     drive.beginBlock (loadChoice (params.driveCharacter, 6),
                       clampUnit (load (params.driveCrush) + modOffsets.driveCrush));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/dsp/RingPrefetch.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -108,6 +110,21 @@ public:
             positionRight = positionRight > 0 ? positionRight - 1 : totalSize - 1;
         }
         readPositions = { positionLeft, positionRight };
+    }
+
+    /**
+        Asks for the memory the next n samples' pushes and pops touch, at the
+        present delay and a few samples either side of it (see prefetchRing).
+    */
+    void prefetch (int n) const noexcept
+    {
+        constexpr int margin = 4;
+        for (size_t c = 0; c < 2; ++c)
+        {
+            const float* data = buffers[c].data();
+            prefetchRing (data, totalSize, readPositions[c] - n + 1 + delayInt - margin, n + 1 + 2 * margin);
+            prefetchRing (data, totalSize, writePositions[c] - n + 1, n);
+        }
     }
 
     /** Writes n samples of both channels, as n pairs of pushSample (0, …), pushSample (1, …) would. */

@@ -119,6 +119,17 @@ void ReverbStage::skipSilentBlock (int numSamples, int mode) noexcept
         std::fill (gateEnvelope.begin(), gateEnvelope.begin() + numSamples, gateLevel);
 }
 
+void ReverbStage::prefetch (int numSamples) const noexcept
+{
+    if (idle.isAsleep())
+        return;
+
+    preDelayLine.prefetch (numSamples);
+    reverb.prefetch (numSamples);
+    if (previousMode == shimmer)
+        shimmerState.prefetch (numSamples);
+}
+
 bool ReverbStage::process (juce::AudioBuffer<float>& send, int numSamples, const Settings& settings) noexcept
 {
     if (numSamples < 1 || send.getNumChannels() < 2)

@@ -1,5 +1,7 @@
 #include "engine/dsp/ReverbTank.h"
 
+#include "engine/dsp/RingPrefetch.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -111,6 +113,14 @@ void ReverbTank::fillFrom (juce::SmoothedValue<float>& value, float* destination
         destination[i] = value.getNextValue();
 }
 
+void ReverbTank::prefetch (int numSamples) const noexcept
+{
+    for (const auto& line : combs)
+        prefetchRing (line.buffer.data(), line.size(), line.index, numSamples);
+    for (const auto& line : allPasses)
+        prefetchRing (line.buffer.data(), line.size(), line.index, numSamples);
+}
+
 void ReverbTank::processStereo (float* left, float* right, int numSamples) noexcept
 {
     for (int start = 0; start < numSamples; start += longestStretch)
@@ -131,11 +141,20 @@ void ReverbTank::processStretch (float* left, float* right, int n) noexcept
         undamped[i] = 1.0f - damp[i];
     }
 
-    // Each comb's outputs for the stretch: what it wrote one delay ago.
+    // Each comb's outputs for the stretch: what it wrote one delay ago. A run
+    // that does not cross the ring's end is read and written back where it
+    // lies; one that does is gathered into combRuns and put back after.
+    float* runs[2 * numCombs];
     for (size_t j = 0; j < combs.size(); ++j)
     {
         auto& comb = combs[j];
         const int first = std::min (n, comb.size() - comb.index);
+        if (first == n)
+        {
+            runs[j] = comb.buffer.data() + comb.index;
+            continue;
+        }
+        runs[j] = combRuns[j];
         std::memcpy (combRuns[j], comb.buffer.data() + comb.index, sizeof (float) * (size_t) first);
         std::memcpy (combRuns[j] + first, comb.buffer.data(), sizeof (float) * (size_t) (n - first));
     }
@@ -146,22 +165,25 @@ void ReverbTank::processStretch (float* left, float* right, int n) noexcept
         float l = 0.0f, r = 0.0f;
         for (int j = 0; j < numCombs; ++j)
         {
-            l += combRuns[j][i];
-            r += combRuns[numCombs + j][i];
+            l += runs[j][i];
+            r += runs[numCombs + j][i];
         }
         sumLeft[i] = l;
         sumRight[i] = r;
     }
 
     // The damping recursions, which turn each run into what the comb writes back.
-    runCombs (n);
+    runCombs (runs, n);
 
     for (size_t j = 0; j < combs.size(); ++j)
     {
         auto& comb = combs[j];
         const int first = std::min (n, comb.size() - comb.index);
-        std::memcpy (comb.buffer.data() + comb.index, combRuns[j], sizeof (float) * (size_t) first);
-        std::memcpy (comb.buffer.data(), combRuns[j] + first, sizeof (float) * (size_t) (n - first));
+        if (first < n)
+        {
+            std::memcpy (comb.buffer.data() + comb.index, combRuns[j], sizeof (float) * (size_t) first);
+            std::memcpy (comb.buffer.data(), combRuns[j] + first, sizeof (float) * (size_t) (n - first));
+        }
         comb.index = (comb.index + n) % comb.size();
     }
 
@@ -179,7 +201,7 @@ void ReverbTank::processStretch (float* left, float* right, int n) noexcept
     }
 }
 
-void ReverbTank::runCombs (int n) noexcept
+void ReverbTank::runCombs (float* const* runs, int n) noexcept
 {
     // Four combs in the lanes of each register: last = output (1 − damp) + last damp,
     // then what goes back in is input + last feedback, each through the guard.
@@ -204,19 +226,19 @@ void ReverbTank::runCombs (int n) noexcept
         for (int g = 0; g < groups; ++g)
         {
             // Four samples of four combs, turned so that each register holds one sample of all four.
-            auto* runs = combRuns + 4 * g;
-            __m128 a = _mm_load_ps (runs[0] + i), b = _mm_load_ps (runs[1] + i);
-            __m128 c = _mm_load_ps (runs[2] + i), d = _mm_load_ps (runs[3] + i);
+            float* const* four = runs + 4 * g;
+            __m128 a = _mm_loadu_ps (four[0] + i), b = _mm_loadu_ps (four[1] + i);
+            __m128 c = _mm_loadu_ps (four[2] + i), d = _mm_loadu_ps (four[3] + i);
             _MM_TRANSPOSE4_PS (a, b, c, d);
             a = step (state[g], a, i);
             b = step (state[g], b, i + 1);
             c = step (state[g], c, i + 2);
             d = step (state[g], d, i + 3);
             _MM_TRANSPOSE4_PS (a, b, c, d);
-            _mm_store_ps (runs[0] + i, a);
-            _mm_store_ps (runs[1] + i, b);
-            _mm_store_ps (runs[2] + i, c);
-            _mm_store_ps (runs[3] + i, d);
+            _mm_storeu_ps (four[0] + i, a);
+            _mm_storeu_ps (four[1] + i, b);
+            _mm_storeu_ps (four[2] + i, c);
+            _mm_storeu_ps (four[3] + i, d);
         }
     }
 
@@ -224,11 +246,11 @@ void ReverbTank::runCombs (int n) noexcept
     {
         for (int g = 0; g < groups; ++g)
         {
-            auto* runs = combRuns + 4 * g;
+            float* const* four = runs + 4 * g;
             alignas (16) float lanes[4];
-            _mm_store_ps (lanes, step (state[g], _mm_setr_ps (runs[0][i], runs[1][i], runs[2][i], runs[3][i]), i));
+            _mm_store_ps (lanes, step (state[g], _mm_setr_ps (four[0][i], four[1][i], four[2][i], four[3][i]), i));
             for (int k = 0; k < 4; ++k)
-                runs[k][i] = lanes[k];
+                four[k][i] = lanes[k];
         }
     }
 

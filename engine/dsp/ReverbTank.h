@@ -39,6 +39,9 @@ public:
     /** Clears every line. */
     void reset() noexcept;
 
+    /** Asks for the memory the next numSamples samples touch in every comb and all-pass (see prefetchRing). */
+    void prefetch (int numSamples) const noexcept;
+
     /** Runs the reverb in place on two channels. */
     void processStereo (float* left, float* right, int numSamples) noexcept;
 
@@ -56,7 +59,7 @@ private:
     };
 
     void processStretch (float* left, float* right, int n) noexcept;
-    void runCombs (int n) noexcept;
+    void runCombs (float* const* runs, int n) noexcept;
     static void runAllPass (Line& line, float* samples, int n) noexcept;
     static void fillFrom (juce::SmoothedValue<float>& value, float* destination, int n) noexcept;
 
@@ -71,7 +74,8 @@ private:
 
     juce::SmoothedValue<float> damping, feedback, dryGain, wetGain1, wetGain2;
 
-    // One stretch: every comb's run of outputs (then of inputs), and the per-sample values.
+    // One stretch: the runs of the combs whose run crosses the ring's end (the
+    // others are worked on in their lines), and the per-sample values.
     alignas (16) float combRuns[2 * numCombs][maxStretch];
     alignas (16) float input[maxStretch], sumLeft[maxStretch], sumRight[maxStretch];
     alignas (16) float damp[maxStretch], undamped[maxStretch], room[maxStretch];

@@ -2,6 +2,7 @@
 
 #include "engine/dsp/FastTanh.h"
 #include "engine/dsp/PartialKernels.h"
+#include "engine/dsp/RingPrefetch.h"
 
 #include <juce_core/juce_core.h>
 
@@ -138,6 +139,33 @@ void ShimmerState::skip (int n, bool grainsPlay) noexcept
     writePosition = (writePosition + n) % length;
     if (grainsPlay)
         grainPosition = ((grainPosition - n) % length + length) % length;
+}
+
+void ShimmerState::prefetch (int n) const noexcept
+{
+    if (length < 1 || n < 1)
+        return;
+
+    // The grains step their window positions down by one a sample and read
+    // the buffers where (write index - position) lands, which moves up by
+    // two, at that place and half a buffer on (see addShiftedFeedback).
+    const int quarter = length / 4;
+    const int half = length / 2;
+    const int windowFirst[] = { grainPosition - n, quarter + grainPosition - n };
+    for (const int first : windowFirst)
+    {
+        prefetchRing (fadeOut.data(), length, first, n);
+        prefetchRing (fadeIn.data(), length, first, n);
+    }
+    const std::vector<float>* buffers[] = { &bufferLeft, &bufferRight };
+    for (int side = 0; side < 2; ++side)
+    {
+        const float* data = buffers[side]->data();
+        const int first = writePosition - windowFirst[side] - n + 1;
+        prefetchRing (data, length, first, 2 * n);
+        prefetchRing (data, length, first + half, 2 * n);
+        prefetchRing (data, length, writePosition, n);
+    }
 }
 
 float ShimmerState::filterMagnitude() const noexcept

@@ -33,6 +33,9 @@ public:
     /** Silences the ring buffer and the filters but keeps the write and grain positions running where they are. */
     void silence() noexcept;
 
+    /** Asks for the memory the next n samples' grains and writes touch (see prefetchRing). */
+    void prefetch (int n) const noexcept;
+
     /** Moves the positions on by n samples as a silent stretch would: the write position always, the grains while they play. */
     void skip (int n, bool grainsPlay) noexcept;
 
