@@ -108,6 +108,8 @@ int TessavinAudioProcessor::Voice::renderSubBlock (juce::AudioBuffer<float>& buf
         formant = currentShape.bulkHeight > 0.0f;
     }
 
+    if (plan.character != PartialKernels::Character::none)
+        updateCharacterWeights();
     if (plan.character == PartialKernels::Character::steady)
         updateCharacterCubics (plan.w, scratch.samples.norm[0], turningPadded);
 
