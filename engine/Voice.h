@@ -524,6 +524,10 @@ private:
     bool weightsStale = false, weightsReset = true;
     bool cubicsValid = false;
 
+    // The output smoothers' decay over a sub-block, (1 − c)^(k+1) at sample k, for the coefficient c.
+    alignas (32) std::array<float, PartialLayout::subBlockLength> smootherDecay {};
+    float smootherDecayCoefficient = -1.0f;
+
     // Drive shaping: tanh(k) of the current drive.
     float driveValue = -1.0f, driveK = 0.0f, driveScale = 0.0f;
 
