@@ -158,6 +158,13 @@ void TessavinAudioProcessor::Voice::evaluateModulation (ModulationVector& mod, i
         mod = owner.padHeldMod;
         gain *= owner.padHeldGain;
     }
+    else if (owner.padResting)
+    {
+        // Likewise, for this voice's velocity.
+        const auto& offsets = owner.restingPadOffsets (note.velocity);
+        mod = offsets.mod;
+        gain *= offsets.gain;
+    }
     else
     {
         mod.fill (0.0f);
