@@ -413,15 +413,34 @@ void TessavinAudioProcessor::updatePadAxes (int n)
 
 void TessavinAudioProcessor::updatePadHeld()
 {
-    padHeld = ! pad.axisRoutes[axisZ].active;
-    for (int axis = axisX; axis <= axisY; ++axis)
-        padHeld = padHeld && (! pad.axisRoutes[(size_t) axis].active || pad.axisStart[(size_t) axis] == pad.axisEnd[(size_t) axis]);
+    bool resting = true;
+    for (int axis = axisX; axis <= axisZ; ++axis)
+        resting = resting && (! pad.axisRoutes[(size_t) axis].active || pad.axisStart[(size_t) axis] == pad.axisEnd[(size_t) axis]);
+    padHeld = resting && ! pad.axisRoutes[axisZ].active;
+    padResting = resting && pad.axisRoutes[axisZ].active;
+    restingPadCount = 0;
     if (padHeld)
     {
         padHeldMod.fill (0.0f);
         padHeldGain = 1.0f;
         applyPerformanceModulation (padHeldMod, padHeldGain, 0.0f, 0.0f);
     }
+}
+
+const TessavinAudioProcessor::RestingPadOffsets& TessavinAudioProcessor::restingPadOffsets (float velocity) noexcept
+{
+    for (int i = 0; i < restingPadCount; ++i)
+        if (restingPad[(size_t) i].velocity == velocity)
+            return restingPad[(size_t) i];
+
+    // With every slot taken, the last one serves the newest velocity.
+    auto& offsets = restingPad[(size_t) std::min (restingPadCount, (int) restingPad.size() - 1)];
+    restingPadCount = std::min (restingPadCount + 1, (int) restingPad.size());
+    offsets.velocity = velocity;
+    offsets.mod.fill (0.0f);
+    offsets.gain = 1.0f;
+    applyPerformanceModulation (offsets.mod, offsets.gain, velocity, 0.0f);
+    return offsets;
 }
 
 //==============================================================================

@@ -97,8 +97,9 @@ public:
     /**
         For the tests: computeVoiceParams works out every part at every
         sub-block instead of keeping those the pitch, tilt, odd/even, morph and
-        band levels do not reach while the rest of its inputs hold, so a test
-        can show that keeping them changes nothing.
+        band levels do not reach while the rest of its inputs hold, and makes
+        the character's weights at once rather than for the next sub-block
+        with character, so a test can show that keeping them changes nothing.
     */
     static void setRecomputeVoiceParams (bool always) noexcept;
 
@@ -350,6 +351,8 @@ private:
     inline void computeOscillatorCoefficients (bool exact, double sampleRate, bool wasValid) noexcept;
     /** The character's second and third harmonic weights, faded near Nyquist, for a rotation of a per sample. */
     inline void computeCharacterWeights (double a, double D, bool wasValid) noexcept;
+    /** The character's weights for the latest oscillator coefficients, where those moved since they were made. */
+    void updateCharacterWeights() noexcept;
     inline void computeStereoAndGain (const VoiceParamSnapshot& q, const ModulationVector& mod, float volumeGain,
                                       bool wasValid) noexcept;
     void refreshEnvelopes (bool force) noexcept;
@@ -517,7 +520,15 @@ private:
     int cubicCount = 0;
     int cubicsStaleFrom = 0;   ///< while not valid: the first partial whose weights changed
     int weightsFull = -1;      ///< the partials below it have the character's full weights
+    // The rotation (a per sample, detune) the weights are next made for, and
+    // whether they must be: made only for a sub-block with character.
+    double weightsAngle = 0.0, weightsDetune = 1.0;
+    bool weightsStale = false, weightsReset = true;
     bool cubicsValid = false;
+
+    // The output smoothers' decay over a sub-block, (1 − c)^(k+1) at sample k, for the coefficient c.
+    alignas (32) std::array<float, PartialLayout::subBlockLength> smootherDecay {};
+    float smootherDecayCoefficient = -1.0f;
 
     // Drive shaping: tanh(k) of the current drive.
     float driveValue = -1.0f, driveK = 0.0f, driveScale = 0.0f;

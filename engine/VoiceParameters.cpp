@@ -158,6 +158,13 @@ void TessavinAudioProcessor::Voice::evaluateModulation (ModulationVector& mod, i
         mod = owner.padHeldMod;
         gain *= owner.padHeldGain;
     }
+    else if (owner.padResting)
+    {
+        // Likewise, for this voice's velocity.
+        const auto& offsets = owner.restingPadOffsets (note.velocity);
+        mod = offsets.mod;
+        gain *= offsets.gain;
+    }
     else
     {
         mod.fill (0.0f);
@@ -503,7 +510,23 @@ inline void TessavinAudioProcessor::Voice::computeOscillatorCoefficients (bool e
         }
     }
 
-    computeCharacterWeights (a, D, wasValid);
+    // The character's weights wait for a sub-block that shapes with them: a
+    // voice without character (most, and every one whose pitch an LFO moves
+    // would otherwise make them each sub-block) never does.
+    weightsAngle = a;
+    weightsDetune = D;
+    weightsStale = true;
+    weightsReset = weightsReset || ! wasValid;
+    if (recomputeVoiceParams.load (std::memory_order_relaxed))
+        updateCharacterWeights();
+}
+
+void TessavinAudioProcessor::Voice::updateCharacterWeights() noexcept
+{
+    if (! weightsStale)
+        return;
+    computeCharacterWeights (weightsAngle, weightsDetune, ! weightsReset);
+    weightsStale = weightsReset = false;
 }
 
 inline void TessavinAudioProcessor::Voice::computeCharacterWeights (double a, double D, bool wasValid) noexcept

@@ -108,6 +108,8 @@ int TessavinAudioProcessor::Voice::renderSubBlock (juce::AudioBuffer<float>& buf
         formant = currentShape.bulkHeight > 0.0f;
     }
 
+    if (plan.character != PartialKernels::Character::none)
+        updateCharacterWeights();
     if (plan.character == PartialKernels::Character::steady)
         updateCharacterCubics (plan.w, scratch.samples.norm[0], turningPadded);
 
@@ -450,46 +452,36 @@ inline void TessavinAudioProcessor::Voice::prepareOutputSmoothers (int n, bool p
     const float ampHeld = envelopes.ampHeld;
     const bool ampHolds = envelopes.ampHolds;
 
-    // Output stage: six one-pole smoothers, each stepped on its own. A step
-    // that leaves a smoother where it was leaves it there for the rest of the
-    // sub-block (the same inputs give the same step), so one that has settled
-    // takes its value for the whole sub-block, and one still moving runs only
-    // until it settles: a moving normaliser (the morph moves the level sum)
-    // does not keep the five others stepping.
-    const auto step = [coefficient] (float value, float target) { return value + (target - value) * coefficient; };
-
-    // Steps value toward target into out[k, n), holding it where a step leaves it.
-    const auto stepOn = [&] (float& value, float target, float* out, int k) noexcept
+    // Output stage: six one-pole smoothers. Each moves as the closed form of
+    // its steps, target + (value − target)·(1 − c)^(k+1) at sample k, so a
+    // smoother that moves costs no chain of steps each waiting on the one
+    // before (a free formant or the morph moves the normaliser every
+    // sub-block, and it never settles). One that a step would leave where it
+    // is holds its value.
+    if (coefficient != smootherDecayCoefficient)
     {
-        for (; k < n; ++k)
+        double decay = 1.0;
+        for (auto& power : smootherDecay)
         {
-            const float next = step (value, target);
-            if (next == value)
-            {
-                std::fill (out + k, out + n, value);
-                break;
-            }
-            value = next;
-            out[k] = value;
+            decay *= 1.0 - (double) coefficient;
+            power = (float) decay;
         }
-    };
+        smootherDecayCoefficient = coefficient;
+    }
+    const float* decay = smootherDecay.data();
 
-    // Steps value toward target into out[0, n); false when it held (out left alone).
+    // Moves value toward target into out[0, n); false when it held (out left alone).
     const auto smooth = [&] (float& value, float target, float* out) noexcept
     {
-        int k = 0;
         if (! primedBefore)
-        {
             value = target;
-            out[0] = value;
-            k = 1;
-        }
-        else if (step (value, target) == value)
-        {
+        else if (value + (target - value) * coefficient == value)
             return false;
-        }
 
-        stepOn (value, target, out, k);
+        const float offset = value - target;
+        for (int k = 0; k < n; ++k)
+            out[k] = target + offset * decay[k];
+        value = out[n - 1];
         return true;
     };
 
@@ -501,79 +493,9 @@ inline void TessavinAudioProcessor::Voice::prepareOutputSmoothers (int n, bool p
             heldValue.fill (out, n, value);
     };
 
-    // The normaliser and the pan gains move together where an LFO moves the
-    // pan or a free formant. Each smoother's steps are a chain, each waiting
-    // on the one before; two or three moving chains run side by side, each
-    // step as smooth takes it, until one of them settles, and each goes on
-    // alone from there.
-    float* values[] = { &note.normaliser, &note.panLeft, &note.panRight };
-    const float targets[] = { v.normaliser, v.panLeft, v.panRight };
-    float* outs[] = { scratch.normaliser.data(), scratch.panLeft.data(), scratch.panRight.data() };
-    HeldValue<float>* helds[] = { &held.normaliser, &held.panLeft, &held.panRight };
-    int moving[3];
-    int movers = 0;
-    for (int i = 0; i < 3 && primedBefore; ++i)
-        if (step (*values[i], targets[i]) != *values[i])
-            moving[movers++] = i;
-
-    const auto stepTogether = [&] (auto count) noexcept
-    {
-        constexpr int m = decltype (count)::value;
-        float value[m], target[m], next[m];
-        for (int j = 0; j < m; ++j)
-        {
-            value[j] = *values[moving[j]];
-            target[j] = targets[moving[j]];
-        }
-        int k = 0;
-        for (; k < n; ++k)
-        {
-            bool settles = false;
-            for (int j = 0; j < m; ++j)
-            {
-                next[j] = step (value[j], target[j]);
-                settles = settles || next[j] == value[j];
-            }
-            if (settles)
-                break;
-            for (int j = 0; j < m; ++j)
-            {
-                value[j] = next[j];
-                outs[moving[j]][k] = value[j];
-            }
-        }
-        for (int j = 0; j < m; ++j)
-        {
-            stepOn (value[j], target[j], outs[moving[j]], k);
-            *values[moving[j]] = value[j];
-        }
-    };
-
-    if (movers >= 2)
-    {
-        if (movers == 2)
-            stepTogether (std::integral_constant<int, 2> {});
-        else
-            stepTogether (std::integral_constant<int, 3> {});
-        for (int i = 0, j = 0; i < 3; ++i)
-        {
-            if (j < movers && moving[j] == i)
-            {
-                helds[i]->forget();
-                ++j;
-            }
-            else
-            {
-                helds[i]->fill (outs[i], n, *values[i]);
-            }
-        }
-    }
-    else
-    {
-        smoothHeld (note.normaliser, v.normaliser, scratch.normaliser.data(), held.normaliser);
-        smoothHeld (note.panLeft, v.panLeft, scratch.panLeft.data(), held.panLeft);
-        smoothHeld (note.panRight, v.panRight, scratch.panRight.data(), held.panRight);
-    }
+    smoothHeld (note.normaliser, v.normaliser, scratch.normaliser.data(), held.normaliser);
+    smoothHeld (note.panLeft, v.panLeft, scratch.panLeft.data(), held.panLeft);
+    smoothHeld (note.panRight, v.panRight, scratch.panRight.data(), held.panRight);
 
     alignas (32) std::array<float, subBlockLength> velocities, volumes, sensitivities;
     const bool velocityMoves = smooth (note.smoothedVelocity, note.velocity, velocities.data());

@@ -77,7 +77,7 @@ void TessavinAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
     }
     pad.axisStart = {};
     pad.axisEnd = {};
-    padHeld = false;
+    padHeld = padResting = false;
     pad.glideSamples = 0.0;
     pad.motionMode = 0;
     pad.motionX = pad.motionY = pad.velocityX = pad.velocityY = 0.0f;

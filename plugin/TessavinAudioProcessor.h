@@ -522,6 +522,23 @@ public:
     ModulationVector padHeldMod {};
     float padHeldGain = 1.0f;
 
+    /**
+        While no axis moves within the block but Z has a route, a voice's
+        offsets follow its velocity alone: worked out once per velocity and
+        block, a few velocities at a time (a chord struck alike takes one).
+    */
+    struct RestingPadOffsets
+    {
+        float velocity = 0.0f;
+        ModulationVector mod {};
+        float gain = 1.0f;
+    };
+    bool padResting = false;
+    std::array<RestingPadOffsets, 4> restingPad {};
+    int restingPadCount = 0;
+    /** The pad's offsets for a voice of this velocity while the pad rests, as from a zero vector and a gain of 1. */
+    const RestingPadOffsets& restingPadOffsets (float velocity) noexcept;
+
     float masterGain = 1.0f;
 
     // Per-block values kept while their inputs rest: the LFO phases' pull over

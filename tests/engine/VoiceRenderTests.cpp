@@ -702,7 +702,9 @@ TEST (VoiceRender, KeptVoiceParametersMatchAFullRecomputeForEveryDestination)
     for (const Case automated : { Case { modNone, "detune", 2.0f, 0.37f }, Case { modNone, "chorus", 3.0f, 0.41f },
                                   Case { modNone, "stereoSpread", 0.2f, 0.03f }, Case { modNone, "ampPan", -0.3f, 0.05f },
                                   Case { modNone, "ampVolume", 0.5f, 0.02f }, Case { modNone, "bandCount", 20.0f, 0.7f },
-                                  Case { modNone, "spectralBulk", 0.1f, 0.04f }, Case { modNone, "lfoDepthA", 0.2f, 0.05f } })
+                                  Case { modNone, "spectralBulk", 0.1f, 0.04f }, Case { modNone, "lfoDepthA", 0.2f, 0.05f },
+                                  // None for a few blocks while the pitch moves, then rising again.
+                                  Case { modNone, "character", -0.3f, 0.1f } })
         cases.push_back (automated);
 
     const auto render = [] (const Case& c, bool recompute)
