@@ -1027,7 +1027,9 @@ TEST (PartialKernels, AShapeLineHoldsTheRulesGainsAtItsEndsAndRefusesABend)
                         EXPECT_NEAR (onLine (line.gainFirst, line.gainStep, last), sounds * (end.gain + end.boost),
                                      1.0e-5f);
                         if (sounds == 0.0f)
+                        {
                             EXPECT_EQ (line.gainFirst[p], 0.0f);
+                        }
                     }
                 }
             };
