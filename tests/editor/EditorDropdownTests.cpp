@@ -72,8 +72,10 @@ TEST (EditorDropdowns, ClosingAppliesTheChoiceLaterAndDeletesThePanelThen)
 
     e.closeDropdown (0, 3);
     EXPECT_EQ (e.dropdown, nullptr);
-    EXPECT_EQ (panel->getParentComponent(), nullptr);   // hidden and taken off the page at once ...
-    EXPECT_FALSE (panel->isVisible());
+    auto* const closed = panel.getComponent();
+    ASSERT_NE (closed, nullptr);                         // not deleted yet ...
+    EXPECT_EQ (closed->getParentComponent(), nullptr);   // ... but hidden and taken off the page at once
+    EXPECT_FALSE (closed->isVisible());
     EXPECT_EQ (e.bankViewBox.getSelectedId(), 1);       // ... applied later
 
     runPendingMessages();
