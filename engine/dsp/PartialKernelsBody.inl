@@ -993,12 +993,11 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
     // Where a sample's work is short (no chorus, or the chorus without a
     // character), one chain of turns per bank (each waiting on the one before)
     // would set the pace: each bank then runs as two chains a step apart, each
-    // turning two steps at a time, for the processor to overlap. So too in the
-    // widest build (groups of 16), whose registers hold all four chains. With
-    // the chorus and a character in the narrower builds, the arithmetic and
-    // the registers set the pace, and the second chains would only add to a
-    // group's setup.
-    constexpr bool twoChains = ! chorus || halfGroups || character == Character::none;
+    // turning two steps at a time, for the processor to overlap. With the
+    // chorus and a character the arithmetic sets the pace, and the second
+    // chains would only add to a group's setup (measured slower in every
+    // build, the widest too, though its registers would hold all four chains).
+    constexpr bool twoChains = ! chorus || character == Character::none;
     const int length = to - from;
     static_assert (groupWidth <= PartialKernels::widestGroup, "the sums hold a whole group per sample");
     static_assert (maxSamples == 32, "the ramp holds a whole sub-block");
