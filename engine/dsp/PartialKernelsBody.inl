@@ -616,6 +616,46 @@ template <typename V>
     }
 }
 
+/**
+    A group's oscillators by the second-order recurrence
+    y(n + 1) = c·y(n) − y(n − 1), c = 2 cos a: one multiply-add a turn, and
+    each turn waits on the one before for that one operation only (the
+    chain of FloatOscillator takes a multiply-add and an addition). Its c is
+    the float nearest 2 cos a, which moves the pitch by up to half a unit in
+    the last place of c over 2 sin a: so only steps whose sine is at least
+    directFloor take it (see directBlocks), and a sub-block then drifts by a
+    few parts in 10⁶ of each partial's amplitude at most.
+*/
+template <typename V>
+struct DirectOscillator
+{
+    V y, previous, c;
+
+    [[gnu::always_inline]] void turn() noexcept
+    {
+        const V next = c * y - previous;
+        previous = y;
+        y = next;
+    }
+
+    /** The recurrence runs at the step itself, mirrored or not: nothing to flip. */
+    [[gnu::always_inline]] V flipped() const noexcept { return y; }
+};
+
+/** The least sine of a step that a DirectOscillator turns by (a step of 7.2° or more, and 7.2° or more short of a half turn). */
+constexpr double directFloor = 0.125;
+
+/** A DirectOscillator of a group (a vector V of floats) from the double bank, at the bank's value and the sample before it. */
+template <typename V>
+[[gnu::always_inline]] inline DirectOscillator<V> startDirect (const double* sine, const double* cosine,
+                                                              const double* stepSine,
+                                                              const double* stepCosine) noexcept
+{
+    const V s = narrowGroup<V> (sine), c = narrowGroup<V> (cosine);
+    const V ss = narrowGroup<V> (stepSine), sc = narrowGroup<V> (stepCosine);
+    return { s, s * sc - c * ss, sc + sc };
+}
+
 /** The shape's inputs of one sample (see PartialKernels::Samples), read once for every group. */
 struct ShapeInputs
 {
@@ -999,6 +1039,35 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
     // build, the widest too, though its registers would hold all four chains).
     constexpr bool twoChains = ! chorus || character == Character::none;
     const int length = to - from;
+
+    // With one chain per bank, the partials in a block of 16 whose every step
+    // (main and chorus) turns far enough from 0 and from a half turn run as
+    // DirectOscillators: a shorter chain. Steps of exactly 0 are the padding's
+    // and the silent partials above the turning count. The blocks are the
+    // widest build's groups, so every build takes the same form for a partial.
+    static_assert (PartialKernels::widestGroup == 16, "a block is the widest group");
+    constexpr int maxBlocks = 8;
+    bool directBlock[maxBlocks] {};
+    if constexpr (! twoChains)
+    {
+        typedef long long Longs __attribute__ ((vector_size (sizeof (D))));
+        D index {};
+        for (int lane = 0; lane < lanes; ++lane)
+            index[lane] = (double) lane;
+        const D floor = splatD (directFloor), zero {};
+        for (int b = 0; b < maxBlocks && b * 16 < count; ++b)
+        {
+            const int end = std::min (count, b * 16 + 16);
+            Longs narrow {};
+            for (int p = b * 16; p < end; p += lanes)
+            {
+                const D s = loadD (in.stepSine + p), c = loadD (in.chorusStepSine + p);
+                const Longs inside = (index + (double) p) < splatD ((double) end);
+                narrow |= inside & ~(((s >= floor) | (s == zero)) & ((c >= floor) | (c == zero)));
+            }
+            directBlock[b] = ! anyLane (narrow);
+        }
+    }
     static_assert (groupWidth <= PartialKernels::widestGroup, "the sums hold a whole group per sample");
     static_assert (maxSamples == 32, "the ramp holds a whole sub-block");
 
@@ -1138,11 +1207,7 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
 
         // Each bank as one chain, or two a step apart (see twoChains): the even samples and the odd ones.
         FloatOscillator<V> mainChain {}, oddChain {}, chorusChain {}, chorusOddChain {};
-        startOscillators<V> (bank.sine + g, bank.cosine + g, in.stepSine + g, in.stepCosine + g, twoChains, mainChain,
-                             oddChain);
-        if constexpr (chorus)
-            startOscillators<V> (bank.chorusSine + g, bank.chorusCosine + g, in.chorusStepSine + g,
-                                 in.chorusStepCosine + g, twoChains, chorusChain, chorusOddChain);
+        DirectOscillator<V> mainDirect {}, chorusDirect {};
 
         V k0 {}, k1 {}, k2 {}, k3 {}, w2 {}, w3 {};
         if constexpr (character == Character::steady)
@@ -1211,6 +1276,25 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
         V size = absF (line);
         size = absF (line + slope * ramp[length - 1]) > size ? absF (line + slope * ramp[length - 1]) : size;
         const bool settled = ! anyLane (absF (settle) > size * 1.0e-7f);
+
+        // The oscillators: direct ones where the group's block takes them and
+        // the amplitude goes on a line (the other ways are rare).
+        const bool direct = ! twoChains && g / 16 < maxBlocks && directBlock[g / 16] && ! (targetsPerSample && bends) && ! snaps;
+        if (direct)
+        {
+            mainDirect = startDirect<V> (bank.sine + g, bank.cosine + g, in.stepSine + g, in.stepCosine + g);
+            if constexpr (chorus)
+                chorusDirect = startDirect<V> (bank.chorusSine + g, bank.chorusCosine + g, in.chorusStepSine + g,
+                                               in.chorusStepCosine + g);
+        }
+        else
+        {
+            startOscillators<V> (bank.sine + g, bank.cosine + g, in.stepSine + g, in.stepCosine + g, twoChains,
+                                 mainChain, oddChain);
+            if constexpr (chorus)
+                startOscillators<V> (bank.chorusSine + g, bank.chorusCosine + g, in.chorusStepSine + g,
+                                     in.chorusStepCosine + g, twoChains, chorusChain, chorusOddChain);
+        }
 
         enum Amplitude { followTargets, snapToSilence, onLine, settledOnLine, flat };
         const auto sound = [&] (auto mode, auto foldsMix) __attribute__ ((always_inline))
@@ -1416,17 +1500,31 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
             }
             else
             {
-                for (; j + 1 < length; j += 2)
+                const auto run = [&] (auto& main, auto& chorusBank) __attribute__ ((always_inline))
                 {
-                    soundSample (j, mainChain.y, chorusChain.y);
-                    mainChain.turn();
-                    chorusChain.turn();
-                    soundSample (j + 1, mainChain.flipped(), chorusChain.flipped());
-                    mainChain.turn();
-                    chorusChain.turn();
+                    for (; j + 1 < length; j += 2)
+                    {
+                        soundSample (j, main.y, chorusBank.y);
+                        main.turn();
+                        chorusBank.turn();
+                        soundSample (j + 1, main.flipped(), chorusBank.flipped());
+                        main.turn();
+                        chorusBank.turn();
+                    }
+                    if (j < length)
+                        soundSample (j, main.y, chorusBank.y);
+                };
+                if constexpr (way == onLine || way == settledOnLine || way == flat)
+                {
+                    if (direct)
+                        run (mainDirect, chorusDirect);
+                    else
+                        run (mainChain, chorusChain);
                 }
-                if (j < length)
-                    soundSample (j, mainChain.y, chorusChain.y);
+                else
+                {
+                    run (mainChain, chorusChain);
+                }
             }
 
             // The amplitude the next call starts from, at the line's last sample.

@@ -1051,3 +1051,48 @@ TEST (PartialKernels, AShapeLineHoldsTheRulesGainsAtItsEndsAndRefusesABend)
             EXPECT_FALSE (PartialKernels::continueShapeLine (in, *at, true, last, count, line));
         }
 }
+
+TEST (PartialKernels, OscillatorsNearTheLeastStepOfTheShortChainKeepTheirPitch)
+{
+    // With the chorus and a character, blocks of partials whose steps all turn
+    // far enough from 0 and from a half turn run on a shorter chain, whose
+    // pitch rounds more coarsely the nearer a step comes to either. Steps just
+    // past that edge (and just short of it, on the long chain), both ends of
+    // the turn, over a whole sub-block: within float rounding of the rules.
+    const double edge = std::asin (0.125);
+    for (const auto set : supportedSets())
+    {
+        const ScopedInstructionSet chosen (set);
+        for (const double angle : { edge * 1.0001, edge * 0.9999, 3.14159265358979 - edge * 1.0001, edge * 1.0001 + 0.3 })
+            for (const auto character : { Character::steady, Character::moving })
+            {
+                SCOPED_TRACE (testing::Message() << nameOf (set) << ": step " << angle << ", character " << (int) character);
+                const PartialKernels::Options options { character, true, false, false, false };
+                Pass pass (41);
+                for (size_t p = 0; p < 50; ++p)
+                {
+                    // A few parts in 10⁴ apart, so that no two partials' roundings agree.
+                    const double a = angle * (1.0 + 2.0e-4 * (double) p), b = a * 1.0003;
+                    pass.stepSine[p] = std::sin (a);
+                    pass.stepCosine[p] = std::cos (a);
+                    pass.chorusStepSine[p] = std::sin (b);
+                    pass.chorusStepCosine[p] = std::cos (b);
+                }
+                std::fill (std::begin (pass.at.coefficient), std::end (pass.at.coefficient), 0.05f);
+                const int length = PartialKernels::maxSamples;
+                const auto expected = pass.reference (options, 0, length);
+                pass.run (options, 0, length);
+
+                double scale = 1.0, worst = 0.0;
+                for (double v : expected.left)
+                    scale = std::max (scale, std::abs (v));
+                for (int k = 0; k < length; ++k)
+                {
+                    const auto i = (size_t) k;
+                    worst = std::max ({ worst, std::abs (pass.sums.left[i] - expected.left[i]),
+                                        std::abs (pass.sums.right[i] - expected.right[i]) });
+                }
+                EXPECT_LE (worst, 2.0e-6 * scale);
+            }
+    }
+}
