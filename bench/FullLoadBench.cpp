@@ -103,22 +103,6 @@ namespace
         return text != nullptr ? std::max (0, std::atoi (text)) : 0;
     }
 
-    /**
-        Whether factoryBank measures the preset of this name: all of them, or
-        where TESSAVIN_BENCH_PRESETS lists some (comma-separated parts of
-        names, any case), those whose names contain one, to profile a few alone.
-    */
-    bool presetChosen (const juce::String& name)
-    {
-        const char* text = std::getenv ("TESSAVIN_BENCH_PRESETS");
-        if (text == nullptr || *text == 0)
-            return true;
-        for (const auto& part : juce::StringArray::fromTokens (text, ",", ""))
-            if (part.trim().isNotEmpty() && name.containsIgnoreCase (part.trim()))
-                return true;
-        return false;
-    }
-
     void setParameter (TessavinAudioProcessor& processor, const juce::String& id, float value)
     {
         auto* parameter = processor.parameters.getParameter (id);
@@ -779,9 +763,7 @@ namespace
     {
         const juce::ScopedJuceInitialiser_GUI juce;
         const int measuredBlocks = fixedBlocks() > 0 ? fixedBlocks() : (int) (2.0 * sampleRate / blockSize);
-        const TessavinAudioProcessor names;
-        const auto& library = names.presetLibrary;
-        const int presets = library.factoryCount;
+        const int presets = TessavinAudioProcessor().presetLibrary.factoryCount;
         Kernels kernels;
         std::vector<PresetCost> costs;
 
@@ -791,8 +773,7 @@ namespace
             state.SetIterationTime (timed ([&]
             {
                 for (int index = 0; index < presets; ++index)
-                    if (presetChosen (library.all[index].name))
-                        costs.push_back (presetCost (index, kernels, measuredBlocks));
+                    costs.push_back (presetCost (index, kernels, measuredBlocks));
             }));
         }
         if (costs.empty())
