@@ -1243,7 +1243,7 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
         // anywhere lies off the line at one of them at least), and such a
         // group follows its targets sample by sample instead.
         V targets[targetsPerSample ? maxSamples : 1];
-        bool bends = shapeBends;
+        bool bends = shapeBends, inPairs = false;
         if constexpr (targetsPerSample)
         {
             if (! bends && length > 2)
@@ -1261,8 +1261,20 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
                 bends = anyLane (offLine > size * bendTolerance + 1.0e-9f);
             }
             if (bends)
+            {
+                using Ints = typename IntsOf<V>::Type;
+                Ints zeroSeen {}, soundSeen {};
                 for (int j = 0; j < length; ++j)
+                {
                     targets[j] = groupTarget<V, lfoPerSample, shapeMoves> (in, at, formant, g, from + j, shapeOnLine);
+                    zeroSeen |= targets[j] == zero;
+                    soundSeen |= targets[j] != zero;
+                }
+                // Only a lane with a target of 0 can snap to silence; one that
+                // is silent and stays so (as padding lanes are) stays at 0 either way.
+                const Ints mayStop = zeroSeen & (soundSeen | (amplitudeBefore != zero));
+                inPairs = ! anyLane (mayStop);
+            }
         }
 
         V amplitude = amplitudeBefore;
@@ -1296,7 +1308,18 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
                                      in.chorusStepCosine + g, twoChains, chorusChain, chorusOddChain);
         }
 
-        enum Amplitude { followTargets, snapToSilence, onLine, settledOnLine, flat };
+        enum Amplitude { followTargets, followInPairs, snapToSilence, onLine, settledOnLine, flat };
+
+        // Following the targets, each sample's amplitude waits on the one
+        // before (a subtraction and a multiply-add, and the snap to silence
+        // after them). Where nothing can snap, the smoothing a_j = k·a_(j−1) + c·T_j
+        // runs two samples a step, a_j = k²·a_(j−2) + c·(T_j + k·T_(j−1)):
+        // two chains of one multiply-add each, the rest off them. The first
+        // sample takes the amplitude before as both a_(j−2) and T_(j−1)
+        // (k² + c·k = k).
+        const float smoothing = (float) coefficient, keep = (float) (1.0 - coefficient),
+                    keepTwice = (float) ((1.0 - coefficient) * (1.0 - coefficient));
+        V amplitudeBack = amplitudeBefore, targetBefore = amplitudeBefore;
         const auto sound = [&] (auto mode, auto foldsMix) __attribute__ ((always_inline))
         {
             constexpr Amplitude way = decltype (mode)::value;
@@ -1364,7 +1387,14 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
             // main bank, `chorusValue` of the chorus bank) mixed, and its share.
             const auto soundSample = [&] (int j, const V main, const V chorusValue) __attribute__ ((always_inline))
             {
-                if constexpr (way == followTargets)
+                if constexpr (way == followInPairs)
+                {
+                    const V next = amplitudeBack * keepTwice + (targets[j] + targetBefore * keep) * smoothing;
+                    targetBefore = targets[j];
+                    amplitudeBack = amplitude;
+                    amplitude = next;
+                }
+                else if constexpr (way == followTargets)
                 {
                     const V next = amplitude + (targets[j] - amplitude) * (float) coefficient;
                     amplitude = ((targets[j] == zero) & (absF (next) < 1.0e-6f)) ? zero : next;
@@ -1549,7 +1579,12 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
             sound (mode, std::false_type {});
         };
         if (targetsPerSample && bends)
-            soundMixed (std::integral_constant<Amplitude, targetsPerSample ? followTargets : snapToSilence> {});
+        {
+            if (inPairs)
+                soundMixed (std::integral_constant<Amplitude, targetsPerSample ? followInPairs : snapToSilence> {});
+            else
+                soundMixed (std::integral_constant<Amplitude, targetsPerSample ? followTargets : snapToSilence> {});
+        }
         else if (snaps)
             soundMixed (std::integral_constant<Amplitude, snapToSilence> {});
         else if (! settled)

@@ -22,17 +22,14 @@ namespace VoiceDriveFilters
     // droop of the two-point mean and of the interpolator are taken into
     // account: within 0.0001 up to 5 kHz, 0.002 up to 12 kHz and 0.004 up to
     // 18 kHz, and 48 dB down from 32 kHz, which would fold below 16 kHz.
-    // Unit gain at 0 Hz. Split by phase: the taps on the 2x points on samples,
-    // and those between.
-    constexpr float decimatorEven[VoiceDrive::historyLength] {
+    // Unit gain at 0 Hz. Linear phase makes it symmetric, so one half of the
+    // taps serves both phases: tap r weighs the 2x point on the sample r back
+    // and, in reverse order, the point between samples 12 − r back (and the
+    // sample after), the two added first, half the multiplications.
+    constexpr float decimatorTap[VoiceDrive::historyLength] {
         2.180734868e-03f, -2.836398207e-03f, 1.713508157e-03f, 5.061602272e-03f, -1.592555280e-02f,
         4.568984588e-02f, 6.160107984e-01f, -2.341319963e-01f, 1.250687150e-01f, -6.059340716e-02f,
         2.477084937e-02f, -7.008699412e-03f
-    };
-    constexpr float decimatorOdd[VoiceDrive::historyLength] {
-        -7.008699412e-03f, 2.477084937e-02f, -6.059340716e-02f, 1.250687150e-01f, -2.341319963e-01f,
-        6.160107984e-01f, 4.568984588e-02f, -1.592555280e-02f, 5.061602272e-03f, 1.713508157e-03f,
-        -2.836398207e-03f, 2.180734868e-03f
     };
 }
 

@@ -119,6 +119,16 @@ template <typename Value>
     // (overflowing, for a huge w), so w itself needs no clipping.
     const Value limit = Value {} + tanhLimit;
     Value p, q;
+    if constexpr (vectorLanes == 4)
+    {
+        // The baseline has no fused multiply-adds: its polynomials at the
+        // limit round as the ratio at the limit was worked out, so w clipped
+        // to the limit gives those values, in a minimum and a maximum where
+        // the selects would take six operations.
+        const Value below = w < limit ? w : limit;
+        tanhRatioTerms (below > -limit ? below : -limit, numerator, denominator);
+        return;
+    }
     tanhRatioTerms (w, p, q);
 
     const Value limitNumerator = Value {} + tanhAtLimit.numerator;
@@ -329,26 +339,28 @@ inline void processChannel (VoiceDrive::Channel& channel, const VoiceDrive::Inpu
     }
 
     // Back to the sample rate: output k is the decimator centred on sample k − latency.
-    // Taps outer, samples inner, each phase's sums in registers of eight lanes.
+    // Taps outer, samples inner, the sums in registers of eight lanes. The
+    // decimator is symmetric (see decimatorTap): each tap takes the point on
+    // a sample r back and the one between, 12 − r back, in one product, the
+    // even taps into one sum and the odd ones into another.
     alignas (32) float decimated[length];
     {
         constexpr int lanes = 8, groups = length / lanes;
-        Lanes sumEven[groups], sumOdd[groups];
+        Lanes sumEvenTaps[groups], sumOddTaps[groups];
         for (int g = 0; g < groups; ++g)
-            sumEven[g] = sumOdd[g] = Lanes {};
+            sumEvenTaps[g] = sumOddTaps[g] = Lanes {};
 #pragma GCC unroll 12
         for (int r = 0; r < historyLength; ++r)
             for (int g = 0; g < groups; ++g)
             {
                 Lanes onSamples, between;
                 std::memcpy (&onSamples, shapedEven + g * lanes + historyLength - r, sizeof (onSamples));
-                std::memcpy (&between, shapedOdd + g * lanes + historyLength - 1 - r, sizeof (between));
-                sumEven[g] += decimatorEven[r] * onSamples;
-                sumOdd[g] += decimatorOdd[r] * between;
+                std::memcpy (&between, shapedOdd + g * lanes + r, sizeof (between));
+                (r % 2 == 0 ? sumEvenTaps[g] : sumOddTaps[g]) += decimatorTap[r] * (onSamples + between);
             }
         for (int g = 0; g < groups; ++g)
         {
-            const Lanes sum = sumEven[g] + sumOdd[g];
+            const Lanes sum = sumEvenTaps[g] + sumOddTaps[g];
             std::memcpy (decimated + g * lanes, &sum, sizeof (sum));
         }
     }
@@ -447,15 +459,17 @@ template <int shift>
         return shiftedIn<part> (v[g - whole - 1], v[g - whole], std::make_integer_sequence<int, vectorLanes> {});
 }
 
-/** The decimator's output at group g: each phase's taps in order, as processChannel sums them. */
+/** The decimator's output at group g: its taps in order, as processChannel sums them. */
 template <int... tap>
 [[gnu::always_inline]] inline Vector decimate (const Vector* even, const Vector* odd, int g,
                                                std::integer_sequence<int, tap...>) noexcept
 {
     using namespace VoiceDriveFilters;
-    Vector sumEven {}, sumOdd {};
-    ((sumEven += decimatorEven[tap] * delayed<tap> (even, g), sumOdd += decimatorOdd[tap] * delayed<tap + 1> (odd, g)), ...);
-    return sumEven + sumOdd;
+    Vector sumEvenTaps {}, sumOddTaps {};
+    (((tap % 2 == 0 ? sumEvenTaps : sumOddTaps)
+          += decimatorTap[tap] * (delayed<tap> (even, g) + delayed<VoiceDrive::historyLength - tap> (odd, g))),
+     ...);
+    return sumEvenTaps + sumOddTaps;
 }
 
 /** One channel's inputs of a call, a group of samples at a time. */
