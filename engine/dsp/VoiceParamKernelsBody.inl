@@ -105,6 +105,53 @@ template <typename V>
     }
 }
 
+// Without fused multiply-adds, so that every build gives the weights of the plain scalar form.
+#pragma GCC push_options
+#pragma GCC optimize ("fp-contract=off")
+[[maybe_unused]] bool computeCharacterWeights (double a, double detune, double inverseDetune, double chorusRatio,
+                                               int from, double* second, double* third) noexcept
+{
+    static_assert (numPartials + 2 <= stride && (numPartials + 2) % 4 == 0, "whole vectors of four reach partial 50");
+
+    constexpr double pi = 3.14159265358979323846;
+    constexpr double secondSlope = 10.0 / pi, thirdSlope = 15.0 / pi;
+    const double first = (double) from, count = (double) numPartials;
+    const D4 zero {}, one = zero + 1.0;
+    L4 differs {};
+
+    // Whole vectors from the one that holds `from`; lanes outside [from, 50) keep their weights.
+    for (int p = from / 4 * 4; p < numPartials; p += 4)
+    {
+        D4 number, index, oldSecond, oldThird;
+        L4 isFirst, isEven;
+        load4 (weightTables.number.data() + p, number);
+        load4 (weightTables.index.data() + p, index);
+        std::memcpy (&isFirst, weightTables.firstMask.data() + p, sizeof (isFirst));
+        std::memcpy (&isEven, weightTables.evenMask.data() + p, sizeof (isEven));
+        load4 (second + p, oldSecond);
+        load4 (third + p, oldThird);
+
+        const D4 odd = isFirst != 0 ? one : zero + detune;
+        const D4 dt = isEven != 0 ? zero + inverseDetune : odd;
+        const D4 angle = a * number * dt * chorusRatio;
+        const D4 secondFade = 5.0 - angle * secondSlope;
+        const D4 thirdFade = 5.0 - angle * thirdSlope;
+        const D4 secondClamped = zero < secondFade ? secondFade : zero;
+        const D4 thirdClamped = zero < thirdFade ? thirdFade : zero;
+        const D4 secondValue = 0.5 * (secondClamped < one ? secondClamped : one);
+        const D4 thirdValue = 0.3 * (thirdClamped < one ? thirdClamped : one);
+
+        const L4 inRange = (index >= first) & (index < count);
+        const D4 newSecond = inRange ? secondValue : oldSecond;
+        const D4 newThird = inRange ? thirdValue : oldThird;
+        differs |= (newSecond != oldSecond) | (newThird != oldThird);
+        store4 (second + p, newSecond);
+        store4 (third + p, newThird);
+    }
+    return (differs[0] | differs[1] | differs[2] | differs[3]) != 0;
+}
+#pragma GCC pop_options
+
 typedef float F16 __attribute__ ((vector_size (64)));
 typedef int I16 __attribute__ ((vector_size (64)));
 
