@@ -118,7 +118,7 @@ namespace VoiceParamKernels
     {
         if (wide())
             return avx2Build::computeCharacterWeights (a, detune, inverseDetune, chorusRatio, from, second, third);
-        return baselineBuild::computeCharacterWeights (a, detune, inverseDetune, chorusRatio, from, second, third);
+        return baselineBuild::computeCharacterWeightsTwo (a, detune, inverseDetune, chorusRatio, from, second, third);
     }
 
     void fillRotationSteps (double a, double detune, double mainScale, double chorusScale,

@@ -105,50 +105,78 @@ template <typename V>
     }
 }
 
+typedef double D2 __attribute__ ((vector_size (16)));
+typedef long long L2 __attribute__ ((vector_size (16)));
+
 // Without fused multiply-adds, so that every build gives the weights of the plain scalar form.
 #pragma GCC push_options
 #pragma GCC optimize ("fp-contract=off")
-[[maybe_unused]] bool computeCharacterWeights (double a, double detune, double inverseDetune, double chorusRatio,
-                                               int from, double* second, double* third) noexcept
+/** computeCharacterWeights on vectors of V (doubles) with masks M: the weights of partials [from, 50). */
+template <typename V, typename M>
+[[gnu::always_inline]] inline bool characterWeightsOf (double a, double detune, double inverseDetune,
+                                                       double chorusRatio, int from, double* second,
+                                                       double* third) noexcept
 {
-    static_assert (numPartials + 2 <= stride && (numPartials + 2) % 4 == 0, "whole vectors of four reach partial 50");
+    constexpr int lanes = (int) (sizeof (V) / sizeof (double));
+    static_assert (numPartials + 2 <= stride && (numPartials + 2) % lanes == 0, "whole vectors reach partial 50");
 
     constexpr double pi = 3.14159265358979323846;
     constexpr double secondSlope = 10.0 / pi, thirdSlope = 15.0 / pi;
     const double first = (double) from, count = (double) numPartials;
-    const D4 zero {}, one = zero + 1.0;
-    L4 differs {};
+    const V zero {}, one = zero + 1.0;
+    M differs {};
 
     // Whole vectors from the one that holds `from`; lanes outside [from, 50) keep their weights.
-    for (int p = from / 4 * 4; p < numPartials; p += 4)
+    for (int p = from / lanes * lanes; p < numPartials; p += lanes)
     {
-        D4 number, index, oldSecond, oldThird;
-        L4 isFirst, isEven;
-        load4 (weightTables.number.data() + p, number);
-        load4 (weightTables.index.data() + p, index);
+        V number, index, oldSecond, oldThird;
+        M isFirst, isEven;
+        std::memcpy (&number, weightTables.number.data() + p, sizeof (number));
+        std::memcpy (&index, weightTables.index.data() + p, sizeof (index));
         std::memcpy (&isFirst, weightTables.firstMask.data() + p, sizeof (isFirst));
         std::memcpy (&isEven, weightTables.evenMask.data() + p, sizeof (isEven));
-        load4 (second + p, oldSecond);
-        load4 (third + p, oldThird);
+        std::memcpy (&oldSecond, second + p, sizeof (oldSecond));
+        std::memcpy (&oldThird, third + p, sizeof (oldThird));
 
-        const D4 odd = isFirst != 0 ? one : zero + detune;
-        const D4 dt = isEven != 0 ? zero + inverseDetune : odd;
-        const D4 angle = a * number * dt * chorusRatio;
-        const D4 secondFade = 5.0 - angle * secondSlope;
-        const D4 thirdFade = 5.0 - angle * thirdSlope;
-        const D4 secondClamped = zero < secondFade ? secondFade : zero;
-        const D4 thirdClamped = zero < thirdFade ? thirdFade : zero;
-        const D4 secondValue = 0.5 * (secondClamped < one ? secondClamped : one);
-        const D4 thirdValue = 0.3 * (thirdClamped < one ? thirdClamped : one);
+        const V odd = isFirst != 0 ? one : zero + detune;
+        const V dt = isEven != 0 ? zero + inverseDetune : odd;
+        const V angle = a * number * dt * chorusRatio;
+        const V secondFade = 5.0 - angle * secondSlope;
+        const V thirdFade = 5.0 - angle * thirdSlope;
+        const V secondClamped = zero < secondFade ? secondFade : zero;
+        const V thirdClamped = zero < thirdFade ? thirdFade : zero;
+        const V secondValue = 0.5 * (secondClamped < one ? secondClamped : one);
+        const V thirdValue = 0.3 * (thirdClamped < one ? thirdClamped : one);
 
-        const L4 inRange = (index >= first) & (index < count);
-        const D4 newSecond = inRange ? secondValue : oldSecond;
-        const D4 newThird = inRange ? thirdValue : oldThird;
+        const M inRange = (index >= first) & (index < count);
+        const V newSecond = inRange ? secondValue : oldSecond;
+        const V newThird = inRange ? thirdValue : oldThird;
         differs |= (newSecond != oldSecond) | (newThird != oldThird);
-        store4 (second + p, newSecond);
-        store4 (third + p, newThird);
+        std::memcpy (second + p, &newSecond, sizeof (newSecond));
+        std::memcpy (third + p, &newThird, sizeof (newThird));
     }
-    return (differs[0] | differs[1] | differs[2] | differs[3]) != 0;
+
+    long long any = 0;
+    for (int j = 0; j < lanes; ++j)
+        any |= differs[j];
+    return any != 0;
+}
+
+/** The character's weights on vectors of four (AVX2 and AVX-512). */
+[[maybe_unused]] bool computeCharacterWeights (double a, double detune, double inverseDetune, double chorusRatio,
+                                               int from, double* second, double* third) noexcept
+{
+    return characterWeightsOf<D4, L4> (a, detune, inverseDetune, chorusRatio, from, second, third);
+}
+
+/**
+    The character's weights on vectors of two (for the baseline): SSE2 makes
+    the selects of wider vectors lane by lane; two lanes take them in registers.
+*/
+[[maybe_unused]] bool computeCharacterWeightsTwo (double a, double detune, double inverseDetune, double chorusRatio,
+                                                  int from, double* second, double* third) noexcept
+{
+    return characterWeightsOf<D2, L2> (a, detune, inverseDetune, chorusRatio, from, second, third);
 }
 #pragma GCC pop_options
 
