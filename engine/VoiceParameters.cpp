@@ -563,23 +563,10 @@ inline void TessavinAudioProcessor::Voice::computeCharacterWeights (double a, do
     }
     // Each fades from its full weight to 0 as its angle goes from 0.8 to
     // 1 times π/2 (second) or π/3 (third): (1 − k·angle/π)/0.2 for k = 2, 3.
-    // Without a division or a branch per partial, so the loop runs on vectors.
-    constexpr double secondSlope = 10.0 / pi, thirdSlope = 15.0 / pi;
-    int differs = 0;
-    for (int p = full; p < numPartials; ++p)
-    {
-        const auto i = (size_t) p;
-        const double odd = partialTables.first[i] != 0.0 ? 1.0 : D;
-        const double dt = partialTables.evenNumber[i] != 0.0 ? inverseD : odd;
-        const double angle = a * partialTables.number[i] * dt * chorusRatio;
-        const double secondValue = 0.5 * std::min (1.0, std::max (0.0, 5.0 - angle * secondSlope));
-        const double thirdValue = 0.3 * std::min (1.0, std::max (0.0, 5.0 - angle * thirdSlope));
-        differs |= (secondValue != second[i]) | (thirdValue != third[i]);
-        second[i] = secondValue;
-        third[i] = thirdValue;
-    }
+    const bool differs = VoiceParamKernels::computeCharacterWeights (a, D, inverseD, chorusRatio, full, second.data(),
+                                                                     third.data());
     // Those below `full` hold their weights, so the cubics below it stay.
-    if (differs != 0)
+    if (differs)
         firstChanged = std::min (firstChanged, full);
     if (firstChanged < stride)
     {

@@ -77,8 +77,15 @@ int audiblePartialCount (double sampleRate, double topFrequency, int partialCoun
     if (! (topFrequency > 0.0))
         return partialCount;
 
+    // Where the partial above the count would still lie below Nyquist, every
+    // one counted does: then no division is needed (the product rounds below
+    // half the rate only when it lies below it).
+    const double nyquist = sampleRate * 0.5;
+    if (topFrequency * ((double) partialCount + 1.0) < nyquist)
+        return partialCount;
+
     // Clamp before converting: a very low pitch gives a count far beyond any int.
-    const double count = std::ceil (sampleRate * 0.5 / topFrequency) - 1.0;
+    const double count = std::ceil (nyquist / topFrequency) - 1.0;
     const double clamped = count < 0.0 ? 0.0 : std::min (count, (double) partialCount);
     return (int) clamped;
 }

@@ -36,6 +36,29 @@ namespace VoiceParamKernels
             alignas (64) std::array<float, stride> index {};   ///< p, for the counts' selects
         };
 
+        /** Each partial's number and its detune's side, as the character's weights take them. */
+        struct WeightTables
+        {
+            WeightTables()
+            {
+                for (int p = 0; p < stride; ++p)
+                {
+                    const int n = p + 1;
+                    number[(size_t) p] = (double) n;
+                    index[(size_t) p] = (double) p;
+                    firstMask[(size_t) p] = n == 1 ? -1 : 0;
+                    evenMask[(size_t) p] = n % 2 == 0 ? -1 : 0;
+                }
+            }
+
+            alignas (64) std::array<double, stride> number {};
+            alignas (64) std::array<double, stride> index {};          ///< p, for the range's selects
+            alignas (64) std::array<long long, stride> firstMask {};   ///< all ones for partial 1
+            alignas (64) std::array<long long, stride> evenMask {};    ///< all ones for the even partials
+        };
+
+        const WeightTables weightTables;
+
         const TiltTables tiltTables;
 
         /** ln of the tilt gain per octave of partial number at tilt 1: 12 dB over log2 50 octaves. */
@@ -88,6 +111,14 @@ namespace VoiceParamKernels
             avx2Build::sineCosine (angles, sines, cosines, count);
         else
             baselineBuild::sineCosine (angles, sines, cosines, count);
+    }
+
+    bool computeCharacterWeights (double a, double detune, double inverseDetune, double chorusRatio, int from,
+                                  double* second, double* third) noexcept
+    {
+        if (wide())
+            return avx2Build::computeCharacterWeights (a, detune, inverseDetune, chorusRatio, from, second, third);
+        return baselineBuild::computeCharacterWeightsTwo (a, detune, inverseDetune, chorusRatio, from, second, third);
     }
 
     void fillRotationSteps (double a, double detune, double mainScale, double chorusScale,

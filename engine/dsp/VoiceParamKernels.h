@@ -81,4 +81,17 @@ namespace VoiceParamKernels
     void fillRotationSteps (double a, double detune, double mainScale, double chorusScale,
                             const RotationSteps& steps, const RotationSteps* mirror = nullptr,
                             const RotationSteps* whole = nullptr, double wholeLength = 0.0) noexcept;
+
+    /**
+        The character's weights of the added second and third harmonics for
+        partials [from, 50): each fades from its full weight (0.5 and 0.3) to
+        0 as the partial's angle per sample, a · n · dt · chorusRatio (dt as in
+        fillRotationSteps, inverseDetune = 1 / detune), goes from 0.8 to 1
+        times π/2 (second) or π/3 (third). The rest of the arrays (PartialLayout::stride
+        entries each) is left as it is. Returns true when any weight changed.
+        The same values in every build, without a branch per partial (a moving
+        pitch moves them every sub-block).
+    */
+    bool computeCharacterWeights (double a, double detune, double inverseDetune, double chorusRatio, int from,
+                                  double* second, double* third) noexcept;
 }

@@ -105,6 +105,81 @@ template <typename V>
     }
 }
 
+typedef double D2 __attribute__ ((vector_size (16)));
+typedef long long L2 __attribute__ ((vector_size (16)));
+
+// Without fused multiply-adds, so that every build gives the weights of the plain scalar form.
+#pragma GCC push_options
+#pragma GCC optimize ("fp-contract=off")
+/** computeCharacterWeights on vectors of V (doubles) with masks M: the weights of partials [from, 50). */
+template <typename V, typename M>
+[[gnu::always_inline]] inline bool characterWeightsOf (double a, double detune, double inverseDetune,
+                                                       double chorusRatio, int from, double* second,
+                                                       double* third) noexcept
+{
+    constexpr int lanes = (int) (sizeof (V) / sizeof (double));
+    static_assert (numPartials + 2 <= stride && (numPartials + 2) % lanes == 0, "whole vectors reach partial 50");
+
+    constexpr double pi = 3.14159265358979323846;
+    constexpr double secondSlope = 10.0 / pi, thirdSlope = 15.0 / pi;
+    const double first = (double) from, count = (double) numPartials;
+    const V zero {}, one = zero + 1.0;
+    M differs {};
+
+    // Whole vectors from the one that holds `from`; lanes outside [from, 50) keep their weights.
+    for (int p = from / lanes * lanes; p < numPartials; p += lanes)
+    {
+        V number, index, oldSecond, oldThird;
+        M isFirst, isEven;
+        std::memcpy (&number, weightTables.number.data() + p, sizeof (number));
+        std::memcpy (&index, weightTables.index.data() + p, sizeof (index));
+        std::memcpy (&isFirst, weightTables.firstMask.data() + p, sizeof (isFirst));
+        std::memcpy (&isEven, weightTables.evenMask.data() + p, sizeof (isEven));
+        std::memcpy (&oldSecond, second + p, sizeof (oldSecond));
+        std::memcpy (&oldThird, third + p, sizeof (oldThird));
+
+        const V odd = isFirst != 0 ? one : zero + detune;
+        const V dt = isEven != 0 ? zero + inverseDetune : odd;
+        const V angle = a * number * dt * chorusRatio;
+        const V secondFade = 5.0 - angle * secondSlope;
+        const V thirdFade = 5.0 - angle * thirdSlope;
+        const V secondClamped = zero < secondFade ? secondFade : zero;
+        const V thirdClamped = zero < thirdFade ? thirdFade : zero;
+        const V secondValue = 0.5 * (secondClamped < one ? secondClamped : one);
+        const V thirdValue = 0.3 * (thirdClamped < one ? thirdClamped : one);
+
+        const M inRange = (index >= first) & (index < count);
+        const V newSecond = inRange ? secondValue : oldSecond;
+        const V newThird = inRange ? thirdValue : oldThird;
+        differs |= (newSecond != oldSecond) | (newThird != oldThird);
+        std::memcpy (second + p, &newSecond, sizeof (newSecond));
+        std::memcpy (third + p, &newThird, sizeof (newThird));
+    }
+
+    long long any = 0;
+    for (int j = 0; j < lanes; ++j)
+        any |= differs[j];
+    return any != 0;
+}
+
+/** The character's weights on vectors of four (AVX2 and AVX-512). */
+[[maybe_unused]] bool computeCharacterWeights (double a, double detune, double inverseDetune, double chorusRatio,
+                                               int from, double* second, double* third) noexcept
+{
+    return characterWeightsOf<D4, L4> (a, detune, inverseDetune, chorusRatio, from, second, third);
+}
+
+/**
+    The character's weights on vectors of two (for the baseline): SSE2 makes
+    the selects of wider vectors lane by lane; two lanes take them in registers.
+*/
+[[maybe_unused]] bool computeCharacterWeightsTwo (double a, double detune, double inverseDetune, double chorusRatio,
+                                                  int from, double* second, double* third) noexcept
+{
+    return characterWeightsOf<D2, L2> (a, detune, inverseDetune, chorusRatio, from, second, third);
+}
+#pragma GCC pop_options
+
 typedef float F16 __attribute__ ((vector_size (64)));
 typedef int I16 __attribute__ ((vector_size (64)));
 

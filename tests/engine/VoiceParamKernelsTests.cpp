@@ -335,3 +335,53 @@ TEST (VoiceParamKernels, LevelsFollowTheScalarRules)
         EXPECT_LE (worst, 6) << nameOf (set);
     }
 }
+
+TEST (VoiceParamKernels, CharacterWeightsFollowTheScalarRuleBitForBit)
+{
+    // Fundamentals from far below the fade (nothing changes) to where the
+    // upper partials sit past both fades, with detune below, at and above 1,
+    // a chorus ratio, and every start of the range (also one within a vector).
+    constexpr double pi = 3.14159265358979323846;
+    const double angles[] = { 0.001, 0.012, 0.0203, 0.031, 0.05, 0.2 };
+    const double detunes[] = { 1.0, 1.0017, 1.0145, 0.99 };
+    const int froms[] = { 0, 1, 3, 13, 36, 37, 49, 50 };
+
+    for (const auto set : supportedSets())
+    {
+        const ScopedInstructionSet chosen (set);
+        for (const double a : angles)
+            for (const double detune : detunes)
+                for (const int from : froms)
+                {
+                    const double inverse = 1.0 / detune, chorusRatio = 1.007;
+                    // Marked weights outside the range: they must stay.
+                    std::vector<double> second (stride, -7.0), third (stride, -9.0);
+                    std::vector<double> expectedSecond = second, expectedThird = third;
+                    bool expectedDiffers = false;
+                    for (int p = from; p < numPartials; ++p)
+                    {
+                        const int n = p + 1;
+                        const double dt = n == 1 ? 1.0 : (n % 2 == 0 ? inverse : detune);
+                        const double angle = a * (double) n * dt * chorusRatio;
+                        const volatile double secondProduct = angle * (10.0 / pi);
+                        const volatile double thirdProduct = angle * (15.0 / pi);
+                        expectedSecond[(size_t) p] = 0.5 * std::min (1.0, std::max (0.0, 5.0 - secondProduct));
+                        expectedThird[(size_t) p] = 0.3 * std::min (1.0, std::max (0.0, 5.0 - thirdProduct));
+                        expectedDiffers = true;   // every marked weight changes
+                    }
+
+                    const bool differs = VoiceParamKernels::computeCharacterWeights (a, detune, inverse, chorusRatio,
+                                                                                     from, second.data(), third.data());
+                    EXPECT_EQ (differs, expectedDiffers) << nameOf (set) << " a " << a << " from " << from;
+                    EXPECT_EQ (0, std::memcmp (second.data(), expectedSecond.data(), sizeof (double) * stride))
+                        << nameOf (set) << " a " << a << " detune " << detune << " from " << from;
+                    EXPECT_EQ (0, std::memcmp (third.data(), expectedThird.data(), sizeof (double) * stride))
+                        << nameOf (set) << " a " << a << " detune " << detune << " from " << from;
+
+                    // Made again from the same inputs, nothing changes.
+                    EXPECT_FALSE (VoiceParamKernels::computeCharacterWeights (a, detune, inverse, chorusRatio, from,
+                                                                              second.data(), third.data()))
+                        << nameOf (set);
+                }
+    }
+}
