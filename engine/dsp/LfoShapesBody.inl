@@ -250,21 +250,33 @@ struct SquareShape
 template <typename Shape>
 [[gnu::always_inline]] inline void shapeAtPhases (const double* phases, float* out, int count) noexcept
 {
-    const auto manyAt = [phases, out] (int i)
+    if (count < width)
     {
-        storeF (out + i, Shape::many (cyclePositions (loadD (phases + i)), cyclePositions (loadD (phases + i + lanes))));
-    };
-
-    int i = 0;
-    for (; i + width <= count; i += width)
-        manyAt (i);
-
-    // The rest as one more vector ending at count: its first lanes repeat values already written.
-    if (i < count && count >= width)
-        manyAt (count - width);
-    else
-        for (; i < count; ++i)
+        for (int i = 0; i < count; ++i)
             out[i] = Shape::one (cyclePosition (phases[i]));
+        return;
+    }
+
+    // Whole vectors, and the rest as one more vector ending at count (its
+    // first lanes repeat values already written), in two passes over up to
+    // `chunk` vectors, as in shapeOntoBands.
+    const int vectors = count / width;
+    const int total = vectors + (vectors * width < count ? 1 : 0);
+    const auto indexOf = [=] (int v) { return v < vectors ? v * width : count - width; };
+
+    constexpr int chunk = 8;
+    F arguments[chunk];
+    for (int v = 0; v < total; v += chunk)
+    {
+        const int n = std::min (chunk, total - v);
+        for (int j = 0; j < n; ++j)
+        {
+            const int i = indexOf (v + j);
+            arguments[j] = Shape::begin (Shape::positions (loadD (phases + i)), Shape::positions (loadD (phases + i + lanes)));
+        }
+        for (int j = 0; j < n; ++j)
+            storeF (out + indexOf (v + j), Shape::finish (arguments[j]));
+    }
 }
 
 template <typename Shape>
