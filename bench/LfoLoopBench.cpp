@@ -50,7 +50,13 @@ namespace
 
         Phases p;
         alignas (64) std::array<float, columns> sine {}, cosine {};
-        std::vector<float> frame ((size_t) (rows * columns));
+        // Rows aligned as the processor's frame has them.
+        struct alignas (32) FrameRow
+        {
+            std::array<float, columns> values;
+        };
+        std::vector<FrameRow> rowsOfFrame ((size_t) rows);
+        float* const frame = rowsOfFrame[0].values.data();
         TurnedSineSteps steps;
         LfoCycleColumns memo;
         LfoShapeSource shape;
@@ -99,7 +105,7 @@ namespace
                     benchmark::DoNotOptimize (cosine.data());
                     break;
                 case LoopCase::turnedSineFrame:
-                    fillTurnedSineFrame (p.start.data(), p.step.data(), 0, columns, rows, frame.data(), columns, steps);
+                    fillTurnedSineFrame (p.start.data(), p.step.data(), 0, columns, rows, frame, columns, steps);
                     break;
                 case LoopCase::bandTurns:
                     levels.fill (0.5f);
@@ -108,10 +114,10 @@ namespace
                     break;
                 case LoopCase::triangleFrame:
                 case LoopCase::randomFrame:
-                    fillLfoFrame (shape, p.start.data(), p.step.data(), 0, columns, rows, frame.data(), columns);
+                    fillLfoFrame (shape, p.start.data(), p.step.data(), 0, columns, rows, frame, columns);
                     break;
             }
-            benchmark::DoNotOptimize (frame.data());
+            benchmark::DoNotOptimize (frame);
 
             // The next block's phases, as the processor moves them.
             for (int b = 0; b < columns; ++b)
