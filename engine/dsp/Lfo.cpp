@@ -27,6 +27,24 @@ namespace
         LfoCycleColumns* cycles = nullptr;   ///< the memo
     };
 
+    /** One build's loops over many phases (see LfoShapesBody.inl), and the phases one pass takes. */
+    struct Loops
+    {
+        void (*plainAtPhases) (int, const double*, float*, int) noexcept;
+        void (*plainOntoBands) (int, double, const float*, const double*, const float*, const float*, float, float*,
+                                int) noexcept;
+        void (*turnOntoBands) (const TurnedBandSines&, const float*, float*, int) noexcept;
+        void (*plainIntoFrame) (int, const double*, const double*, int, int, int, float*, int) noexcept;
+        void (*sinesAndCosinesAtPhases) (const double*, double*, double*, int) noexcept;
+        void (*turnedSineIntoFrame) (const double*, const double*, const double*, const double*, int, int, int, float*,
+                                     int) noexcept;
+        void (*plainAlongRow) (int, double, double, float*, int) noexcept;
+        int (*shapedFrame) (int, const ShapedInputs&, const double*, const double*, int, int, int, float*, int) noexcept;
+        void (*shapedBands) (int, const ShapedInputs&, double, const float*, const double*, const float*, const float*,
+                             float, float*, int) noexcept;
+        int width;
+    };
+
     // The plain shapes and their loops, once per instruction set. The vector
     // types are GCC's own, as in the partial pass.
 
@@ -37,6 +55,8 @@ namespace
         typedef float F __attribute__ ((vector_size (16)));
         typedef long long DM __attribute__ ((vector_size (16)));
         typedef int FM __attribute__ ((vector_size (16)));
+        typedef F NarrowF;
+        typedef FM NarrowFM;
         constexpr int lanes = 2;
 
         /** The floor as floorOf takes it: round to the nearest whole number through 1.5 · 2^52, then step down. */
@@ -102,6 +122,8 @@ namespace
         typedef float F __attribute__ ((vector_size (32)));
         typedef long long DM __attribute__ ((vector_size (32)));
         typedef int FM __attribute__ ((vector_size (32)));
+        typedef F NarrowF;
+        typedef FM NarrowFM;
         constexpr int lanes = 4;
 
         /** The exact floor in one instruction; adding +0 turns a −0 into the +0 that floorOf gives. */
@@ -179,27 +201,100 @@ namespace
     }
 #pragma GCC pop_options
 
-    // AVX-512 for the band turns alone, on vectors of sixteen; without fused
-    // multiply-adds (which AVX-512 would otherwise allow), so its values are
-    // those of the other builds.
+    // AVX-512 on vectors of eight doubles and sixteen floats; without fused
+    // multiply-adds (which AVX-512 would otherwise allow), so every loop gives
+    // the values of the other builds bit for bit.
 #pragma GCC push_options
-#pragma GCC target ("arch=x86-64-v4")
+#pragma GCC target ("arch=x86-64-v4", "prefer-vector-width=512")
 #pragma GCC optimize ("fp-contract=off")
     namespace avx512Build
     {
-        typedef float F16 __attribute__ ((vector_size (64)));
-        typedef int FM16 __attribute__ ((vector_size (64)));
-        typedef float F8 __attribute__ ((vector_size (32)));
-        typedef int FM8 __attribute__ ((vector_size (32)));
+        typedef double D __attribute__ ((vector_size (64)));
+        typedef float F __attribute__ ((vector_size (64)));
+        typedef long long DM __attribute__ ((vector_size (64)));
+        typedef int FM __attribute__ ((vector_size (64)));
+        constexpr int lanes = 8;
 
-#include "engine/dsp/LfoBandTurnsBody.inl"
+        // The band turns take the bands past the last sixteen on eight.
+        typedef float NarrowF __attribute__ ((vector_size (32)));
+        typedef int NarrowFM __attribute__ ((vector_size (32)));
 
-        void turnOntoBands (const TurnedBandSines& lfos, const float* bandDepth, float* levels, int count) noexcept
+        // Narrowing and joining halves by GCC's own vector operations: the
+        // intrinsics start from undefined registers, which GCC 12 warns about.
+        [[gnu::always_inline]] inline F joined (NarrowF low, NarrowF high) noexcept
         {
-            const int sixteens = count / 16 * 16;
-            turnOntoBandsOf<F16, FM16> (lfos, bandDepth, levels, 0, sixteens);
-            turnOntoBandsOf<F8, FM8> (lfos, bandDepth, levels, sixteens, count / 8 * 8);
+            return __builtin_shufflevector (low, high, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
         }
+
+        [[gnu::always_inline]] inline FM joined (NarrowFM low, NarrowFM high) noexcept
+        {
+            return __builtin_shufflevector (low, high, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        }
+
+        /** The exact floor in one instruction; adding +0 turns a −0 into the +0 that floorOf gives. */
+        [[gnu::always_inline]] inline D floorD (D x) noexcept
+        {
+            return (D) _mm512_mask_roundscale_pd ((__m512d) x, 0xff, (__m512d) x,
+                                                  _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC) + 0.0;
+        }
+
+        [[gnu::always_inline]] inline F toFloats (D low, D high) noexcept
+        {
+            return joined (__builtin_convertvector (low, NarrowF), __builtin_convertvector (high, NarrowF));
+        }
+
+        [[gnu::always_inline]] inline FM narrow (DM low, DM high) noexcept
+        {
+            return joined (__builtin_convertvector (low, NarrowFM), __builtin_convertvector (high, NarrowFM));
+        }
+
+        [[gnu::always_inline]] inline D loadWide (const float* p) noexcept
+        {
+            NarrowF narrowed;
+            __builtin_memcpy (&narrowed, p, sizeof (narrowed));
+            return __builtin_convertvector (narrowed, D);
+        }
+
+        [[gnu::always_inline]] inline bool anyLane (DM m) noexcept { return _mm512_movepi64_mask ((__m512i) m) != 0; }
+        [[gnu::always_inline]] inline bool allLanes (DM m) noexcept { return _mm512_movepi64_mask ((__m512i) m) == 0xff; }
+
+        [[gnu::always_inline]] inline DM both (DM a, DM b) noexcept { return a & b; }
+        [[gnu::always_inline]] inline DM either (DM a, DM b) noexcept { return a | b; }
+        [[gnu::always_inline]] inline DM firstOnly (DM a, DM b) noexcept { return a & ~b; }
+
+        [[gnu::always_inline]] inline FM indexes (D low, D high) noexcept
+        {
+            return joined (__builtin_convertvector (low, NarrowFM), __builtin_convertvector (high, NarrowFM));
+        }
+
+        /** One permute of sixteen. */
+        [[gnu::always_inline]] inline F lookUpSixteen (const float* table, FM index) noexcept
+        {
+            F points;
+            __builtin_memcpy (&points, table, sizeof (points));
+            return __builtin_shuffle (points, index);
+        }
+
+        /** The 64 bits at table + index per lane: a point and the next. */
+        [[gnu::always_inline]] inline __m512 gatherPairs (const float* table, D index) noexcept
+        {
+            // The masked form with a defined start: the plain one starts from an undefined register.
+            return _mm512_castpd_ps (_mm512_mask_i32gather_pd (_mm512_setzero_pd(), 0xff,
+                                                               (__m256i) __builtin_convertvector (index, NarrowFM),
+                                                               reinterpret_cast<const double*> (table), 4));
+        }
+
+        /** Each point with the next as one 64-bit element, eight lanes per gather (as in the AVX2 build). */
+        [[gnu::always_inline]] inline void lookUpPairs (const float* table, D low, D high, F& at, F& next) noexcept
+        {
+            const __m512 lowPairs = gatherPairs (table, low), highPairs = gatherPairs (table, high);
+            const __m512i evens = _mm512_setr_epi32 (0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+            const __m512i odds = _mm512_setr_epi32 (1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+            at = (F) _mm512_permutex2var_ps (lowPairs, evens, highPairs);
+            next = (F) _mm512_permutex2var_ps (lowPairs, odds, highPairs);
+        }
+
+#include "engine/dsp/LfoShapesBody.inl"
     }
 #pragma GCC pop_options
 
@@ -211,10 +306,16 @@ namespace
 
     double clampTo (double x, double lo, double hi) noexcept { return x < lo ? lo : (x > hi ? hi : x); }
 
-    /** The loops run in the build the partial pass uses (tests switch it to compare them); AVX-512 takes the AVX2 one. */
-    bool useAvx2() noexcept
+    /** The loops of the build the partial pass uses (tests switch it to compare them). */
+    const Loops& loops() noexcept
     {
-        return PartialKernels::getInstructionSet() != PartialKernels::InstructionSet::baseline;
+        switch (PartialKernels::getInstructionSet())
+        {
+            case PartialKernels::InstructionSet::avx512: return avx512Build::loops;
+            case PartialKernels::InstructionSet::avx2: return avx2Build::loops;
+            case PartialKernels::InstructionSet::baseline: break;
+        }
+        return baselineBuild::loops;
     }
 
     /** The cycle number and the position 0 ≤ c < 1 in it. */
@@ -411,19 +512,13 @@ void getLfoShapeValues (int shapeCode, const double* phases, int firstSeed, int 
     }
 
     // Every other code is a plain shape (the table codes give the sine here, as one call does).
-    if (useAvx2())
-        avx2Build::plainAtPhases (shapeCode, phases, out, count);
-    else
-        baselineBuild::plainAtPhases (shapeCode, phases, out, count);
+    loops().plainAtPhases (shapeCode, phases, out, count);
 }
 
 void addPlainLfoToBands (int shapeCode, double advance, const float* ratio, const double* start, const float* position,
                          const float* bandDepth, float depth, float* levels, int count) noexcept
 {
-    if (useAvx2())
-        avx2Build::plainOntoBands (shapeCode, advance, ratio, start, position, bandDepth, depth, levels, count);
-    else
-        baselineBuild::plainOntoBands (shapeCode, advance, ratio, start, position, bandDepth, depth, levels, count);
+    loops().plainOntoBands (shapeCode, advance, ratio, start, position, bandDepth, depth, levels, count);
 }
 
 void turnSineOntoBands (float* sine, float* cosine, const float* turnSine, const float* turnCosine,
@@ -442,21 +537,13 @@ void turnSineOntoBands (float* sine, float* cosine, const float* turnSine, const
 
 void turnSinesOntoBands (const TurnedBandSines& lfos, const float* bandDepth, float* levels, int count) noexcept
 {
-    if (PartialKernels::getInstructionSet() == PartialKernels::InstructionSet::avx512)
-        avx512Build::turnOntoBands (lfos, bandDepth, levels, count);
-    else if (useAvx2())
-        avx2Build::turnOntoBands (lfos, bandDepth, levels, count);
-    else
-        baselineBuild::turnOntoBands (lfos, bandDepth, levels, count);
+    loops().turnOntoBands (lfos, bandDepth, levels, count);
 }
 
 void fillPlainLfoFrame (int shapeCode, const double* start, const double* step, int first, int last, int length,
                         float* frame, int rowStride) noexcept
 {
-    if (useAvx2())
-        avx2Build::plainIntoFrame (shapeCode, start, step, first, last, length, frame, rowStride);
-    else
-        baselineBuild::plainIntoFrame (shapeCode, start, step, first, last, length, frame, rowStride);
+    loops().plainIntoFrame (shapeCode, start, step, first, last, length, frame, rowStride);
 }
 
 void fillTurnedSineFrame (const double* start, const double* step, int first, int last, int length, float* frame,
@@ -493,16 +580,14 @@ void fillTurnedSineFrame (const double* start, const double* step, int first, in
     // rounded once to float, for any frame length.
     constexpr int most = 64;
     alignas (64) double phases[most], sine[most], cosine[most], turnSine[most], turnCosine[most];
+    const auto& chosen = loops();
     for (int at = first; at < last; at += most)
     {
         const int count = std::min (most, last - at);
-        const int padded = (count + 3) / 4 * 4;   // whole vectors in either build
+        const int padded = (count + 7) / 8 * 8;   // whole vectors in every build
         std::copy (start + at, start + at + count, phases);
         std::fill (phases + count, phases + padded, 0.0);
-        if (useAvx2())
-            avx2Build::sinesAndCosinesAtPhases (phases, sine, cosine, padded);
-        else
-            baselineBuild::sinesAndCosinesAtPhases (phases, sine, cosine, padded);
+        chosen.sinesAndCosinesAtPhases (phases, sine, cosine, padded);
 
         // Every column's step as the frame before had it: the kept turns at once.
         const bool allKept = at + count <= TurnedSineSteps::columns
@@ -539,11 +624,7 @@ void fillTurnedSineFrame (const double* start, const double* step, int first, in
             }
         }
 
-        if (useAvx2())
-            avx2Build::turnedSineIntoFrame (sine, cosine, turnSine, turnCosine, 0, count, length, frame + at, rowStride);
-        else
-            baselineBuild::turnedSineIntoFrame (sine, cosine, turnSine, turnCosine, 0, count, length, frame + at,
-                                                rowStride);
+        chosen.turnedSineIntoFrame (sine, cosine, turnSine, turnCosine, 0, count, length, frame + at, rowStride);
     }
 }
 
@@ -572,10 +653,7 @@ void getSteppedLfoValues (const SteppedLfoShape& steps, int stepCount, bool ramp
 
 void fillPlainLfoRow (int shapeCode, double start, double step, float* row, int count) noexcept
 {
-    if (useAvx2())
-        avx2Build::plainAlongRow (shapeCode, start, step, row, count);
-    else
-        baselineBuild::plainAlongRow (shapeCode, start, step, row, count);
+    loops().plainAlongRow (shapeCode, start, step, row, count);
 }
 
 //==============================================================================
@@ -659,8 +737,8 @@ void addLfoToBands (const LfoShapeSource& shape, double advance, const float* ra
 
     // The loops need whole vectors and a memo.
     count = std::min (count, LfoCycleColumns::capacity);
-    const bool wide = useAvx2();
-    if (count < (wide ? avx2Build::width : baselineBuild::width) || shape.cycles == nullptr)
+    const auto& chosen = loops();
+    if (count < chosen.width || shape.cycles == nullptr)
     {
         for (int b = 0; b < count; ++b)
         {
@@ -670,12 +748,8 @@ void addLfoToBands (const LfoShapeSource& shape, double advance, const float* ra
         return;
     }
 
-    if (wide)
-        avx2Build::shapedBands (shape.shapeCode, shapedInputs (shape), advance, ratio, start, position, bandDepth,
-                                depth, levels, count);
-    else
-        baselineBuild::shapedBands (shape.shapeCode, shapedInputs (shape), advance, ratio, start, position, bandDepth,
-                                    depth, levels, count);
+    chosen.shapedBands (shape.shapeCode, shapedInputs (shape), advance, ratio, start, position, bandDepth, depth,
+                        levels, count);
 }
 
 void fillLfoFrame (const LfoShapeSource& shape, const double* start, const double* step, int first, int last,
@@ -694,10 +768,8 @@ void fillLfoFrame (const LfoShapeSource& shape, const double* start, const doubl
     // The loops take the whole vectors of columns (with a memo only), then the rest one by one.
     int b = first;
     if (shape.cycles != nullptr)
-        b = useAvx2() ? avx2Build::shapedFrame (shape.shapeCode, shapedInputs (shape), start, step, first, last, length,
-                                                frame, rowStride)
-                      : baselineBuild::shapedFrame (shape.shapeCode, shapedInputs (shape), start, step, first, last,
-                                                    length, frame, rowStride);
+        b = loops().shapedFrame (shape.shapeCode, shapedInputs (shape), start, step, first, last, length, frame,
+                                 rowStride);
 
     for (; b < last; ++b)
         for (int i = 0; i < length; ++i)

@@ -1,8 +1,8 @@
 // The sine LFOs' turns onto the bands' levels (see turnSinesOntoBands), written
 // once over a vector of floats V and its comparison mask VM: included in each
-// build's namespace of Lfo.cpp (through LfoShapesBody.inl, and on its own for
-// AVX-512, which runs it on vectors of sixteen and the rest on eight). No
-// build fuses multiply-adds here, so every vector width gives the same bits.
+// build's namespace of Lfo.cpp through LfoShapesBody.inl (AVX-512 runs it on
+// vectors of sixteen and the rest on eight). No build fuses multiply-adds
+// here, so every vector width gives the same bits.
 
 template <typename V>
 [[gnu::always_inline]] inline V loadLanes (const float* p) noexcept

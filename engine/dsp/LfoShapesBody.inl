@@ -12,12 +12,14 @@
 //   both, either, firstOnly   a and b, a or b, a and not b, of two D masks,
 //   indexes    two D of whole numbers → one FM of ints, lane by lane,
 //   lookUpSixteen  table[index] per lane of an FM, for indexes below 16,
-//   lookUpPairs    table[i] and table[i + 1] per lane, for whole numbers i in two D.
+//   lookUpPairs    table[i] and table[i + 1] per lane, for whole numbers i in two D,
+//   NarrowF, NarrowFM  the vector (and mask) the band turns take past the last
+//                  whole F: F itself where a build has no narrower one.
 //
 // The vector forms run the scalar forms' float and double operations in the
-// same order, lane by lane, and neither build fuses multiply-adds (the wider
-// one is AVX2 without FMA): a loop gives the scalar values bit for bit. The
-// scalar forms here are the ones getLfoShapeValue uses.
+// same order, lane by lane, and no build fuses multiply-adds (AVX2 is built
+// without FMA, AVX-512 with contraction off): a loop gives the scalar values
+// bit for bit. The scalar forms here are the ones getLfoShapeValue uses.
 
 /** Shapes smooth their edges over this part of the cycle, so no LFO clicks. */
 constexpr double edge = 0.03;
@@ -248,21 +250,33 @@ struct SquareShape
 template <typename Shape>
 [[gnu::always_inline]] inline void shapeAtPhases (const double* phases, float* out, int count) noexcept
 {
-    const auto manyAt = [phases, out] (int i)
+    if (count < width)
     {
-        storeF (out + i, Shape::many (cyclePositions (loadD (phases + i)), cyclePositions (loadD (phases + i + lanes))));
-    };
-
-    int i = 0;
-    for (; i + width <= count; i += width)
-        manyAt (i);
-
-    // The rest as one more vector ending at count: its first lanes repeat values already written.
-    if (i < count && count >= width)
-        manyAt (count - width);
-    else
-        for (; i < count; ++i)
+        for (int i = 0; i < count; ++i)
             out[i] = Shape::one (cyclePosition (phases[i]));
+        return;
+    }
+
+    // Whole vectors, and the rest as one more vector ending at count (its
+    // first lanes repeat values already written), in two passes over up to
+    // `chunk` vectors, as in shapeOntoBands.
+    const int vectors = count / width;
+    const int total = vectors + (vectors * width < count ? 1 : 0);
+    const auto indexOf = [=] (int v) { return v < vectors ? v * width : count - width; };
+
+    constexpr int chunk = 8;
+    F arguments[chunk];
+    for (int v = 0; v < total; v += chunk)
+    {
+        const int n = std::min (chunk, total - v);
+        for (int j = 0; j < n; ++j)
+        {
+            const int i = indexOf (v + j);
+            arguments[j] = Shape::begin (Shape::positions (loadD (phases + i)), Shape::positions (loadD (phases + i + lanes)));
+        }
+        for (int j = 0; j < n; ++j)
+            storeF (out + indexOf (v + j), Shape::finish (arguments[j]));
+    }
 }
 
 template <typename Shape>
@@ -286,6 +300,15 @@ template <typename Shape>
 [[gnu::always_inline]] inline void shapeIntoFrame (const double* start, const double* step, int first, int last,
                                                    int length, float* frame, int rowStride) noexcept
 {
+    // Whole vectors of columns from first on, then, where the columns span a
+    // vector, the rest as one more ending at last (its first lanes write the
+    // values already there again); columns short of a vector one at a time.
+    const int vectors = (last - first) / width;
+    const bool tail = vectors > 0 && first + vectors * width < last;
+    const int total = vectors + (tail ? 1 : 0);
+    const int oneByOne = vectors > 0 ? last : first;
+    const auto columnOf = [=] (int v) { return v < vectors ? first + v * width : last - width; };
+
     for (int i = 0; i < length; ++i)
     {
         const auto index = (double) i;
@@ -295,22 +318,20 @@ template <typename Shape>
         constexpr int chunk = 8;
         F arguments[chunk];
 
-        int b = first;
-        while (b + width <= last)
+        for (int v = 0; v < total; v += chunk)
         {
-            const int n = std::min (chunk, (last - b) / width);
+            const int n = std::min (chunk, total - v);
             for (int j = 0; j < n; ++j)
             {
-                const int at = b + j * width;
+                const int at = columnOf (v + j);
                 const D low = loadD (start + at) + index * loadD (step + at);
                 const D high = loadD (start + at + lanes) + index * loadD (step + at + lanes);
                 arguments[j] = Shape::begin (Shape::positions (low), Shape::positions (high));
             }
             for (int j = 0; j < n; ++j)
-                storeF (row + b + j * width, Shape::finish (arguments[j]));
-            b += n * width;
+                storeF (row + columnOf (v + j), Shape::finish (arguments[j]));
         }
-        for (; b < last; ++b)
+        for (int b = oneByOne; b < last; ++b)
             row[b] = Shape::one (cyclePosition (start[b] + index * step[b]));
     }
 }
@@ -438,7 +459,12 @@ void plainIntoFrame (int shapeCode, const double* start, const double* step, int
 /** Up to three sine LFOs turned onto the bands' levels in one pass (see turnSinesOntoBands). */
 void turnOntoBands (const TurnedBandSines& lfos, const float* bandDepth, float* levels, int count) noexcept
 {
-    turnOntoBandsOf<F, FM> (lfos, bandDepth, levels, 0, count / width * width);
+    const int whole = count / width * width;
+    turnOntoBandsOf<F, FM> (lfos, bandDepth, levels, 0, whole);
+
+    constexpr int narrowLanes = (int) (sizeof (NarrowF) / sizeof (float));
+    if (narrowLanes < width)
+        turnOntoBandsOf<NarrowF, NarrowFM> (lfos, bandDepth, levels, whole, count / narrowLanes * narrowLanes);
 }
 
 //==============================================================================
@@ -529,14 +555,24 @@ template <int n>
 void turnedSineIntoFrame (const double* sine, const double* cosine, const double* turnSine, const double* turnCosine, int first,
                           int last, int length, float* frame, int rowStride) noexcept
 {
-    constexpr int group = 4;
+    // The whole vectors in as few passes of at most four as they need, sized
+    // alike: a pass of one or two vectors waits on its chains' latency, three
+    // or four keep the multipliers busy.
     int b = first;
-    for (; b + group * lanes <= last; b += group * lanes)
-        turnColumns<group> (sine, cosine, turnSine, turnCosine, b, length, frame, rowStride);
-    for (; b + 2 * lanes <= last; b += 2 * lanes)
-        turnColumns<2> (sine, cosine, turnSine, turnCosine, b, length, frame, rowStride);
-    for (; b + lanes <= last; b += lanes)
-        turnColumns<1> (sine, cosine, turnSine, turnCosine, b, length, frame, rowStride);
+    for (int vectors = (last - first) / lanes; vectors > 0;)
+    {
+        const int passes = (vectors + 3) / 4;
+        const int n = (vectors + passes - 1) / passes;
+        switch (n)
+        {
+            case 4:  turnColumns<4> (sine, cosine, turnSine, turnCosine, b, length, frame, rowStride); break;
+            case 3:  turnColumns<3> (sine, cosine, turnSine, turnCosine, b, length, frame, rowStride); break;
+            case 2:  turnColumns<2> (sine, cosine, turnSine, turnCosine, b, length, frame, rowStride); break;
+            default: turnColumns<1> (sine, cosine, turnSine, turnCosine, b, length, frame, rowStride); break;
+        }
+        b += n * lanes;
+        vectors -= n;
+    }
 
     // The last columns one at a time, with the same operations as a lane.
     for (; b < last; ++b)
@@ -690,26 +726,38 @@ template <Shaped kind>
     }
 }
 
-/** frame[i · rowStride + b] for the whole vectors of columns from first on; returns the first column left. */
+/**
+    frame[i · rowStride + b] for the whole vectors of columns from first on,
+    and the rest as one more vector ending at last (its first lanes give the
+    values and memo columns already there again); returns the first column left.
+*/
 template <Shaped kind>
 [[gnu::always_inline]] inline int shapedIntoFrame (const ShapedInputs& in, const double* start, const double* step,
                                                    int first, int last, int length, float* frame,
                                                    int rowStride) noexcept
 {
+    if (last - first < width)
+        return first;
+
     // Row by row, so the stores fill each row's lines one after another.
     const int end = first + (last - first) / width * width;
+    const int tailStart = last - width;
     float* row = frame;
     for (int i = 0; i < length; ++i, row += rowStride)
     {
         const auto index = (double) i;
-        for (int b = first; b < end; b += width)
+        const auto valuesAt = [&] (int b) __attribute__ ((always_inline))
         {
             const D low = loadD (start + b) + index * loadD (step + b);
             const D high = loadD (start + b + lanes) + index * loadD (step + b + lanes);
             storeF (row + b, shapedMany<kind> (in, b, low, high));
-        }
+        };
+        for (int b = first; b < end; b += width)
+            valuesAt (b);
+        if (end < last)
+            valuesAt (tailStart);
     }
-    return end;
+    return last;
 }
 
 /** The shape added to the bands' levels (see addLfoToBands), for count ≥ width. */
@@ -780,3 +828,7 @@ void shapedBands (int shapeCode, const ShapedInputs& in, double advance, const f
         shapedOntoBands<decltype (kind)::value> (in, advance, ratio, start, position, bandDepth, depth, levels, count);
     });
 }
+
+/** This build's loops, for the choice in Lfo.cpp. */
+constexpr Loops loops { plainAtPhases, plainOntoBands, turnOntoBands, plainIntoFrame, sinesAndCosinesAtPhases,
+                        turnedSineIntoFrame, plainAlongRow, shapedFrame, shapedBands, width };

@@ -371,11 +371,16 @@ namespace PartialKernels
     void shapeOutput (const double* sums, const float* normaliser, const float* driveGain, const float* driveScale,
                       float headroom, float* shaped, int length) noexcept
     {
-        if (chosen.load (std::memory_order_relaxed) != InstructionSet::baseline)
-            avx2Build::shapeOutputSamples (sums, normaliser, driveGain, driveScale, headroom, shaped, length);
-        else
-            baselineBuild::shapeOutputSamples (sums, normaliser, driveGain, driveScale, headroom, shaped,
-                                              length);
+        switch (chosen.load (std::memory_order_relaxed))
+        {
+            case InstructionSet::avx512:
+                return avx512Build::shapeOutputSamples (sums, normaliser, driveGain, driveScale, headroom, shaped,
+                                                        length);
+            case InstructionSet::avx2:
+                return avx2Build::shapeOutputSamples (sums, normaliser, driveGain, driveScale, headroom, shaped, length);
+            case InstructionSet::baseline: break;
+        }
+        baselineBuild::shapeOutputSamples (sums, normaliser, driveGain, driveScale, headroom, shaped, length);
     }
 
     namespace
