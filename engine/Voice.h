@@ -217,7 +217,7 @@ private:
 
         // A moving shape's line over the sub-block (see PartialKernels::ShapeLine).
         alignas (64) PartialArray<float> shapeGainFirst {}, shapeGainStep {}, shapeBoostFirst {}, shapeBoostStep {};
-        alignas (64) PartialArray<float> shapeGainLast {}, shapeBoostLast {};
+        alignas (64) PartialArray<float> shapeGainLast {}, shapeBoostLast {}, shapeGainBefore {}, shapeBoostBefore {};
 
         /** The partial pass's inputs besides the samples: renderPartials sets every field each sub-block. */
         PartialKernels::Partials partials;
@@ -258,6 +258,17 @@ private:
         float lineBaseCount = 0.0f;
         int lineCount = 0;
         bool lineFormant = false, lineBulkFree = false;
+        // Whether that line went on from the one before it, over how many
+        // samples, and the spectral envelope's extremes over it (its start
+        // included), the shape at each and whether a formant sounded: a line
+        // going on from it may then be judged through both (throughBefore, see
+        // PartialKernels::continueShapeLine), where the shape crawls over both.
+        bool lineWentOn = false;
+        int lineLength = 0;
+        float lineLowest = 0.0f, lineHighest = 0.0f;
+        SpectralShape lineLowestShape, lineHighestShape;
+        bool lineFormantScaled = false;
+        bool throughBefore = false;
         std::array<float, PartialLayout::subBlockLength> normaliser {}, amp {}, panLeft {}, panRight {};
         std::array<float, PartialLayout::subBlockLength> driveK {};
         std::array<float, PartialLayout::subBlockLength> driveScale {};   ///< 0 while the drive is off

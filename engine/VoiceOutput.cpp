@@ -144,7 +144,8 @@ void TessavinAudioProcessor::Voice::takeShapeLine (const SubBlockPlan& plan, Par
         auto& at = scratch.samples;
         const PartialKernels::ShapeLine line { scratch.shapeGainFirst.data(), scratch.shapeGainStep.data(),
                                                scratch.shapeBoostFirst.data(), scratch.shapeBoostStep.data(),
-                                               scratch.shapeGainLast.data(), scratch.shapeBoostLast.data() };
+                                               scratch.shapeGainLast.data(), scratch.shapeBoostLast.data(),
+                                               scratch.shapeGainBefore.data(), scratch.shapeBoostBefore.data() };
 
         // Where only the level moved since the last sub-block's line, this one
         // goes on from its end (the gains there are those of the shape's rule
@@ -157,11 +158,16 @@ void TessavinAudioProcessor::Voice::takeShapeLine (const SubBlockPlan& plan, Par
                             && before.height == amounts.height && scratch.lineBaseCount == v.bandCount
                             && scratch.lineCount == turningPadded && scratch.lineFormant == formant
                             && scratch.lineBulkFree == v.bulkFree;
-        bool onLine = goesOn && PartialKernels::continueShapeLine (in, at, formant, last, turningPadded, line);
+        // Where that line went on too, this one may be judged through both (see prepareMovingShape).
+        const bool wentOn = goesOn && PartialKernels::continueShapeLine (in, at, formant, last, turningPadded, line,
+                                                                         scratch.throughBefore);
+        bool onLine = wentOn;
         if (! onLine && scratch.shapeAtProbesOnly)
             onLine = PartialKernels::computeShapeLine (in, at, formant, last, turningPadded, line);
 
         scratch.lineTaken = onLine;
+        scratch.lineWentOn = wentOn;
+        scratch.lineLength = plan.length;
         if (onLine)
         {
             scratch.lineLevel = scratch.spectralLevels[(size_t) last];

@@ -596,9 +596,8 @@ bool TessavinAudioProcessor::Voice::prepareMovingShape (int length) noexcept
     const int probes[] = { 0, last / 2, last };
     const SpectralShape shapes[] = { first, applySpectralEnvelope (v.shape, levels[probes[1]], v.envelopeAmounts),
                                      currentShape };
-    const float heights[] = { shapes[0].bulkHeight, shapes[1].bulkHeight, shapes[2].bulkHeight, highHeight };
-    float scales[4];
-    computeFormantBoostScales (heights, 4, scales);
+    const FourHeights scales = computeFormantBoostScales (
+        FourHeights { shapes[0].bulkHeight, shapes[1].bulkHeight, shapes[2].bulkHeight, highHeight });
     const float highScale = scales[3];
 
     // One look halfway finds gains that bend one way, not an S within the
@@ -610,10 +609,11 @@ bool TessavinAudioProcessor::Voice::prepareMovingShape (int length) noexcept
     // step, 3.5 × a formant scale of at most 15): below 1e-5 up to a travel of
     // 0.02. The travels come from the inputs at the lowest and highest level.
     const auto inverseSlope = [] (const SpectralShape& shape) { return 1.0f / std::max (shape.slope, 1.0f); };
-    const float steepest = std::max (inverseSlope (atLowest), inverseSlope (atHighest));
-    const float flattest = std::min (inverseSlope (atLowest), inverseSlope (atHighest));
+    const float lowInverseSlope = inverseSlope (atLowest), highInverseSlope = inverseSlope (atHighest);
+    const float steepest = std::max (lowInverseSlope, highInverseSlope);
+    const float flattest = std::min (lowInverseSlope, highInverseSlope);
     const float edgeTravel = std::abs (atHighest.bandCount - atLowest.bandCount) * steepest
-                             + std::abs (inverseSlope (atHighest) - inverseSlope (atLowest)) / flattest;
+                             + std::abs (highInverseSlope - lowInverseSlope) / flattest;
     const float narrowest = std::min (atLowest.bulkWidth, atHighest.bulkWidth);
     const float widest = std::max (atLowest.bulkWidth, atHighest.bulkWidth);
     const float formantTravel = highScale == 0.0f
@@ -634,6 +634,7 @@ bool TessavinAudioProcessor::Voice::prepareMovingShape (int length) noexcept
     const bool fastPass = coefficient > 0.0f && differing == 0 && ! PartialKernels::hasPassOverride();
 
     scratch.shapeAtProbesOnly = fastPass && soundsAlike && crawls && length > 1;
+    scratch.throughBefore = false;
     if (! scratch.shapeAtProbesOnly)
     {
         fillMovingShape (length);
@@ -653,6 +654,33 @@ bool TessavinAudioProcessor::Voice::prepareMovingShape (int length) noexcept
         at.inverseWidth[k] = 1.0f / shapes[j].bulkWidth;
     }
     std::fill (at.formantSounds, at.formantSounds + length, v.bulkFree && lowHeight > 0.0f);
+
+    // A line going on from one that went on itself, over as many samples, may
+    // be judged through both where the shape crawls over both: the travels
+    // as above, from the extremes of both (multiplied out rather than divided).
+    if (scratch.lineTaken && scratch.lineWentOn && scratch.lineLength == length)
+    {
+        const bool lowerBefore = scratch.lineLowest < lowest, higherBefore = scratch.lineHighest > highest;
+        const SpectralShape& bothLow = lowerBefore ? scratch.lineLowestShape : atLowest;
+        const SpectralShape& bothHigh = higherBefore ? scratch.lineHighestShape : atHighest;
+        const float lowSlope = lowerBefore ? inverseSlope (bothLow) : lowInverseSlope;
+        const float highSlope = higherBefore ? inverseSlope (bothHigh) : highInverseSlope;
+        const float steep = std::max (lowSlope, highSlope), flat = std::min (lowSlope, highSlope);
+        const float narrow = std::min (bothLow.bulkWidth, bothHigh.bulkWidth);
+        const float wide = std::max (bothLow.bulkWidth, bothHigh.bulkWidth);
+        const bool scaled = highScale != 0.0f || scratch.lineFormantScaled;
+        scratch.throughBefore = std::abs (bothHigh.bandCount - bothLow.bandCount) * steep * flat
+                                        + std::abs (highSlope - lowSlope)
+                                    <= travel * flat
+                                && (! scaled
+                                    || std::abs (bothHigh.bulkPosition - bothLow.bulkPosition) + 5.0f * (wide - narrow)
+                                           <= travel * narrow);
+    }
+    scratch.lineLowest = lowest;
+    scratch.lineHighest = highest;
+    scratch.lineLowestShape = atLowest;
+    scratch.lineHighestShape = atHighest;
+    scratch.lineFormantScaled = highScale != 0.0f;
     return highScale != 0.0f;
 }
 

@@ -387,7 +387,8 @@ namespace PartialKernels
     {
     // Both ways of finding a sub-block's shape line take the same arguments:
     // one chooser serves them, per build.
-    using ShapeLineFunction = bool (*) (const Partials&, const Samples&, bool, int, int, const ShapeLine&) noexcept;
+    using ShapeLineFunction = bool (*) (const Partials&, const Samples&, bool, int, int, const ShapeLine&,
+                                        bool) noexcept;
 
     ShapeLineFunction chosenShapeLine (bool goOn) noexcept
     {
@@ -404,13 +405,13 @@ namespace PartialKernels
     bool computeShapeLine (const Partials& partials, const Samples& samples, bool formant, int last, int count,
                            const ShapeLine& line) noexcept
     {
-        return chosenShapeLine (false) (partials, samples, formant, last, count, line);
+        return chosenShapeLine (false) (partials, samples, formant, last, count, line, false);
     }
 
     bool continueShapeLine (const Partials& partials, const Samples& samples, bool formant, int last, int count,
-                            const ShapeLine& line) noexcept
+                            const ShapeLine& line, bool throughBefore) noexcept
     {
-        return chosenShapeLine (true) (partials, samples, formant, last, count, line);
+        return chosenShapeLine (true) (partials, samples, formant, last, count, line, throughBefore);
     }
 
     void computeCharacterCubic (const double* w2, const double* w3, double w, double norm, double gain, int count,

@@ -288,7 +288,9 @@ namespace PartialKernels
         (gain + boost, what the level is multiplied by), and then 0 where the
         partial may not sound (Partials::active's rule for the sub-block).
         Kept for the next sub-block: the line's end, the gain and the boost
-        at the last sample (their sum in gainLast while the formant is not free).
+        at the last sample (their sum in gainLast while the formant is not free),
+        and where the line went on from the one before (continueShapeLine), its
+        start in gainBefore and boostBefore alike.
     */
     struct ShapeLine
     {
@@ -298,6 +300,8 @@ namespace PartialKernels
         float* boostStep = nullptr;
         float* gainLast = nullptr;
         float* boostLast = nullptr;
+        float* gainBefore = nullptr;
+        float* boostBefore = nullptr;
     };
 
     /**
@@ -328,9 +332,19 @@ namespace PartialKernels
         there to sample `last` (looked at halfway between, at sample last / 2).
         One evaluation of the gains fewer. The inputs of `samples` are read at
         samples last / 2 and `last` only.
+
+        `throughBefore`: the line before went on from its own sub-block before
+        too, over as many samples as this one (line.gainBefore and
+        line.boostBefore hold its start), and the caller makes sure the gains
+        bend no more than one way over both lines. The gains at this line's
+        start, which lie halfway from that start to this line's end, are looked
+        at first, by the same rule; where they lie on that longer line, so do
+        the gains between, and only a group off it looks at last / 2 too (a
+        partial is then off the line where it is off both). One evaluation of
+        the gains fewer again where the shape crawls.
     */
     bool continueShapeLine (const Partials& partials, const Samples& samples, bool formant, int last, int count,
-                            const ShapeLine& line) noexcept;
+                            const ShapeLine& line, bool throughBefore = false) noexcept;
 
     /** The same inputs for the partials from `first` on (a multiple of 2 × maxLanes, so every array stays aligned). */
     Partials partialsFrom (const Partials& partials, int first) noexcept;

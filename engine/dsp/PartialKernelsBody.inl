@@ -712,11 +712,13 @@ template <typename V>
     line's ends (the start worked out at the first sample, or kept from the
     sub-block before, a sample earlier), the line stored for the pass, and the
     gains halfway compared with it, everything of a group in one go so the
-    exponentials overlap.
+    exponentials overlap. Going on `throughBefore`, the line's start is first
+    compared with the line from the gains a span earlier to its end, and only
+    a group off that one looks halfway.
 */
 template <bool goOn>
 inline bool shapeLineFrom (const PartialKernels::Partials& in, const PartialKernels::Samples& at, bool formant,
-                           int last, int count, const PartialKernels::ShapeLine& line) noexcept
+                           int last, int count, const PartialKernels::ShapeLine& line, bool throughBefore) noexcept
 {
     constexpr int groupWidth = (int) (sizeof (F) / sizeof (float));
     constexpr int halfWidth = (int) (sizeof (Half) / sizeof (float));
@@ -731,6 +733,7 @@ inline bool shapeLineFrom (const PartialKernels::Partials& in, const PartialKern
     // line then holds 0 where the partial may not sound: by its level, as
     // such a formant makes none sound that would not.
     const bool sum = ! in.bulkFree;
+    const bool before = goOn && throughBefore;
     bool off = false;
 
     // Everything the groups share read once (the stores below might otherwise be taken to change it).
@@ -747,12 +750,20 @@ inline bool shapeLineFrom (const PartialKernels::Partials& in, const PartialKern
         using Ints = typename IntsOf<V>::Type;
         const V unit = splatF<V> (1.0f);
         const V index = partialIndices<V> (firstPartial + g), depth = loadF<V> (depths + g);
-        V gain0, boost0, gain1, boost1;
+        V gain0, boost0, gain1, boost1, gainBefore {}, boostBefore {};
         shapeGainOf<V> (index, depth, baseCount, atLast, formant, gain1, boost1);
         if constexpr (goOn)
         {
             gain0 = loadF<V> (line.gainLast + g);
             boost0 = sum ? V {} : loadF<V> (line.boostLast + g);
+            if (before)
+            {
+                gainBefore = loadF<V> (line.gainBefore + g);
+                boostBefore = sum ? V {} : loadF<V> (line.boostBefore + g);
+            }
+            storeF (line.gainBefore + g, gain0);
+            if (! sum)
+                storeF (line.boostBefore + g, boost0);
         }
         else
         {
@@ -785,20 +796,41 @@ inline bool shapeLineFrom (const PartialKernels::Partials& in, const PartialKern
             return;
 
         // Within the tolerance of the larger end or of a unit gain.
+        V gainSize = absF (gain0) > absF (gain1) ? absF (gain0) : absF (gain1);
+        gainSize = (gainSize > unit ? gainSize : unit) * tolerance;
+        V boostSize {};
+        if (! sum)
+        {
+            boostSize = absF (boost0) > absF (boost1) ? absF (boost0) : absF (boost1);
+            boostSize = (boostSize > unit ? boostSize : unit) * tolerance;
+        }
+        // The lanes where the gains (and the boosts) at a sample `along` of the
+        // way from `from` to `to` lie off the line between them.
+        const auto outside = [&] (V gain, V boost, V gainFrom, V boostFrom, V gainTo, V boostTo, float along)
+            __attribute__ ((always_inline))
+        {
+            auto apart = absF (gain - (gainFrom + (gainTo - gainFrom) * along)) > gainSize;
+            if (! sum)
+                apart |= absF (boost - (boostFrom + (boostTo - boostFrom) * along)) > boostSize;
+            return apart;
+        };
+
+        // The line's start lies halfway from the gains a span earlier to its
+        // end: where it lies on that line, so do the gains between.
+        decltype (outside (V {}, V {}, V {}, V {}, V {}, V {}, 0.0f)) offLine {};
+        if (before)
+        {
+            offLine = outside (gain0, boost0, gainBefore, boostBefore, gain1, boost1, 0.5f);
+            if (! anyLane (offLine))
+                return;
+        }
+
         V gain, boost;
         shapeGainOf<V> (index, depth, baseCount, atMiddle, formant, gain, boost);
         if (sum)
             gain += boost;
-        V gainSize = absF (gain0) > absF (gain1) ? absF (gain0) : absF (gain1);
-        gainSize = (gainSize > unit ? gainSize : unit) * tolerance;
-        auto outside = absF (gain - (gain0 + (gain1 - gain0) * t)) > gainSize;
-        if (! sum)
-        {
-            V boostSize = absF (boost0) > absF (boost1) ? absF (boost0) : absF (boost1);
-            boostSize = (boostSize > unit ? boostSize : unit) * tolerance;
-            outside |= absF (boost - (boost0 + (boost1 - boost0) * t)) > boostSize;
-        }
-        off = anyLane (outside);
+        const auto halfway = outside (gain, boost, gain0, boost0, gain1, boost1, t);
+        off = anyLane (before ? offLine & halfway : halfway);
     };
     // A group off the line settles it: the gains stored are then not read.
     for (int g = 0; g < count && ! off;)
@@ -819,16 +851,16 @@ inline bool shapeLineFrom (const PartialKernels::Partials& in, const PartialKern
 
 /** PartialKernels::computeShapeLine for this build. */
 inline bool shapeLineAt (const PartialKernels::Partials& in, const PartialKernels::Samples& at, bool formant,
-                         int last, int count, const PartialKernels::ShapeLine& line) noexcept
+                         int last, int count, const PartialKernels::ShapeLine& line, bool) noexcept
 {
-    return shapeLineFrom<false> (in, at, formant, last, count, line);
+    return shapeLineFrom<false> (in, at, formant, last, count, line, false);
 }
 
 /** PartialKernels::continueShapeLine for this build. */
 inline bool shapeLineOnFrom (const PartialKernels::Partials& in, const PartialKernels::Samples& at, bool formant,
-                             int last, int count, const PartialKernels::ShapeLine& line) noexcept
+                             int last, int count, const PartialKernels::ShapeLine& line, bool throughBefore) noexcept
 {
-    return shapeLineFrom<true> (in, at, formant, last, count, line);
+    return shapeLineFrom<true> (in, at, formant, last, count, line, throughBefore);
 }
 
 /**

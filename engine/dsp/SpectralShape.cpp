@@ -149,6 +149,16 @@ void computeFormantBoostScales (const float* heights, int count, float* scales) 
     }
 }
 
+FourHeights computeFormantBoostScales (FourHeights heights) noexcept
+{
+    switch (batchBuild())
+    {
+        case 2: return avx512Build::formantBoostScalesOfFour (heights);
+        case 1: return avx2Build::formantBoostScalesOfFour (heights);
+        default: return baselineBuild::formantBoostScalesOfFour (heights);
+    }
+}
+
 BandGain spectralBandGain (int band, float baseBandCount, float depth, const SpectralShape& shape,
                            float gaussian, float boostScale) noexcept
 {

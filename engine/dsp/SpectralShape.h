@@ -106,6 +106,16 @@ void applySpectralEnvelope (const SpectralShape& shape, const float* levels, int
 */
 void computeFormantBoostScales (const float* heights, int count, float* scales) noexcept;
 
+/** Four heights in one vector. */
+typedef float FourHeights __attribute__ ((vector_size (4 * sizeof (float))));
+
+/**
+    computeFormantBoostScales of four heights, the same values, handed over in
+    a register both ways: for a caller with a few heights, whose trip through
+    memory would wait on the stores.
+*/
+FourHeights computeFormantBoostScales (FourHeights heights) noexcept;
+
 /**
     The gain of band `band` (1..50) under a shape. `baseBandCount` is the band
     count before the envelope, `depth` the band's spectral-envelope depth.

@@ -71,32 +71,39 @@ inline void computeBulkGaussiansBatch (float position, float width, int from, in
     }
 }
 
+/**
+    formantBoostScale of four heights as the batch works it out:
+    2^(4·height) = e^(4·height·ln 2), with 4·height exact as in formantBoostScale:
+    exponentialNearZero's series, e^(x/8) to degree 9 squared three times,
+    the four heights at a time with the series in Estrin's order (pairs of
+    terms, then pairs of pairs), whose chain of dependent operations is a
+    third of Horner's (a few heights a call, so the chain sets the pace).
+*/
+inline FourHeights formantBoostScalesOfFour (FourHeights height) noexcept
+{
+    typedef double Four __attribute__ ((vector_size (4 * sizeof (double))));
+    constexpr double ln2 = 0.693147180559945309;
+    const FourHeights four = 4.0f * height;
+    const Four z = __builtin_convertvector (four, Four) * (ln2 * 0.125);
+    const Four z2 = z * z, z4 = z2 * z2, z8 = z4 * z4;
+    const Four q0 = 1.0 + z, q1 = 0.5 + z * (1.0 / 6.0), q2 = 1.0 / 24.0 + z * (1.0 / 120.0),
+               q3 = 1.0 / 720.0 + z * (1.0 / 5040.0), q4 = 1.0 / 40320.0 + z * (1.0 / 362880.0);
+    Four p = (q0 + q1 * z2) + (q2 + q3 * z2) * z4 + q4 * z8;
+    p = p * p;
+    p = p * p;
+    p = p * p;
+    const FourHeights power = __builtin_convertvector (p, FourHeights);
+    return height > 0.0f ? power - 1.0f : FourHeights {};
+}
+
 inline void computeFormantBoostScalesBatch (const float* heights, int count, float* scales) noexcept
 {
-    // 2^(4·height) = e^(4·height·ln 2), with 4·height exact as in formantBoostScale:
-    // exponentialNearZero's series, e^(x/8) to degree 9 squared three times,
-    // four heights at a time with the series in Estrin's order (pairs of
-    // terms, then pairs of pairs), whose chain of dependent operations is a
-    // third of Horner's (a few heights a call, so the chain sets the pace).
-    typedef double Four __attribute__ ((vector_size (4 * sizeof (double))));
-    typedef float FourFloats __attribute__ ((vector_size (4 * sizeof (float))));
-    constexpr double ln2 = 0.693147180559945309;
     for (int k = 0; k < count; k += 4)
     {
         const int n = std::min (4, count - k);
-        FourFloats height {};
+        FourHeights height {};
         std::memcpy (&height, heights + k, (size_t) n * sizeof (float));
-        const FourFloats four = 4.0f * height;
-        const Four z = __builtin_convertvector (four, Four) * (ln2 * 0.125);
-        const Four z2 = z * z, z4 = z2 * z2, z8 = z4 * z4;
-        const Four q0 = 1.0 + z, q1 = 0.5 + z * (1.0 / 6.0), q2 = 1.0 / 24.0 + z * (1.0 / 120.0),
-                   q3 = 1.0 / 720.0 + z * (1.0 / 5040.0), q4 = 1.0 / 40320.0 + z * (1.0 / 362880.0);
-        Four p = (q0 + q1 * z2) + (q2 + q3 * z2) * z4 + q4 * z8;
-        p = p * p;
-        p = p * p;
-        p = p * p;
-        const FourFloats power = __builtin_convertvector (p, FourFloats);
-        FourFloats scale = height > 0.0f ? power - 1.0f : FourFloats {};
+        const FourHeights scale = formantBoostScalesOfFour (height);
         std::memcpy (scales + k, &scale, (size_t) n * sizeof (float));
     }
 }

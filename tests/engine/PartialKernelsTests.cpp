@@ -950,15 +950,15 @@ TEST (PartialKernels, AShapeLineHoldsTheRulesGainsAtItsEndsAndRefusesABend)
     // (sample k of the sub-block starting at `start`); band 6 may not sound.
     constexpr int count = 16, last = PartialKernels::maxSamples - 1;
     alignas (64) PartialArray<float> depth {}, activeLevel {}, activeAudible {};
-    alignas (64) std::array<PartialArray<float>, 6> arrays {};
+    alignas (64) std::array<PartialArray<float>, 8> arrays {};
     for (int p = 0; p < count; ++p)
     {
         depth[(size_t) p] = p == 3 ? 0.5f : 1.0f;
         activeLevel[(size_t) p] = p == 5 ? 0.0f : 1.0f;
         activeAudible[(size_t) p] = 1.0f;
     }
-    const PartialKernels::ShapeLine line { arrays[0].data(), arrays[1].data(), arrays[2].data(),
-                                           arrays[3].data(), arrays[4].data(), arrays[5].data() };
+    const PartialKernels::ShapeLine line { arrays[0].data(), arrays[1].data(), arrays[2].data(), arrays[3].data(),
+                                           arrays[4].data(), arrays[5].data(), arrays[6].data(), arrays[7].data() };
     auto at = std::make_unique<PartialKernels::Samples>();
 
     struct Motion
@@ -998,17 +998,17 @@ TEST (PartialKernels, AShapeLineHoldsTheRulesGainsAtItsEndsAndRefusesABend)
 
             // The rule's gain and boost of band p at sample k of the sub-block from `start`.
             const Motion slow { 9.0f, 0.0001f, 6.0f, 0.0001f, 3.0f };
-            const auto rule = [&] (int p, int start, int k)
+            const auto rule = [&] (const Motion& m, int p, int start, int k)
             {
-                return spectralBandGain (p + 1, 20.0f, depth[(size_t) p], shapeAt (slow, start + k), -1.0f,
+                return spectralBandGain (p + 1, 20.0f, depth[(size_t) p], shapeAt (m, start + k), -1.0f,
                                          3.0f + 0.001f * (float) (start + k));
             };
-            const auto expectLine = [&] (int start)
+            const auto expectLine = [&] (int start, const Motion& m)
             {
                 for (int p = 0; p < count; ++p)
                 {
                     SCOPED_TRACE (testing::Message() << "band " << p + 1 << ", sub-block from " << start);
-                    const auto first = rule (p, start, 0), end = rule (p, start, last);
+                    const auto first = rule (m, p, start, 0), end = rule (m, p, start, last);
                     const auto onLine = [&] (const float* from, const float* step, int k)
                     { return from[p] + step[p] * (float) k; };
                     if (bulkFree)
@@ -1036,11 +1036,30 @@ TEST (PartialKernels, AShapeLineHoldsTheRulesGainsAtItsEndsAndRefusesABend)
 
             fill (slow, 0);
             ASSERT_TRUE (PartialKernels::computeShapeLine (in, *at, true, last, count, line));
-            expectLine (0);
+            expectLine (0, slow);
             // The next sub-block goes on from this one's end.
             fill (slow, PartialKernels::maxSamples);
             ASSERT_TRUE (PartialKernels::continueShapeLine (in, *at, true, last, count, line));
-            expectLine (PartialKernels::maxSamples);
+            expectLine (PartialKernels::maxSamples, slow);
+            // And the one after through both lines.
+            fill (slow, 2 * PartialKernels::maxSamples);
+            ASSERT_TRUE (PartialKernels::continueShapeLine (in, *at, true, last, count, line, true));
+            expectLine (2 * PartialKernels::maxSamples, slow);
+
+            // The shape still over two lines, then moving on from the second's
+            // end: a corner at the third's start, which lies off the line
+            // through both but not the third's halfway gains: still a line.
+            const Motion still { 9.0f, 0.0f, 6.0f, 0.0f, 3.0f };
+            constexpr int corner = 2 * PartialKernels::maxSamples - 1;
+            const Motion moves { 9.0f - 0.00005f * (float) corner, 0.00005f, 6.0f - 0.00005f * (float) corner, 0.00005f,
+                                 3.0f };
+            fill (still, 0);
+            ASSERT_TRUE (PartialKernels::computeShapeLine (in, *at, true, last, count, line));
+            fill (still, PartialKernels::maxSamples);
+            ASSERT_TRUE (PartialKernels::continueShapeLine (in, *at, true, last, count, line));
+            fill (moves, 2 * PartialKernels::maxSamples);
+            ASSERT_TRUE (PartialKernels::continueShapeLine (in, *at, true, last, count, line, true));
+            expectLine (2 * PartialKernels::maxSamples, moves);
 
             // A narrow formant sweeping across bands within the sub-block bends
             // the gains: no line, from either start.
@@ -1049,6 +1068,14 @@ TEST (PartialKernels, AShapeLineHoldsTheRulesGainsAtItsEndsAndRefusesABend)
             EXPECT_FALSE (PartialKernels::computeShapeLine (in, *at, true, last, count, line));
             fill (sweep, PartialKernels::maxSamples);
             EXPECT_FALSE (PartialKernels::continueShapeLine (in, *at, true, last, count, line));
+            // Nor through the line before: the slow one's, which the sweep's start leaves.
+            fill (slow, 0);
+            ASSERT_TRUE (PartialKernels::computeShapeLine (in, *at, true, last, count, line));
+            fill (slow, PartialKernels::maxSamples);
+            ASSERT_TRUE (PartialKernels::continueShapeLine (in, *at, true, last, count, line));
+            const Motion sweepOn { 9.0f, 0.0001f, 6.0f + 0.0001f * (float) corner - 0.1f * (float) corner, 0.1f, 3.0f };
+            fill (sweepOn, 2 * PartialKernels::maxSamples);
+            EXPECT_FALSE (PartialKernels::continueShapeLine (in, *at, true, last, count, line, true));
         }
 }
 
