@@ -58,7 +58,8 @@ namespace
 }
 
 TessavinAudioProcessor::Voice::Voice (TessavinAudioProcessor& ownerProcessor, bool isTailVoice)
-    : owner (ownerProcessor), isTail (isTailVoice), snapshot (ownerProcessor.blockVoiceSnapshot)
+    : owner (ownerProcessor), work (*ownerProcessor.voiceWorkspace), isTail (isTailVoice),
+      snapshot (ownerProcessor.blockVoiceSnapshot)
 {
     if (! isTail)
         tail = std::make_unique<Voice> (owner, true);

@@ -222,13 +222,14 @@ private:
         /** The partial pass's inputs besides the samples: renderPartials sets every field each sub-block. */
         PartialKernels::Partials partials;
 
-        // Per sample: what the partial pass reads, and what it returns.
+        // Per sample: what the partial pass reads (its sums are in the shared VoiceWorkspace).
         PartialKernels::Samples samples;
-        PartialKernels::Sums sums;
 
         // While the drive's path runs: the partials from `driveSplit` on summed
         // apart, once on the samples and once half a step later (a copy of the
-        // banks turned on by half a step, and the half steps).
+        // banks turned on by half a step, and the half steps). These stay the
+        // voice's own: with the split at or above the partials that turn, the
+        // pass leaves them as the voice's last sub-block on the path wrote them.
         int driveSplit = PartialLayout::stride;
         PartialKernels::Sums highSums, highMidpointSums;
         alignas (64) PartialArray<double> midSine {}, midCosine {}, midChorusSine {}, midChorusCosine {};
@@ -429,6 +430,7 @@ private:
     HeldArrays heldArrays;
 
     TessavinAudioProcessor& owner;
+    VoiceWorkspace& work;   ///< the owner's, shared by every voice
     const bool isTail;
     bool hasRendered = false;
     std::unique_ptr<Voice> tail;
@@ -557,6 +559,16 @@ private:
     float spectralLevel = 0.0f;    ///< the spectral envelope's last level
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Voice)
+};
+
+/**
+    What a voice's sub-block writes before it reads it, and never keeps for
+    the next one: the partial pass's sums and working space. Every voice of a
+    processor renders in it in turn.
+*/
+struct TessavinAudioProcessor::VoiceWorkspace
+{
+    PartialKernels::Sums sums;
 };
 
 /** The instrument's one sound: every note on every channel. */

@@ -110,7 +110,7 @@ void TessavinAudioProcessor::Voice::renderPartials (const SubBlockPlan& plan, in
     const int split = scratch.driveSplit;
     if (split >= turningPadded)
     {
-        pass (bank, in, turningPadded, scratch.sums);
+        pass (bank, in, turningPadded, work.sums);
         return;
     }
 
@@ -119,14 +119,14 @@ void TessavinAudioProcessor::Voice::renderPartials (const SubBlockPlan& plan, in
     PartialKernels::Bank midpointBank { scratch.midSine.data(), scratch.midCosine.data(), scratch.midChorusSine.data(),
                                         scratch.midChorusCosine.data(), scratch.midAmplitude.data() };
 
-    pass (bank, in, split, scratch.sums);
+    pass (bank, in, split, work.sums);
     pass (PartialKernels::bankFrom (bank, split), upper, turningPadded - split, scratch.highSums);
     pass (PartialKernels::bankFrom (midpointBank, split), upper, turningPadded - split, scratch.highMidpointSums);
 
     for (int k = 0; k < plan.length; ++k)
     {
-        scratch.sums.left[k] += scratch.highSums.left[k];
-        scratch.sums.right[k] += scratch.highSums.right[k];
+        work.sums.left[k] += scratch.highSums.left[k];
+        work.sums.right[k] += scratch.highSums.right[k];
     }
 }
 
@@ -256,10 +256,10 @@ void TessavinAudioProcessor::Voice::writeOutput (juce::AudioBuffer<float>& buffe
     }
     else
     {
-        PartialKernels::shapeOutput (scratch.sums.left, scratch.normaliser.data(), scratch.driveK.data(),
+        PartialKernels::shapeOutput (work.sums.left, scratch.normaliser.data(), scratch.driveK.data(),
                                      scratch.driveScale.data(), outputHeadroom, shapedLeft.data(), length);
         if (stereo)
-            PartialKernels::shapeOutput (scratch.sums.right, scratch.normaliser.data(), scratch.driveK.data(),
+            PartialKernels::shapeOutput (work.sums.right, scratch.normaliser.data(), scratch.driveK.data(),
                                          scratch.driveScale.data(), outputHeadroom, shapedRight.data(), length);
 
         // The latest sums, to start the path from should the drive rise.
@@ -347,8 +347,8 @@ void TessavinAudioProcessor::Voice::driveChannels (int channelCount, float* shap
     // path turns the double sums into its inputs itself.
     const bool split = scratch.driveSplit < stride;
     const VoiceDrive::Sums sums[2] = {
-        { scratch.sums.left, split ? scratch.highSums.left : nullptr, split ? scratch.highMidpointSums.left : nullptr },
-        { scratch.sums.right, split ? scratch.highSums.right : nullptr, split ? scratch.highMidpointSums.right : nullptr },
+        { work.sums.left, split ? scratch.highSums.left : nullptr, split ? scratch.highMidpointSums.left : nullptr },
+        { work.sums.right, split ? scratch.highSums.right : nullptr, split ? scratch.highMidpointSums.right : nullptr },
     };
     float* const shaped[2] = { shapedLeft, shapedRight };
 

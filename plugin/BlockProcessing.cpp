@@ -480,6 +480,7 @@ void TessavinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     synth.setVoiceLimit (voiceLimits[(size_t) loadInt (bound.voiceCount, 0, (int) voiceLimits.size() - 1)]);
     followAllSoundOff (*this, midi);
+    fxChain.prefetchLines (numSamples);
     synth.renderNextBlock (buffer, midi, 0, numSamples);
 
     // While a voice sounds, the displayed voice publishes its own modulation.

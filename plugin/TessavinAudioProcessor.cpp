@@ -39,6 +39,7 @@ TessavinAudioProcessor::TessavinAudioProcessor()
     for (auto& value : bandLfoMod)
         value.store (0.0f);
 
+    voiceWorkspace = std::make_unique<VoiceWorkspace>();
     for (int i = 0; i < numVoices; ++i)
         synth.addVoice (new Voice (*this, false));
 

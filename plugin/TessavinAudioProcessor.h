@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/AuditionPlayers.h"
@@ -598,6 +599,14 @@ public:
 
     /** The master LFO frame's memo of each band's cycle (see LfoCycleColumns), kept from block to block. */
     LfoCycleColumns masterLfoCycles;
+
+    /**
+        The voices' working space for one sub-block (defined with the voice):
+        they render one after another, so one copy serves them all and stays
+        in the cache from voice to voice, as it would in one voice's own.
+    */
+    struct VoiceWorkspace;
+    std::unique_ptr<VoiceWorkspace> voiceWorkspace;
 
     /** Each LFO's drawn points and steps as they stood when the block began (see getBlockLfoTable). */
     std::array<LfoShapeTable, 4> blockDrawnTables {}, blockSteppedTables {};

@@ -75,10 +75,10 @@ public:
                   float delaySamplesTarget, float feedbackTarget, float toneTarget) noexcept;
 
     /** While awake: asks for the memory the next numSamples samples touch in the line (see prefetchRing). */
-    void prefetch (int numSamples) const noexcept
+    void prefetch (int numSamples, bool early = false) const noexcept
     {
         if (! idle.isAsleep())
-            line.prefetch (numSamples);
+            line.prefetch (numSamples, early);
     }
 
     /** True while the echoes have died away and silent blocks pass without work. */

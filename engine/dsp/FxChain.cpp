@@ -123,6 +123,15 @@ bool FxChain::isIdle() const noexcept
 }
 
 //==============================================================================
+void FxChain::prefetchLines (int numSamples) const noexcept
+{
+    if (tailSamples > 0 && numSamples > 0)
+    {
+        delay.prefetch (numSamples, true);
+        reverb.prefetch (numSamples, true);
+    }
+}
+
 void FxChain::beginBlock (int numSamples)
 {
     numSamples = juce::jmax (0, numSamples);

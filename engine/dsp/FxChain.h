@@ -54,6 +54,12 @@ public:
     /** Allocates for the sample rate and the largest block the host announced, and clears everything. */
     void prepare (double sampleRate, int maxBlockSize);
 
+    /**
+        Before the voices render: asks for the delay's and the reverb's lines the
+        next numSamples samples touch, into the outer cache (see prefetchRing).
+    */
+    void prefetchLines (int numSamples) const noexcept;
+
     /** Starts a block of numSamples: grows buffers if needed, takes a pending reset request, clears the sends. */
     void beginBlock (int numSamples);
 

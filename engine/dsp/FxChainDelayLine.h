@@ -116,14 +116,14 @@ public:
         Asks for the memory the next n samples' pushes and pops touch, at the
         present delay and a few samples either side of it (see prefetchRing).
     */
-    void prefetch (int n) const noexcept
+    void prefetch (int n, bool early = false) const noexcept
     {
         constexpr int margin = 4;
         for (size_t c = 0; c < 2; ++c)
         {
             const float* data = buffers[c].data();
-            prefetchRing (data, totalSize, readPositions[c] - n + 1 + delayInt - margin, n + 1 + 2 * margin);
-            prefetchRing (data, totalSize, writePositions[c] - n + 1, n);
+            prefetchRing (data, totalSize, readPositions[c] - n + 1 + delayInt - margin, n + 1 + 2 * margin, early);
+            prefetchRing (data, totalSize, writePositions[c] - n + 1, n, early);
         }
     }
 

@@ -119,15 +119,15 @@ void ReverbStage::skipSilentBlock (int numSamples, int mode) noexcept
         std::fill (gateEnvelope.begin(), gateEnvelope.begin() + numSamples, gateLevel);
 }
 
-void ReverbStage::prefetch (int numSamples) const noexcept
+void ReverbStage::prefetch (int numSamples, bool early) const noexcept
 {
     if (idle.isAsleep())
         return;
 
-    preDelayLine.prefetch (numSamples);
-    reverb.prefetch (numSamples);
+    preDelayLine.prefetch (numSamples, early);
+    reverb.prefetch (numSamples, early);
     if (previousMode == shimmer)
-        shimmerState.prefetch (numSamples);
+        shimmerState.prefetch (numSamples, early);
 }
 
 bool ReverbStage::process (juce::AudioBuffer<float>& send, int numSamples, const Settings& settings) noexcept

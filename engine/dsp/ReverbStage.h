@@ -56,7 +56,7 @@ public:
     bool process (juce::AudioBuffer<float>& send, int numSamples, const Settings& settings) noexcept;
 
     /** While awake: asks for the memory the next numSamples samples touch in the lines (see prefetchRing). */
-    void prefetch (int numSamples) const noexcept;
+    void prefetch (int numSamples, bool early = false) const noexcept;
 
     /** Gated mode: the gate's gain per sample of the last block, for the return. */
     const float* getGateEnvelope() const noexcept { return gateEnvelope.data(); }

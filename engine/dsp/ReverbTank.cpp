@@ -113,12 +113,12 @@ void ReverbTank::fillFrom (juce::SmoothedValue<float>& value, float* destination
         destination[i] = value.getNextValue();
 }
 
-void ReverbTank::prefetch (int numSamples) const noexcept
+void ReverbTank::prefetch (int numSamples, bool early) const noexcept
 {
     for (const auto& line : combs)
-        prefetchRing (line.buffer.data(), line.size(), line.index, numSamples);
+        prefetchRing (line.buffer.data(), line.size(), line.index, numSamples, early);
     for (const auto& line : allPasses)
-        prefetchRing (line.buffer.data(), line.size(), line.index, numSamples);
+        prefetchRing (line.buffer.data(), line.size(), line.index, numSamples, early);
 }
 
 void ReverbTank::processStereo (float* left, float* right, int numSamples) noexcept

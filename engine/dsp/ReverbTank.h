@@ -40,7 +40,7 @@ public:
     void reset() noexcept;
 
     /** Asks for the memory the next numSamples samples touch in every comb and all-pass (see prefetchRing). */
-    void prefetch (int numSamples) const noexcept;
+    void prefetch (int numSamples, bool early = false) const noexcept;
 
     /** Runs the reverb in place on two channels. */
     void processStereo (float* left, float* right, int numSamples) noexcept;

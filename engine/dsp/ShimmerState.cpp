@@ -141,7 +141,7 @@ void ShimmerState::skip (int n, bool grainsPlay) noexcept
         grainPosition = ((grainPosition - n) % length + length) % length;
 }
 
-void ShimmerState::prefetch (int n) const noexcept
+void ShimmerState::prefetch (int n, bool early) const noexcept
 {
     if (length < 1 || n < 1)
         return;
@@ -154,17 +154,17 @@ void ShimmerState::prefetch (int n) const noexcept
     const int windowFirst[] = { grainPosition - n, quarter + grainPosition - n };
     for (const int first : windowFirst)
     {
-        prefetchRing (fadeOut.data(), length, first, n);
-        prefetchRing (fadeIn.data(), length, first, n);
+        prefetchRing (fadeOut.data(), length, first, n, early);
+        prefetchRing (fadeIn.data(), length, first, n, early);
     }
     const std::vector<float>* buffers[] = { &bufferLeft, &bufferRight };
     for (int side = 0; side < 2; ++side)
     {
         const float* data = buffers[side]->data();
         const int first = writePosition - windowFirst[side] - n + 1;
-        prefetchRing (data, length, first, 2 * n);
-        prefetchRing (data, length, first + half, 2 * n);
-        prefetchRing (data, length, writePosition, n);
+        prefetchRing (data, length, first, 2 * n, early);
+        prefetchRing (data, length, first + half, 2 * n, early);
+        prefetchRing (data, length, writePosition, n, early);
     }
 }
 

@@ -34,7 +34,7 @@ public:
     void silence() noexcept;
 
     /** Asks for the memory the next n samples' grains and writes touch (see prefetchRing). */
-    void prefetch (int n) const noexcept;
+    void prefetch (int n, bool early = false) const noexcept;
 
     /** Moves the positions on by n samples as a silent stretch would: the write position always, the grains while they play. */
     void skip (int n, bool grainsPlay) noexcept;
