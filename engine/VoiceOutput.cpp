@@ -111,6 +111,14 @@ void TessavinAudioProcessor::Voice::renderPartials (const SubBlockPlan& plan, in
     if (split >= turningPadded)
     {
         pass (bank, in, turningPadded, work.sums);
+
+        // The drive still reads the upper sums: nothing turns up there.
+        if (split < stride)
+            for (auto* sums : { &scratch.highSums, &scratch.highMidpointSums })
+            {
+                std::fill (sums->left, sums->left + plan.length, 0.0);
+                std::fill (sums->right, sums->right + plan.length, 0.0);
+            }
         return;
     }
 

@@ -88,3 +88,29 @@ TEST (VoiceReuse, ANoteAfterAnotherSoundsLikeAFreshVoiceBitForBit)
             EXPECT_TRUE (identical (again, expected));
         }
 }
+
+TEST (VoiceReuse, ANoteWithNothingNearNyquistHearsNothingTheLastNoteLeftThere)
+{
+    // On the drive's path the partials from the split up are summed apart. A
+    // note whose partials all lie below the split (ten bands, the drive on)
+    // has nothing there: its drive must not hear the upper sums of the note
+    // the voice played before, which had partials up there sounding.
+    RenderFixture reused (rate, 512);
+    setUp (reused, { "drive over every band", { { "voiceDrive", 0.6f } } });
+    for (int band = 11; band <= 50; ++band)
+        reused.setParameter (makeHarmonicParamId (band), 100.0f / (float) band);
+    reused.render ((int) (0.4 * rate), RenderFixture::noteOn (57, 0.5f));
+    reused.render ((int) (0.2 * rate), RenderFixture::noteOff (57));
+    ASSERT_FALSE (reused.voice (0).isVoiceActive()) << "the first note must have ended";
+
+    const Settings second { "ten bands, the drive on", { { "voiceDrive", 0.2f }, { "bandCount", 10.0f } } };
+    setUp (reused, second);
+    const auto again = reused.render ((int) (0.3 * rate), RenderFixture::noteOn (64, 0.9f));
+
+    RenderFixture fresh (rate, 512);
+    setUp (fresh, second);
+    const auto expected = fresh.render ((int) (0.3 * rate), RenderFixture::noteOn (64, 0.9f));
+
+    ASSERT_GT (expected.getMagnitude (0, expected.getNumSamples()), 0.01f) << "the note must sound";
+    EXPECT_TRUE (identical (again, expected));
+}
