@@ -15,7 +15,7 @@ namespace
     {
         const char* name;
         std::vector<std::pair<const char*, float>> values;
-        std::function<void (TessavinAudioProcessor&)> more = {};
+        std::function<void (RenderFixture&)> more = {};
     };
 
     float targetCode (const char* name) { return (float) getModTargetNames().indexOf (name); }
@@ -30,7 +30,7 @@ namespace
         for (const auto& [id, value] : settings.values)
             f.setParameter (id, value);
         if (settings.more)
-            settings.more (f.processor);
+            settings.more (f);
     }
 
     bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
@@ -40,6 +40,26 @@ namespace
                 if (std::memcmp (a.getReadPointer (ch) + i, b.getReadPointer (ch) + i, sizeof (float)) != 0)
                     return false;
         return true;
+    }
+
+    /** A note of `second` on a voice that played a note of `first` before, against one on a fresh voice. */
+    void expectTheSecondNoteSoundsFresh (const Settings& first, const Settings& second)
+    {
+        RenderFixture reused (rate, 512);
+        setUp (reused, first);
+        reused.render ((int) (0.4 * rate), RenderFixture::noteOn (57, 0.5f));
+        reused.render ((int) (0.2 * rate), RenderFixture::noteOff (57));
+        ASSERT_FALSE (reused.voice (0).isVoiceActive()) << "the first note must have ended";
+
+        setUp (reused, second);
+        const auto again = reused.render ((int) (0.3 * rate), RenderFixture::noteOn (64, 0.9f));
+
+        RenderFixture fresh (rate, 512);
+        setUp (fresh, second);
+        const auto expected = fresh.render ((int) (0.3 * rate), RenderFixture::noteOn (64, 0.9f));
+
+        ASSERT_GT (expected.getMagnitude (0, expected.getNumSamples()), 0.01f) << "the note must sound";
+        EXPECT_TRUE (identical (again, expected));
     }
 }
 
@@ -55,9 +75,9 @@ TEST (VoiceReuse, ANoteAfterAnotherSoundsLikeAFreshVoiceBitForBit)
         { "detune and octave", { { "detune", 9.0f }, { "octave", 1.0f } } },
         { "LFO 2 on the band levels", { { "lfo2Target1", targetCode ("Band Levels") }, { "lfo2Depth1", 0.5f } } },
         { "master LFO on the bands", { { "lfoDepthA", 1.0f }, { "lfoDepthB", 1.0f } },
-          [] (TessavinAudioProcessor& p)
+          [] (RenderFixture& f)
           {
-              for (auto& depth : p.bandLfoDepth)
+              for (auto& depth : f.processor.bandLfoDepth)
                   depth.store (0.5f);
           } },
     };
@@ -70,22 +90,7 @@ TEST (VoiceReuse, ANoteAfterAnotherSoundsLikeAFreshVoiceBitForBit)
         for (const auto& second : after)
         {
             SCOPED_TRACE (std::string (first.name) + " then " + second.name);
-
-            RenderFixture reused (rate, 512);
-            setUp (reused, first);
-            reused.render ((int) (0.4 * rate), RenderFixture::noteOn (57, 0.5f));
-            reused.render ((int) (0.2 * rate), RenderFixture::noteOff (57));
-            ASSERT_FALSE (reused.voice (0).isVoiceActive()) << "the first note must have ended";
-
-            setUp (reused, second);
-            const auto again = reused.render ((int) (0.3 * rate), RenderFixture::noteOn (64, 0.9f));
-
-            RenderFixture fresh (rate, 512);
-            setUp (fresh, second);
-            const auto expected = fresh.render ((int) (0.3 * rate), RenderFixture::noteOn (64, 0.9f));
-
-            ASSERT_GT (expected.getMagnitude (0, expected.getNumSamples()), 0.01f) << "the note must sound";
-            EXPECT_TRUE (identical (again, expected));
+            expectTheSecondNoteSoundsFresh (first, second);
         }
 }
 
@@ -95,22 +100,11 @@ TEST (VoiceReuse, ANoteWithNothingNearNyquistHearsNothingTheLastNoteLeftThere)
     // note whose partials all lie below the split (ten bands, the drive on)
     // has nothing there: its drive must not hear the upper sums of the note
     // the voice played before, which had partials up there sounding.
-    RenderFixture reused (rate, 512);
-    setUp (reused, { "drive over every band", { { "voiceDrive", 0.6f } } });
-    for (int band = 11; band <= 50; ++band)
-        reused.setParameter (makeHarmonicParamId (band), 100.0f / (float) band);
-    reused.render ((int) (0.4 * rate), RenderFixture::noteOn (57, 0.5f));
-    reused.render ((int) (0.2 * rate), RenderFixture::noteOff (57));
-    ASSERT_FALSE (reused.voice (0).isVoiceActive()) << "the first note must have ended";
-
-    const Settings second { "ten bands, the drive on", { { "voiceDrive", 0.2f }, { "bandCount", 10.0f } } };
-    setUp (reused, second);
-    const auto again = reused.render ((int) (0.3 * rate), RenderFixture::noteOn (64, 0.9f));
-
-    RenderFixture fresh (rate, 512);
-    setUp (fresh, second);
-    const auto expected = fresh.render ((int) (0.3 * rate), RenderFixture::noteOn (64, 0.9f));
-
-    ASSERT_GT (expected.getMagnitude (0, expected.getNumSamples()), 0.01f) << "the note must sound";
-    EXPECT_TRUE (identical (again, expected));
+    const Settings everyBand { "the drive over every band", { { "voiceDrive", 0.6f } },
+                               [] (RenderFixture& f)
+                               {
+                                   for (int band = 11; band <= 50; ++band)
+                                       f.setParameter (makeHarmonicParamId (band), 100.0f / (float) band);
+                               } };
+    expectTheSecondNoteSoundsFresh (everyBand, { "ten bands, the drive on", { { "voiceDrive", 0.2f }, { "bandCount", 10.0f } } });
 }
