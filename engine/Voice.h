@@ -227,9 +227,8 @@ private:
 
         // While the drive's path runs: the partials from `driveSplit` on summed
         // apart, once on the samples and once half a step later (a copy of the
-        // banks turned on by half a step, and the half steps). These stay the
-        // voice's own: with the split at or above the partials that turn, the
-        // pass leaves them as the voice's last sub-block on the path wrote them.
+        // banks turned on by half a step, and the half steps). With the split
+        // at or above the partials that turn, renderPartials makes them silent.
         int driveSplit = PartialLayout::stride;
         PartialKernels::Sums highSums, highMidpointSums;
         alignas (64) PartialArray<double> midSine {}, midCosine {}, midChorusSine {}, midChorusCosine {};
