@@ -1322,8 +1322,10 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
         const bool settled = ! anyLane (absF (settle) > size * 1.0e-7f);
 
         // The oscillators: direct ones where the group's block takes them and
-        // the amplitude goes on a line (the other ways are rare).
-        const bool direct = ! twoChains && g / 16 < maxBlocks && directBlock[g / 16] && ! (targetsPerSample && bends) && ! snaps;
+        // the amplitude goes on a line or follows its targets two samples a
+        // step (the other ways are rare).
+        const bool direct = ! twoChains && g / 16 < maxBlocks && directBlock[g / 16] && ! (targetsPerSample && bends && ! inPairs)
+                            && ! snaps;
         if (direct)
         {
             mainDirect = startDirect<V> (bank.sine + g, bank.cosine + g, in.stepSine + g, in.stepCosine + g);
@@ -1576,7 +1578,7 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
                     if (j < length)
                         soundSample (j, main.y, chorusBank.y);
                 };
-                if constexpr (way == onLine || way == settledOnLine || way == flat)
+                if constexpr (way == onLine || way == settledOnLine || way == flat || way == followInPairs)
                 {
                     if (direct)
                         run (mainDirect, chorusDirect);
