@@ -227,13 +227,12 @@ private:
 
         // While the drive's path runs: the partials from `driveSplit` on summed
         // apart, once on the samples and once half a step later (a copy of the
-        // banks turned on by half a step, and the half steps). With the split
-        // at or above the partials that turn, renderPartials makes them silent.
+        // banks turned on by half a step). With the split at or above the
+        // partials that turn, renderPartials makes them silent.
         int driveSplit = PartialLayout::stride;
         PartialKernels::Sums highSums, highMidpointSums;
         alignas (64) PartialArray<double> midSine {}, midCosine {}, midChorusSine {}, midChorusCosine {};
         alignas (64) PartialArray<float> midAmplitude {};
-        alignas (64) PartialArray<double> halfSine {}, halfCosine {}, chorusHalfSine {}, chorusHalfCosine {};
 
         // Per sample: the character amount, the spectral shape and the output stage.
         std::array<double, PartialLayout::subBlockLength> characterW {};
