@@ -609,19 +609,22 @@ bool TessavinAudioProcessor::Voice::prepareMovingShape (int length) noexcept
     // step, 3.5 × a formant scale of at most 15): below 1e-5 up to a travel of
     // 0.02. The travels come from the inputs at the lowest and highest level.
     const auto inverseSlope = [] (const SpectralShape& shape) { return 1.0f / std::max (shape.slope, 1.0f); };
-    const float lowInverseSlope = inverseSlope (atLowest), highInverseSlope = inverseSlope (atHighest);
-    const float steepest = std::max (lowInverseSlope, highInverseSlope);
-    const float flattest = std::min (lowInverseSlope, highInverseSlope);
-    const float edgeTravel = std::abs (atHighest.bandCount - atLowest.bandCount) * steepest
-                             + std::abs (highInverseSlope - lowInverseSlope) / flattest;
-    const float narrowest = std::min (atLowest.bulkWidth, atHighest.bulkWidth);
-    const float widest = std::max (atLowest.bulkWidth, atHighest.bulkWidth);
-    const float formantTravel = highScale == 0.0f
-                                    ? 0.0f
-                                    : (std::abs (atHighest.bulkPosition - atLowest.bulkPosition)
-                                       + 5.0f * (widest - narrowest)) / narrowest;
     constexpr float travel = 0.02f;
-    const bool crawls = edgeTravel <= travel && formantTravel <= travel;
+    const auto crawlsBetween = [&] (const SpectralShape& lower, const SpectralShape& higher, bool scaled)
+    {
+        const float lowInverseSlope = inverseSlope (lower), highInverseSlope = inverseSlope (higher);
+        const float steepest = std::max (lowInverseSlope, highInverseSlope);
+        const float flattest = std::min (lowInverseSlope, highInverseSlope);
+        const float edgeTravel = std::abs (higher.bandCount - lower.bandCount) * steepest
+                                 + std::abs (highInverseSlope - lowInverseSlope) / flattest;
+        const float narrowest = std::min (lower.bulkWidth, higher.bulkWidth);
+        const float widest = std::max (lower.bulkWidth, higher.bulkWidth);
+        const float formantTravel = scaled ? (std::abs (higher.bulkPosition - lower.bulkPosition)
+                                              + 5.0f * (widest - narrowest)) / narrowest
+                                           : 0.0f;
+        return edgeTravel <= travel && formantTravel <= travel;
+    };
+    const bool crawls = crawlsBetween (atLowest, atHighest, highScale != 0.0f);
     const bool soundsAlike = ! v.bulkFree || (lowHeight > 0.0f) == (highHeight > 0.0f);
 
     // The pass's exact form (a smoothing coefficient changing within the
@@ -656,25 +659,14 @@ bool TessavinAudioProcessor::Voice::prepareMovingShape (int length) noexcept
     std::fill (at.formantSounds, at.formantSounds + length, v.bulkFree && lowHeight > 0.0f);
 
     // A line going on from one that went on itself, over as many samples, may
-    // be judged through both where the shape crawls over both: the travels
-    // as above, from the extremes of both (multiplied out rather than divided).
+    // be judged through both where the shape crawls over both: the travels as
+    // above, between the extremes of both.
     if (scratch.lineTaken && scratch.lineWentOn && scratch.lineLength == length)
     {
         const bool lowerBefore = scratch.lineLowest < lowest, higherBefore = scratch.lineHighest > highest;
-        const SpectralShape& bothLow = lowerBefore ? scratch.lineLowestShape : atLowest;
-        const SpectralShape& bothHigh = higherBefore ? scratch.lineHighestShape : atHighest;
-        const float lowSlope = lowerBefore ? inverseSlope (bothLow) : lowInverseSlope;
-        const float highSlope = higherBefore ? inverseSlope (bothHigh) : highInverseSlope;
-        const float steep = std::max (lowSlope, highSlope), flat = std::min (lowSlope, highSlope);
-        const float narrow = std::min (bothLow.bulkWidth, bothHigh.bulkWidth);
-        const float wide = std::max (bothLow.bulkWidth, bothHigh.bulkWidth);
-        const bool scaled = highScale != 0.0f || scratch.lineFormantScaled;
-        scratch.throughBefore = std::abs (bothHigh.bandCount - bothLow.bandCount) * steep * flat
-                                        + std::abs (highSlope - lowSlope)
-                                    <= travel * flat
-                                && (! scaled
-                                    || std::abs (bothHigh.bulkPosition - bothLow.bulkPosition) + 5.0f * (wide - narrow)
-                                           <= travel * narrow);
+        scratch.throughBefore = crawlsBetween (lowerBefore ? scratch.lineLowestShape : atLowest,
+                                               higherBefore ? scratch.lineHighestShape : atHighest,
+                                               highScale != 0.0f || scratch.lineFormantScaled);
     }
     scratch.lineLowest = lowest;
     scratch.lineHighest = highest;
