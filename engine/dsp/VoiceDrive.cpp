@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <immintrin.h>
+#include <type_traits>
 #include <utility>
 
 namespace VoiceDriveFilters

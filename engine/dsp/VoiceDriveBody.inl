@@ -94,47 +94,35 @@ template <typename Value>
     denominator = q;
 }
 
-/**
-    The ratio at the limit, worked out once when compiling (each product and
-    sum rounded on its own): what the clipped lanes use in every build, so a
-    build with fused multiply-adds clips to the same values as one without.
-*/
-struct TanhAtLimit
-{
-    float numerator, denominator;
-};
-constexpr TanhAtLimit tanhAtLimit = []
-{
-    float numerator = 0.0f, denominator = 0.0f;
-    tanhRatioTerms (tanhLimit, numerator, denominator);
-    return TanhAtLimit { numerator, denominator };
-}();
-
 template <typename Value>
 [[gnu::always_inline]] inline void tanhRatio (Value w, Value& numerator, Value& denominator) noexcept
 {
     // Written once for a float and for a vector of them (a constant added to
-    // a zero Value is that constant in every lane). Lanes past the limit take
-    // the ratio at the limit in place of what the polynomials make of them
-    // (overflowing, for a huge w), so w itself needs no clipping.
+    // a zero Value is that constant in every lane). Past the limit the ratio
+    // is 1 to float precision: w clipped there, in a minimum and a maximum,
+    // keeps a huge w from overflowing the polynomials and costs two
+    // operations where selects of the ratio at the limit would take ten.
     const Value limit = Value {} + tanhLimit;
-    Value p, q;
-    if constexpr (vectorLanes == 4)
+    Value clipped;
+    if constexpr (std::is_same_v<Value, float>)
     {
-        // The baseline has no fused multiply-adds: its polynomials at the
-        // limit round as the ratio at the limit was worked out, so w clipped
-        // to the limit gives those values, in a minimum and a maximum where
-        // the selects would take six operations.
         const Value below = w < limit ? w : limit;
-        tanhRatioTerms (below > -limit ? below : -limit, numerator, denominator);
-        return;
+        clipped = below > -limit ? below : -limit;
     }
-    tanhRatioTerms (w, p, q);
-
-    const Value limitNumerator = Value {} + tanhAtLimit.numerator;
-    const Value limitDenominator = Value {} + tanhAtLimit.denominator;
-    numerator = w < -limit ? -limitNumerator : (w > limit ? limitNumerator : p);
-    denominator = w < -limit || w > limit ? limitDenominator : q;
+    else if constexpr (vectorLanes == 16)
+    {
+        // The same as the selects above, which GCC would write as compares and blends for a generic vector.
+        clipped = (Value) _mm512_max_ps (_mm512_min_ps ((__m512) w, (__m512) limit), (__m512) -limit);
+    }
+    else if constexpr (vectorLanes == 8)
+    {
+        clipped = (Value) _mm256_max_ps (_mm256_min_ps ((__m256) w, (__m256) limit), (__m256) -limit);
+    }
+    else
+    {
+        clipped = (Value) _mm_max_ps (_mm_min_ps ((__m128) w, (__m128) limit), (__m128) -limit);
+    }
+    tanhRatioTerms (clipped, numerator, denominator);
 }
 
 /** tanh of two values with one division: a / b and c / d as (a·d, c·b) / (b·d). */
@@ -479,11 +467,12 @@ struct FloatSource
     const float* low;            // null: the whole sum
     const float* highMidpoint;   // null: none
 
+    template <bool upper>
     [[gnu::always_inline]] void load (int g, Vector& wholeOut, Vector& lowOut, Vector& highOut) const noexcept
     {
         wholeOut = loadVector (whole + g * vectorLanes);
         lowOut = low != nullptr ? loadVector (low + g * vectorLanes) : wholeOut;
-        highOut = highMidpoint != nullptr ? loadVector (highMidpoint + g * vectorLanes) : Vector {};
+        highOut = upper ? loadVector (highMidpoint + g * vectorLanes) : Vector {};
     }
 };
 
@@ -493,13 +482,14 @@ struct SumSource
     VoiceDrive::Sums sums;
     const float* normaliser;
 
+    template <bool upper>
     [[gnu::always_inline]] void load (int g, Vector& wholeOut, Vector& lowOut, Vector& highOut) const noexcept
     {
         const DoubleVector scale = __builtin_convertvector (loadVector (normaliser + g * vectorLanes), DoubleVector);
         DoubleVector whole, high, midpoint;
         loadDoubles (whole, sums.whole + g * vectorLanes);
         wholeOut = __builtin_convertvector (scale * whole, Vector);
-        if (sums.high == nullptr)
+        if constexpr (! upper)
         {
             lowOut = wholeOut;
             highOut = Vector {};
@@ -517,7 +507,7 @@ struct SumSource
     values and sums as processChannel's plain path, each sequence a few
     vectors and its delays shuffles of neighbouring ones.
 */
-template <typename Source>
+template <bool upper, typename Source>
 [[gnu::always_inline]] inline void shapePlain (VoiceDrive::Channel& channel, const Source& source,
                                                const float* __restrict gain, const float* __restrict scale,
                                                float perHeadroom, float* __restrict out) noexcept
@@ -532,7 +522,7 @@ template <typename Source>
     low[0] = loadVector (channel.low + newest);
     highMid[0] = loadVector (channel.highMidpoint + newest);
     for (int g = 0; g < groups; ++g)
-        source.load (g, whole[1 + g], low[1 + g], highMid[1 + g]);
+        source.template load<upper> (g, whole[1 + g], low[1 + g], highMid[1 + g]);
 
     // Each sample's 2x point (even) and the point after it (odd): sample
     // j − 2 and its midpoint, at lane j; then the curve there.
@@ -544,7 +534,10 @@ template <typename Source>
         const Vector even = delayed<2> (whole + 1, g);
         Vector odd = interpolatorNear * (delayed<2> (low + 1, g) + delayed<1> (low + 1, g))
                      + interpolatorFar * (delayed<3> (low + 1, g) + low[1 + g]);
-        odd += delayed<2> (highMid + 1, g);
+        // Without upper partials in this call only the two the last call
+        // left come in (none where it had none either).
+        if (upper || g == 0)
+            odd += delayed<2> (highMid + 1, g);
         lastPoint = odd;
 
         const Vector drive = loadVector (scale + g * vectorLanes);
@@ -599,8 +592,12 @@ inline void processFloats (VoiceDrive::Channel& channel, const VoiceDrive::Input
                            const VoiceDrive::Shape& shape, float* __restrict out, int n) noexcept
 {
     if (takesPlainPath (shape, n))
-        return shapePlain (channel, FloatSource { input.whole, input.low, input.highMidpoint }, shape.gain,
-                           shape.scale, 1.0f / shape.headroom, out);
+    {
+        const FloatSource source { input.whole, input.low, input.highMidpoint };
+        if (input.highMidpoint != nullptr)
+            return shapePlain<true> (channel, source, shape.gain, shape.scale, 1.0f / shape.headroom, out);
+        return shapePlain<false> (channel, source, shape.gain, shape.scale, 1.0f / shape.headroom, out);
+    }
     processChannel (channel, input, shape, out, n);
 }
 
@@ -611,7 +608,13 @@ inline void processVoice (VoiceDrive::Channel* channels, const VoiceDrive::Sums*
     {
         const float perHeadroom = 1.0f / shape.headroom;
         for (int c = 0; c < channelCount; ++c)
-            shapePlain (channels[c], SumSource { sums[c], normaliser }, shape.gain, shape.scale, perHeadroom, out[c]);
+        {
+            const SumSource source { sums[c], normaliser };
+            if (sums[c].high != nullptr)
+                shapePlain<true> (channels[c], source, shape.gain, shape.scale, perHeadroom, out[c]);
+            else
+                shapePlain<false> (channels[c], source, shape.gain, shape.scale, perHeadroom, out[c]);
+        }
         return;
     }
 
