@@ -4,6 +4,7 @@
 #include "engine/dsp/PartialKernels.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <immintrin.h>
@@ -32,6 +33,17 @@ namespace VoiceDriveFilters
         4.568984588e-02f, 6.160107984e-01f, -2.341319963e-01f, 1.250687150e-01f, -6.059340716e-02f,
         2.477084937e-02f, -7.008699412e-03f
     };
+
+    // The path keeps its two-point means twice over (the sums of the two
+    // points, a multiplication fewer each): the taps take the half back, to
+    // the same bit, since halving is exact.
+    constexpr auto halfTap = []
+    {
+        std::array<float, VoiceDrive::historyLength> half {};
+        for (int r = 0; r < VoiceDrive::historyLength; ++r)
+            half[(size_t) r] = 0.5f * decimatorTap[r];
+        return half;
+    }();
 }
 
 namespace
@@ -141,12 +153,12 @@ namespace VoiceDrive
         channel.points[newest - 1] = mid (-3);
         channel.shaped[newest - 1] = channel.points[newest - 1];
 
-        // The unshaped path's 2x outputs: the two-point means of its points.
+        // The unshaped path's 2x outputs: the two-point means of its points (twice over, as the path keeps them).
         for (int i = 0; i < historyLength; ++i)
         {
             const int m = i - historyLength - 2;
-            channel.evenOut[newest - historyLength + i] = 0.5f * (mid (m - 1) + x (m));
-            channel.oddOut[newest - historyLength + i] = 0.5f * (x (m) + mid (m));
+            channel.evenOut[newest - historyLength + i] = mid (m - 1) + x (m);
+            channel.oddOut[newest - historyLength + i] = x (m) + mid (m);
         }
     }
 

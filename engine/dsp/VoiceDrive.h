@@ -58,8 +58,8 @@ namespace VoiceDrive
         alignas (64) float highMidpoint[tailLength] {}; ///< the upper partials between those samples and the next (two)
         alignas (64) float points[tailLength] {};       ///< 2x points between samples (the last one shaped)
         alignas (64) float shaped[tailLength] {};       ///< the plain curve's value at those points (the last)
-        alignas (64) float evenOut[tailLength] {};      ///< shaped 2x points on the samples (historyLength)
-        alignas (64) float oddOut[tailLength] {};       ///< shaped 2x points between them (historyLength)
+        alignas (64) float evenOut[tailLength] {};      ///< shaped 2x points on the samples, twice over (historyLength)
+        alignas (64) float oddOut[tailLength] {};       ///< shaped 2x points between them, twice over (historyLength)
     };
 
     /** One channel's input for a call, normalised (the sum times the voice's normaliser). */

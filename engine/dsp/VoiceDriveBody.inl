@@ -125,14 +125,17 @@ template <typename Value>
     tanhRatioTerms (clipped, numerator, denominator);
 }
 
-/** tanh of two values with one division: a / b and c / d as (a·d, c·b) / (b·d). */
+/**
+    s·tanh of two values with one division: s·a / b and s·c / d as (a·d, c·b)
+    · s / (b·d), the scale s taken into the division.
+*/
 template <typename Value>
-[[gnu::always_inline]] inline void tanhPair (Value w0, Value w1, Value& tanh0, Value& tanh1) noexcept
+[[gnu::always_inline]] inline void scaledTanhPair (Value w0, Value w1, Value scale, Value& tanh0, Value& tanh1) noexcept
 {
     Value p0, q0, p1, q1;
     tanhRatio (w0, p0, q0);
     tanhRatio (w1, p1, q1);
-    const Value inverse = 1.0f / (q0 * q1);   // each q lies in 0.0049 .. 0.91
+    const Value inverse = scale / (q0 * q1);   // each q lies in 0.0049 .. 0.91
     tanh0 = p0 * q1 * inverse;
     tanh1 = p1 * q0 * inverse;
 }
@@ -160,10 +163,12 @@ inline void shapePoints (const float* __restrict wBefore, const CurvePoints& bef
         const float shapedEven = plainEven + (meanEven - plainEven) * meanShare;
         const float shapedOdd = plainOdd + (meanOdd - plainOdd) * meanShare;
 
-        // A drive that is off passes the sum: the same two-point mean of the input itself.
+        // A drive that is off passes the sum: the same two-point mean of the
+        // input itself. Both kept twice over, as the decimator takes them.
         const bool off = scale[j] == 0.0f;
-        outEven[j] = off ? 0.5f * (uBefore[j] + uEven[j]) : scale[j] * shapedEven;
-        outOdd[j] = off ? 0.5f * (uEven[j] + uOdd[j]) : scale[j] * shapedOdd;
+        const float twiceScale = 2.0f * scale[j];
+        outEven[j] = off ? uBefore[j] + uEven[j] : twiceScale * shapedEven;
+        outOdd[j] = off ? uEven[j] + uOdd[j] : twiceScale * shapedOdd;
     }
 }
 
@@ -270,24 +275,23 @@ inline void processChannel (VoiceDrive::Channel& channel, const VoiceDrive::Inpu
     if (meanShare == 0.0f)
     {
         // The plain curve at every point (the input itself where the drive is
-        // off), then the two-point means: a fixed filter on the curve's values.
+        // off), then the two-point means (twice over, see halfTap): a fixed
+        // filter on the curve's values.
         alignas (32) float curveEven[length], curveOdd[length + 1];
         curveOdd[0] = channel.shaped[newest - 1];
         for (int j = 0; j < length; ++j)
         {
             const float slope = gain[j] * perHeadroom;
             const bool off = scale[j] == 0.0f;
-            float tanhEven, tanhOdd;
-            tanhPair (slope * even[j], slope * odd[j + 1], tanhEven, tanhOdd);
-            const float onEven = scale[j] * tanhEven;
-            const float onOdd = scale[j] * tanhOdd;
+            float onEven, onOdd;
+            scaledTanhPair (slope * even[j], slope * odd[j + 1], scale[j], onEven, onOdd);
             curveEven[j] = off ? even[j] : onEven;
             curveOdd[j + 1] = off ? odd[j + 1] : onOdd;
         }
         for (int j = 0; j < length; ++j)
         {
-            shapedEven[historyLength + j] = 0.5f * (curveOdd[j] + curveEven[j]);
-            shapedOdd[historyLength + j] = 0.5f * (curveEven[j] + curveOdd[j + 1]);
+            shapedEven[historyLength + j] = curveOdd[j] + curveEven[j];
+            shapedOdd[historyLength + j] = curveEven[j] + curveOdd[j + 1];
         }
         lastShaped = curveOdd[n];
     }
@@ -344,7 +348,7 @@ inline void processChannel (VoiceDrive::Channel& channel, const VoiceDrive::Inpu
                 Lanes onSamples, between;
                 std::memcpy (&onSamples, shapedEven + g * lanes + historyLength - r, sizeof (onSamples));
                 std::memcpy (&between, shapedOdd + g * lanes + r, sizeof (between));
-                (r % 2 == 0 ? sumEvenTaps[g] : sumOddTaps[g]) += decimatorTap[r] * (onSamples + between);
+                (r % 2 == 0 ? sumEvenTaps[g] : sumOddTaps[g]) += halfTap[r] * (onSamples + between);
             }
         for (int g = 0; g < groups; ++g)
         {
@@ -455,7 +459,7 @@ template <int... tap>
     using namespace VoiceDriveFilters;
     Vector sumEvenTaps {}, sumOddTaps {};
     (((tap % 2 == 0 ? sumEvenTaps : sumOddTaps)
-          += decimatorTap[tap] * (delayed<tap> (even, g) + delayed<VoiceDrive::historyLength - tap> (odd, g))),
+          += halfTap[tap] * (delayed<tap> (even, g) + delayed<VoiceDrive::historyLength - tap> (odd, g))),
      ...);
     return sumEvenTaps + sumOddTaps;
 }
@@ -542,16 +546,14 @@ template <bool upper, typename Source>
 
         const Vector drive = loadVector (scale + g * vectorLanes);
         const Vector slope = loadVector (gain + g * vectorLanes) * perHeadroom;
-        Vector tanhEven, tanhOdd;
-        tanhPair (slope * even, slope * odd, tanhEven, tanhOdd);
-        const Vector onEven = drive * tanhEven;
-        const Vector onOdd = drive * tanhOdd;
+        Vector onEven, onOdd;
+        scaledTanhPair (slope * even, slope * odd, drive, onEven, onOdd);
         const Mask off = drive == 0.0f;
         curveEven[g] = off ? even : onEven;
         curveOdd[1 + g] = off ? odd : onOdd;
     }
 
-    // The two-point means, behind the history the decimator reaches back to.
+    // The two-point means (twice over, see halfTap), behind the history the decimator reaches back to.
     Vector shapedEven[tailGroups + groups], shapedOdd[tailGroups + groups];
     for (int m = 0; m < tailGroups; ++m)
     {
@@ -560,8 +562,8 @@ template <bool upper, typename Source>
     }
     for (int g = 0; g < groups; ++g)
     {
-        shapedEven[tailGroups + g] = 0.5f * (delayed<1> (curveOdd + 1, g) + curveEven[g]);
-        shapedOdd[tailGroups + g] = 0.5f * (curveEven[g] + curveOdd[1 + g]);
+        shapedEven[tailGroups + g] = delayed<1> (curveOdd + 1, g) + curveEven[g];
+        shapedOdd[tailGroups + g] = curveEven[g] + curveOdd[1 + g];
     }
 
     // Back to the sample rate: output k is the decimator centred on sample k − latency.
