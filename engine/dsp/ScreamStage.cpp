@@ -23,18 +23,19 @@ namespace
     /**
         The 4x samples (both channels interleaved, length a multiple of 8) through
         the biased tanh, the DC blocker and the 6.5 kHz low-pass, and the second
-        tanh, a piece of 64 values at a time. The two saturators have no memory
+        tanh, a piece of 16 values at a time. The two saturators have no memory
         and run as vector loops; the filters between them are a recursion from
-        sample to sample. Short pieces let the processor overlap the recursion's
-        chain with the saturators' arithmetic and keep everything in the first
-        level cache; pieces much shorter than this stall, as the wide loads then
-        wait on the narrow stores the recursion has only just made. Compiled once
+        sample to sample, whose chain sets the pace. Each piece's first
+        saturator runs a piece ahead of the filters and its second a piece
+        behind, so the processor finds the saturators' arithmetic beside the
+        chain, and the wide loads of the second find the recursion's narrow
+        stores of a whole piece before already in the cache. Compiled once
         per instruction set with no fused multiply-add, so every build rounds each
         step alike and gives the same samples as the others.
     */
     [[gnu::always_inline]] inline void clipLoop (float* x, int length, const Clipper& c) noexcept
     {
-        constexpr int piece = 64;
+        constexpr int piece = 16;
         const float gain = c.gain, bias = c.bias, offset = c.offset, drive = c.drive;
 
         __m128 dcIn = _mm_setr_ps (c.state[0], c.state[1], 0.0f, 0.0f);
@@ -55,26 +56,42 @@ namespace
             }
         };
 
-        int start = 0;
-        for (; start + piece <= length; start += piece)
+        const auto saturate = [&] (float* y, int m)
         {
-            float* y = x + start;
-            for (int k = 0; k < piece; ++k)
+            for (int k = 0; k < m; ++k)
                 y[k] = branchFreeTanh (gain * y[k] + bias) - offset;
-            filter (y, piece);
-            for (int k = 0; k < piece; ++k)
+        };
+        const auto saturateAgain = [&] (float* y, int m)
+        {
+            for (int k = 0; k < m; ++k)
                 y[k] = branchFreeTanh (y[k] * drive);
-        }
+        };
 
-        if (start < length)
+        // Whole pieces in a pipeline: the first saturator a piece ahead of the
+        // filters and the second a piece behind them, so each piece's vector
+        // work runs beside the filters' chain instead of waiting on it.
+        const int pieces = length / piece;
+        if (pieces > 0)
+            saturate (x, piece);
+        for (int i = 0; i < pieces; ++i)
+        {
+            float* y = x + i * piece;
+            if (i + 1 < pieces)
+                saturate (y + piece, piece);
+            filter (y, piece);
+            if (i > 0)
+                saturateAgain (y - piece, piece);
+        }
+        if (pieces > 0)
+            saturateAgain (x + (pieces - 1) * piece, piece);
+
+        if (const int start = pieces * piece; start < length)
         {
             float* y = x + start;
             const int m = length - start;
-            for (int k = 0; k < m; ++k)
-                y[k] = branchFreeTanh (gain * y[k] + bias) - offset;
+            saturate (y, m);
             filter (y, m);
-            for (int k = 0; k < m; ++k)
-                y[k] = branchFreeTanh (y[k] * drive);
+            saturateAgain (y, m);
         }
 
         alignas (16) float lanes[3][4];
