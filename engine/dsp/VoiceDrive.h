@@ -96,7 +96,8 @@ namespace VoiceDrive
         The inputs of a call from a voice's sums (double): whole = normaliser ×
         sums, and where the voice splits its partials (highSums not null), low =
         normaliser × (sums − highSums) and highMidpoint = normaliser ×
-        midpointSums; each rounded to float, alike in every build.
+        midpointSums; each sum rounded to float before the product, alike in
+        every build.
     */
     void normalise (const double* sums, const double* highSums, const double* midpointSums, const float* normaliser,
                     float* whole, float* low, float* highMidpoint, int n) noexcept;

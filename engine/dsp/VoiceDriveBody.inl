@@ -381,21 +381,25 @@ inline void processChannel (VoiceDrive::Channel& channel, const VoiceDrive::Inpu
     channel.shaped[newest - 1] = lastShaped;
 }
 
-/** The path's inputs from a voice's double sums: each times the normaliser, rounded to float. */
+/**
+    The path's inputs from a voice's double sums: each rounded to float, then
+    times the normaliser. The fast pass sums in float, so its sums (and the
+    difference of two of them) round to themselves, and the float product
+    rounds as the double one would: the same value, at half the conversions.
+*/
 inline void normaliseSums (const double* __restrict sums, const double* __restrict highSums,
                            const double* __restrict midpointSums, const float* __restrict normaliser,
                            float* __restrict whole, float* __restrict low, float* __restrict highMidpoint,
                            int n) noexcept
 {
     for (int k = 0; k < n; ++k)
-        whole[k] = (float) ((double) normaliser[k] * sums[k]);
+        whole[k] = (float) sums[k] * normaliser[k];
     if (highSums == nullptr)
         return;
     for (int k = 0; k < n; ++k)
     {
-        const double scale = (double) normaliser[k];
-        low[k] = (float) (scale * (sums[k] - highSums[k]));
-        highMidpoint[k] = (float) (scale * midpointSums[k]);
+        low[k] = (float) (sums[k] - highSums[k]) * normaliser[k];
+        highMidpoint[k] = (float) midpointSums[k] * normaliser[k];
     }
 }
 
@@ -489,10 +493,10 @@ struct SumSource
     template <bool upper>
     [[gnu::always_inline]] void load (int g, Vector& wholeOut, Vector& lowOut, Vector& highOut) const noexcept
     {
-        const DoubleVector scale = __builtin_convertvector (loadVector (normaliser + g * vectorLanes), DoubleVector);
+        const Vector scale = loadVector (normaliser + g * vectorLanes);
         DoubleVector whole, high, midpoint;
         loadDoubles (whole, sums.whole + g * vectorLanes);
-        wholeOut = __builtin_convertvector (scale * whole, Vector);
+        wholeOut = __builtin_convertvector (whole, Vector) * scale;
         if constexpr (! upper)
         {
             lowOut = wholeOut;
@@ -501,8 +505,8 @@ struct SumSource
         }
         loadDoubles (high, sums.high + g * vectorLanes);
         loadDoubles (midpoint, sums.midpoint + g * vectorLanes);
-        lowOut = __builtin_convertvector (scale * (whole - high), Vector);
-        highOut = __builtin_convertvector (scale * midpoint, Vector);
+        lowOut = __builtin_convertvector (whole - high, Vector) * scale;
+        highOut = __builtin_convertvector (midpoint, Vector) * scale;
     }
 };
 
