@@ -10,13 +10,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/SupportedBuilds.h"
 #include "engine/dsp/PartialKernels.h"
 #include "engine/dsp/VoiceMaths.h"
 #include "engine/dsp/VoiceParamKernels.h"
 
 #include <array>
 #include <string>
-#include <utility>
 
 namespace
 {
@@ -65,21 +65,14 @@ namespace
 
     [[maybe_unused]] const auto registered = []
     {
-        using PartialKernels::InstructionSet;
-        const std::pair<InstructionSet, const char*> sets[] = {
-            { InstructionSet::baseline, "baseline" }, { InstructionSet::avx2, "avx2" }, { InstructionSet::avx512, "avx512" },
-        };
-        for (const auto& [set, name] : sets)
+        forEachSupportedBuild ([] (PartialKernels::InstructionSet set, const char* name)
         {
-            if (! PartialKernels::isSupported (set))
-                continue;
             for (const bool chained : { false, true })
                 benchmark::RegisterBenchmark ((std::string (chained ? "rotationStepsChained/" : "rotationSteps/") + name)
                                                   .c_str(),
-                                              [set = set, chained] (benchmark::State& s)
-                                              { rotationSteps (s, set, chained); })
+                                              [set, chained] (benchmark::State& s) { rotationSteps (s, set, chained); })
                     ->Unit (benchmark::kNanosecond)->MinTime (0.5);
-        }
+        });
         return true;
     }();
 }
