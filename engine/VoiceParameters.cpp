@@ -222,16 +222,19 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
     }
 
     computeMorphAndPitch (q, mod, morphOffset, exact, sampleRate);
-    const bool sameSpectra = wasValid && ! spectraChanged;
-    computeLevelsAndFactors (q, mod, exact, sameSpectra);
-    computeNormaliser (q, exact, sameSpectra);
 
     // Oscillator coefficients for all 50 partials, so a partial that keeps fading
-    // after the count drops still turns at its own frequency.
+    // after the count drops still turns at its own frequency. Made straight
+    // after the pitch: their chain of dependent steps then runs alongside the
+    // levels and the normaliser, which do not wait on it.
     if (! wasValid || v.pitch != coefficientPitch || v.detuneRatio != coefficientDetuneRatio
         || v.chorusRatio != coefficientChorusRatio || v.chorusOn != coefficientChorusOn
         || sampleRate != coefficientSampleRate || exact != coefficientsExact)
         computeOscillatorCoefficients (exact, sampleRate, wasValid);
+
+    const bool sameSpectra = wasValid && ! spectraChanged;
+    computeLevelsAndFactors (q, mod, exact, sameSpectra);
+    computeNormaliser (q, exact, sameSpectra);
 
     // The spread crosses over only in the sub-block it moved in.
     scratch.spreadCrossfade = false;
@@ -536,12 +539,13 @@ inline void TessavinAudioProcessor::Voice::computeCharacterWeights (double a, do
     // The character's harmonic weights; the cubic made from them is kept
     // while they hold. Far below Nyquist both sit at their full value: a
     // partial n turns by at most n·a·max(D, 1/D)·ratio, and up to an angle
-    // of 0.75 (the third harmonic's fade starts at 0.8·π/3) the limits
-    // hold, so only the partials above are worked out.
+    // of 0.83 (the third harmonic's fade starts at 0.8·π/3 = 0.8378, far
+    // beyond the products' rounding) the limits hold, so only the partials
+    // above are worked out.
     const double inverseD = 1.0 / D;
     const double chorusRatio = v.chorusRatio;
     const double stepBound = a * std::max (1.0, std::max (D, inverseD)) * chorusRatio;
-    const double reach = 0.75 / stepBound;
+    const double reach = 0.83 / stepBound;
     const int full = reach >= (double) numPartials ? numPartials : (reach > 0.0 ? (int) reach : 0);
 
     // While `full` holds only the partials above it can change, and the
@@ -563,8 +567,11 @@ inline void TessavinAudioProcessor::Voice::computeCharacterWeights (double a, do
     }
     // Each fades from its full weight to 0 as its angle goes from 0.8 to
     // 1 times π/2 (second) or π/3 (third): (1 − k·angle/π)/0.2 for k = 2, 3.
-    const bool differs = VoiceParamKernels::computeCharacterWeights (a, D, inverseD, chorusRatio, full, second.data(),
-                                                                     third.data());
+    // With every partial below `full` there is nothing to work out (most
+    // voices, however their pitch moves).
+    const bool differs = full < numPartials
+                         && VoiceParamKernels::computeCharacterWeights (a, D, inverseD, chorusRatio, full,
+                                                                        second.data(), third.data());
     // Those below `full` hold their weights, so the cubics below it stay.
     if (differs)
         firstChanged = std::min (firstChanged, full);

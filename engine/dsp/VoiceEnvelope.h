@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 /**
     An attack-decay-sustain-release envelope with the exact behaviour of
@@ -138,11 +140,14 @@ private:
         if (oneWay && k < count)
         {
             float w = value;
-            for (int j = k; j < count; ++j)
+            if (! stepRunAtOnce<store> (value, delta, levels + k, count - k, w))
             {
-                w += delta;
-                if constexpr (store)
-                    levels[j] = w;
+                for (int j = k; j < count; ++j)
+                {
+                    w += delta;
+                    if constexpr (store)
+                        levels[j] = w;
+                }
             }
             if (! reached (w))
             {
@@ -170,6 +175,63 @@ private:
         value = v;
         k = count;
         return false;
+    }
+
+    /**
+        The levels of n additions of delta to value, value + j·q for j = 1..n,
+        without stepping them one after another: within one binade every float
+        is a whole multiple of the binade's unit, and adding delta to one rounds
+        to the nearest multiple, so each addition adds the same quantum q (delta
+        rounded to the unit) unless delta lies halfway between two multiples
+        (where ties go to the even one, which alternates). Returns false, with
+        nothing written, where the run could leave the binade or meet such a
+        tie; the caller then steps. A moving envelope's run of a sub-block
+        otherwise waits on a chain of as many additions.
+    */
+    template <bool store>
+    static bool stepRunAtOnce (float value, float delta, float* levels, int n, float& last) noexcept
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &value, sizeof (bits));
+        const std::uint32_t exponent = bits >> 23;   // the sign bit set (a negative level) gives more than 254
+        if (exponent < 24 || exponent > 253)
+            return false;
+
+        // The binade [low, 2·low) and its unit, both powers of two.
+        const std::uint32_t lowBits = exponent << 23, unitBits = (exponent - 23) << 23;
+        float lowFloat, unitFloat;
+        std::memcpy (&lowFloat, &lowBits, sizeof (lowFloat));
+        std::memcpy (&unitFloat, &unitBits, sizeof (unitFloat));
+        const double low = lowFloat, unit = unitFloat, d = delta;
+
+        // delta in units (exact: a power of two divides it), rounded to the nearest whole number.
+        const double units = (d < 0.0 ? -d : d) / unit;
+        if (! (units < 1073741824.0))
+            return false;
+        const double whole = (double) (long long) units;
+        const double fraction = units - whole;
+        if (fraction == 0.5)
+            return false;
+        const double quantum = (fraction > 0.5 ? whole + 1.0 : whole) * unit * (d < 0.0 ? -1.0 : 1.0);
+
+        // Every level, and every exact sum before its rounding, inside the binade (with a unit to spare).
+        const double first = value, end = first + (double) n * quantum;
+        const double reach = (d < 0.0 ? -d : d) + unit;
+        const double lowest = (first < end ? first : end) - reach, highest = (first < end ? end : first) + reach;
+        if (! (lowest >= low && highest < 2.0 * low))
+            return false;
+
+        // The run spans less than the binade, so j·q is a whole multiple of the
+        // unit below 2^23 of them, and value + j·q a float of the binade: both
+        // exact in float arithmetic.
+        if constexpr (store)
+        {
+            const float step = (float) quantum;
+            for (int j = 0; j < n; ++j)
+                levels[j] = value + (float) (j + 1) * step;
+        }
+        last = (float) end;
+        return true;
     }
 
     template <bool store>

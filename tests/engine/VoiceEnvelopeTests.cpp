@@ -130,3 +130,42 @@ TEST (VoiceEnvelope, FollowsJuceAdsrThroughRandomEventsAndParameterChanges)
         }
     }
 }
+
+TEST (VoiceEnvelope, FollowsJuceAdsrThroughSlowStagesAcrossBinades)
+{
+    // Stages of seconds, as a voice's sub-blocks step them: a sub-block's run
+    // stays within one binade of the level for most of the way, and crosses
+    // into the next now and then. The last case's decay rate is 2^-25, which
+    // falls exactly halfway between two floats of every level in [0.5, 1).
+    struct Case
+    {
+        double rate;
+        Parameters parameters;
+    };
+    const Case cases[] = {
+        { 48000.0, { 4.0f, 5.0f, 0.2f, 3.0f } },
+        { 44100.0, { 0.7f, 9.0f, 0.6f, 8.0f } },
+        { 96000.0, { 1.3f, 2.9f, 0.05f, 5.1f } },
+        { 65536.0, { 0.0f, 256.0f, 0.5f, 0.5f } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.rate << " " << c.parameters.attack << " " << c.parameters.decay);
+        Pair pair (c.rate);
+        pair.setParameters (c.parameters);
+        pair.noteOn();
+        const int runs = (int) (c.rate * 6.0 / 32.0);
+        for (int k = 0; k < runs; ++k)
+        {
+            if (k == runs * 2 / 3)
+                pair.noteOff();
+            if (k % 3 == 1)
+                pair.runLast (32);
+            else
+                pair.run (k % 5 == 0 ? 31 : 32, false);
+            if (HasFatalFailure())
+                return;
+        }
+    }
+}
