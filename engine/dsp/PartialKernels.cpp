@@ -1,200 +1,18 @@
 #include "engine/dsp/PartialKernels.h"
 
-#include "engine/dsp/FastExp.h"
-#include "engine/dsp/FastTanh.h"
 #include "engine/dsp/InstructionSetChoice.h"
+#include "engine/dsp/PartialKernelsBuilds.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
-#include <cmath>
-#include <type_traits>
-#include <utility>
 
-#if ! (defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)))
- #error "The partial pass is written for GCC on x86 (SSE2, and AVX2 with FMA or AVX-512 chosen at run time)."
-#endif
-
-#include <immintrin.h>
+// Which build runs, and the calls into it. The builds themselves are
+// PartialKernelsBaseline.cpp, PartialKernelsAvx2.cpp and PartialKernelsAvx512.cpp.
 
 namespace PartialKernels
 {
     namespace
     {
-        // The vector types are GCC's own rather than the intrinsics' (which may
-        // alias anything): stores into the sums then cannot change the input
-        // pointers, so the loop keeps them in registers.
-
-        // The baseline: SSE2, which every x86-64 processor has.
-        namespace baselineBuild
-        {
-            typedef double D __attribute__ ((vector_size (16)));
-            typedef float F __attribute__ ((vector_size (16)));
-            typedef int I __attribute__ ((vector_size (16)));
-            constexpr int lanes = 2;
-            using Half = F;
-            constexpr bool halfGroups = false;
-
-            [[gnu::always_inline]] inline F narrow (D low, D high) noexcept
-            {
-                return _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high));
-            }
-
-            /** The sum of a vector's lanes. */
-            [[gnu::always_inline]] inline float sumLanes (F f) noexcept
-            {
-                const __m128 pairs = _mm_add_ps (f, _mm_movehl_ps (f, f));
-                return _mm_cvtss_f32 (_mm_add_ss (pairs, _mm_shuffle_ps (pairs, pairs, 1)));
-            }
-
-            [[gnu::always_inline]] inline void widen (F f, D& low, D& high) noexcept
-            {
-                low = _mm_cvtps_pd (f);
-                high = _mm_cvtps_pd (_mm_movehl_ps (f, f));
-            }
-
-            /** The `lanes` floats at p (aligned to 8 bytes), widened. */
-            [[gnu::always_inline]] inline D widenLoad (const float* p) noexcept
-            {
-                return _mm_cvtps_pd (_mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (p))));
-            }
-
-            /** The sums of eight rows of the fast pass's accumulators (one side), as doubles. */
-            [[gnu::always_inline]] inline void sumEightSamples (const float* rows, double* out) noexcept
-            {
-                for (int r = 0; r < 8; ++r)
-                    out[r] = (double) sumLanes (*reinterpret_cast<const F*> (rows + r * 2 * widestGroup));
-            }
-
-#include "engine/dsp/PartialKernelsBody.inl"
-        }
-
-        // AVX2 with FMA: the same source, compiled for the wider vectors.
-#pragma GCC push_options
-#pragma GCC target ("arch=x86-64-v3")
-        namespace avx2Build
-        {
-            typedef double D __attribute__ ((vector_size (32)));
-            typedef float F __attribute__ ((vector_size (32)));
-            typedef int I __attribute__ ((vector_size (32)));
-            constexpr int lanes = 4;
-            using Half = F;
-            constexpr bool halfGroups = false;
-
-            [[gnu::always_inline]] inline F narrow (D low, D high) noexcept
-            {
-                return _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm256_cvtpd_ps (low)), _mm256_cvtpd_ps (high), 1);
-            }
-
-            /** The sum of a vector's lanes. */
-            [[gnu::always_inline]] inline float sumLanes (F f) noexcept
-            {
-                const __m128 halves = _mm_add_ps (_mm256_castps256_ps128 (f), _mm256_extractf128_ps (f, 1));
-                const __m128 pairs = _mm_add_ps (halves, _mm_movehl_ps (halves, halves));
-                return _mm_cvtss_f32 (_mm_add_ss (pairs, _mm_shuffle_ps (pairs, pairs, 1)));
-            }
-
-            [[gnu::always_inline]] inline void widen (F f, D& low, D& high) noexcept
-            {
-                low = _mm256_cvtps_pd (_mm256_castps256_ps128 (f));
-                high = _mm256_cvtps_pd (_mm256_extractf128_ps (f, 1));
-            }
-
-            /** The `lanes` floats at p (aligned to 16 bytes), widened. */
-            [[gnu::always_inline]] inline D widenLoad (const float* p) noexcept
-            {
-                return _mm256_cvtps_pd (_mm_load_ps (p));
-            }
-
-            /**
-                The sums of eight rows of eight floats, 2 × widestGroup floats
-                apart, as doubles: three rounds of pairwise sums across the rows
-                instead of eight sums within one.
-            */
-            [[gnu::always_inline]] inline void sumRows (const __m256 (&h)[8], double* out) noexcept
-            {
-                const __m256 t0 = _mm256_hadd_ps (h[0], h[1]), t1 = _mm256_hadd_ps (h[2], h[3]);
-                const __m256 t2 = _mm256_hadd_ps (h[4], h[5]), t3 = _mm256_hadd_ps (h[6], h[7]);
-                const __m256 u0 = _mm256_hadd_ps (t0, t1), u1 = _mm256_hadd_ps (t2, t3);
-                const __m256 sums = _mm256_add_ps (_mm256_permute2f128_ps (u0, u1, 0x20),
-                                                   _mm256_permute2f128_ps (u0, u1, 0x31));
-                _mm256_storeu_pd (out, _mm256_cvtps_pd (_mm256_castps256_ps128 (sums)));
-                _mm256_storeu_pd (out + 4, _mm256_cvtps_pd (_mm256_extractf128_ps (sums, 1)));
-            }
-
-            /** The sums of eight rows of the fast pass's accumulators (one side), as doubles. */
-            [[gnu::always_inline]] inline void sumEightSamples (const float* rows, double* out) noexcept
-            {
-                __m256 h[8];
-                for (int r = 0; r < 8; ++r)
-                    h[r] = _mm256_load_ps (rows + r * 2 * widestGroup);
-                sumRows (h, out);
-            }
-
-#include "engine/dsp/PartialKernelsBody.inl"
-        }
-#pragma GCC pop_options
-
-        // AVX-512: the fast pass in groups of 16 floats, 32 registers so that
-        // a group's oscillators, cubic and line all stay in them. 50 partials
-        // (56 padded) go as three groups of 16 and one of 8.
-#pragma GCC push_options
-#pragma GCC target ("arch=x86-64-v4")
-        namespace avx512Build
-        {
-            typedef double D __attribute__ ((vector_size (64)));
-            typedef float F __attribute__ ((vector_size (64)));
-            typedef int I __attribute__ ((vector_size (64)));
-            constexpr int lanes = 8;
-            typedef float Half __attribute__ ((vector_size (32)));
-            constexpr bool halfGroups = true;
-
-            /** The sum of a vector's lanes. */
-            [[gnu::always_inline]] inline float sumLanes (F f) noexcept
-            {
-                Half low, high;
-                __builtin_memcpy (&low, &f, sizeof low);
-                __builtin_memcpy (&high, reinterpret_cast<const char*> (&f) + sizeof low, sizeof high);
-                const __m256 halves = low + high;
-                const __m128 quarters = _mm_add_ps (_mm256_castps256_ps128 (halves), _mm256_extractf128_ps (halves, 1));
-                const __m128 pairs = _mm_add_ps (quarters, _mm_movehl_ps (quarters, quarters));
-                return _mm_cvtss_f32 (_mm_add_ss (pairs, _mm_shuffle_ps (pairs, pairs, 1)));
-            }
-
-            // The exact pass's conversions, for its source to compile; the build takes the AVX2 exact pass.
-            [[gnu::always_inline]] inline void widen (F f, D& low, D& high) noexcept
-            {
-                Half lower, upper;
-                __builtin_memcpy (&lower, &f, sizeof lower);
-                __builtin_memcpy (&upper, reinterpret_cast<const char*> (&f) + sizeof lower, sizeof upper);
-                low = __builtin_convertvector (lower, D);
-                high = __builtin_convertvector (upper, D);
-            }
-
-            [[gnu::always_inline]] inline D widenLoad (const float* p) noexcept
-            {
-                Half h;
-                __builtin_memcpy (&h, p, sizeof h);
-                return __builtin_convertvector (h, D);
-            }
-
-            /** The sums of eight rows of the fast pass's accumulators (one side), as doubles: halves first. */
-            [[gnu::always_inline]] inline void sumEightSamples (const float* rows, double* out) noexcept
-            {
-                __m256 h[8];
-                for (int r = 0; r < 8; ++r)
-                    h[r] = _mm256_add_ps (_mm256_load_ps (rows + r * 2 * widestGroup),
-                                          _mm256_load_ps (rows + r * 2 * widestGroup + 8));
-                avx2Build::sumRows (h, out);
-            }
-
-#include "engine/dsp/PartialKernelsBody.inl"
-        }
-#pragma GCC pop_options
-
-        using PassTable = std::array<baselineBuild::PassFunction, 24>;
-        using FastPassTable = std::array<baselineBuild::FastPassFunction, 48>;
-
         bool processorHasAvx2() noexcept
         {
             __builtin_cpu_init();
@@ -209,20 +27,20 @@ namespace PartialKernels
                    && __builtin_cpu_supports ("avx512cd");
         }
 
-        const PassTable& tableFor (InstructionSet set) noexcept
+        const ExactPassEntry* tableFor (InstructionSet set) noexcept
         {
-            return set == InstructionSet::baseline ? baselineBuild::passTable<> : avx2Build::passTable<>;
+            return set == InstructionSet::baseline ? baselineBuild::entries.passTable : avx2Build::entries.passTable;
         }
 
-        const FastPassTable& fastTableFor (InstructionSet set) noexcept
+        const FastPassEntry* fastTableFor (InstructionSet set) noexcept
         {
             switch (set)
             {
-                case InstructionSet::avx512: return avx512Build::fastPassTable;
-                case InstructionSet::avx2: return avx2Build::fastPassTable;
+                case InstructionSet::avx512: return avx512Build::entries.fastPassTable;
+                case InstructionSet::avx2: return avx2Build::entries.fastPassTable;
                 case InstructionSet::baseline: break;
             }
-            return baselineBuild::fastPassTable;
+            return baselineBuild::entries.fastPassTable;
         }
 
         // Chosen once while the library loads, before any audio runs (the
@@ -363,9 +181,9 @@ namespace PartialKernels
     void renormalise (double* sine, double* cosine, int count) noexcept
     {
         if (chosen.load (std::memory_order_relaxed) != InstructionSet::baseline)
-            avx2Build::renormaliseBank (sine, cosine, count);
+            avx2Build::entries.renormaliseBank (sine, cosine, count);
         else
-            baselineBuild::renormaliseBank (sine, cosine, count);
+            baselineBuild::entries.renormaliseBank (sine, cosine, count);
     }
 
     void shapeOutput (const double* sums, const float* normaliser, const float* driveGain, const float* driveScale,
@@ -374,31 +192,29 @@ namespace PartialKernels
         switch (chosen.load (std::memory_order_relaxed))
         {
             case InstructionSet::avx512:
-                return avx512Build::shapeOutputSamples (sums, normaliser, driveGain, driveScale, headroom, shaped,
-                                                        length);
+                return avx512Build::entries.shapeOutputSamples (sums, normaliser, driveGain, driveScale, headroom,
+                                                                shaped, length);
             case InstructionSet::avx2:
-                return avx2Build::shapeOutputSamples (sums, normaliser, driveGain, driveScale, headroom, shaped, length);
+                return avx2Build::entries.shapeOutputSamples (sums, normaliser, driveGain, driveScale, headroom, shaped,
+                                                              length);
             case InstructionSet::baseline: break;
         }
-        baselineBuild::shapeOutputSamples (sums, normaliser, driveGain, driveScale, headroom, shaped, length);
+        baselineBuild::entries.shapeOutputSamples (sums, normaliser, driveGain, driveScale, headroom, shaped, length);
     }
 
     namespace
     {
-    // Both ways of finding a sub-block's shape line take the same arguments:
-    // one chooser serves them, per build.
-    using ShapeLineFunction = bool (*) (const Partials&, const Samples&, bool, int, int, const ShapeLine&,
-                                        bool) noexcept;
-
-    ShapeLineFunction chosenShapeLine (bool goOn) noexcept
+    // One chooser serves both ways of finding a sub-block's shape line, per build.
+    ShapeLineEntry chosenShapeLine (bool goOn) noexcept
     {
+        const auto of = [goOn] (const BuildEntries& build) { return goOn ? build.shapeLineOnFrom : build.shapeLineAt; };
         switch (chosen.load (std::memory_order_relaxed))
         {
-            case InstructionSet::avx512: return goOn ? avx512Build::shapeLineOnFrom : avx512Build::shapeLineAt;
-            case InstructionSet::avx2: return goOn ? avx2Build::shapeLineOnFrom : avx2Build::shapeLineAt;
+            case InstructionSet::avx512: return of (avx512Build::entries);
+            case InstructionSet::avx2: return of (avx2Build::entries);
             case InstructionSet::baseline: break;
         }
-        return goOn ? baselineBuild::shapeLineOnFrom : baselineBuild::shapeLineAt;
+        return of (baselineBuild::entries);
     }
     }
 

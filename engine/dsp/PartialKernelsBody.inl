@@ -1,5 +1,6 @@
 // The partial pass, written once and compiled once per instruction set:
-// PartialKernels.cpp includes this file inside a namespace that defines
+// PartialKernelsBaseline.cpp, PartialKernelsAvx2.cpp and PartialKernelsAvx512.cpp
+// each include this file inside a namespace that defines
 //   D        a vector of doubles,
 //   F        a vector of twice as many floats,
 //   I        a vector of ints as wide as F,
