@@ -15,6 +15,16 @@
 using namespace PartialLayout;
 using namespace VoiceInternals;
 
+namespace
+{
+    /** A partial count rounded up to whole vectors of eight, within the arrays. */
+    constexpr int wholeVectorsOfEight (int count) noexcept
+    {
+        return std::min (stride, (count + 7) / 8 * 8);
+    }
+    static_assert (stride % 8 == 0, "whole vectors of eight end at the arrays' end");
+}
+
 int TessavinAudioProcessor::Voice::renderSubBlock (juce::AudioBuffer<float>& buffer, int hostStart,
                                                    int samplesRendered, int length, bool saveCpu, bool& ended)
 {
@@ -733,12 +743,15 @@ void TessavinAudioProcessor::Voice::updateSpectralShape (const SpectralShape& sh
 
     if (gainsComputed < partialLimit)
     {
+        // Whole vectors of eight: a moving shape makes them every sub-block,
+        // and a count short of a vector would take the rest one at a time.
+        const int limit = wholeVectorsOfEight (partialLimit);
         if (shape.bulkHeight > 0.0f)
-            bulkGaussiansFor (shape.bulkPosition, shape.bulkWidth, partialLimit);
+            bulkGaussiansFor (shape.bulkPosition, shape.bulkWidth, limit);
 
         computeBandGains (shape, cachedBaseBandCount, spectralDepths.data(), gaussians.data(), boostScale,
-                          gainsComputed, partialLimit, gains.data(), boosts.data());
-        gainsComputed = partialLimit;
+                          gainsComputed, limit, gains.data(), boosts.data());
+        gainsComputed = limit;
     }
 }
 
@@ -752,8 +765,10 @@ const float* TessavinAudioProcessor::Voice::bulkGaussiansFor (float position, fl
     }
     if (gaussiansComputed < partialLimit)
     {
-        computeBulkGaussians (position, width, gaussiansComputed, partialLimit, gaussians.data());
-        gaussiansComputed = partialLimit;
+        // Whole vectors of eight, as the gains take them (see updateSpectralShape).
+        const int limit = wholeVectorsOfEight (partialLimit);
+        computeBulkGaussians (position, width, gaussiansComputed, limit, gaussians.data());
+        gaussiansComputed = limit;
     }
     return gaussians.data();
 }

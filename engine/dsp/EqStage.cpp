@@ -17,6 +17,27 @@ namespace
     {
         return decibels <= -100.0f ? 0.0f : std::pow (10.0f, decibels / 20.0f);
     }
+
+    /**
+        Whether a section must run on its first channels. A flat peak (a band
+        at 0 dB, the usual middle band) has b0 = 1, b1 = a1 and b2 = a2: with
+        its states at zero it gives y = x (a −0 comes out +0) and its states
+        stay zero (b1·x − a1·y is x's product less itself), so skipping it
+        changes no value.
+    */
+    bool runs (const EqSection& section, int channels) noexcept
+    {
+        if (! section.active)
+            return false;
+        const auto& k = section.coefficients;
+        const bool identity = k.b0 == 1.0f && k.b1 == k.a1 && k.b2 == k.a2;
+        if (! identity)
+            return true;
+        for (int c = 0; c < channels; ++c)
+            if (section.state[(size_t) c].s1 != 0.0f || section.state[(size_t) c].s2 != 0.0f)
+                return true;
+        return false;
+    }
 }
 
 void EqStage::prepare (double newSampleRate)
@@ -159,17 +180,19 @@ void EqStage::processSegment (juce::AudioBuffer<float>& buffer, int numChannels,
     {
         // Both channels through every active section in one pass, sample by sample.
         StereoBiquad stereo[numSections];
+        EqSection* running[numSections];
         int count = 0;
         for (auto& section : sections)
-            if (section.active)
+            if (runs (section, 2))
+            {
+                running[count] = &section;
                 stereo[count++].load (section.coefficients, section.state[0], section.state[1]);
+            }
 
         runStereoCascade (stereo, count, buffer.getWritePointer (0, start), buffer.getWritePointer (1, start), length);
 
-        count = 0;
-        for (auto& section : sections)
-            if (section.active)
-                stereo[count++].store (section.state[0], section.state[1]);
+        for (int k = 0; k < count; ++k)
+            stereo[k].store (running[k]->state[0], running[k]->state[1]);
         return;
     }
 
@@ -177,7 +200,7 @@ void EqStage::processSegment (juce::AudioBuffer<float>& buffer, int numChannels,
     float* x = buffer.getWritePointer (0, start);
     for (auto& section : sections)
     {
-        if (! section.active)
+        if (! runs (section, 1))
             continue;
 
         // Local copies: the compiler cannot keep state that x might alias in registers.

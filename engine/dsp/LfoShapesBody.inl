@@ -519,8 +519,12 @@ void sinesAndCosinesAtPhases (const double* phases, double* sines, double* cosin
 }
 
 /**
-    n vectors of columns from b on: each row stores the sines, then turns every
-    (sine, cosine) by its step. The n chains of turns are independent, so the
+    n vectors of columns from b on. The first two rows are the sines and the
+    sines turned once by their steps; from there each column runs the
+    second-order recurrence s(i+1) = 2 cos t · s(i) − s(i−1): a product and a
+    difference a row, where turning (sine, cosine) took four products and two
+    sums. Its rounding grows with the square of the rows (about 1e-11 after
+    4000), far below a float step. The n chains are independent, so the
     processor overlaps them; there is no multiply-add, so every build rounds
     alike.
 */
@@ -530,41 +534,62 @@ template <int n>
                                                 int rowStride) noexcept
 {
     typedef float Narrow __attribute__ ((vector_size (lanes * sizeof (float))));
-    D s[n], c[n], ts[n], tc[n];
+    D s[n], before[n], twiceCosine[n];
     for (int j = 0; j < n; ++j)
     {
-        s[j] = loadD (sine + b + j * lanes);
-        c[j] = loadD (cosine + b + j * lanes);
-        ts[j] = loadD (turnSine + b + j * lanes);
-        tc[j] = loadD (turnCosine + b + j * lanes);
+        const D s0 = loadD (sine + b + j * lanes), c0 = loadD (cosine + b + j * lanes);
+        const D ts = loadD (turnSine + b + j * lanes), tc = loadD (turnCosine + b + j * lanes);
+        before[j] = s0;
+        s[j] = s0 * tc + c0 * ts;
+        twiceCosine[j] = tc + tc;
     }
 
+    const auto store = [] (float* at, D x)
+    {
+        const Narrow narrowed = __builtin_convertvector (x, Narrow);
+        __builtin_memcpy (at, &narrowed, sizeof (narrowed));
+    };
+
     float* row = frame + b;
-    for (int i = 0; i < length; ++i, row += rowStride)
+    if (length > 0)
+        for (int j = 0; j < n; ++j)
+            store (row + j * lanes, before[j]);
+    row += rowStride;
+
+    for (int i = 1; i < length; ++i, row += rowStride)
         for (int j = 0; j < n; ++j)
         {
-            const Narrow narrowed = __builtin_convertvector (s[j], Narrow);
-            __builtin_memcpy (row + j * lanes, &narrowed, sizeof (narrowed));
-            const D next = s[j] * tc[j] + c[j] * ts[j];
-            c[j] = c[j] * tc[j] - s[j] * ts[j];
+            store (row + j * lanes, s[j]);
+            const D next = twiceCosine[j] * s[j] - before[j];
+            before[j] = s[j];
             s[j] = next;
         }
 }
+
+/** The most vectors one pass of turnedSineIntoFrame turns: two registers each, and enough chains to hide a step's latency. */
+constexpr int turnPassVectors = sizeof (D) >= 64 ? 12 : sizeof (D) >= 32 ? 5 : 8;
 
 /** The columns first ≤ b < last of a turned sine frame, from their first row's sines and cosines. */
 void turnedSineIntoFrame (const double* sine, const double* cosine, const double* turnSine, const double* turnCosine, int first,
                           int last, int length, float* frame, int rowStride) noexcept
 {
-    // The whole vectors in as few passes of at most four as they need, sized
-    // alike: a pass of one or two vectors waits on its chains' latency, three
-    // or four keep the multipliers busy.
+    // The whole vectors in as few passes as they need, sized alike: a pass of
+    // few vectors waits on its chains' latency, more keep the units busy.
     int b = first;
     for (int vectors = (last - first) / lanes; vectors > 0;)
     {
-        const int passes = (vectors + 3) / 4;
+        const int passes = (vectors + turnPassVectors - 1) / turnPassVectors;
         const int n = (vectors + passes - 1) / passes;
         switch (n)
         {
+            case 12: turnColumns<12> (sine, cosine, turnSine, turnCosine, b, length, frame, rowStride); break;
+            case 11: turnColumns<11> (sine, cosine, turnSine, turnCosine, b, length, frame, rowStride); break;
+            case 10: turnColumns<10> (sine, cosine, turnSine, turnCosine, b, length, frame, rowStride); break;
+            case 9:  turnColumns<9> (sine, cosine, turnSine, turnCosine, b, length, frame, rowStride); break;
+            case 8:  turnColumns<8> (sine, cosine, turnSine, turnCosine, b, length, frame, rowStride); break;
+            case 7:  turnColumns<7> (sine, cosine, turnSine, turnCosine, b, length, frame, rowStride); break;
+            case 6:  turnColumns<6> (sine, cosine, turnSine, turnCosine, b, length, frame, rowStride); break;
+            case 5:  turnColumns<5> (sine, cosine, turnSine, turnCosine, b, length, frame, rowStride); break;
             case 4:  turnColumns<4> (sine, cosine, turnSine, turnCosine, b, length, frame, rowStride); break;
             case 3:  turnColumns<3> (sine, cosine, turnSine, turnCosine, b, length, frame, rowStride); break;
             case 2:  turnColumns<2> (sine, cosine, turnSine, turnCosine, b, length, frame, rowStride); break;
@@ -577,13 +602,16 @@ void turnedSineIntoFrame (const double* sine, const double* cosine, const double
     // The last columns one at a time, with the same operations as a lane.
     for (; b < last; ++b)
     {
-        double s = sine[b], c = cosine[b];
-        const double ts = turnSine[b], tc = turnCosine[b];
-        for (int i = 0; i < length; ++i)
+        double before = sine[b];
+        double s = before * turnCosine[b] + cosine[b] * turnSine[b];
+        const double twiceCosine = turnCosine[b] + turnCosine[b];
+        if (length > 0)
+            frame[(size_t) b] = (float) before;
+        for (int i = 1; i < length; ++i)
         {
             frame[(size_t) i * (size_t) rowStride + (size_t) b] = (float) s;
-            const double next = s * tc + c * ts;
-            c = c * tc - s * ts;
+            const double next = twiceCosine * s - before;
+            before = s;
             s = next;
         }
     }

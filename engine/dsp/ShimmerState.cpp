@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <xmmintrin.h>
 
 namespace
 {
@@ -127,7 +128,7 @@ void ShimmerState::silence() noexcept
     for (int c = 0; c < 2; ++c)
     {
         highPassInput[c] = highPassOutput[c] = lowPass[c] = 0.0f;
-        antiAliasState[c].clear();
+        aliasInput1[c] = aliasInput2[c] = aliasOutput1[c] = aliasOutput2[c] = 0.0f;
     }
 }
 
@@ -172,7 +173,8 @@ float ShimmerState::filterMagnitude() const noexcept
 {
     float largest = 0.0f;
     for (int c = 0; c < 2; ++c)
-        for (const float x : { highPassInput[c], highPassOutput[c], lowPass[c], antiAliasState[c].s1, antiAliasState[c].s2 })
+        for (const float x : { highPassInput[c], highPassOutput[c], lowPass[c], aliasInput1[c], aliasInput2[c],
+                               aliasOutput1[c], aliasOutput2[c] })
             largest = std::max (largest, std::abs (x));
     return largest;
 }
@@ -237,43 +239,60 @@ void ShimmerState::write (const float* left, const float* right, int n, float de
     const float gain = decay < 0.5f ? 0.4f + 1.2f * decay : 1.0f + 0.3f * (decay - 0.5f);
     const float lowPassCoefficient = (float) (1.0 - std::exp (-juce::MathConstants<double>::twoPi * cutoff / sampleRate));
 
-    // Both channels in one loop: each channel's filters are a chain from sample
-    // to sample, and two independent chains side by side run in the time of one.
-    // Every state and coefficient in a local: the stores into the buffers
-    // could otherwise change members, and each sample would wait on storing
-    // and loading the anti-alias filter's states again.
+    // Both channels side by side in the two low lanes of one register, every
+    // step arranged so that each filter's feedback waits on one product and
+    // one sum a sample (the filters' chains, not their arithmetic, set the
+    // pace): the high-pass as (x − x₋₁ + h)·c, the low-pass as l·(1 − c) + h·c,
+    // and the anti-alias low-pass in direct form I, whose feedforward sum and
+    // older output wait on nothing. Every state in a register: the stores into
+    // the buffers could otherwise change members.
     float* outLeft = bufferLeft.data();
     float* outRight = bufferRight.data();
-    float xLeft = highPassInput[0], hLeft = highPassOutput[0], lLeft = lowPass[0];
-    float xRight = highPassInput[1], hRight = highPassOutput[1], lRight = lowPass[1];
-    const float highPass = highPassCoefficient;
-    const BiquadCoefficients aliasFilter = antiAlias;
-    BiquadState aliasLeft = antiAliasState[0], aliasRight = antiAliasState[1];
+    const auto pair = [] (const float* values) { return _mm_setr_ps (values[0], values[1], 0.0f, 0.0f); };
+    const BiquadCoefficients k = antiAlias;
+    const __m128 highPass = _mm_set1_ps (highPassCoefficient), lowPassKeep = _mm_set1_ps (1.0f - lowPassCoefficient),
+                 lowPassTake = _mm_set1_ps (lowPassCoefficient), b0 = _mm_set1_ps (k.b0), b1 = _mm_set1_ps (k.b1),
+                 b2 = _mm_set1_ps (k.b2), a1 = _mm_set1_ps (k.a1), a2 = _mm_set1_ps (k.a2),
+                 scale = _mm_set1_ps (gain);
+    __m128 x = pair (highPassInput), h = pair (highPassOutput), l = pair (lowPass);
+    __m128 in1 = pair (aliasInput1), in2 = pair (aliasInput2), out1 = pair (aliasOutput1), out2 = pair (aliasOutput2);
     int position = writePosition;
 
     for (int i = 0; i < n; ++i)
     {
-        const float inLeft = left[i], inRight = right[i];
-        hLeft = (inLeft + hLeft - xLeft) * highPass;
-        hRight = (inRight + hRight - xRight) * highPass;
-        xLeft = inLeft;
-        xRight = inRight;
-        lLeft += (hLeft - lLeft) * lowPassCoefficient;
-        lRight += (hRight - lRight) * lowPassCoefficient;
-        outLeft[position] = aliasLeft.process (aliasFilter, lLeft) * gain;
-        outRight[position] = aliasRight.process (aliasFilter, lRight) * gain;
+        const __m128 input = _mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i));
+        h = _mm_mul_ps (_mm_add_ps (_mm_sub_ps (input, x), h), highPass);
+        x = input;
+        l = _mm_add_ps (_mm_mul_ps (l, lowPassKeep), _mm_mul_ps (h, lowPassTake));
+        const __m128 feedforward = _mm_add_ps (_mm_add_ps (_mm_mul_ps (b0, l), _mm_mul_ps (b1, in1)),
+                                               _mm_mul_ps (b2, in2));
+        const __m128 y = _mm_sub_ps (_mm_sub_ps (feedforward, _mm_mul_ps (a2, out2)), _mm_mul_ps (a1, out1));
+        in2 = in1;
+        in1 = l;
+        out2 = out1;
+        out1 = y;
+
+        const __m128 scaled = _mm_mul_ps (y, scale);
+        _mm_store_ss (outLeft + position, scaled);
+        _mm_store_ss (outRight + position, _mm_shuffle_ps (scaled, scaled, _MM_SHUFFLE (1, 1, 1, 1)));
         if (++position == length)
             position = 0;
     }
 
-    antiAliasState[0] = aliasLeft;
-    antiAliasState[1] = aliasRight;
-    highPassInput[0] = xLeft;
-    highPassOutput[0] = hLeft;
-    lowPass[0] = lLeft;
-    highPassInput[1] = xRight;
-    highPassOutput[1] = hRight;
-    lowPass[1] = lRight;
+    const auto keep = [] (__m128 values, float* into)
+    {
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, values);
+        into[0] = lanes[0];
+        into[1] = lanes[1];
+    };
+    keep (x, highPassInput);
+    keep (h, highPassOutput);
+    keep (l, lowPass);
+    keep (in1, aliasInput1);
+    keep (in2, aliasInput2);
+    keep (out1, aliasOutput1);
+    keep (out2, aliasOutput2);
 
     writePosition = position;
 }

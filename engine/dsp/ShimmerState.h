@@ -73,5 +73,6 @@ private:
     float highPassInput[2] {}, highPassOutput[2] {}, lowPass[2] {};
     float highPassCoefficient = 1.0f;
     BiquadCoefficients antiAlias;
-    BiquadState antiAliasState[2];
+    // The anti-alias low-pass in direct form I: its last two inputs and outputs, per side.
+    float aliasInput1[2] {}, aliasInput2[2] {}, aliasOutput1[2] {}, aliasOutput2[2] {};
 };
