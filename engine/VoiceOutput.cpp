@@ -77,7 +77,7 @@ void TessavinAudioProcessor::Voice::renderPartials (const SubBlockPlan& plan, in
     in.firstPartial = 0;
 
     // A moving shape's line, where it takes one (takeShapeLine), else none.
-    in.gainFirst = in.gainStep = in.boostFirst = in.boostStep = nullptr;
+    in.gainFirst = in.gainStep = in.boostFirst = in.boostStep = in.gainCurve = in.boostCurve = nullptr;
     takeShapeLine (plan, in, turningPadded, formant);
 
     // A spread crossfade runs over the whole sub-block as it was asked for.
@@ -153,7 +153,8 @@ void TessavinAudioProcessor::Voice::takeShapeLine (const SubBlockPlan& plan, Par
         const PartialKernels::ShapeLine line { scratch.shapeGainFirst.data(), scratch.shapeGainStep.data(),
                                                scratch.shapeBoostFirst.data(), scratch.shapeBoostStep.data(),
                                                scratch.shapeGainLast.data(), scratch.shapeBoostLast.data(),
-                                               scratch.shapeGainBefore.data(), scratch.shapeBoostBefore.data() };
+                                               scratch.shapeGainBefore.data(), scratch.shapeBoostBefore.data(),
+                                               scratch.shapeGainCurve.data(), scratch.shapeBoostCurve.data() };
 
         // Where only the level moved since the last sub-block's line, this one
         // goes on from its end (the gains there are those of the shape's rule
@@ -170,8 +171,27 @@ void TessavinAudioProcessor::Voice::takeShapeLine (const SubBlockPlan& plan, Par
         const bool wentOn = goesOn && PartialKernels::continueShapeLine (in, at, formant, last, turningPadded, line,
                                                                          scratch.throughBefore);
         bool onLine = wentOn;
+        // Judged afresh, the line may bend: the shape's inputs at a quarter
+        // and three quarters of the way tell (see computeShapeLine).
+        const bool curves = ! wentOn && scratch.shapeAtProbesOnly && last >= 4;
+        if (curves)
+        {
+            const int quarters[] = { last / 4, (3 * last) / 4 };
+            SpectralShape shapes[2];
+            for (int j = 0; j < 2; ++j)
+                shapes[j] = applySpectralEnvelope (v.shape, scratch.spectralLevels[(size_t) quarters[j]], amounts);
+            const FourHeights scales = computeFormantBoostScales (
+                FourHeights { shapes[0].bulkHeight, shapes[1].bulkHeight, 0.0f, 0.0f });
+            for (int j = 0; j < 2; ++j)
+                setShapeInputs (quarters[j], shapes[j], scales[j]);
+        }
         if (! onLine && scratch.shapeAtProbesOnly)
-            onLine = PartialKernels::computeShapeLine (in, at, formant, last, turningPadded, line);
+        {
+            auto judged = line;
+            if (! curves)
+                judged.gainCurve = judged.boostCurve = nullptr;
+            onLine = PartialKernels::computeShapeLine (in, at, formant, last, turningPadded, judged);
+        }
 
         scratch.lineTaken = onLine;
         scratch.lineWentOn = wentOn;
@@ -189,6 +209,11 @@ void TessavinAudioProcessor::Voice::takeShapeLine (const SubBlockPlan& plan, Par
             in.gainStep = line.gainStep;
             in.boostFirst = line.boostFirst;
             in.boostStep = line.boostStep;
+            if (curves)
+            {
+                in.gainCurve = line.gainCurve;
+                in.boostCurve = line.boostCurve;
+            }
             at.shapeOnLineTo = plan.length;
         }
         else

@@ -344,6 +344,8 @@ namespace PartialKernels
         p.gainStep = from (p.gainStep);
         p.boostFirst = from (p.boostFirst);
         p.boostStep = from (p.boostStep);
+        p.gainCurve = from (p.gainCurve);
+        p.boostCurve = from (p.boostCurve);
         p.spreadLeft = from (p.spreadLeft);
         p.spreadRight = from (p.spreadRight);
         p.spreadFromLeft = from (p.spreadFromLeft);

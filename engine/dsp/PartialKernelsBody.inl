@@ -736,9 +736,20 @@ inline bool shapeLineFrom (const PartialKernels::Partials& in, const PartialKern
     const bool before = goOn && throughBefore;
     bool off = false;
 
+    // A curve (computeShapeLine with line.gainCurve): the parabola through
+    // the line's ends and its middle, g0 + (b + c·k)·k, looked at a quarter
+    // and three quarters of the way. Its terms per lane from the three:
+    // c = ((gm − g0) / m − (gl − g0) / l) / (m − l), b = (gl − g0) / l − c·l.
+    const bool curves = ! goOn && line.gainCurve != nullptr;
+    const int quarters[] = { last / 4, (3 * last) / 4 };
+    const float inverseMiddle = middle > 0 ? 1.0f / (float) middle : 0.0f;
+    const float inverseBend = middle != last ? 1.0f / (float) (middle - last) : 0.0f;
+
     // Everything the groups share read once (the stores below might otherwise be taken to change it).
     const ShapeInputs atFirst = shapeInputsAt (at, 0), atMiddle = shapeInputsAt (at, middle),
                       atLast = shapeInputsAt (at, last);
+    const ShapeInputs atQuarter = shapeInputsAt (at, curves ? quarters[0] : 0),
+                      atThreeQuarters = shapeInputsAt (at, curves ? quarters[1] : 0);
     const float baseCount = in.baseBandCount;
     const float* const depths = in.depth;
     const float* const activeLevel = in.activeLevel;
@@ -792,6 +803,12 @@ inline bool shapeLineFrom (const PartialKernels::Partials& in, const PartialKern
             storeF (line.boostLast + g, boost1);
         }
         storeF (line.gainLast + g, gain1);
+        if (curves)
+        {
+            storeF (line.gainCurve + g, V {});
+            if (! sum)
+                storeF (line.boostCurve + g, V {});
+        }
         if (! probes)
             return;
 
@@ -831,6 +848,49 @@ inline bool shapeLineFrom (const PartialKernels::Partials& in, const PartialKern
             gain += boost;
         const auto halfway = outside (gain, boost, gain0, boost0, gain1, boost1, t);
         off = anyLane (before ? offLine & halfway : halfway);
+        if (! curves || ! off)
+            return;
+
+        // Off the line: the parabola, where the gains a quarter and three
+        // quarters of the way lie on it.
+        const V gainCurve = ((gain - gain0) * inverseMiddle - (gain1 - gain0) * inverseSpan) * inverseBend;
+        const V gainSlope = (gain1 - gain0) * inverseSpan - gainCurve * (float) last;
+        V boostCurve {}, boostSlope {};
+        if (! sum)
+        {
+            boostCurve = ((boost - boost0) * inverseMiddle - (boost1 - boost0) * inverseSpan) * inverseBend;
+            boostSlope = (boost1 - boost0) * inverseSpan - boostCurve * (float) last;
+        }
+        decltype (outside (V {}, V {}, V {}, V {}, V {}, V {}, 0.0f)) offCurve {};
+        for (int n = 0; n < 2; ++n)
+        {
+            const float k = (float) quarters[n];
+            V gainThere, boostThere;
+            shapeGainOf<V> (index, depth, baseCount, n == 0 ? atQuarter : atThreeQuarters, formant, gainThere,
+                            boostThere);
+            if (sum)
+                gainThere += boostThere;
+            // outside() from the curve's value at k, as a line from it to itself.
+            const V gainOnCurve = gain0 + (gainSlope + gainCurve * k) * k;
+            const V boostOnCurve = boost0 + (boostSlope + boostCurve * k) * k;
+            offCurve |= outside (gainThere, boostThere, gainOnCurve, boostOnCurve, gainOnCurve, boostOnCurve, 0.0f);
+        }
+        off = anyLane (offCurve);
+        if (off)
+            return;
+        if (sum)
+        {
+            const Ints sounds = (Ints) (loadF<V> (activeLevel + g) != V {});
+            storeF (line.gainStep + g, (V) ((Ints) gainSlope & sounds));
+            storeF (line.gainCurve + g, (V) ((Ints) gainCurve & sounds));
+        }
+        else
+        {
+            storeF (line.gainStep + g, gainSlope);
+            storeF (line.gainCurve + g, gainCurve);
+            storeF (line.boostStep + g, boostSlope);
+            storeF (line.boostCurve + g, boostCurve);
+        }
     };
     // A group off the line settles it: the gains stored are then not read.
     for (int g = 0; g < count && ! off;)
@@ -899,9 +959,14 @@ template <typename V, bool lfoPerSample, bool shapeMoves>
 
     // A formant that follows the level: the line holds gain + boost, and 0
     // where the partial may not sound.
+    // On a curve, the step at sample k is step + curve·k.
+    const auto stepAt = [&] (const float* step, const float* curve) __attribute__ ((always_inline))
+    {
+        return curve != nullptr ? loadF<V> (step + g) + loadF<V> (curve + g) * (float) k : loadF<V> (step + g);
+    };
     if constexpr (shapeMoves)
         if (shapeOnLine && ! in.bulkFree)
-            return levelOf() * (loadF<V> (in.gainFirst + g) + loadF<V> (in.gainStep + g) * (float) k);
+            return levelOf() * (loadF<V> (in.gainFirst + g) + stepAt (in.gainStep, in.gainCurve) * (float) k);
 
     V gain, boost {}, active;
     if constexpr (shapeMoves)
@@ -909,9 +974,9 @@ template <typename V, bool lfoPerSample, bool shapeMoves>
         if (shapeOnLine)
         {
             const V along = splatF<V> ((float) k);
-            gain = loadF<V> (in.gainFirst + g) + loadF<V> (in.gainStep + g) * along;
+            gain = loadF<V> (in.gainFirst + g) + stepAt (in.gainStep, in.gainCurve) * along;
             if (formant)
-                boost = loadF<V> (in.boostFirst + g) + loadF<V> (in.boostStep + g) * along;
+                boost = loadF<V> (in.boostFirst + g) + stepAt (in.boostStep, in.boostCurve) * along;
         }
         else
         {
