@@ -264,6 +264,9 @@ private:
         // going on from it may then be judged through both (throughBefore, see
         // PartialKernels::continueShapeLine), where the shape crawls over both.
         bool lineWentOn = false;
+        // Whether that line curved (see PartialKernels::computeShapeLine): a
+        // shape gliding so goes on bending, so the next line is judged afresh.
+        bool lineCurved = false;
         int lineLength = 0;
         float lineLowest = 0.0f, lineHighest = 0.0f;
         SpectralShape lineLowestShape, lineHighestShape;

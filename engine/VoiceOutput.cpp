@@ -158,7 +158,8 @@ void TessavinAudioProcessor::Voice::takeShapeLine (const SubBlockPlan& plan, Par
 
         // Where only the level moved since the last sub-block's line, this one
         // goes on from its end (the gains there are those of the shape's rule
-        // at that sample), which spares working them out at the first sample.
+        // at that sample), which spares working them out at the first sample;
+        // after a curved line, judged afresh (see lineCurved).
         const auto& amounts = v.envelopeAmounts;
         const auto& before = scratch.lineAmounts;
         const bool goesOn = scratch.shapeAtProbesOnly && scratch.lineTaken && scratch.lineShape == v.shape
@@ -166,11 +167,11 @@ void TessavinAudioProcessor::Voice::takeShapeLine (const SubBlockPlan& plan, Par
                             && before.position == amounts.position && before.width == amounts.width
                             && before.height == amounts.height && scratch.lineBaseCount == v.bandCount
                             && scratch.lineCount == turningPadded && scratch.lineFormant == formant
-                            && scratch.lineBulkFree == v.bulkFree;
+                            && scratch.lineBulkFree == v.bulkFree && ! scratch.lineCurved;
         // Where that line went on too, this one may be judged through both (see prepareMovingShape).
         const bool wentOn = goesOn && PartialKernels::continueShapeLine (in, at, formant, last, turningPadded, line,
                                                                          scratch.throughBefore);
-        bool onLine = wentOn;
+        bool onLine = wentOn, curved = false;
         // Judged afresh, the line may bend: the shape's inputs at a quarter
         // and three quarters of the way tell (see computeShapeLine).
         const bool curves = ! wentOn && scratch.shapeAtProbesOnly && last >= 4;
@@ -190,11 +191,12 @@ void TessavinAudioProcessor::Voice::takeShapeLine (const SubBlockPlan& plan, Par
             auto judged = line;
             if (! curves)
                 judged.gainCurve = judged.boostCurve = nullptr;
-            onLine = PartialKernels::computeShapeLine (in, at, formant, last, turningPadded, judged);
+            onLine = PartialKernels::computeShapeLine (in, at, formant, last, turningPadded, judged, &curved);
         }
 
         scratch.lineTaken = onLine;
         scratch.lineWentOn = wentOn;
+        scratch.lineCurved = curved;
         scratch.lineLength = plan.length;
         if (onLine)
         {
@@ -209,7 +211,7 @@ void TessavinAudioProcessor::Voice::takeShapeLine (const SubBlockPlan& plan, Par
             in.gainStep = line.gainStep;
             in.boostFirst = line.boostFirst;
             in.boostStep = line.boostStep;
-            if (curves)
+            if (curved)
             {
                 in.gainCurve = line.gainCurve;
                 in.boostCurve = line.boostCurve;

@@ -389,8 +389,9 @@ namespace PartialKernels
     {
     // Both ways of finding a sub-block's shape line take the same arguments:
     // one chooser serves them, per build.
-    using ShapeLineFunction = bool (*) (const Partials&, const Samples&, bool, int, int, const ShapeLine&,
-                                        bool) noexcept;
+    // They tell 0 (no line), 1 (a line) or 2 (a line, curved somewhere).
+    using ShapeLineFunction = int (*) (const Partials&, const Samples&, bool, int, int, const ShapeLine&,
+                                       bool) noexcept;
 
     ShapeLineFunction chosenShapeLine (bool goOn) noexcept
     {
@@ -405,15 +406,18 @@ namespace PartialKernels
     }
 
     bool computeShapeLine (const Partials& partials, const Samples& samples, bool formant, int last, int count,
-                           const ShapeLine& line) noexcept
+                           const ShapeLine& line, bool* curved) noexcept
     {
-        return chosenShapeLine (false) (partials, samples, formant, last, count, line, false);
+        const int found = chosenShapeLine (false) (partials, samples, formant, last, count, line, false);
+        if (curved != nullptr)
+            *curved = found == 2;
+        return found != 0;
     }
 
     bool continueShapeLine (const Partials& partials, const Samples& samples, bool formant, int last, int count,
                             const ShapeLine& line, bool throughBefore) noexcept
     {
-        return chosenShapeLine (true) (partials, samples, formant, last, count, line, throughBefore);
+        return chosenShapeLine (true) (partials, samples, formant, last, count, line, throughBefore) != 0;
     }
 
     void computeCharacterCubic (const double* w2, const double* w3, double w, double norm, double gain, int count,

@@ -336,9 +336,10 @@ namespace PartialKernels
         a formant or an edge gliding steadily bends the gains a little, one
         way, over a sub-block, which the parabola follows where the line
         cannot, and the pass need not work out every sample's gains.
+        `curved` (where given) tells whether some group took its parabola.
     */
     bool computeShapeLine (const Partials& partials, const Samples& samples, bool formant, int last, int count,
-                           const ShapeLine& line) noexcept;
+                           const ShapeLine& line, bool* curved = nullptr) noexcept;
 
     /**
         computeShapeLine for a sub-block that follows one whose line was taken,

@@ -717,7 +717,7 @@ template <typename V>
     a group off that one looks halfway.
 */
 template <bool goOn>
-inline bool shapeLineFrom (const PartialKernels::Partials& in, const PartialKernels::Samples& at, bool formant,
+inline int shapeLineFrom (const PartialKernels::Partials& in, const PartialKernels::Samples& at, bool formant,
                            int last, int count, const PartialKernels::ShapeLine& line, bool throughBefore) noexcept
 {
     constexpr int groupWidth = (int) (sizeof (F) / sizeof (float));
@@ -734,7 +734,7 @@ inline bool shapeLineFrom (const PartialKernels::Partials& in, const PartialKern
     // such a formant makes none sound that would not.
     const bool sum = ! in.bulkFree;
     const bool before = goOn && throughBefore;
-    bool off = false;
+    bool off = false, bent = false;
 
     // A curve (computeShapeLine with line.gainCurve): the parabola through
     // the line's ends and its middle, g0 + (b + c·k)·k, looked at a quarter
@@ -878,6 +878,7 @@ inline bool shapeLineFrom (const PartialKernels::Partials& in, const PartialKern
         off = anyLane (offCurve);
         if (off)
             return;
+        bent = true;
         if (sum)
         {
             const Ints sounds = (Ints) (loadF<V> (activeLevel + g) != V {});
@@ -906,18 +907,18 @@ inline bool shapeLineFrom (const PartialKernels::Partials& in, const PartialKern
             g += groupWidth;
         }
     }
-    return ! off;
+    return off ? 0 : (bent ? 2 : 1);
 }
 
 /** PartialKernels::computeShapeLine for this build. */
-inline bool shapeLineAt (const PartialKernels::Partials& in, const PartialKernels::Samples& at, bool formant,
+inline int shapeLineAt (const PartialKernels::Partials& in, const PartialKernels::Samples& at, bool formant,
                          int last, int count, const PartialKernels::ShapeLine& line, bool) noexcept
 {
     return shapeLineFrom<false> (in, at, formant, last, count, line, false);
 }
 
 /** PartialKernels::continueShapeLine for this build. */
-inline bool shapeLineOnFrom (const PartialKernels::Partials& in, const PartialKernels::Samples& at, bool formant,
+inline int shapeLineOnFrom (const PartialKernels::Partials& in, const PartialKernels::Samples& at, bool formant,
                              int last, int count, const PartialKernels::ShapeLine& line, bool throughBefore) noexcept
 {
     return shapeLineFrom<true> (in, at, formant, last, count, line, throughBefore);
@@ -927,9 +928,9 @@ inline bool shapeLineOnFrom (const PartialKernels::Partials& in, const PartialKe
     The target amplitude of the group (a vector V of floats) at g for sample k
     of the sub-block (see weighGroups). A moving shape's gains come from its
     line over the sub-block where `shapeOnLine` (see PartialKernels::ShapeLine),
-    else from the shape of the sample.
+    a curve with `curved`, else from the shape of the sample.
 */
-template <typename V, bool lfoPerSample, bool shapeMoves>
+template <typename V, bool lfoPerSample, bool shapeMoves, bool curved = false>
 [[gnu::always_inline]] inline V groupTarget (const PartialKernels::Partials& in, const PartialKernels::Samples& at,
                                              bool formant, int g, int k, bool shapeOnLine = false) noexcept
 {
@@ -962,7 +963,10 @@ template <typename V, bool lfoPerSample, bool shapeMoves>
     // On a curve, the step at sample k is step + curve·k.
     const auto stepAt = [&] (const float* step, const float* curve) __attribute__ ((always_inline))
     {
-        return curve != nullptr ? loadF<V> (step + g) + loadF<V> (curve + g) * (float) k : loadF<V> (step + g);
+        if constexpr (curved)
+            return loadF<V> (step + g) + loadF<V> (curve + g) * (float) k;
+        else
+            return loadF<V> (step + g);
     };
     if constexpr (shapeMoves)
         if (shapeOnLine && ! in.bulkFree)
@@ -1274,6 +1278,7 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
     // Where the caller found the gains on a line over the sub-block (see
     // computeShapeLine), they come from the line between its ends.
     const bool shapeOnLine = shapeMoves && ! shapeBends && in.gainFirst != nullptr;
+    const bool shapeCurved = shapeOnLine && in.gainCurve != nullptr;
 
     const float lineToLag = at.decay.lineToLag;
     const bool mainWhole = length == maxSamples && in.wholeStepSine != nullptr;
@@ -1290,12 +1295,24 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
         constexpr float bendTolerance = 1.0e-5f;   // of the group's largest target: about −100 dB
         const V zero {};
 
+        // The group's target at sample k of the sub-block.
+        const auto targetAt = [&] (int k, auto curve) __attribute__ ((always_inline))
+        {
+            return groupTarget<V, lfoPerSample, shapeMoves, decltype (curve)::value> (in, at, formant, g, k,
+                                                                                     shapeOnLine);
+        };
+        const auto target = [&] (int k) __attribute__ ((always_inline))
+        {
+            if constexpr (shapeMoves)
+                if (shapeCurved)
+                    return targetAt (k, std::true_type {});
+            return targetAt (k, std::false_type {});
+        };
+
         // The smoothing's closed form for this group (see above).
         const V amplitudeBefore = loadF<V> (bank.amplitude + g);
-        const V first = groupTarget<V, lfoPerSample, shapeMoves> (in, at, formant, g, from, shapeOnLine);
-        const V last = targetsPerSample && length > 1
-                           ? groupTarget<V, lfoPerSample, shapeMoves> (in, at, formant, g, to - 1, shapeOnLine)
-                           : first;
+        const V first = target (from);
+        const V last = targetsPerSample && length > 1 ? target (to - 1) : first;
         const V slope = (last - first) * inverseSpan;
         const V lag = slope * lineToLag;
         const V line = first + lag;
@@ -1350,10 +1367,10 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
                 V offLine {};
                 for (const int probe : { (length - 1) / 3, (2 * (length - 1) + 2) / 3 })
                 {
-                    const V target = groupTarget<V, lfoPerSample, shapeMoves> (in, at, formant, g, from + probe, shapeOnLine);
-                    const V off = absF (target - (first + slope * (float) probe));
+                    const V there = target (from + probe);
+                    const V off = absF (there - (first + slope * (float) probe));
                     offLine = off > offLine ? off : offLine;
-                    size = absF (target) > size ? absF (target) : size;
+                    size = absF (there) > size ? absF (there) : size;
                 }
                 bends = anyLane (offLine > size * bendTolerance + 1.0e-9f);
             }
@@ -1361,12 +1378,19 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
             {
                 using Ints = typename IntsOf<V>::Type;
                 Ints zeroSeen {}, soundSeen {};
-                for (int j = 0; j < length; ++j)
+                const auto follow = [&] (auto curve) __attribute__ ((always_inline))
                 {
-                    targets[j] = groupTarget<V, lfoPerSample, shapeMoves> (in, at, formant, g, from + j, shapeOnLine);
-                    zeroSeen |= targets[j] == zero;
-                    soundSeen |= targets[j] != zero;
-                }
+                    for (int j = 0; j < length; ++j)
+                    {
+                        targets[j] = targetAt (from + j, curve);
+                        zeroSeen |= targets[j] == zero;
+                        soundSeen |= targets[j] != zero;
+                    }
+                };
+                if (shapeMoves && shapeCurved)
+                    follow (std::true_type {});
+                else
+                    follow (std::false_type {});
                 // Only a lane with a target of 0 can snap to silence; one that
                 // is silent and stays so (as padding lanes are) stays at 0 either way.
                 const Ints mayStop = zeroSeen & (soundSeen | (amplitudeBefore != zero));
