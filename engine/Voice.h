@@ -218,6 +218,7 @@ private:
         // A moving shape's line over the sub-block (see PartialKernels::ShapeLine).
         alignas (64) PartialArray<float> shapeGainFirst {}, shapeGainStep {}, shapeBoostFirst {}, shapeBoostStep {};
         alignas (64) PartialArray<float> shapeGainLast {}, shapeBoostLast {}, shapeGainBefore {}, shapeBoostBefore {};
+        alignas (64) PartialArray<float> shapeGainCurve {}, shapeBoostCurve {};
 
         /** The partial pass's inputs besides the samples: renderPartials sets every field each sub-block. */
         PartialKernels::Partials partials;
@@ -263,6 +264,9 @@ private:
         // going on from it may then be judged through both (throughBefore, see
         // PartialKernels::continueShapeLine), where the shape crawls over both.
         bool lineWentOn = false;
+        // Whether that line curved (see PartialKernels::computeShapeLine): a
+        // shape gliding so goes on bending, so the next line is judged afresh.
+        bool lineCurved = false;
         int lineLength = 0;
         float lineLowest = 0.0f, lineHighest = 0.0f;
         SpectralShape lineLowestShape, lineHighestShape;
@@ -402,6 +406,8 @@ private:
     inline void prepareVoiceDrive (int n) noexcept;
     inline void prepareOutputSmoothers (int n, bool primedBefore, SubBlockEnvelopes& envelopes) noexcept;
     bool prepareMovingShape (int length) noexcept;
+    /** The moving shape's inputs at sample k (see PartialKernels::Samples) from its shape and formant scale there. */
+    void setShapeInputs (int k, const SpectralShape& shape, float scale) noexcept;
     void fillMovingShape (int length) noexcept;
     void renderPartials (const SubBlockPlan& plan, int turningPadded, bool stereo, bool formant) noexcept;
     /** Where a moving shape's gains lie on a line over the sub-block, gives the pass that line's ends. */

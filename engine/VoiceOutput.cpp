@@ -77,7 +77,7 @@ void TessavinAudioProcessor::Voice::renderPartials (const SubBlockPlan& plan, in
     in.firstPartial = 0;
 
     // A moving shape's line, where it takes one (takeShapeLine), else none.
-    in.gainFirst = in.gainStep = in.boostFirst = in.boostStep = nullptr;
+    in.gainFirst = in.gainStep = in.boostFirst = in.boostStep = in.gainCurve = in.boostCurve = nullptr;
     takeShapeLine (plan, in, turningPadded, formant);
 
     // A spread crossfade runs over the whole sub-block as it was asked for.
@@ -153,11 +153,13 @@ void TessavinAudioProcessor::Voice::takeShapeLine (const SubBlockPlan& plan, Par
         const PartialKernels::ShapeLine line { scratch.shapeGainFirst.data(), scratch.shapeGainStep.data(),
                                                scratch.shapeBoostFirst.data(), scratch.shapeBoostStep.data(),
                                                scratch.shapeGainLast.data(), scratch.shapeBoostLast.data(),
-                                               scratch.shapeGainBefore.data(), scratch.shapeBoostBefore.data() };
+                                               scratch.shapeGainBefore.data(), scratch.shapeBoostBefore.data(),
+                                               scratch.shapeGainCurve.data(), scratch.shapeBoostCurve.data() };
 
         // Where only the level moved since the last sub-block's line, this one
         // goes on from its end (the gains there are those of the shape's rule
-        // at that sample), which spares working them out at the first sample.
+        // at that sample), which spares working them out at the first sample;
+        // after a curved line, judged afresh (see lineCurved).
         const auto& amounts = v.envelopeAmounts;
         const auto& before = scratch.lineAmounts;
         const bool goesOn = scratch.shapeAtProbesOnly && scratch.lineTaken && scratch.lineShape == v.shape
@@ -165,16 +167,36 @@ void TessavinAudioProcessor::Voice::takeShapeLine (const SubBlockPlan& plan, Par
                             && before.position == amounts.position && before.width == amounts.width
                             && before.height == amounts.height && scratch.lineBaseCount == v.bandCount
                             && scratch.lineCount == turningPadded && scratch.lineFormant == formant
-                            && scratch.lineBulkFree == v.bulkFree;
+                            && scratch.lineBulkFree == v.bulkFree && ! scratch.lineCurved;
         // Where that line went on too, this one may be judged through both (see prepareMovingShape).
         const bool wentOn = goesOn && PartialKernels::continueShapeLine (in, at, formant, last, turningPadded, line,
                                                                          scratch.throughBefore);
-        bool onLine = wentOn;
+        bool onLine = wentOn, curved = false;
+        // Judged afresh, the line may bend: the shape's inputs at a quarter
+        // and three quarters of the way tell (see computeShapeLine).
+        const bool curves = ! wentOn && scratch.shapeAtProbesOnly && last >= 4;
+        if (curves)
+        {
+            const int quarters[] = { last / 4, (3 * last) / 4 };
+            SpectralShape shapes[2];
+            for (int j = 0; j < 2; ++j)
+                shapes[j] = applySpectralEnvelope (v.shape, scratch.spectralLevels[(size_t) quarters[j]], amounts);
+            const FourHeights scales = computeFormantBoostScales (
+                FourHeights { shapes[0].bulkHeight, shapes[1].bulkHeight, 0.0f, 0.0f });
+            for (int j = 0; j < 2; ++j)
+                setShapeInputs (quarters[j], shapes[j], scales[j]);
+        }
         if (! onLine && scratch.shapeAtProbesOnly)
-            onLine = PartialKernels::computeShapeLine (in, at, formant, last, turningPadded, line);
+        {
+            auto judged = line;
+            if (! curves)
+                judged.gainCurve = judged.boostCurve = nullptr;
+            onLine = PartialKernels::computeShapeLine (in, at, formant, last, turningPadded, judged, &curved);
+        }
 
         scratch.lineTaken = onLine;
         scratch.lineWentOn = wentOn;
+        scratch.lineCurved = curved;
         scratch.lineLength = plan.length;
         if (onLine)
         {
@@ -189,6 +211,11 @@ void TessavinAudioProcessor::Voice::takeShapeLine (const SubBlockPlan& plan, Par
             in.gainStep = line.gainStep;
             in.boostFirst = line.boostFirst;
             in.boostStep = line.boostStep;
+            if (curved)
+            {
+                in.gainCurve = line.gainCurve;
+                in.boostCurve = line.boostCurve;
+            }
             at.shapeOnLineTo = plan.length;
         }
         else

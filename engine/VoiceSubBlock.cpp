@@ -658,14 +658,7 @@ bool TessavinAudioProcessor::Voice::prepareMovingShape (int length) noexcept
     }
 
     for (int j = 0; j < 3; ++j)
-    {
-        const int k = probes[j];
-        at.count[k] = shapes[j].bandCount;
-        at.inverseSlope[k] = 1.0f / (shapes[j].slope > 1.0f ? shapes[j].slope : 1.0f);
-        at.boostScale[k] = scales[j];
-        at.centre[k] = shapes[j].bulkPosition - 1.0f;
-        at.inverseWidth[k] = 1.0f / shapes[j].bulkWidth;
-    }
+        setShapeInputs (probes[j], shapes[j], scales[j]);
     std::fill (at.formantSounds, at.formantSounds + length, v.bulkFree && lowHeight > 0.0f);
 
     // A line going on from one that went on itself, over as many samples, may
@@ -684,6 +677,16 @@ bool TessavinAudioProcessor::Voice::prepareMovingShape (int length) noexcept
     scratch.lineHighestShape = atHighest;
     scratch.lineFormantScaled = highScale != 0.0f;
     return highScale != 0.0f;
+}
+
+void TessavinAudioProcessor::Voice::setShapeInputs (int k, const SpectralShape& shape, float scale) noexcept
+{
+    auto& at = scratch.samples;
+    at.count[k] = shape.bandCount;
+    at.inverseSlope[k] = 1.0f / (shape.slope > 1.0f ? shape.slope : 1.0f);
+    at.boostScale[k] = scale;
+    at.centre[k] = shape.bulkPosition - 1.0f;
+    at.inverseWidth[k] = 1.0f / shape.bulkWidth;
 }
 
 void TessavinAudioProcessor::Voice::fillMovingShape (int length) noexcept

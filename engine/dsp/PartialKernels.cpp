@@ -162,6 +162,8 @@ namespace PartialKernels
         p.gainStep = from (p.gainStep);
         p.boostFirst = from (p.boostFirst);
         p.boostStep = from (p.boostStep);
+        p.gainCurve = from (p.gainCurve);
+        p.boostCurve = from (p.boostCurve);
         p.spreadLeft = from (p.spreadLeft);
         p.spreadRight = from (p.spreadRight);
         p.spreadFromLeft = from (p.spreadFromLeft);
@@ -219,15 +221,18 @@ namespace PartialKernels
     }
 
     bool computeShapeLine (const Partials& partials, const Samples& samples, bool formant, int last, int count,
-                           const ShapeLine& line) noexcept
+                           const ShapeLine& line, bool* curved) noexcept
     {
-        return chosenShapeLine (false) (partials, samples, formant, last, count, line, false);
+        const int found = chosenShapeLine (false) (partials, samples, formant, last, count, line, false);
+        if (curved != nullptr)
+            *curved = found == 2;
+        return found != 0;
     }
 
     bool continueShapeLine (const Partials& partials, const Samples& samples, bool formant, int last, int count,
                             const ShapeLine& line, bool throughBefore) noexcept
     {
-        return chosenShapeLine (true) (partials, samples, formant, last, count, line, throughBefore);
+        return chosenShapeLine (true) (partials, samples, formant, last, count, line, throughBefore) != 0;
     }
 
     void computeCharacterCubic (const double* w2, const double* w3, double w, double norm, double gain, int count,

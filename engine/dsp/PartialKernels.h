@@ -132,6 +132,10 @@ namespace PartialKernels
         const float* gainStep = nullptr;
         const float* boostFirst = nullptr;
         const float* boostStep = nullptr;
+        // Where the line is a curve (ShapeLine::gainCurve), the gains' term
+        // in the square of the sample: null on a straight line.
+        const float* gainCurve = nullptr;
+        const float* boostCurve = nullptr;
 
         // Output weights: amplitude × spread gain; during a spread crossfade
         // the gain runs from `spreadFrom` by `spreadStep` × the sample's fade.
@@ -290,7 +294,9 @@ namespace PartialKernels
         Kept for the next sub-block: the line's end, the gain and the boost
         at the last sample (their sum in gainLast while the formant is not free),
         and where the line went on from the one before (continueShapeLine), its
-        start in gainBefore and boostBefore alike.
+        start in gainBefore and boostBefore alike. Where gainCurve is given
+        (computeShapeLine), the line may be a curve: the value at sample k is
+        first + (step + curve·k)·k, the curve 0 where the gains go straight.
     */
     struct ShapeLine
     {
@@ -302,6 +308,8 @@ namespace PartialKernels
         float* boostLast = nullptr;
         float* gainBefore = nullptr;
         float* boostBefore = nullptr;
+        float* gainCurve = nullptr;
+        float* boostCurve = nullptr;
     };
 
     /**
@@ -320,9 +328,18 @@ namespace PartialKernels
         crossing a band, the edge passing one, bend the gains where the
         shape's inputs move on lines, so the line is judged on the gains (on
         their sum where the pass takes the sum).
+
+        With line.gainCurve (and `last` at least 4), a group whose gains lie
+        off the line halfway takes the parabola through the three samples
+        instead, where the gains at samples last / 4 and 3·last / 4 lie on it
+        by the same rule (the inputs of `samples` are then read there too):
+        a formant or an edge gliding steadily bends the gains a little, one
+        way, over a sub-block, which the parabola follows where the line
+        cannot, and the pass need not work out every sample's gains.
+        `curved` (where given) tells whether some group took its parabola.
     */
     bool computeShapeLine (const Partials& partials, const Samples& samples, bool formant, int last, int count,
-                           const ShapeLine& line) noexcept;
+                           const ShapeLine& line, bool* curved = nullptr) noexcept;
 
     /**
         computeShapeLine for a sub-block that follows one whose line was taken,

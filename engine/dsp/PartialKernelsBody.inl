@@ -718,7 +718,7 @@ template <typename V>
     a group off that one looks halfway.
 */
 template <bool goOn>
-inline bool shapeLineFrom (const PartialKernels::Partials& in, const PartialKernels::Samples& at, bool formant,
+inline int shapeLineFrom (const PartialKernels::Partials& in, const PartialKernels::Samples& at, bool formant,
                            int last, int count, const PartialKernels::ShapeLine& line, bool throughBefore) noexcept
 {
     constexpr int groupWidth = (int) (sizeof (F) / sizeof (float));
@@ -735,11 +735,22 @@ inline bool shapeLineFrom (const PartialKernels::Partials& in, const PartialKern
     // such a formant makes none sound that would not.
     const bool sum = ! in.bulkFree;
     const bool before = goOn && throughBefore;
-    bool off = false;
+    bool off = false, bent = false;
+
+    // A curve (computeShapeLine with line.gainCurve): the parabola through
+    // the line's ends and its middle, g0 + (b + c·k)·k, looked at a quarter
+    // and three quarters of the way. Its terms per lane from the three:
+    // c = ((gm − g0) / m − (gl − g0) / l) / (m − l), b = (gl − g0) / l − c·l.
+    const bool curves = ! goOn && line.gainCurve != nullptr;
+    const int quarters[] = { last / 4, (3 * last) / 4 };
+    const float inverseMiddle = middle > 0 ? 1.0f / (float) middle : 0.0f;
+    const float inverseBend = middle != last ? 1.0f / (float) (middle - last) : 0.0f;
 
     // Everything the groups share read once (the stores below might otherwise be taken to change it).
     const ShapeInputs atFirst = shapeInputsAt (at, 0), atMiddle = shapeInputsAt (at, middle),
                       atLast = shapeInputsAt (at, last);
+    const ShapeInputs atQuarter = shapeInputsAt (at, curves ? quarters[0] : 0),
+                      atThreeQuarters = shapeInputsAt (at, curves ? quarters[1] : 0);
     const float baseCount = in.baseBandCount;
     const float* const depths = in.depth;
     const float* const activeLevel = in.activeLevel;
@@ -793,6 +804,12 @@ inline bool shapeLineFrom (const PartialKernels::Partials& in, const PartialKern
             storeF (line.boostLast + g, boost1);
         }
         storeF (line.gainLast + g, gain1);
+        if (curves)
+        {
+            storeF (line.gainCurve + g, V {});
+            if (! sum)
+                storeF (line.boostCurve + g, V {});
+        }
         if (! probes)
             return;
 
@@ -832,6 +849,50 @@ inline bool shapeLineFrom (const PartialKernels::Partials& in, const PartialKern
             gain += boost;
         const auto halfway = outside (gain, boost, gain0, boost0, gain1, boost1, t);
         off = anyLane (before ? offLine & halfway : halfway);
+        if (! curves || ! off)
+            return;
+
+        // Off the line: the parabola, where the gains a quarter and three
+        // quarters of the way lie on it.
+        const V gainCurve = ((gain - gain0) * inverseMiddle - (gain1 - gain0) * inverseSpan) * inverseBend;
+        const V gainSlope = (gain1 - gain0) * inverseSpan - gainCurve * (float) last;
+        V boostCurve {}, boostSlope {};
+        if (! sum)
+        {
+            boostCurve = ((boost - boost0) * inverseMiddle - (boost1 - boost0) * inverseSpan) * inverseBend;
+            boostSlope = (boost1 - boost0) * inverseSpan - boostCurve * (float) last;
+        }
+        decltype (outside (V {}, V {}, V {}, V {}, V {}, V {}, 0.0f)) offCurve {};
+        for (int n = 0; n < 2; ++n)
+        {
+            const float k = (float) quarters[n];
+            V gainThere, boostThere;
+            shapeGainOf<V> (index, depth, baseCount, n == 0 ? atQuarter : atThreeQuarters, formant, gainThere,
+                            boostThere);
+            if (sum)
+                gainThere += boostThere;
+            // outside() from the curve's value at k, as a line from it to itself.
+            const V gainOnCurve = gain0 + (gainSlope + gainCurve * k) * k;
+            const V boostOnCurve = boost0 + (boostSlope + boostCurve * k) * k;
+            offCurve |= outside (gainThere, boostThere, gainOnCurve, boostOnCurve, gainOnCurve, boostOnCurve, 0.0f);
+        }
+        off = anyLane (offCurve);
+        if (off)
+            return;
+        bent = true;
+        if (sum)
+        {
+            const Ints sounds = (Ints) (loadF<V> (activeLevel + g) != V {});
+            storeF (line.gainStep + g, (V) ((Ints) gainSlope & sounds));
+            storeF (line.gainCurve + g, (V) ((Ints) gainCurve & sounds));
+        }
+        else
+        {
+            storeF (line.gainStep + g, gainSlope);
+            storeF (line.gainCurve + g, gainCurve);
+            storeF (line.boostStep + g, boostSlope);
+            storeF (line.boostCurve + g, boostCurve);
+        }
     };
     // A group off the line settles it: the gains stored are then not read.
     for (int g = 0; g < count && ! off;)
@@ -847,18 +908,18 @@ inline bool shapeLineFrom (const PartialKernels::Partials& in, const PartialKern
             g += groupWidth;
         }
     }
-    return ! off;
+    return off ? 0 : (bent ? 2 : 1);
 }
 
 /** PartialKernels::computeShapeLine for this build. */
-inline bool shapeLineAt (const PartialKernels::Partials& in, const PartialKernels::Samples& at, bool formant,
+inline int shapeLineAt (const PartialKernels::Partials& in, const PartialKernels::Samples& at, bool formant,
                          int last, int count, const PartialKernels::ShapeLine& line, bool) noexcept
 {
     return shapeLineFrom<false> (in, at, formant, last, count, line, false);
 }
 
 /** PartialKernels::continueShapeLine for this build. */
-inline bool shapeLineOnFrom (const PartialKernels::Partials& in, const PartialKernels::Samples& at, bool formant,
+inline int shapeLineOnFrom (const PartialKernels::Partials& in, const PartialKernels::Samples& at, bool formant,
                              int last, int count, const PartialKernels::ShapeLine& line, bool throughBefore) noexcept
 {
     return shapeLineFrom<true> (in, at, formant, last, count, line, throughBefore);
@@ -868,9 +929,9 @@ inline bool shapeLineOnFrom (const PartialKernels::Partials& in, const PartialKe
     The target amplitude of the group (a vector V of floats) at g for sample k
     of the sub-block (see weighGroups). A moving shape's gains come from its
     line over the sub-block where `shapeOnLine` (see PartialKernels::ShapeLine),
-    else from the shape of the sample.
+    a curve with `curved`, else from the shape of the sample.
 */
-template <typename V, bool lfoPerSample, bool shapeMoves>
+template <typename V, bool lfoPerSample, bool shapeMoves, bool curved = false>
 [[gnu::always_inline]] inline V groupTarget (const PartialKernels::Partials& in, const PartialKernels::Samples& at,
                                              bool formant, int g, int k, bool shapeOnLine = false) noexcept
 {
@@ -900,9 +961,17 @@ template <typename V, bool lfoPerSample, bool shapeMoves>
 
     // A formant that follows the level: the line holds gain + boost, and 0
     // where the partial may not sound.
+    // On a curve, the step at sample k is step + curve·k.
+    const auto stepAt = [&] (const float* step, const float* curve) __attribute__ ((always_inline))
+    {
+        if constexpr (curved)
+            return loadF<V> (step + g) + loadF<V> (curve + g) * (float) k;
+        else
+            return loadF<V> (step + g);
+    };
     if constexpr (shapeMoves)
         if (shapeOnLine && ! in.bulkFree)
-            return levelOf() * (loadF<V> (in.gainFirst + g) + loadF<V> (in.gainStep + g) * (float) k);
+            return levelOf() * (loadF<V> (in.gainFirst + g) + stepAt (in.gainStep, in.gainCurve) * (float) k);
 
     V gain, boost {}, active;
     if constexpr (shapeMoves)
@@ -910,9 +979,9 @@ template <typename V, bool lfoPerSample, bool shapeMoves>
         if (shapeOnLine)
         {
             const V along = splatF<V> ((float) k);
-            gain = loadF<V> (in.gainFirst + g) + loadF<V> (in.gainStep + g) * along;
+            gain = loadF<V> (in.gainFirst + g) + stepAt (in.gainStep, in.gainCurve) * along;
             if (formant)
-                boost = loadF<V> (in.boostFirst + g) + loadF<V> (in.boostStep + g) * along;
+                boost = loadF<V> (in.boostFirst + g) + stepAt (in.boostStep, in.boostCurve) * along;
         }
         else
         {
@@ -1210,6 +1279,7 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
     // Where the caller found the gains on a line over the sub-block (see
     // computeShapeLine), they come from the line between its ends.
     const bool shapeOnLine = shapeMoves && ! shapeBends && in.gainFirst != nullptr;
+    const bool shapeCurved = shapeOnLine && in.gainCurve != nullptr;
 
     const float lineToLag = at.decay.lineToLag;
     const bool mainWhole = length == maxSamples && in.wholeStepSine != nullptr;
@@ -1226,12 +1296,24 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
         constexpr float bendTolerance = 1.0e-5f;   // of the group's largest target: about −100 dB
         const V zero {};
 
+        // The group's target at sample k of the sub-block.
+        const auto targetAt = [&] (int k, auto curve) __attribute__ ((always_inline))
+        {
+            return groupTarget<V, lfoPerSample, shapeMoves, decltype (curve)::value> (in, at, formant, g, k,
+                                                                                     shapeOnLine);
+        };
+        const auto target = [&] (int k) __attribute__ ((always_inline))
+        {
+            if constexpr (shapeMoves)
+                if (shapeCurved)
+                    return targetAt (k, std::true_type {});
+            return targetAt (k, std::false_type {});
+        };
+
         // The smoothing's closed form for this group (see above).
         const V amplitudeBefore = loadF<V> (bank.amplitude + g);
-        const V first = groupTarget<V, lfoPerSample, shapeMoves> (in, at, formant, g, from, shapeOnLine);
-        const V last = targetsPerSample && length > 1
-                           ? groupTarget<V, lfoPerSample, shapeMoves> (in, at, formant, g, to - 1, shapeOnLine)
-                           : first;
+        const V first = target (from);
+        const V last = targetsPerSample && length > 1 ? target (to - 1) : first;
         const V slope = (last - first) * inverseSpan;
         const V lag = slope * lineToLag;
         const V line = first + lag;
@@ -1286,10 +1368,10 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
                 V offLine {};
                 for (const int probe : { (length - 1) / 3, (2 * (length - 1) + 2) / 3 })
                 {
-                    const V target = groupTarget<V, lfoPerSample, shapeMoves> (in, at, formant, g, from + probe, shapeOnLine);
-                    const V off = absF (target - (first + slope * (float) probe));
+                    const V there = target (from + probe);
+                    const V off = absF (there - (first + slope * (float) probe));
                     offLine = off > offLine ? off : offLine;
-                    size = absF (target) > size ? absF (target) : size;
+                    size = absF (there) > size ? absF (there) : size;
                 }
                 bends = anyLane (offLine > size * bendTolerance + 1.0e-9f);
             }
@@ -1297,12 +1379,19 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
             {
                 using Ints = typename IntsOf<V>::Type;
                 Ints zeroSeen {}, soundSeen {};
-                for (int j = 0; j < length; ++j)
+                const auto follow = [&] (auto curve) __attribute__ ((always_inline))
                 {
-                    targets[j] = groupTarget<V, lfoPerSample, shapeMoves> (in, at, formant, g, from + j, shapeOnLine);
-                    zeroSeen |= targets[j] == zero;
-                    soundSeen |= targets[j] != zero;
-                }
+                    for (int j = 0; j < length; ++j)
+                    {
+                        targets[j] = targetAt (from + j, curve);
+                        zeroSeen |= targets[j] == zero;
+                        soundSeen |= targets[j] != zero;
+                    }
+                };
+                if (shapeMoves && shapeCurved)
+                    follow (std::true_type {});
+                else
+                    follow (std::false_type {});
                 // Only a lane with a target of 0 can snap to silence; one that
                 // is silent and stays so (as padding lanes are) stays at 0 either way.
                 const Ints mayStop = zeroSeen & (soundSeen | (amplitudeBefore != zero));

@@ -25,8 +25,12 @@ namespace PartialKernels
     using FastPassEntry = void (*) (const Bank&, const Partials&, const Samples&, bool, int, int, int,
                                     Sums&) noexcept;
 
-    /** computeShapeLine or continueShapeLine: both ways of finding a sub-block's shape line take the same arguments. */
-    using ShapeLineEntry = bool (*) (const Partials&, const Samples&, bool, int, int, const ShapeLine&,
+    /**
+        computeShapeLine or continueShapeLine: both ways of finding a sub-block's
+        shape line take the same arguments, and tell 0 (no line), 1 (a line) or
+        2 (a line, curved somewhere).
+    */
+    using ShapeLineEntry = int (*) (const Partials&, const Samples&, bool, int, int, const ShapeLine&,
                                      bool) noexcept;
 
     /** One build's tables and loops, named as in the body. */

@@ -950,7 +950,7 @@ TEST (PartialKernels, AShapeLineHoldsTheRulesGainsAtItsEndsAndRefusesABend)
     // (sample k of the sub-block starting at `start`); band 6 may not sound.
     constexpr int count = 16, last = PartialKernels::maxSamples - 1;
     alignas (64) PartialArray<float> depth {}, activeLevel {}, activeAudible {};
-    alignas (64) std::array<PartialArray<float>, 8> arrays {};
+    alignas (64) std::array<PartialArray<float>, 10> arrays {};
     for (int p = 0; p < count; ++p)
     {
         depth[(size_t) p] = p == 3 ? 0.5f : 1.0f;
@@ -1076,6 +1076,43 @@ TEST (PartialKernels, AShapeLineHoldsTheRulesGainsAtItsEndsAndRefusesABend)
             const Motion sweepOn { 9.0f, 0.0001f, 6.0f + 0.0001f * (float) corner - 0.1f * (float) corner, 0.1f, 3.0f };
             fill (sweepOn, 2 * PartialKernels::maxSamples);
             EXPECT_FALSE (PartialKernels::continueShapeLine (in, *at, true, last, count, line, true));
+
+            // A narrow formant gliding steadily bends the gains a little, one
+            // way: off the line, but on a curve, which then holds the rule's
+            // gains at every sample.
+            auto curved = line;
+            curved.gainCurve = arrays[8].data();
+            curved.boostCurve = arrays[9].data();
+            const Motion glide { 9.0f, 0.0f, 6.0f, 0.0005f, 1.5f };
+            fill (glide, 0);
+            EXPECT_FALSE (PartialKernels::computeShapeLine (in, *at, true, last, count, line));
+            ASSERT_TRUE (PartialKernels::computeShapeLine (in, *at, true, last, count, curved));
+            bool bends = false;
+            for (int p = 0; p < count; ++p)
+                for (int k = 0; k <= last; ++k)
+                {
+                    SCOPED_TRACE (testing::Message() << "band " << p + 1 << ", sample " << k);
+                    const auto onCurve = [&] (const float* from, const float* step, const float* curve)
+                    { return from[p] + (step[p] + curve[p] * (float) k) * (float) k; };
+                    const auto expected = rule (glide, p, 0, k);
+                    bends |= curved.gainCurve[p] != 0.0f || curved.boostCurve[p] != 0.0f;
+                    if (bulkFree)
+                    {
+                        EXPECT_NEAR (onCurve (line.gainFirst, line.gainStep, curved.gainCurve), expected.gain, 1.0e-5f);
+                        EXPECT_NEAR (onCurve (line.boostFirst, line.boostStep, curved.boostCurve), expected.boost,
+                                     1.0e-5f);
+                    }
+                    else
+                    {
+                        const float sounds = activeLevel[(size_t) p];
+                        EXPECT_NEAR (onCurve (line.gainFirst, line.gainStep, curved.gainCurve),
+                                     sounds * (expected.gain + expected.boost), 1.0e-5f);
+                    }
+                }
+            EXPECT_TRUE (bends);
+            // The sweep's bend is no curve either.
+            fill (sweep, 0);
+            EXPECT_FALSE (PartialKernels::computeShapeLine (in, *at, true, last, count, curved));
         }
 }
 
