@@ -41,6 +41,8 @@
 //
 // "Factory bank": every factory preset playing a four-note chord; the
 // costliest preset's cost, the median preset's and the one over the other.
+// TESSAVIN_BENCH_PRESETS (comma-separated parts of names) plays only those
+// presets, to profile a few.
 //
 // Further cases: each kernel alone; a silent block (no note, effect tails
 // ended) against the full-load block; a block in which every voice is stolen
@@ -101,6 +103,19 @@ namespace
     {
         const char* text = std::getenv ("TESSAVIN_BENCH_BLOCKS");
         return text != nullptr ? std::max (0, std::atoi (text)) : 0;
+    }
+
+    /** Whether factoryBank plays a preset: every one, or those whose name holds
+        one of TESSAVIN_BENCH_PRESETS's comma-separated parts (for profiling a few). */
+    bool presetChosen (const juce::String& name)
+    {
+        const char* text = std::getenv ("TESSAVIN_BENCH_PRESETS");
+        if (text == nullptr || *text == 0)
+            return true;
+        for (const auto& part : juce::StringArray::fromTokens (text, ",", ""))
+            if (part.trim().isNotEmpty() && name.containsIgnoreCase (part.trim()))
+                return true;
+        return false;
     }
 
     void setParameter (TessavinAudioProcessor& processor, const juce::String& id, float value)
@@ -763,7 +778,13 @@ namespace
     {
         const juce::ScopedJuceInitialiser_GUI juce;
         const int measuredBlocks = fixedBlocks() > 0 ? fixedBlocks() : (int) (2.0 * sampleRate / blockSize);
-        const int presets = TessavinAudioProcessor().presetLibrary.factoryCount;
+        std::vector<int> chosen;
+        {
+            const TessavinAudioProcessor processor;
+            for (int index = 0; index < processor.presetLibrary.factoryCount; ++index)
+                if (presetChosen (processor.presetLibrary.all[index].name))
+                    chosen.push_back (index);
+        }
         Kernels kernels;
         std::vector<PresetCost> costs;
 
@@ -772,7 +793,7 @@ namespace
             costs.clear();
             state.SetIterationTime (timed ([&]
             {
-                for (int index = 0; index < presets; ++index)
+                for (const int index : chosen)
                     costs.push_back (presetCost (index, kernels, measuredBlocks));
             }));
         }
