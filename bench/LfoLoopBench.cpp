@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/SupportedBuilds.h"
 #include "engine/dsp/Lfo.h"
 #include "engine/dsp/PartialKernels.h"
 
@@ -133,24 +134,18 @@ namespace
 
     [[maybe_unused]] const auto registered = []
     {
-        using PartialKernels::InstructionSet;
-        const std::pair<InstructionSet, const char*> sets[] = {
-            { InstructionSet::baseline, "baseline" }, { InstructionSet::avx2, "avx2" }, { InstructionSet::avx512, "avx512" },
-        };
         const std::pair<LoopCase, const char*> cases[] = {
             { LoopCase::sineAtBands, "lfoSineAtBands" }, { LoopCase::turnedSineFrame, "lfoTurnedSineFrame" },
             { LoopCase::triangleFrame, "lfoTriangleFrame" }, { LoopCase::randomFrame, "lfoRandomFrame" },
             { LoopCase::bandTurns, "lfoBandTurns" },
         };
-        for (const auto& [set, name] : sets)
+        forEachSupportedBuild ([&cases] (PartialKernels::InstructionSet set, const char* name)
         {
-            if (! PartialKernels::isSupported (set))
-                continue;
             for (const auto& [which, caseName] : cases)
                 benchmark::RegisterBenchmark ((std::string (caseName) + "/" + name).c_str(),
-                                              [set = set, which = which] (benchmark::State& s) { lfoLoop (s, which, set); })
+                                              [set, which = which] (benchmark::State& s) { lfoLoop (s, which, set); })
                     ->Unit (benchmark::kMicrosecond)->MinTime (0.5);
-        }
+        });
         return true;
     }();
 }

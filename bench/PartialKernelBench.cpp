@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/SupportedBuilds.h"
 #include "engine/dsp/PartialKernels.h"
 
 #include <algorithm>
@@ -182,27 +183,21 @@ namespace
 
     [[maybe_unused]] const auto registered = []
     {
-        using PartialKernels::InstructionSet;
-        const std::pair<InstructionSet, const char*> sets[] = {
-            { InstructionSet::baseline, "baseline" }, { InstructionSet::avx2, "avx2" }, { InstructionSet::avx512, "avx512" },
-        };
-        for (const auto& [set, name] : sets)
+        forEachSupportedBuild ([] (PartialKernels::InstructionSet set, const char* name)
         {
-            if (! PartialKernels::isSupported (set))
-                continue;
             const std::string suffix = std::string ("/") + name;
             using PartialKernels::Character;
             const auto add = [&] (const char* caseName, bool shapeMoves, Character character)
             {
                 benchmark::RegisterBenchmark ((caseName + suffix).c_str(),
-                                              [set = set, shapeMoves, character] (benchmark::State& s)
+                                              [set, shapeMoves, character] (benchmark::State& s)
                                               { partialPass (s, shapeMoves, character, set); })
                     ->UseManualTime()->Unit (benchmark::kMicrosecond)->MinTime (1.0);
             };
             add ("partialPassLfo", false, Character::steady);
             add ("partialPassLfoShape", true, Character::steady);
             add ("partialPassLfoPlain", false, Character::none);
-        }
+        });
         return true;
     }();
 }

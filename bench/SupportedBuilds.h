@@ -1,18 +1,14 @@
 #pragma once
 
+#include "engine/dsp/InstructionSetChoice.h"
 #include "engine/dsp/PartialKernels.h"
 
-#include <utility>
-
-/** Calls add (set, name) for each build this processor supports, named "baseline", "avx2" and "avx512". */
+/** Calls add (set, name) for each build this processor supports, by the names TESSAVIN_INSTRUCTION_SET takes. */
 template <typename Add>
 void forEachSupportedBuild (Add&& add)
 {
     using PartialKernels::InstructionSet;
-    const std::pair<InstructionSet, const char*> sets[] = {
-        { InstructionSet::baseline, "baseline" }, { InstructionSet::avx2, "avx2" }, { InstructionSet::avx512, "avx512" },
-    };
-    for (const auto& [set, name] : sets)
+    for (const auto set : { InstructionSet::baseline, InstructionSet::avx2, InstructionSet::avx512 })
         if (PartialKernels::isSupported (set))
-            add (set, name);
+            add (set, InstructionSetChoice::nameOf (set));
 }

@@ -27,26 +27,34 @@ namespace PartialKernels
                    && __builtin_cpu_supports ("avx512cd");
         }
 
-        const ExactPassEntry* tableFor (InstructionSet set) noexcept
-        {
-            return set == InstructionSet::baseline ? baselineBuild::entries.passTable : avx2Build::entries.passTable;
-        }
-
-        const FastPassEntry* fastTableFor (InstructionSet set) noexcept
+        const BuildEntries& entriesFor (InstructionSet set) noexcept
         {
             switch (set)
             {
-                case InstructionSet::avx512: return avx512Build::entries.fastPassTable;
-                case InstructionSet::avx2: return avx2Build::entries.fastPassTable;
+                case InstructionSet::avx512: return avx512Build::entries;
+                case InstructionSet::avx2: return avx2Build::entries;
                 case InstructionSet::baseline: break;
             }
-            return baselineBuild::entries.fastPassTable;
+            return baselineBuild::entries;
         }
 
         // Chosen once while the library loads, before any audio runs (the
         // widest, or the one TESSAVIN_INSTRUCTION_SET names); tests may switch it.
         std::atomic<InstructionSet> chosen { InstructionSetChoice::atStartUp() };
         std::atomic<PassFunction> passOverride { nullptr };
+
+        const BuildEntries& chosenEntries() noexcept
+        {
+            return entriesFor (chosen.load (std::memory_order_relaxed));
+        }
+
+        // The AVX-512 build has no exact pass and no renormalising of its own: it takes the AVX2 build's.
+        template <typename Entry>
+        Entry ownOrAvx2 (Entry BuildEntries::*entry) noexcept
+        {
+            const auto own = chosenEntries().*entry;
+            return own != nullptr ? own : avx2Build::entries.*entry;
+        }
     }
 
     void renderPartials (const Bank& bank, const Partials& partials, const Samples& samples, const Options& options,
@@ -80,7 +88,7 @@ namespace PartialKernels
 
         const int index = (int) options.character * 16 + (options.chorus ? 8 : 0) + (options.lfoPerSample ? 4 : 0)
                           + (options.shapeMoves ? 2 : 0) + (options.crossfade ? 1 : 0);
-        fastTableFor (chosen.load (std::memory_order_relaxed))[(size_t) index] (bank, partials, samples,
+        chosenEntries().fastPassTable[(size_t) index] (bank, partials, samples,
                                                                                options.formant, count, from, to, sums);
     }
 
@@ -102,7 +110,7 @@ namespace PartialKernels
 
         const int index = (int) options.character * 8 + (options.chorus ? 4 : 0) + (options.lfoPerSample ? 2 : 0)
                           + (options.shapeMoves ? 1 : 0);
-        tableFor (chosen.load (std::memory_order_relaxed))[(size_t) index] (bank, partials, samples, options.crossfade,
+        ownOrAvx2 (&BuildEntries::passTable)[(size_t) index] (bank, partials, samples, options.crossfade,
                                                                            options.formant, count, from, to, sums);
     }
 
@@ -182,48 +190,19 @@ namespace PartialKernels
 
     void renormalise (double* sine, double* cosine, int count) noexcept
     {
-        if (chosen.load (std::memory_order_relaxed) != InstructionSet::baseline)
-            avx2Build::entries.renormaliseBank (sine, cosine, count);
-        else
-            baselineBuild::entries.renormaliseBank (sine, cosine, count);
+        ownOrAvx2 (&BuildEntries::renormaliseBank) (sine, cosine, count);
     }
 
     void shapeOutput (const double* sums, const float* normaliser, const float* driveGain, const float* driveScale,
                       float headroom, float* shaped, int length) noexcept
     {
-        switch (chosen.load (std::memory_order_relaxed))
-        {
-            case InstructionSet::avx512:
-                return avx512Build::entries.shapeOutputSamples (sums, normaliser, driveGain, driveScale, headroom,
-                                                                shaped, length);
-            case InstructionSet::avx2:
-                return avx2Build::entries.shapeOutputSamples (sums, normaliser, driveGain, driveScale, headroom, shaped,
-                                                              length);
-            case InstructionSet::baseline: break;
-        }
-        baselineBuild::entries.shapeOutputSamples (sums, normaliser, driveGain, driveScale, headroom, shaped, length);
-    }
-
-    namespace
-    {
-    // One chooser serves both ways of finding a sub-block's shape line, per build.
-    ShapeLineEntry chosenShapeLine (bool goOn) noexcept
-    {
-        const auto of = [goOn] (const BuildEntries& build) { return goOn ? build.shapeLineOnFrom : build.shapeLineAt; };
-        switch (chosen.load (std::memory_order_relaxed))
-        {
-            case InstructionSet::avx512: return of (avx512Build::entries);
-            case InstructionSet::avx2: return of (avx2Build::entries);
-            case InstructionSet::baseline: break;
-        }
-        return of (baselineBuild::entries);
-    }
+        chosenEntries().shapeOutputSamples (sums, normaliser, driveGain, driveScale, headroom, shaped, length);
     }
 
     bool computeShapeLine (const Partials& partials, const Samples& samples, bool formant, int last, int count,
                            const ShapeLine& line, bool* curved) noexcept
     {
-        const int found = chosenShapeLine (false) (partials, samples, formant, last, count, line, false);
+        const int found = chosenEntries().shapeLineAt (partials, samples, formant, last, count, line, false);
         if (curved != nullptr)
             *curved = found == 2;
         return found != 0;
@@ -232,7 +211,7 @@ namespace PartialKernels
     bool continueShapeLine (const Partials& partials, const Samples& samples, bool formant, int last, int count,
                             const ShapeLine& line, bool throughBefore) noexcept
     {
-        return chosenShapeLine (true) (partials, samples, formant, last, count, line, throughBefore) != 0;
+        return chosenEntries().shapeLineOnFrom (partials, samples, formant, last, count, line, throughBefore) != 0;
     }
 
     void computeCharacterCubic (const double* w2, const double* w3, double w, double norm, double gain, int count,

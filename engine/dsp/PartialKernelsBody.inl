@@ -624,7 +624,7 @@ template <typename V>
     chain of FloatOscillator takes a multiply-add and an addition). Its c is
     the float nearest 2 cos a, which moves the pitch by up to half a unit in
     the last place of c over 2 sin a: so only steps whose sine is at least
-    directFloor take it (see directBlocks), and a sub-block then drifts by a
+    directFloor take it (see directBlock in renderFastPass), and a sub-block then drifts by a
     few parts in 10⁶ of each partial's amplitude at most.
 */
 template <typename V>
