@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <immintrin.h>
 
 #if ! (defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)))
  #error "The voice parameter kernels are written for GCC on x86 (SSE2, and AVX2 with FMA chosen at run time)."
@@ -67,6 +68,7 @@ namespace VoiceParamKernels
         // The baseline: SSE2, which every x86-64 processor has.
         namespace baselineBuild
         {
+            constexpr bool blendsByTheSign = false;   // SSE2 has no blend
 #include "engine/dsp/VoiceParamKernelsBody.inl"
         }
 
@@ -75,6 +77,7 @@ namespace VoiceParamKernels
 #pragma GCC target ("arch=x86-64-v3")
         namespace avx2Build
         {
+            constexpr bool blendsByTheSign = true;
 #include "engine/dsp/VoiceParamKernelsBody.inl"
         }
 #pragma GCC pop_options
@@ -84,6 +87,7 @@ namespace VoiceParamKernels
 #pragma GCC target ("arch=x86-64-v4")
         namespace avx512Build
         {
+            constexpr bool blendsByTheSign = true;
 #include "engine/dsp/VoiceParamKernelsBody.inl"
         }
 #pragma GCC pop_options

@@ -43,13 +43,21 @@ template <typename V, typename M>
     pc = pc * z + 4.16666666666665929218e-2;
     const V cosineOfR = 1.0 - 0.5 * z + z * z * pc;
 
-    // The quadrant j mod 4: odd ones swap sine and cosine; the sine is negative
-    // in quadrants 2 and 3, the cosine in 1 and 2.
-    const M quadrant = (M) shifted & 3;
-    const M swap = -(quadrant & 1);
-    const M sineSign = (quadrant & 2) << 62;
-    const M cosineSign = ((quadrant + 1) & 2) << 62;
+    // The quadrant j mod 4, its two bits moved to the sign: odd ones (bit 0)
+    // swap sine and cosine; the sine is negative in quadrants 2 and 3 (bit 1),
+    // the cosine in 1 and 2 (bit 1 differs from bit 0).
+    const M swapSign = (M) shifted << 63;
+    const M sineSign = ((M) shifted << 62) & (M {} + (-0x7fffffffffffffffLL - 1));
+    const M cosineSign = sineSign ^ swapSign;
     const M sineBits = (M) sineOfR, cosineBits = (M) cosineOfR;
+    if constexpr (sizeof (V) == 32 && blendsByTheSign)
+    {
+        // One blend per value, by the sign of swapSign, where the masks below take three operations.
+        s = (V) ((M) _mm256_blendv_pd ((__m256d) sineOfR, (__m256d) cosineOfR, (__m256d) swapSign) ^ sineSign);
+        c = (V) ((M) _mm256_blendv_pd ((__m256d) cosineOfR, (__m256d) sineOfR, (__m256d) swapSign) ^ cosineSign);
+        return;
+    }
+    const M swap = -((M) shifted & 1);
     s = (V) (((sineBits & ~swap) | (cosineBits & swap)) ^ sineSign);
     c = (V) (((cosineBits & ~swap) | (sineBits & swap)) ^ cosineSign);
 }
