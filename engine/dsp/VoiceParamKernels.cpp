@@ -4,6 +4,7 @@
 #include "engine/dsp/PartialKernels.h"
 #include "engine/dsp/VoiceMaths.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>

@@ -15,18 +15,24 @@ typedef int I8 __attribute__ ((vector_size (32)));
     integers with as many lanes. Lane for lane the same operations at every
     width, so the same values.
 */
-template <typename V, typename M>
+template <typename V, typename M, bool withinQuarter = false>
 [[gnu::always_inline]] inline void sineCosineOf (const V& x, V& s, V& c) noexcept
 {
     // Adding 1.5 · 2^52 rounds x · 2/π to the nearest whole number j, whose low
     // bits then stand in the low bits of the sum (for negative j too).
     constexpr double twoOverPi = 0.636619772367581343076;
     constexpr double shifter = 6755399441055744.0;
-    const V shifted = x * twoOverPi + shifter;
-    const V j = shifted - shifter;
+    V shifted {}, r = x;
 
     // π/2 in three parts, the first two short enough that j times them is exact.
-    const V r = ((x - j * 1.57079625129699707031) - j * 7.54978941586159635335e-8) - j * 5.39030285815811905290e-15;
+    // Angles known to lie within a quarter turn either way (withinQuarter) have
+    // j = 0, so r = x and the quadrant is the first: the same values without the reduction.
+    if constexpr (! withinQuarter)
+    {
+        shifted = x * twoOverPi + shifter;
+        const V j = shifted - shifter;
+        r = ((x - j * 1.57079625129699707031) - j * 7.54978941586159635335e-8) - j * 5.39030285815811905290e-15;
+    }
     const V z = r * r;
 
     V ps = z * 1.58962301576546568060e-10 - 2.50507477628578072866e-8;
@@ -42,6 +48,13 @@ template <typename V, typename M>
     pc = pc * z - 1.38888888888730564116e-3;
     pc = pc * z + 4.16666666666665929218e-2;
     const V cosineOfR = 1.0 - 0.5 * z + z * z * pc;
+
+    if constexpr (withinQuarter)
+    {
+        s = sineOfR;
+        c = cosineOfR;
+        return;
+    }
 
     // The quadrant j mod 4, its two bits moved to the sign: odd ones (bit 0)
     // swap sine and cosine; the sine is negative in quadrants 2 and 3 (bit 1),
@@ -62,10 +75,30 @@ template <typename V, typename M>
     c = (V) (((cosineBits & ~swap) | (sineBits & swap)) ^ cosineSign);
 }
 
-/** Four sines and cosines (see sineCosineOf). */
+/** Four sines and cosines (see sineCosineOf); withinQuarter where every |x| < quarterTurnBound. */
+template <bool withinQuarter = false>
 [[gnu::always_inline]] inline void sineCosine4 (const D4& x, D4& s, D4& c) noexcept
 {
-    sineCosineOf<D4, L4> (x, s, c);
+    sineCosineOf<D4, L4, withinQuarter> (x, s, c);
+}
+
+/**
+    Below this every angle rounds to j = 0 in sineCosineOf (up to π/4 ≈ 0.785),
+    with room to spare for the rounding of the angles made from a, up and down.
+*/
+constexpr double quarterTurnBound = 0.75;
+
+/**
+    Whether every angle of a call's main, chorus and other (four-partial and
+    partial 1) rotations lies within a quarter turn: the steps of a voice
+    below about 1.4 kHz.
+*/
+[[gnu::always_inline]] inline bool stepsWithinQuarter (double a, double up, double down, double mainScale,
+                                                       double chorusScale) noexcept
+{
+    const double scale = std::max (std::abs (mainScale), std::abs (chorusScale));
+    const double widest = std::max (4.0 * std::max (std::abs (up), std::abs (down)), std::abs (a)) * scale;
+    return widest < quarterTurnBound;
 }
 
 [[gnu::always_inline]] inline void load4 (const double* p, D4& v) noexcept
@@ -472,7 +505,10 @@ typedef long long L8 __attribute__ ((vector_size (64)));
     const D4 length = D4 {} + wholeLength;
     D8 angles, mainSine, mainCosine, chorusSine {}, chorusCosine {}, wholeSine {}, wholeCosine {};
     join (mainAngles, otherAngles, angles);
-    sineCosineOf<D8, L8> (angles, mainSine, mainCosine);
+    if (stepsWithinQuarter (a, up, down, mainScale, chorusScale))
+        sineCosineOf<D8, L8, true> (angles, mainSine, mainCosine);
+    else
+        sineCosineOf<D8, L8> (angles, mainSine, mainCosine);
     if (chorus || whole != nullptr)
     {
         join (chorusAngles, otherAngles * length, angles);
@@ -529,10 +565,20 @@ typedef long long L8 __attribute__ ((vector_size (64)));
 
     D4 mainSine, mainCosine, chorusSine, chorusCosine, otherSine, otherCosine;
     D4 wholeMainSine, wholeMainCosine, wholeChorusSine, wholeChorusCosine, wholeOtherSine, wholeOtherCosine;
-    sineCosine4 (mainAngles, mainSine, mainCosine);
-    sineCosine4 (otherAngles, otherSine, otherCosine);
-    if (chorus)
-        sineCosine4 (chorusAngles, chorusSine, chorusCosine);
+    if (stepsWithinQuarter (a, up, down, mainScale, chorusScale))
+    {
+        sineCosine4<true> (mainAngles, mainSine, mainCosine);
+        sineCosine4<true> (otherAngles, otherSine, otherCosine);
+        if (chorus)
+            sineCosine4<true> (chorusAngles, chorusSine, chorusCosine);
+    }
+    else
+    {
+        sineCosine4 (mainAngles, mainSine, mainCosine);
+        sineCosine4 (otherAngles, otherSine, otherCosine);
+        if (chorus)
+            sineCosine4 (chorusAngles, chorusSine, chorusCosine);
+    }
     if (whole != nullptr)
     {
         sineCosine4 (mainAngles * wholeLength, wholeMainSine, wholeMainCosine);

@@ -225,6 +225,44 @@ TEST (VoiceParamKernels, RotationStepsFollowEveryPartialsOwnAngle)
     }
 }
 
+TEST (VoiceParamKernels, StepsWithinAQuarterTurnKeepTheKernelsBits)
+{
+    // Below about 1.4 kHz every angle the steps start from lies within a
+    // quarter turn, where the steps skip the reduction: partials 1 to 4 of
+    // both banks must still hold the bits of the sine-cosine kernel itself,
+    // just below and above that reach, detuned either way.
+    constexpr double sampleRate = 48000.0, ratio = 1.0069;
+    for (const auto set : supportedSets())
+    {
+        const ScopedInstructionSet chosen (set);
+        for (const double frequency : { 440.0, 1300.0, 1400.0, 1420.0, 1440.0, 1460.0, 1500.0, 3000.0 })
+            for (const double detune : { 1.0, 1.0145, 1.0 / 1.0145 })
+            {
+                SCOPED_TRACE (testing::Message() << nameOf (set) << " " << frequency << " Hz, detune " << detune);
+                const double a = juce::MathConstants<double>::twoPi * frequency / sampleRate;
+                alignas (64) PartialArray<double> sine, cosine, chorusSine, chorusCosine;
+                VoiceParamKernels::fillRotationSteps (a, detune, ratio, 1.0 / ratio,
+                                                      { sine.data(), cosine.data(), chorusSine.data(),
+                                                        chorusCosine.data() });
+
+                const double up = a * detune, down = a / detune;
+                for (const double scale : { ratio, 1.0 / ratio })
+                {
+                    const double angles[4] = { a * scale, 2.0 * down * scale, 3.0 * up * scale, 4.0 * down * scale };
+                    double expectedSines[4], expectedCosines[4];
+                    VoiceParamKernels::sineCosine (angles, expectedSines, expectedCosines, 4);
+                    const bool main = scale == ratio;
+                    for (int p = 0; p < 4; ++p)
+                    {
+                        const auto i = (size_t) p;
+                        EXPECT_EQ (main ? sine[i] : chorusSine[i], expectedSines[p]) << "partial " << p + 1;
+                        EXPECT_EQ (main ? cosine[i] : chorusCosine[i], expectedCosines[p]) << "partial " << p + 1;
+                    }
+                }
+            }
+    }
+}
+
 TEST (VoiceParamKernels, WideStepsMatchTheAvx2BuildBitForBit)
 {
     // The AVX-512 build turns eight partials a vector where AVX2 turns four:
