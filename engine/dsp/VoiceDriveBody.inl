@@ -515,7 +515,19 @@ struct SumSource
     values and sums as processChannel's plain path, each sequence a few
     vectors and its delays shuffles of neighbouring ones.
 */
-template <bool upper, typename Source>
+/** Whether the drive is on at every sample of a whole sub-block (the path then takes no select of the input). */
+[[gnu::always_inline]] inline bool driveOnThroughout (const float* __restrict scale) noexcept
+{
+    Mask off {};
+    for (int g = 0; g < groups; ++g)
+        off |= loadVector (scale + g * vectorLanes) == 0.0f;
+    int any = 0;
+    for (int i = 0; i < vectorLanes; ++i)
+        any |= off[i];
+    return any == 0;
+}
+
+template <bool upper, bool on, typename Source>
 [[gnu::always_inline]] inline void shapePlain (VoiceDrive::Channel& channel, const Source& source,
                                                const float* __restrict gain, const float* __restrict scale,
                                                float perHeadroom, float* __restrict out) noexcept
@@ -552,9 +564,20 @@ template <bool upper, typename Source>
         const Vector slope = loadVector (gain + g * vectorLanes) * perHeadroom;
         Vector onEven, onOdd;
         scaledTanhPair (slope * even, slope * odd, drive, onEven, onOdd);
-        const Mask off = drive == 0.0f;
-        curveEven[g] = off ? even : onEven;
-        curveOdd[1 + g] = off ? odd : onOdd;
+        if constexpr (on)
+        {
+            // Kept as they are (no multiply-add with the sums after), as the
+            // select would keep them: the same bits as processChannel's.
+            asm ("" : "+v" (onEven), "+v" (onOdd));
+            curveEven[g] = onEven;
+            curveOdd[1 + g] = onOdd;
+        }
+        else
+        {
+            const Mask off = drive == 0.0f;
+            curveEven[g] = off ? even : onEven;
+            curveOdd[1 + g] = off ? odd : onOdd;
+        }
     }
 
     // The two-point means (twice over, see halfTap), behind the history the decimator reaches back to.
@@ -600,9 +623,13 @@ inline void processFloats (VoiceDrive::Channel& channel, const VoiceDrive::Input
     if (takesPlainPath (shape, n))
     {
         const FloatSource source { input.whole, input.low, input.highMidpoint };
+        const float perHeadroom = 1.0f / shape.headroom;
+        const bool on = driveOnThroughout (shape.scale);
         if (input.highMidpoint != nullptr)
-            return shapePlain<true> (channel, source, shape.gain, shape.scale, 1.0f / shape.headroom, out);
-        return shapePlain<false> (channel, source, shape.gain, shape.scale, 1.0f / shape.headroom, out);
+            return on ? shapePlain<true, true> (channel, source, shape.gain, shape.scale, perHeadroom, out)
+                      : shapePlain<true, false> (channel, source, shape.gain, shape.scale, perHeadroom, out);
+        return on ? shapePlain<false, true> (channel, source, shape.gain, shape.scale, perHeadroom, out)
+                  : shapePlain<false, false> (channel, source, shape.gain, shape.scale, perHeadroom, out);
     }
     processChannel (channel, input, shape, out, n);
 }
@@ -613,13 +640,18 @@ inline void processVoice (VoiceDrive::Channel* channels, const VoiceDrive::Sums*
     if (takesPlainPath (shape, n))
     {
         const float perHeadroom = 1.0f / shape.headroom;
+        const bool on = driveOnThroughout (shape.scale);
         for (int c = 0; c < channelCount; ++c)
         {
             const SumSource source { sums[c], normaliser };
+            const float* gain = shape.gain;
+            const float* scale = shape.scale;
             if (sums[c].high != nullptr)
-                shapePlain<true> (channels[c], source, shape.gain, shape.scale, perHeadroom, out[c]);
+                on ? shapePlain<true, true> (channels[c], source, gain, scale, perHeadroom, out[c])
+                   : shapePlain<true, false> (channels[c], source, gain, scale, perHeadroom, out[c]);
             else
-                shapePlain<false> (channels[c], source, shape.gain, shape.scale, perHeadroom, out[c]);
+                on ? shapePlain<false, true> (channels[c], source, gain, scale, perHeadroom, out[c])
+                   : shapePlain<false, false> (channels[c], source, gain, scale, perHeadroom, out[c]);
         }
         return;
     }
