@@ -510,11 +510,6 @@ struct SumSource
     }
 };
 
-/**
-    The plain curve over a whole sub-block, in registers: the same points,
-    values and sums as processChannel's plain path, each sequence a few
-    vectors and its delays shuffles of neighbouring ones.
-*/
 /** Whether the drive is on at every sample of a whole sub-block (the path then takes no select of the input). */
 [[gnu::always_inline]] inline bool driveOnThroughout (const float* __restrict scale) noexcept
 {
@@ -527,6 +522,12 @@ struct SumSource
     return any == 0;
 }
 
+/**
+    The plain curve over a whole sub-block, in registers: the same points,
+    values and sums as processChannel's plain path, each sequence a few
+    vectors and its delays shuffles of neighbouring ones. `on`: the drive is
+    on at every sample (driveOnThroughout), so no sample passes unshaped.
+*/
 template <bool upper, bool on, typename Source>
 [[gnu::always_inline]] inline void shapePlain (VoiceDrive::Channel& channel, const Source& source,
                                                const float* __restrict gain, const float* __restrict scale,

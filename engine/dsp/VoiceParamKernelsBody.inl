@@ -60,7 +60,7 @@ template <typename V, typename M, bool withinQuarter = false>
     // swap sine and cosine; the sine is negative in quadrants 2 and 3 (bit 1),
     // the cosine in 1 and 2 (bit 1 differs from bit 0).
     const M swapSign = (M) shifted << 63;
-    const M sineSign = ((M) shifted << 62) & (M {} + (-0x7fffffffffffffffLL - 1));
+    const M sineSign = ((M) shifted << 62) & (M {} + std::numeric_limits<long long>::min());
     const M cosineSign = sineSign ^ swapSign;
     const M sineBits = (M) sineOfR, cosineBits = (M) cosineOfR;
     if constexpr (sizeof (V) == 32 && blendsByTheSign)
