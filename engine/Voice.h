@@ -390,15 +390,21 @@ private:
         from the last pull for a per-note one); `followed`: a later sub-block
         may turn on from this one.
     */
-    bool turnBandLfo (size_t lfo, double increment, double advance, const double* start, int index, bool perNote,
-                      bool followed) noexcept;
+    inline bool turnBandLfo (size_t lfo, double increment, double advance, const double* start, int index,
+                             bool perNote, bool followed) noexcept;
+    /** turnBandLfo's start of a chain: the shape's values at the bands' phases (and the turns, where they moved). */
+    void startBandLfoChain (size_t lfo, double increment, double advance, const double* start, bool perNote,
+                            bool followed) noexcept;
+    /** Adds an LFO's values at the bands' phases one plain call per band (the exact random and table shapes). */
+    void addExactLfoToBands (int lfoIndex, double advance, const double* start, int firstSeed, float depth) noexcept;
     /** Pulls the per-note band phases toward their LFOs' phases over the samples since the last pull. */
     void pullBandLfoPhases() noexcept;
     void prepareMasterLfo (int hostStart, int length, int partialLimit);
     SubBlockPlan prepareSamples (int length, bool saveCpu) noexcept;
     // The steps of prepareSamples, one per quantity it prepares (inline, defined
     // beside it, so that each call compiles into it).
-    inline void prepareEnvelopes (SubBlockPlan& plan, SubBlockEnvelopes& envelopes) noexcept;
+    /** With spectralPerSample false, only the spectral envelope's first and last levels are made. */
+    inline void prepareEnvelopes (SubBlockPlan& plan, SubBlockEnvelopes& envelopes, bool spectralPerSample) noexcept;
     inline void prepareCharacter (SubBlockPlan& plan) noexcept;
     inline void prepareShape (SubBlockPlan& plan, const SubBlockEnvelopes& envelopes, bool saveCpu) noexcept;
     inline void prepareChorusMix (SubBlockPlan& plan, bool primedBefore) noexcept;
@@ -557,6 +563,23 @@ private:
 
     /** The random LFO shapes' values of LFOs 2..4 for the vector's routes, kept while the LFO stays in one cycle. */
     std::array<LfoCycleCache, 3> lfoValueCycles {};
+
+    /**
+        The plain-shaped values of LFOs 2..4 for the vector's routes at the
+        starts of a run of the call's sub-blocks, made in one vector pass per
+        LFO instead of one library-free but scalar evaluation per sub-block
+        (the same values: the vector loops give the scalar form's bits).
+    */
+    struct LfoValueRun
+    {
+        static constexpr int length = 16;   ///< sub-blocks made at once
+        std::array<std::array<float, length>, 3> values {};
+        int from = -1;    ///< the call's sample the first sub-block starts at; −1 for none this call
+        int count = 0;    ///< sub-blocks made
+    };
+    LfoValueRun lfoValueRun;
+    /** Makes lfoValueRun from the sub-block that starts at the call's sample samplesRendered. */
+    void makeLfoValueRun (int startSample, int samplesRendered) noexcept;
 
     /** The band loops' memo of each band's cycle per LFO 2..4 (see LfoCycleColumns). */
     std::array<LfoCycleColumns, 3> bandLfoCycles {};

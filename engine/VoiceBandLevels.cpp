@@ -125,6 +125,27 @@ const float* TessavinAudioProcessor::getBandLfoFrame (int bandLimit) noexcept
     return frame;
 }
 
+inline bool TessavinAudioProcessor::Voice::turnBandLfo (size_t lfo, double increment, double advance,
+                                                        const double* start, int index, bool perNote,
+                                                        bool followed) noexcept
+{
+    auto& t = bandLfoTurns[lfo];
+    const auto layout = owner.blockBandLfoLayoutSerial;
+
+    // One sub-block on, every band turns by its own step: sixteen turns in
+    // single precision stay within about 1e-6 of the shape, and a chain has
+    // fewer than 2 · bandLfoPullPeriod / subBlockLength of them unless the
+    // call is longer. Within a call the rate and the layout hold; from one
+    // call to the next they must not have changed.
+    const bool turn = t.heldIndex >= 0 && index == t.heldIndex + subBlockLength && perNote == t.perNote
+                      && increment == t.turnIncrement && layout == t.turnLayoutSerial;
+    if (! turn)
+        startBandLfoChain (lfo, increment, advance, start, perNote, followed);
+    t.heldIndex = index;
+
+    return turn;
+}
+
 void TessavinAudioProcessor::Voice::prepareBandLevels (const ModulationVector& mod, int hostStart, int samplesRendered)
 {
     // The pad's and envelopes' "Band Levels" value is the same for every band;
@@ -152,8 +173,6 @@ void TessavinAudioProcessor::Voice::prepareBandLevels (const ModulationVector& m
     // All bands at once: the plain shapes in one vector pass from the phases
     // to the levels, the others through a batch of phases. A band without
     // master-LFO depth keeps its level.
-    alignas (64) std::array<double, numPartials> phases;
-    alignas (64) std::array<float, numPartials> values;
     const auto& ratio = owner.blockBandLfoSpeedRatio;
     const auto& position = owner.blockBandLfoPosition;
 
@@ -224,19 +243,32 @@ void TessavinAudioProcessor::Voice::prepareBandLevels (const ModulationVector& m
             continue;
         }
 
-        for (size_t b = 0; b < (size_t) numPartials; ++b)
-            phases[b] = (double) ratio[b] * advance + start[b] + (double) position[b];
-
-        owner.getLfoValues (k + 1, lfo.shapeCode, phases.data(), firstSeed, 3, nullptr, values.data(), numPartials);
-
-        for (size_t b = 0; b < (size_t) numPartials; ++b)
-        {
-            const float held = bandLevel[b];
-            const float moved = held + values[b] * depth;
-            bandLevel[b] = scratch.bandLfoDepth[b] == 0.0f ? held : moved;
-        }
+        addExactLfoToBands (k, advance, start.data(), firstSeed, depth);
     }
     addTurned();
+}
+
+void TessavinAudioProcessor::Voice::addExactLfoToBands (int lfoIndex, double advance, const double* start,
+                                                        int firstSeed, float depth) noexcept
+{
+    const auto& lfo = owner.lfoModStates[(size_t) lfoIndex];
+    const auto& ratio = owner.blockBandLfoSpeedRatio;
+    const auto& position = owner.blockBandLfoPosition;
+    auto& bandLevel = scratch.bandLevelMod;
+
+    alignas (64) std::array<double, numPartials> phases;
+    alignas (64) std::array<float, numPartials> values;
+    for (size_t b = 0; b < (size_t) numPartials; ++b)
+        phases[b] = (double) ratio[b] * advance + start[b] + (double) position[b];
+
+    owner.getLfoValues (lfoIndex + 1, lfo.shapeCode, phases.data(), firstSeed, 3, nullptr, values.data(), numPartials);
+
+    for (size_t b = 0; b < (size_t) numPartials; ++b)
+    {
+        const float held = bandLevel[b];
+        const float moved = held + values[b] * depth;
+        bandLevel[b] = scratch.bandLfoDepth[b] == 0.0f ? held : moved;
+    }
 }
 
 void TessavinAudioProcessor::Voice::setExactBandLevels (bool exact) noexcept
@@ -249,54 +281,41 @@ void TessavinAudioProcessor::Voice::setExactMasterLfo (bool exact) noexcept
     exactMasterLfo.store (exact, std::memory_order_relaxed);
 }
 
-bool TessavinAudioProcessor::Voice::turnBandLfo (size_t lfo, double increment, double advance, const double* start,
-                                                 int index, bool perNote, bool followed) noexcept
+void TessavinAudioProcessor::Voice::startBandLfoChain (size_t lfo, double increment, double advance,
+                                                       const double* start, bool perNote, bool followed) noexcept
 {
     auto& t = bandLfoTurns[lfo];
     const auto& ratio = owner.blockBandLfoSpeedRatio;
     const auto layout = owner.blockBandLfoLayoutSerial;
 
-    // One sub-block on, every band turns by its own step: sixteen turns in
-    // single precision stay within about 1e-6 of the shape, and a chain has
-    // fewer than 2 · bandLfoPullPeriod / subBlockLength of them unless the
-    // call is longer. Within a call the rate and the layout hold; from one
-    // call to the next they must not have changed.
-    const bool turn = t.heldIndex >= 0 && index == t.heldIndex + subBlockLength && perNote == t.perNote
-                      && increment == t.turnIncrement && layout == t.turnLayoutSerial;
-    if (! turn)
+    // A chain's first sub-block: the shape's values at the bands' phases
+    // (the cosine a quarter cycle on, when a sub-block may turn on from
+    // it), and the turns when the rate or the layout changed (a layout
+    // that only looks different just works the turns out again).
+    t.perNote = perNote;
+    if (increment != t.turnIncrement || layout != t.turnLayoutSerial)
     {
-        // A chain's first sub-block: the shape's values at the bands' phases
-        // (the cosine a quarter cycle on, when a sub-block may turn on from
-        // it), and the turns when the rate or the layout changed (a layout
-        // that only looks different just works the turns out again).
-        t.perNote = perNote;
-        if (increment != t.turnIncrement || layout != t.turnLayoutSerial)
-        {
-            t.turnIncrement = increment;
-            t.turnLayoutSerial = layout;
-            for (size_t b = 0; b < (size_t) numPartials; ++b)
-            {
-                const double angle = twoPi * (double) ratio[b] * (double) subBlockLength * increment;
-                t.turnSine[b] = (float) std::sin (angle);
-                t.turnCosine[b] = (float) std::cos (angle);
-            }
-        }
-
-        alignas (64) std::array<double, numPartials> phases;
-        alignas (64) std::array<double, numPartials> quarterOn;
-        const auto& position = owner.blockBandLfoPosition;
+        t.turnIncrement = increment;
+        t.turnLayoutSerial = layout;
         for (size_t b = 0; b < (size_t) numPartials; ++b)
         {
-            phases[b] = (double) ratio[b] * advance + start[b] + (double) position[b];
-            quarterOn[b] = phases[b] + 0.25;
+            const double angle = twoPi * (double) ratio[b] * (double) subBlockLength * increment;
+            t.turnSine[b] = (float) std::sin (angle);
+            t.turnCosine[b] = (float) std::cos (angle);
         }
-        getLfoShapeValues (LfoShapes::sine, phases.data(), 0, 0, nullptr, t.sine.data(), numPartials);
-        if (followed)
-            getLfoShapeValues (LfoShapes::sine, quarterOn.data(), 0, 0, nullptr, t.cosine.data(), numPartials);
     }
-    t.heldIndex = index;
 
-    return turn;
+    alignas (64) std::array<double, numPartials> phases;
+    alignas (64) std::array<double, numPartials> quarterOn;
+    const auto& position = owner.blockBandLfoPosition;
+    for (size_t b = 0; b < (size_t) numPartials; ++b)
+    {
+        phases[b] = (double) ratio[b] * advance + start[b] + (double) position[b];
+        quarterOn[b] = phases[b] + 0.25;
+    }
+    getLfoShapeValues (LfoShapes::sine, phases.data(), 0, 0, nullptr, t.sine.data(), numPartials);
+    if (followed)
+        getLfoShapeValues (LfoShapes::sine, quarterOn.data(), 0, 0, nullptr, t.cosine.data(), numPartials);
 }
 
 void TessavinAudioProcessor::Voice::prepareMasterLfo (int hostStart, int length, int partialLimit)

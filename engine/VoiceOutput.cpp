@@ -266,7 +266,13 @@ namespace
     void addScaled (float* __restrict out, const float* __restrict from, const float* __restrict amp,
                     const float* __restrict pan, int length) noexcept
     {
-        if (pan != nullptr)
+        // A whole sub-block (nearly every call) as a loop of known length,
+        // which unrolls: the loop's own counting was a third of its work.
+        if (pan != nullptr && length == subBlockLength)
+#pragma GCC unroll 32
+            for (int k = 0; k < subBlockLength; ++k)
+                out[k] += from[k] * amp[k] * pan[k];
+        else if (pan != nullptr)
             for (int k = 0; k < length; ++k)
                 out[k] += from[k] * amp[k] * pan[k];
         else

@@ -26,6 +26,17 @@ namespace
     /** Set by the tests only (see setRecomputeVoiceParams). */
     std::atomic<bool> recomputeVoiceParams { false };
 
+    /** The modulation computeRestOfParams does not read (see computeVoiceParams), and a mask of the rest. */
+    constexpr int restModulationLeftOut[] = { modPitch, modTilt, modOddEven, modMorph, modBandLevels };
+    const auto restModulationMask = []
+    {
+        std::array<std::uint32_t, std::tuple_size<ModulationVector>::value> mask;
+        mask.fill (~0u);
+        for (const int target : restModulationLeftOut)
+            mask[(size_t) target] = 0u;
+        return mask;
+    }();
+
     /** Puts a value read for this block into its block copy; true when it changed by a bit. */
     bool take (float value, float& held) noexcept
     {
@@ -184,6 +195,27 @@ void TessavinAudioProcessor::Voice::evaluateModulation (ModulationVector& mod, i
         if (! lfo.routes.active)
             continue;
 
+        // A plain shape from the run made for the sub-blocks from here on, or
+        // from one made now where more than this sub-block is left of the call
+        // (one value alone costs less on its own).
+        if (isPlainLfoShape (lfo.shapeCode))
+        {
+            auto& run = lfoValueRun;
+            const auto offset = (unsigned) (samplesRendered - run.from);
+            auto index = offset / (unsigned) subBlockLength;
+            const bool inRun = run.from >= 0 && offset % (unsigned) subBlockLength == 0 && index < (unsigned) run.count;
+            if (inRun || callSamples - samplesRendered > subBlockLength)
+            {
+                if (! inRun)
+                {
+                    makeLfoValueRun (startSample, samplesRendered);
+                    index = 0;
+                }
+                values[k] = run.values[(size_t) k][index];
+                continue;
+            }
+        }
+
         auto& cycle = lfoValueCycles[(size_t) k];
         if (lfo.perNote)
             values[k] = owner.getBlockLfoValue (k + 1, lfo.shapeCode,
@@ -195,6 +227,32 @@ void TessavinAudioProcessor::Voice::evaluateModulation (ModulationVector& mod, i
     }
 
     owner.applyPlannedLfoModulation (mod, gain, values);
+}
+
+void TessavinAudioProcessor::Voice::makeLfoValueRun (int startSample, int samplesRendered) noexcept
+{
+    // The sub-blocks from this one to the call's end (at most a run's
+    // length), each LFO's phases as the scalar evaluation forms them.
+    const int remaining = (std::max (callSamples - samplesRendered, 1) + subBlockLength - 1) / subBlockLength;
+    const int count = std::min (remaining, (int) LfoValueRun::length);
+    alignas (64) std::array<double, LfoValueRun::length> phases;
+    auto& run = lfoValueRun;
+    for (int k = 0; k < 3; ++k)
+    {
+        const auto& lfo = owner.lfoModStates[(size_t) k];
+        if (! lfo.routes.active || ! isPlainLfoShape (lfo.shapeCode))
+            continue;
+
+        for (int j = 0; j < count; ++j)
+        {
+            const int at = j * subBlockLength;
+            phases[(size_t) j] = lfo.perNote ? note.lfoPhases[(size_t) k] + lfo.phaseIncrement * (samplesRendered + at)
+                                             : lfo.phase + lfo.phaseIncrement * (startSample + at);
+        }
+        getLfoShapeValues (lfo.shapeCode, phases.data(), 0, 0, nullptr, run.values[(size_t) k].data(), count);
+    }
+    run.from = samplesRendered;
+    run.count = count;
 }
 
 void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot& q, const ModulationVector& mod,
@@ -209,14 +267,17 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
     // LFOs and envelopes move most) holds while the snapshot, the gain and the
     // rest of the modulation do: those parts are then left as they are. (The
     // band levels are not read here.)
-    ModulationVector restMod = mod;
-    restMod[modPitch] = restMod[modTilt] = restMod[modOddEven] = restMod[modMorph] = restMod[modBandLevels] = 0.0f;
+    // Compared through a mask rather than a copy with those entries cleared:
+    // the copy's single stores, read back at once as vectors, would wait
+    // for the stores to land.
     const bool sameRest = wasValid && ! snapshotChanged && volumeGain == restVolumeGain
                           && ! recomputeVoiceParams.load (std::memory_order_relaxed)
-                          && sameBits (restMod, restModulation);
+                          && sameBitsWhere (mod, restModulation, restModulationMask.data());
     if (! sameRest)
     {
-        restModulation = restMod;
+        restModulation = mod;
+        for (const int target : restModulationLeftOut)
+            restModulation[(size_t) target] = 0.0f;
         restVolumeGain = volumeGain;
         computeRestOfParams (q, mod);
     }

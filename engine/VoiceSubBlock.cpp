@@ -50,7 +50,9 @@ int TessavinAudioProcessor::Voice::renderSubBlock (juce::AudioBuffer<float>& buf
     ModulationVector mod;
     float volumeGain = 1.0f;
     evaluateModulation (mod, hostStart, samplesRendered, volumeGain);
-    lastMod = mod;
+    // Published after the call's last sub-block (see finishCall).
+    if (samplesRendered + length >= callSamples)
+        lastMod = mod;
 
     const float characterTarget = clampTo (load (owner.bound.character) + mod[modCharacter], 0.0f, 1.0f);
     if (! approximatelyEqual (characterTarget, note.character.getTargetValue()))
@@ -63,10 +65,18 @@ int TessavinAudioProcessor::Voice::renderSubBlock (juce::AudioBuffer<float>& buf
     const float morphAmount = modulateSignedDepth (snapshot.lfoMorph, mod[modMasterLfoDepth]);
     const float morphOffset = morphAmount != 0.0f ? morphAmount * owner.getMasterLfoBlockValue (hostStart) : 0.0f;
 
-    // The modulation moves most often: it is compared first.
-    if (! (paramsValid && sameBits (mod, cachedMod) && volumeGain == cachedVolumeGain && morphOffset == cachedMorphOffset
-           && note.glideFrequency == cachedGlideFrequency && note.bendRatio == cachedBendRatio
-           && ! snapshotChanged))
+    // The modulation moves most often: it is compared first, the pitch (which
+    // LFOs move most) on its own before the whole vector, whose loads would
+    // wait for the single stores that just made it.
+    const auto pitchBits = [] (const ModulationVector& m)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &m[modPitch], sizeof (bits));
+        return bits;
+    };
+    if (! (paramsValid && pitchBits (mod) == pitchBits (cachedMod) && sameBits (mod, cachedMod)
+           && volumeGain == cachedVolumeGain && morphOffset == cachedMorphOffset
+           && note.glideFrequency == cachedGlideFrequency && note.bendRatio == cachedBendRatio && ! snapshotChanged))
     {
         computeVoiceParams (snapshot, mod, volumeGain, morphOffset);
         if (snapshotChanged)
@@ -176,7 +186,7 @@ TessavinAudioProcessor::Voice::SubBlockPlan TessavinAudioProcessor::Voice::prepa
     const bool primedBefore = note.primed;
 
     SubBlockEnvelopes envelopes;
-    prepareEnvelopes (plan, envelopes);
+    prepareEnvelopes (plan, envelopes, ! saveCpu && params.envelopeMovesShape);
     prepareCharacter (plan);
     prepareShape (plan, envelopes, saveCpu);
     prepareChorusMix (plan, primedBefore);
@@ -186,7 +196,8 @@ TessavinAudioProcessor::Voice::SubBlockPlan TessavinAudioProcessor::Voice::prepa
     return plan;
 }
 
-inline void TessavinAudioProcessor::Voice::prepareEnvelopes (SubBlockPlan& plan, SubBlockEnvelopes& envelopes) noexcept
+inline void TessavinAudioProcessor::Voice::prepareEnvelopes (SubBlockPlan& plan, SubBlockEnvelopes& envelopes,
+                                                              bool spectralPerSample) noexcept
 {
     const int length = plan.length;
 
@@ -211,6 +222,13 @@ inline void TessavinAudioProcessor::Voice::prepareEnvelopes (SubBlockPlan& plan,
     if (spectralHolds)
     {
         spectralLevel = spectralHeld;
+    }
+    else if (! spectralPerSample)
+    {
+        // A shape that does not follow the level reads it at the ends only:
+        // the same steps, without writing the samples between.
+        spectralHeld = note.envelopes[1].renderLast (1);
+        spectralLevel = n > 1 ? note.envelopes[1].renderLast (n - 1) : spectralHeld;
     }
     else
     {

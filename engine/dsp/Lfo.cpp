@@ -490,11 +490,6 @@ float getLfoShapeValue (int shapeCode, double phase, int seed, LfoCycleCache& ca
     }
 }
 
-bool isPlainLfoShape (int shapeCode) noexcept
-{
-    return shapeCode < LfoShapes::random || shapeCode > LfoShapes::ramped;
-}
-
 void getLfoShapeValues (int shapeCode, const double* phases, int firstSeed, int seedStep, LfoCycleCache* caches,
                         float* out, int count) noexcept
 {

@@ -52,7 +52,10 @@ float getLfoShapeValue (int shapeCode, double phase, int seed) noexcept;
 float getLfoShapeValue (int shapeCode, double phase, int seed, LfoCycleCache& cache) noexcept;
 
 /** True for the shapes computed without random values or tables: sine, triangle, saw, square and unknown codes (the sine). */
-bool isPlainLfoShape (int shapeCode) noexcept;
+inline bool isPlainLfoShape (int shapeCode) noexcept
+{
+    return shapeCode < LfoShapes::random || shapeCode > LfoShapes::ramped;
+}
 
 /**
     getLfoShapeValue at many phases at once, bit for bit: out[i] is the value at

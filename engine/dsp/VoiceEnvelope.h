@@ -136,8 +136,8 @@ private:
         // plain additions and test the last level only (for a stage that
         // moves one way, no earlier one reached it then). Only a run that
         // does reach it steps again below, testing as it goes; the levels it
-        // stored are written again.
-        if (oneWay && k < count)
+        // stored are written again. A single step takes the loop below.
+        if (oneWay && count - k > 1)
         {
             float w = value;
             if (! stepRunAtOnce<store> (value, delta, levels + k, count - k, w))

@@ -84,22 +84,47 @@ namespace VoiceInternals
         most, sits far into the vector). Sign-differing zeros count as
         different, which at worst recomputes what a cache would have kept.
     */
-    inline bool sameBits (const ModulationVector& a, const ModulationVector& b) noexcept
+    template <bool masked>
+    [[gnu::always_inline]] inline bool sameBitsOf (const ModulationVector& a, const ModulationVector& b, const std::uint32_t* keep) noexcept
     {
         constexpr int count = (int) std::tuple_size<ModulationVector>::value;
         static_assert (count >= 4, "the last four values are read as one vector");
 #if defined (__SSE2__)
-        const auto differ = [&a, &b] (int i)
+        const auto differ = [&a, &b, keep] (int i)
         {
-            return _mm_xor_si128 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (a.data() + i)),
-                                  _mm_loadu_si128 (reinterpret_cast<const __m128i*> (b.data() + i)));
+            const __m128i bits = _mm_xor_si128 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (a.data() + i)),
+                                                _mm_loadu_si128 (reinterpret_cast<const __m128i*> (b.data() + i)));
+            if constexpr (masked)
+                return _mm_and_si128 (bits, _mm_loadu_si128 (reinterpret_cast<const __m128i*> (keep + i)));
+            return bits;
         };
         __m128i any = differ (count - 4);
         for (int i = 0; i + 4 <= count; i += 4)
             any = _mm_or_si128 (any, differ (i));
         return _mm_movemask_epi8 (_mm_cmpeq_epi32 (any, _mm_setzero_si128())) == 0xffff;
 #else
-        return std::memcmp (a.data(), b.data(), sizeof (a)) == 0;
+        if constexpr (! masked)
+            return std::memcmp (a.data(), b.data(), sizeof (a)) == 0;
+        std::uint32_t any = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            std::uint32_t x, y;
+            std::memcpy (&x, a.data() + i, sizeof (x));
+            std::memcpy (&y, b.data() + i, sizeof (y));
+            any |= (x ^ y) & keep[i];
+        }
+        return any == 0;
 #endif
+    }
+
+    inline bool sameBits (const ModulationVector& a, const ModulationVector& b) noexcept
+    {
+        return sameBitsOf<false> (a, b, nullptr);
+    }
+
+    /** sameBits over the entries whose `keep` word is all ones (the others 0). */
+    inline bool sameBitsWhere (const ModulationVector& a, const ModulationVector& b, const std::uint32_t* keep) noexcept
+    {
+        return sameBitsOf<true> (a, b, keep);
     }
 }

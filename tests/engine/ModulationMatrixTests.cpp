@@ -384,3 +384,37 @@ TEST (GlobalModulation, WithoutVoicesThePadIsPublishedAndSharedLfosDriveTheBandD
         }
     }
 }
+
+TEST (LfoModulation, AVoicePublishesItsLastSubBlocksValuesOfItsPlainLfosInLongCalls)
+{
+    // Calls of 1000 samples: 32 sub-blocks each, the last of 8 samples, so the
+    // LFOs' values reach past the 16 sub-blocks a voice works out at once.
+    // Each shape goes straight onto "Tilt" at depth 1, so the published tilt
+    // is the LFO's own value at the last sub-block's first sample: at 22.05
+    // kHz and 10 Hz, 0.45 of a cycle after the first call and 0.90 after the
+    // second, so every shape gives two different values.
+    for (const int waveform : { 0, 1, 2, 3 })
+    {
+        SCOPED_TRACE (waveform);
+        RenderFixture fixture (22050.0, 1000);
+        auto& p = fixture.processor;
+        fixture.usePlainPatch();
+        fixture.setParameter ("harmonic1", 100.0f);
+        fixture.setParameter ("lfo2Mode", 1.0f);
+        fixture.setParameter ("lfo2Waveform", (float) waveform);
+        fixture.setParameter ("lfo2Speed", 10.0f);
+        setLfoRoute (fixture, 1, 1, modTilt, 1.0f);
+
+        fixture.render (1000, RenderFixture::noteOn (60));
+        const double increment = p.lfoModStates[0].phaseIncrement;
+        ASSERT_GT (increment, 0.0);
+        const float first = p.getLfoValue (1, waveform + 1, 0.0 + increment * 992, 0);
+        EXPECT_EQ (p.getModulationSnapshot()[modTilt], first);
+
+        // The second call goes on from the first call's 1000 samples.
+        fixture.render (1000);
+        const float second = p.getLfoValue (1, waveform + 1, (0.0 + 1000.0 * increment) + increment * 992, 0);
+        EXPECT_EQ (p.getModulationSnapshot()[modTilt], second);
+        EXPECT_NE (first, second);
+    }
+}
