@@ -234,6 +234,40 @@ namespace
 }
 
 template <bool isTape>
+bool DelayStage::fillControls (float* readTimes, float* gains, float* tones, const float* wobble, int start, int n,
+                               float toneStart, float toneStep) noexcept
+{
+    // A stretch's controls (Tape's read times wobbled and kept in range), and
+    // whether every read reaches back beyond the stretch's start. With the time
+    // and the feedback at rest each sample would be given their targets: then
+    // the same values come from vector loops.
+    if (! delayTime.isRamping() && ! feedback.isRamping())
+    {
+        const float time = delayTime.getTargetValue(), gain = feedback.getTargetValue();
+        int shortReads = 0;
+        for (int j = 0; j < n; ++j)
+        {
+            gains[j] = gain;
+            tones[j] = toneStart + toneStep * (float) (start + j + 1);
+            readTimes[j] = isTape ? juce::jlimit (1.0f, maxDelaySamples, time * wobble[j]) : time;
+            shortReads |= readTimes[j] >= (float) n ? 0 : 1;
+        }
+        return shortReads == 0;
+    }
+
+    bool readsBeforeStretch = true;
+    for (int j = 0; j < n; ++j)
+    {
+        const float time = delayTime.getNextValue();
+        gains[j] = feedback.getNextValue();
+        tones[j] = toneStart + toneStep * (float) (start + j + 1);
+        readTimes[j] = isTape ? juce::jlimit (1.0f, maxDelaySamples, time * wobble[j]) : time;
+        readsBeforeStretch = readsBeforeStretch && readTimes[j] >= (float) n;
+    }
+    return readsBeforeStretch;
+}
+
+template <bool isTape>
 void DelayStage::processParallel (float* left, float* right, int numSamples, float toneStart, float toneStep) noexcept
 {
     // A stretch at a time: the controls (and Tape's wobble, which follows the
@@ -273,17 +307,7 @@ void DelayStage::processParallel (float* left, float* right, int numSamples, flo
                                                      + startCosine * wobbleStepSine[(size_t) j]);
         }
 
-        bool readsBeforeStretch = true;
-        for (int j = 0; j < n; ++j)
-        {
-            const float time = delayTime.getNextValue();
-            gains[j] = feedback.getNextValue();
-            tones[j] = toneStart + toneStep * (float) (start + j + 1);
-            readTimes[j] = isTape ? juce::jlimit (1.0f, maxDelaySamples, time * wobble[j]) : time;
-            readsBeforeStretch = readsBeforeStretch && readTimes[j] >= (float) n;
-        }
-
-        if (! readsBeforeStretch)
+        if (! fillControls<isTape> (readTimes, gains, tones, wobble, start, n, toneStart, toneStep))
         {
             for (int j = 0; j < n; ++j)
             {
@@ -356,16 +380,7 @@ void DelayStage::processPingPong (float* left, float* right, int numSamples, flo
         float* l = left + start;
         float* r = right + start;
 
-        bool readsBeforeStretch = true;
-        for (int j = 0; j < n; ++j)
-        {
-            readTimes[j] = delayTime.getNextValue();
-            gains[j] = feedback.getNextValue();
-            tones[j] = toneStart + toneStep * (float) (start + j + 1);
-            readsBeforeStretch = readsBeforeStretch && readTimes[j] >= (float) n;
-        }
-
-        if (! readsBeforeStretch)
+        if (! fillControls<false> (readTimes, gains, tones, nullptr, start, n, toneStart, toneStep))
         {
             for (int j = 0; j < n; ++j)
             {

@@ -93,6 +93,9 @@ private:
     template <bool isTape>
     void processParallel (float* left, float* right, int numSamples, float toneStart, float toneStep) noexcept;
     void processPingPong (float* left, float* right, int numSamples, float toneStart, float toneStep) noexcept;
+    template <bool isTape>
+    bool fillControls (float* readTimes, float* gains, float* tones, const float* wobble, int start, int n,
+                       float toneStart, float toneStep) noexcept;
     void filterStretch (float* outLeft, float* outRight, const float* gains, const float* tones, float* feedLeft,
                         float* feedRight, int n, bool crossed) noexcept;
     void advanceTapePhase (int numSamples) noexcept;

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 namespace
 {
@@ -203,29 +203,99 @@ void ShimmerState::addShiftedFeedback (float* left, float* right, int n, float l
 
     int writeIndex = writePosition;  // (write position + i) mod L
 
-    // The grains of a stretch first (positions and table reads, sample by
-    // sample), then their soft ceiling as a vector loop.
+    // The grains of a stretch first (positions and table reads), then their
+    // soft ceiling as a vector loop. Between the wraps of the positions and the
+    // taps, a grain's window steps down its table and its taps up the buffer
+    // two samples a sample: such runs are read four samples at a time, each
+    // value with the same arithmetic as the sample-by-sample step that takes
+    // the samples at the wraps.
     constexpr int stretch = 64;
-    float grainsLeft[stretch], grainsRight[stretch];
+    alignas (16) float grainsLeft[stretch], grainsRight[stretch];
 
     for (int start = 0; start < n; start += stretch)
     {
         const int m = std::min (stretch, n - start);
-        for (int j = 0; j < m; ++j)
+        for (int j = 0; j < m;)
         {
-            grainPosition = grainPosition > 0 ? grainPosition - 1 : length - 1;
-            int rightPosition = quarter + grainPosition;
+            const int leftPosition = grainPosition > 0 ? grainPosition - 1 : length - 1;
+            int rightPosition = quarter + leftPosition;
             if (rightPosition >= length)
                 rightPosition -= length;
-            const float level = levelStart + levelStep * (float) (start + j + 1);
 
-            grainsLeft[j] = grain (bufferLeft, grainPosition, writeIndex) * level * inverseCeiling;
+            const int run = std::min ({ m - j, leftPosition + 1, rightPosition + 1, length - writeIndex,
+                                        tapRun (leftPosition, writeIndex), tapRun (rightPosition, writeIndex) });
+            if (run >= 4)
+            {
+                const int count = run & ~3;
+                const GrainRun leftRun { bufferLeft.data(), leftPosition, writeIndex },
+                               rightRun { bufferRight.data(), rightPosition, writeIndex };
+                grainRun (leftRun, grainsLeft + j, count, levelStart, levelStep, inverseCeiling, start + j + 1);
+                grainRun (rightRun, grainsRight + j, count, levelStart, levelStep, inverseCeiling, start + j + 1);
+                grainPosition = leftPosition - (count - 1);
+                writeIndex += count;
+                if (writeIndex == length)
+                    writeIndex = 0;
+                j += count;
+                continue;
+            }
+
+            grainPosition = leftPosition;
+            const float level = levelStart + levelStep * (float) (start + j + 1);
+            grainsLeft[j] = grain (bufferLeft, leftPosition, writeIndex) * level * inverseCeiling;
             grainsRight[j] = grain (bufferRight, rightPosition, writeIndex) * level * inverseCeiling;
             if (++writeIndex == length)
                 writeIndex = 0;
+            ++j;
         }
 
         chosenAddCeiled() (left + start, right + start, grainsLeft, grainsRight, ceiling, m);
+    }
+}
+
+int ShimmerState::tapRun (int position, int writeIndex) const noexcept
+{
+    // Both taps move up by two a sample: the samples before the first of them reaches the buffer's end.
+    int tapA = writeIndex - position;
+    if (tapA < 0)
+        tapA += length;
+    int tapB = tapA + length / 2;
+    if (tapB >= length)
+        tapB -= length;
+    return (length - std::max (tapA, tapB) + 1) / 2;
+}
+
+void ShimmerState::grainRun (const GrainRun& run, float* grains, int count, float levelStart, float levelStep,
+                             float inverseCeiling, int levelIndex) const noexcept
+{
+    int tapA = run.writeIndex - run.position;
+    if (tapA < 0)
+        tapA += length;
+    int tapB = tapA + length / 2;
+    if (tapB >= length)
+        tapB -= length;
+
+    // Four samples at a time: window positions d .. d - 3 (read upwards and
+    // turned round), taps t, t + 2, t + 4, t + 6 (the even values of two
+    // overlapping loads that end at t + 6, never past the run).
+    const auto everyOther = [] (const float* at)
+    {
+        return _mm_shuffle_ps (_mm_loadu_ps (at), _mm_loadu_ps (at + 3), _MM_SHUFFLE (3, 1, 2, 0));
+    };
+    const auto reversed = [] (const float* at)
+    {
+        const __m128 x = _mm_loadu_ps (at);
+        return _mm_shuffle_ps (x, x, _MM_SHUFFLE (0, 1, 2, 3));
+    };
+    const __m128 start = _mm_set1_ps (levelStart), step = _mm_set1_ps (levelStep), scale = _mm_set1_ps (inverseCeiling);
+    const __m128i ramp = _mm_setr_epi32 (0, 1, 2, 3);
+    for (int k = 0; k < count; k += 4)
+    {
+        const int d = run.position - k - 3;
+        const __m128 sum = _mm_add_ps (_mm_mul_ps (reversed (fadeOut.data() + d), everyOther (run.buffer + tapB + 2 * k)),
+                                       _mm_mul_ps (reversed (fadeIn.data() + d), everyOther (run.buffer + tapA + 2 * k)));
+        const __m128 index = _mm_cvtepi32_ps (_mm_add_epi32 (_mm_set1_epi32 (levelIndex + k), ramp));
+        const __m128 level = _mm_add_ps (start, _mm_mul_ps (step, index));
+        _mm_storeu_ps (grains + k, _mm_mul_ps (_mm_mul_ps (sum, level), scale));
     }
 }
 

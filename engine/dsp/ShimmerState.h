@@ -55,7 +55,17 @@ public:
     void write (const float* left, const float* right, int n, float decay) noexcept;
 
 private:
+    /** One side's grains over a run of samples: its buffer, window position and write index at the run's first sample. */
+    struct GrainRun
+    {
+        const float* buffer;
+        int position, writeIndex;
+    };
+
     float grain (const std::vector<float>& buffer, int grainPosition, int writeIndex) const noexcept;
+    int tapRun (int position, int writeIndex) const noexcept;
+    void grainRun (const GrainRun& run, float* grains, int count, float levelStart, float levelStep,
+                   float inverseCeiling, int levelIndex) const noexcept;
 
     double sampleRate = 44100.0;
     int length = 0;      // L, even

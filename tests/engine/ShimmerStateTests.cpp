@@ -1,5 +1,6 @@
 #include "engine/dsp/ReverbTank.h"
 #include "engine/dsp/ShimmerState.h"
+#include "tests/InstructionSets.h"
 #include "tests/RenderFixture.h"
 #include "tests/engine/ShimmerReference.h"
 
@@ -72,4 +73,60 @@ TEST (Shimmer, FeedbackLoopMatchesTheFirstBuildWithinTheBound)
     EXPECT_LT (rmsDb, -100.0);
     EXPECT_LT (peakDb, -80.0);
     EXPECT_GT (peakOfReference, 0.01f);
+}
+
+TEST (Shimmer, GrainsAreTheSameInStretchesOfAnyLength)
+{
+    // The grains are read four samples at a time between the wraps of the
+    // window positions and the taps, and sample by sample at the wraps. Over a
+    // buffer filled once (writing moves on without changing it), stretches of
+    // every length up to the longest, crossing every wrap at every alignment
+    // over several trips round the buffer, give the samples that single
+    // samples give, bit for bit, at rates whose buffer quarters are odd and even.
+    for (const auto set : TestInstructionSets::supportedSets())
+    {
+        const TestInstructionSets::ScopedInstructionSet scoped (set);
+        for (const double rate : { 44100.0, 48000.0 })
+        {
+            ShimmerState stretches, singles;
+            const int ring = ((int) (0.12 * rate)) & ~1;   // the buffer's length
+            const auto fill = TestSignal::noise (ring, 0.5f, 5);
+            for (auto* shimmer : { &stretches, &singles })
+            {
+                shimmer->prepare (rate);
+                shimmer->write (fill.getReadPointer (0), fill.getReadPointer (1), ring, 0.7f);
+            }
+
+            const int length = 4 * ring;
+            auto input = TestSignal::noise (length, 0.5f, 9);
+            juce::AudioBuffer<float> ours (input), theirs (input);
+            const float level = 0.8f, ceiling = 0.3f;
+
+            juce::Random random (11);
+            for (int start = 0; start < length;)
+            {
+                const int n = juce::jmin (1 + random.nextInt (stretches.maxChunkLength()), length - start);
+                stretches.addShiftedFeedback (ours.getWritePointer (0, start), ours.getWritePointer (1, start), n, level,
+                                              level, ceiling);
+                stretches.skip (n, false);
+                for (int i = start; i < start + n; ++i)
+                {
+                    singles.addShiftedFeedback (theirs.getWritePointer (0, i), theirs.getWritePointer (1, i), 1, level,
+                                                level, ceiling);
+                    singles.skip (1, false);
+                }
+                start += n;
+            }
+
+            int differing = 0, shifted = 0;
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < length; ++i)
+                {
+                    differing += ours.getSample (c, i) != theirs.getSample (c, i) ? 1 : 0;
+                    shifted += ours.getSample (c, i) != input.getSample (c, i) ? 1 : 0;
+                }
+            EXPECT_EQ (differing, 0) << TestInstructionSets::nameOf (set) << " build at " << rate << " Hz";
+            EXPECT_GT (shifted, length) << "the grains must sound for most of the run";
+        }
+    }
 }
