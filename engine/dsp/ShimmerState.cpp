@@ -179,16 +179,21 @@ float ShimmerState::filterMagnitude() const noexcept
     return largest;
 }
 
-float ShimmerState::grain (const std::vector<float>& buffer, int d, int writeIndex) const noexcept
+std::pair<int, int> ShimmerState::taps (int position, int writeIndex) const noexcept
 {
-    // (write index - d) mod L and half a buffer on, without a division: both lie in 0..L-1.
-    int e = writeIndex - d;
-    if (e < 0)
-        e += length;
-    const int tapA = e;
-    int tapB = e + length / 2;
+    // (write index - position) mod L and half a buffer on, without a division: both lie in 0..L-1.
+    int tapA = writeIndex - position;
+    if (tapA < 0)
+        tapA += length;
+    int tapB = tapA + length / 2;
     if (tapB >= length)
         tapB -= length;
+    return { tapA, tapB };
+}
+
+float ShimmerState::grain (const std::vector<float>& buffer, int d, int writeIndex) const noexcept
+{
+    const auto [tapA, tapB] = taps (d, writeIndex);
     return fadeOut[(size_t) d] * buffer[(size_t) tapB] + fadeIn[(size_t) d] * buffer[(size_t) tapA];
 }
 
@@ -255,24 +260,14 @@ void ShimmerState::addShiftedFeedback (float* left, float* right, int n, float l
 int ShimmerState::tapRun (int position, int writeIndex) const noexcept
 {
     // Both taps move up by two a sample: the samples before the first of them reaches the buffer's end.
-    int tapA = writeIndex - position;
-    if (tapA < 0)
-        tapA += length;
-    int tapB = tapA + length / 2;
-    if (tapB >= length)
-        tapB -= length;
+    const auto [tapA, tapB] = taps (position, writeIndex);
     return (length - std::max (tapA, tapB) + 1) / 2;
 }
 
 void ShimmerState::grainRun (const GrainRun& run, float* grains, int count, float levelStart, float levelStep,
                              float inverseCeiling, int levelIndex) const noexcept
 {
-    int tapA = run.writeIndex - run.position;
-    if (tapA < 0)
-        tapA += length;
-    int tapB = tapA + length / 2;
-    if (tapB >= length)
-        tapB -= length;
+    const auto [tapA, tapB] = taps (run.position, run.writeIndex);
 
     // Four samples at a time: window positions d .. d - 3 (read upwards and
     // turned round), taps t, t + 2, t + 4, t + 6 (the even values of two

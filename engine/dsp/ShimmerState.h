@@ -2,6 +2,7 @@
 
 #include "engine/dsp/Biquad.h"
 
+#include <utility>
 #include <vector>
 
 /**
@@ -62,6 +63,8 @@ private:
         int position, writeIndex;
     };
 
+    /** A grain's two taps: the write index less its window position, mod L, and half a buffer on. */
+    std::pair<int, int> taps (int position, int writeIndex) const noexcept;
     float grain (const std::vector<float>& buffer, int grainPosition, int writeIndex) const noexcept;
     int tapRun (int position, int writeIndex) const noexcept;
     void grainRun (const GrainRun& run, float* grains, int count, float levelStart, float levelStep,

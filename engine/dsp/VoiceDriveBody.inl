@@ -618,6 +618,20 @@ template <bool upper, bool on, typename Source>
            && std::clamp (shape.meanShare, 0.0f, 1.0f) == 0.0f;
 }
 
+/** shapePlain for a channel with (upper) or without a split, the drive on throughout or not. */
+template <typename Source>
+[[gnu::always_inline]] inline void shapePlainAs (bool upper, bool on, VoiceDrive::Channel& channel, const Source& source,
+                                                 const VoiceDrive::Shape& shape, float perHeadroom,
+                                                 float* __restrict out) noexcept
+{
+    if (upper)
+        on ? shapePlain<true, true> (channel, source, shape.gain, shape.scale, perHeadroom, out)
+           : shapePlain<true, false> (channel, source, shape.gain, shape.scale, perHeadroom, out);
+    else
+        on ? shapePlain<false, true> (channel, source, shape.gain, shape.scale, perHeadroom, out)
+           : shapePlain<false, false> (channel, source, shape.gain, shape.scale, perHeadroom, out);
+}
+
 inline void processFloats (VoiceDrive::Channel& channel, const VoiceDrive::Input& input,
                            const VoiceDrive::Shape& shape, float* __restrict out, int n) noexcept
 {
@@ -625,12 +639,8 @@ inline void processFloats (VoiceDrive::Channel& channel, const VoiceDrive::Input
     {
         const FloatSource source { input.whole, input.low, input.highMidpoint };
         const float perHeadroom = 1.0f / shape.headroom;
-        const bool on = driveOnThroughout (shape.scale);
-        if (input.highMidpoint != nullptr)
-            return on ? shapePlain<true, true> (channel, source, shape.gain, shape.scale, perHeadroom, out)
-                      : shapePlain<true, false> (channel, source, shape.gain, shape.scale, perHeadroom, out);
-        return on ? shapePlain<false, true> (channel, source, shape.gain, shape.scale, perHeadroom, out)
-                  : shapePlain<false, false> (channel, source, shape.gain, shape.scale, perHeadroom, out);
+        return shapePlainAs (input.highMidpoint != nullptr, driveOnThroughout (shape.scale), channel, source, shape,
+                             perHeadroom, out);
     }
     processChannel (channel, input, shape, out, n);
 }
@@ -645,14 +655,7 @@ inline void processVoice (VoiceDrive::Channel* channels, const VoiceDrive::Sums*
         for (int c = 0; c < channelCount; ++c)
         {
             const SumSource source { sums[c], normaliser };
-            const float* gain = shape.gain;
-            const float* scale = shape.scale;
-            if (sums[c].high != nullptr)
-                on ? shapePlain<true, true> (channels[c], source, gain, scale, perHeadroom, out[c])
-                   : shapePlain<true, false> (channels[c], source, gain, scale, perHeadroom, out[c]);
-            else
-                on ? shapePlain<false, true> (channels[c], source, gain, scale, perHeadroom, out[c])
-                   : shapePlain<false, false> (channels[c], source, gain, scale, perHeadroom, out[c]);
+            shapePlainAs (sums[c].high != nullptr, on, channels[c], source, shape, perHeadroom, out[c]);
         }
         return;
     }

@@ -85,7 +85,8 @@ namespace VoiceInternals
         different, which at worst recomputes what a cache would have kept.
     */
     template <bool masked>
-    [[gnu::always_inline]] inline bool sameBitsOf (const ModulationVector& a, const ModulationVector& b, const std::uint32_t* keep) noexcept
+    [[gnu::always_inline]] inline bool sameBitsOf (const ModulationVector& a, const ModulationVector& b,
+                                                   const std::uint32_t* keep) noexcept
     {
         constexpr int count = (int) std::tuple_size<ModulationVector>::value;
         static_assert (count >= 4, "the last four values are read as one vector");
