@@ -322,6 +322,12 @@ inline void TessavinAudioProcessor::Voice::computeRestOfParams (const VoiceParam
     const auto& e = v.envelopeAmounts;
     v.envelopeMovesShape = e.bands != 0.0f || e.slope != 0.0f || e.position != 0.0f || e.width != 0.0f
                            || e.height != 0.0f;
+    // With every amount ±0 the envelope leaves the shape where it is at any
+    // level a sub-block starts from: made here, once while the rest holds,
+    // not every sub-block. (The tests' full recompute makes it every time.)
+    v.shapeHeld = ! v.envelopeMovesShape && ! recomputeVoiceParams.load (std::memory_order_relaxed);
+    if (v.shapeHeld)
+        v.heldShape = applySpectralEnvelope (v.shape, 1.0f, v.envelopeAmounts);
 
     // With a formant that can rise, every partial may sound; otherwise only those
     // the band count can reach with the envelope.
@@ -343,11 +349,13 @@ inline void TessavinAudioProcessor::Voice::computeRestOfParams (const VoiceParam
     {
         ratioDetuneCents = detuneCents;
         detuneRatioValue = std::pow (2.0, (double) detuneCents / 1200.0);
+        v.inverseDetuneRatio = 1.0 / detuneRatioValue;
     }
     if (chorusCents != ratioChorusCents)
     {
         ratioChorusCents = chorusCents;
         chorusRatioValue = std::pow (2.0, (double) chorusCents / 1200.0);
+        v.inverseChorusRatio = 1.0 / chorusRatioValue;
     }
     v.detuneRatio = detuneRatioValue;
     v.chorusOn = chorusCents > 0.01f;
@@ -428,7 +436,7 @@ inline void TessavinAudioProcessor::Voice::computeLevelsAndFactors (const VoiceP
     levelIn.count = count;
     levelIn.audible = v.audibleCount;
     VoiceParamKernels::computeLevels (levelIn, { factors.data(), v.partialFactor.data(), v.levelsA.data(),
-                                                 v.levelsB.data(), v.levels.data(), scratch.activeAudible.data(),
+                                                 v.levelsB.data(), nullptr, scratch.activeAudible.data(),
                                                  scratch.activeLevel.data() });
 }
 
@@ -532,7 +540,7 @@ inline void TessavinAudioProcessor::Voice::computeOscillatorCoefficients (bool e
     // even partials (odd indices), D for the odd partials above it.
     const double a = v.pitch * twoPi / sampleRate;
     const double mainScale = v.chorusOn ? v.chorusRatio : 1.0;
-    const double chorusScale = 1.0 / v.chorusRatio;
+    const double chorusScale = v.inverseChorusRatio;
     const double D = v.detuneRatio;
 
     if (exact)
@@ -603,7 +611,8 @@ inline void TessavinAudioProcessor::Voice::computeCharacterWeights (double a, do
     // of 0.83 (the third harmonic's fade starts at 0.8·π/3 = 0.8378, far
     // beyond the products' rounding) the limits hold, so only the partials
     // above are worked out.
-    const double inverseD = 1.0 / D;
+    // The coefficients' detune is the voice's own, whose reciprocal is kept.
+    const double inverseD = D == v.detuneRatio ? v.inverseDetuneRatio : 1.0 / D;
     const double chorusRatio = v.chorusRatio;
     const double stepBound = a * std::max (1.0, std::max (D, inverseD)) * chorusRatio;
     const double reach = 0.83 / stepBound;

@@ -321,7 +321,9 @@ inline void TessavinAudioProcessor::Voice::prepareShape (SubBlockPlan& plan, con
     // sub-block's first sample ("Save CPU"); within a sub-block nothing else
     // moves it, so an unchanged level leaves it as it is. Only a shape that
     // follows the level is read past the first sample.
-    scratch.firstShape = applySpectralEnvelope (v.shape, spectralHeld, v.envelopeAmounts);
+    scratch.firstShape = v.shapeHeld && keepsZeroAmountsShape (spectralHeld)
+                             ? v.heldShape
+                             : applySpectralEnvelope (v.shape, spectralHeld, v.envelopeAmounts);
     if (shapeFollowsLevel && ! spectralHolds)
         scratch.lastShape = applySpectralEnvelope (v.shape, spectralLevel, v.envelopeAmounts);
     if (shapeFollowsLevel && ! spectralHolds && scratch.firstShape != scratch.lastShape)

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <immintrin.h>
 
 namespace
 {
@@ -115,11 +117,25 @@ SpectralShape applySpectralShapeModulation (const SpectralShape& shape, const Mo
 SpectralShape applySpectralEnvelope (const SpectralShape& shape, float level,
                                      const SpectralEnvelopeAmounts& amounts) noexcept
 {
+    // The count, slope, position and width in one vector, without a branch
+    // per clamp (a moving shape takes a few of these every sub-block).
+    // max (low, x) and min (high, x) keep x wherever the scalar clamps do,
+    // a NaN and the sign of a zero included: the same values.
+    static_assert (offsetof (SpectralEnvelopeAmounts, width) == 3 * sizeof (float), "bands, slope, position, width");
+    __m128 by;
+    std::memcpy (&by, &amounts, sizeof (by));
+    const __m128 from = _mm_setr_ps (shape.bandCount, shape.slope, shape.bulkPosition, shape.bulkWidth);
+    const __m128 low = _mm_setr_ps (0.0f, 0.0f, 0.0f, minWidth);
+    const __m128 high = _mm_setr_ps (maxBands, maxSlope, maxBands, maxWidth);
+    const __m128 moved = _mm_add_ps (from, _mm_mul_ps (by, _mm_set1_ps (level)));
+    alignas (16) float clamped[4];
+    _mm_store_ps (clamped, _mm_min_ps (high, _mm_max_ps (low, moved)));
+
     SpectralShape result;
-    result.bandCount = clampTo (shape.bandCount + amounts.bands * level, 0.0f, maxBands);
-    result.slope = clampTo (shape.slope + amounts.slope * level, 0.0f, maxSlope);
-    result.bulkPosition = clampTo (shape.bulkPosition + amounts.position * level, 0.0f, maxBands);
-    result.bulkWidth = clampWidth (shape.bulkWidth + amounts.width * level);
+    result.bandCount = clamped[0];
+    result.slope = clamped[1];
+    result.bulkPosition = clamped[2];
+    result.bulkWidth = clamped[3];
     result.bulkHeight = clampTo (shape.bulkHeight + amounts.height * level, 0.0f, 1.0f);
     return result;
 }

@@ -16,6 +16,8 @@
 #include "engine/dsp/ModulationVector.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 
 namespace SpectralShapeRange
@@ -90,6 +92,18 @@ SpectralShape applySpectralShapeModulation (const SpectralShape& shape, const Mo
 /** The shape moved further by the spectral envelope at `level` (0..1). */
 SpectralShape applySpectralEnvelope (const SpectralShape& shape, float level,
                                      const SpectralEnvelopeAmounts& amounts) noexcept;
+
+/**
+    Whether applySpectralEnvelope at `level` gives the shape it gives at level
+    1 where every amount is ±0: a finite level with its sign bit clear, so
+    each product is its amount's own zero.
+*/
+inline bool keepsZeroAmountsShape (float level) noexcept
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &level, sizeof (bits));
+    return bits < 0x7f800000u;
+}
 
 /**
     applySpectralEnvelope at each of `count` levels, one array per value of the

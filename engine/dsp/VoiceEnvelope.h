@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -204,8 +205,13 @@ private:
         std::memcpy (&unitFloat, &unitBits, sizeof (unitFloat));
         const double low = lowFloat, unit = unitFloat, d = delta;
 
-        // delta in units (exact: a power of two divides it), rounded to the nearest whole number.
-        const double units = (d < 0.0 ? -d : d) / unit;
+        // delta in units (exact: a power of two divides it, here as a
+        // product by its reciprocal, also a power of two, which does not
+        // wait as long), rounded to the nearest whole number.
+        const std::uint64_t perUnitBits = (std::uint64_t) (1023u + 150u - exponent) << 52;
+        double perUnit;
+        std::memcpy (&perUnit, &perUnitBits, sizeof (perUnit));
+        const double units = (d < 0.0 ? -d : d) * perUnit;
         if (! (units < 1073741824.0))
             return false;
         const double whole = (double) (long long) units;
@@ -226,8 +232,13 @@ private:
         // exact in float arithmetic.
         if constexpr (store)
         {
+            // The step numbers from a table as far as it reaches: converting
+            // each from its index cost as much again as the level.
             const float step = (float) quantum;
-            for (int j = 0; j < n; ++j)
+            const int tabled = std::min (n, (int) stepNumbers.size());
+            for (int j = 0; j < tabled; ++j)
+                levels[j] = value + stepNumbers[(size_t) j] * step;
+            for (int j = tabled; j < n; ++j)
                 levels[j] = value + (float) (j + 1) * step;
         }
         last = (float) end;
@@ -346,6 +357,15 @@ private:
         else if (state == State::release)
             reset();
     }
+
+    /** 1, 2, 3, ...: the step numbers of a closed-form run (see stepRunAtOnce). */
+    static constexpr std::array<float, 64> stepNumbers = []
+    {
+        std::array<float, 64> numbers {};
+        for (size_t j = 0; j < numbers.size(); ++j)
+            numbers[j] = (float) (j + 1);
+        return numbers;
+    }();
 
     enum class State { idle, attack, decay, sustain, release };
 

@@ -93,7 +93,6 @@ struct VoiceParams
     alignas (64) PartialArray<double> secondWeight {};      ///< character's second harmonic, faded near Nyquist
     alignas (64) PartialArray<double> thirdWeight {};       ///< character's third harmonic
 
-    alignas (64) PartialArray<float> levels {};        ///< morphed level × partial factor
     alignas (64) PartialArray<float> levelsA {};       ///< Spectrum A × partial factor
     alignas (64) PartialArray<float> levelsB {};       ///< Spectrum B × partial factor
     alignas (64) PartialArray<float> partialFactor {}; ///< odd/even and tilt
@@ -109,7 +108,9 @@ struct VoiceParams
 
     double pitch = 440.0;       ///< Hz of partial 1
     double detuneRatio = 1.0;
+    double inverseDetuneRatio = 1.0;   ///< 1 / detuneRatio, kept while the detune holds
     double chorusRatio = 1.0;
+    double inverseChorusRatio = 1.0;   ///< 1 / chorusRatio, kept while the chorus holds
     bool chorusOn = false;
 
     float panLeft = 1.0f, panRight = 1.0f;
@@ -120,4 +121,7 @@ struct VoiceParams
     SpectralShape shape;                   ///< modulated, before the envelope
     SpectralEnvelopeAmounts envelopeAmounts;
     bool envelopeMovesShape = false;       ///< any envelope amount is not 0
+    /** Where shapeHeld, the shape the spectral envelope makes of `shape` at any finite level >= +0. */
+    SpectralShape heldShape;
+    bool shapeHeld = false;                ///< every envelope amount is ±0, so heldShape holds
 };

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <immintrin.h>
+#include <type_traits>
 #include <limits>
 
 #if ! (defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)))

@@ -35,7 +35,7 @@ namespace VoiceParamKernels
         float* partialFactor = nullptr;   ///< the factors below count, 0 above
         float* levelsA = nullptr;         ///< factor × A below count
         float* levelsB = nullptr;         ///< factor × B below count
-        float* levels = nullptr;          ///< A and B morphed
+        float* levels = nullptr;          ///< A and B morphed; null where nobody reads them (not written)
         float* activeAudible = nullptr;   ///< 1 below audible
         float* activeLevel = nullptr;     ///< 1 below audible where the level is not 0
     };

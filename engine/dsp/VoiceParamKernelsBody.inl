@@ -254,8 +254,8 @@ template <typename F, typename I>
     storeVector (p, masked);
 }
 
-/** The levels of partials [from, to) (whole vectors of F) as computeLevels makes them. */
-template <bool tilted, typename F, typename I>
+/** The levels of partials [from, to) (whole vectors of F) as computeLevels makes them; the morphed ones where stored. */
+template <bool tilted, bool stored, typename F, typename I>
 [[gnu::always_inline]] inline void computeLevelsOf (const LevelInputs& in, const LevelOutputs& out, int from,
                                                     int to) noexcept
 {
@@ -306,20 +306,39 @@ template <bool tilted, typename F, typename I>
         storeWhere (partialFactor + p, below, factor);
         storeWhere (outA + p, below, a);
         storeWhere (outB + p, below, b);
-        storeWhere (levels + p, below, level);
+        if constexpr (stored)
+            storeWhere (levels + p, below, level);
         storeWhere (activeAudible + p, heard, one);
         storeWhere (activeLevel + p, heard & sounds, one);
     }
+}
+
+/**
+    computeLevelsOf for every partial: vectors of F below `whole`, of G from
+    there to the stride, in the form the inputs and the outputs ask for.
+*/
+template <typename F, typename I, typename G, typename J>
+[[gnu::always_inline]] inline void levelsOver (const LevelInputs& in, const LevelOutputs& out, int whole) noexcept
+{
+    const auto over = [&] (auto tilted, auto stored)
+    {
+        computeLevelsOf<decltype (tilted)::value, decltype (stored)::value, F, I> (in, out, 0, whole);
+        if (whole < stride)
+            computeLevelsOf<decltype (tilted)::value, decltype (stored)::value, G, J> (in, out, whole, stride);
+    };
+    using Yes = std::true_type;
+    using No = std::false_type;
+    if (in.tilted)
+        out.levels != nullptr ? over (Yes {}, Yes {}) : over (Yes {}, No {});
+    else
+        out.levels != nullptr ? over (No {}, Yes {}) : over (No {}, No {});
 }
 
 [[maybe_unused]] void computeLevels (const LevelInputs& in, const LevelOutputs& out) noexcept
 {
     static_assert (stride % 8 == 0, "whole vectors of eight cover the padded arrays");
 
-    if (in.tilted)
-        computeLevelsOf<true, F8, I8> (in, out, 0, stride);
-    else
-        computeLevelsOf<false, F8, I8> (in, out, 0, stride);
+    levelsOver<F8, I8, F8, I8> (in, out, stride);
 }
 
 /**
@@ -328,17 +347,7 @@ template <bool tilted, typename F, typename I>
 */
 [[maybe_unused]] void computeLevelsSixteen (const LevelInputs& in, const LevelOutputs& out) noexcept
 {
-    constexpr int whole = stride / 16 * 16;
-    if (in.tilted)
-    {
-        computeLevelsOf<true, F16, I16> (in, out, 0, whole);
-        computeLevelsOf<true, F8, I8> (in, out, whole, stride);
-    }
-    else
-    {
-        computeLevelsOf<false, F16, I16> (in, out, 0, whole);
-        computeLevelsOf<false, F8, I8> (in, out, whole, stride);
-    }
+    levelsOver<F16, I16, F8, I8> (in, out, stride / 16 * 16);
 }
 
 typedef float F4 __attribute__ ((vector_size (16)));
@@ -353,10 +362,7 @@ typedef int I4 __attribute__ ((vector_size (16)));
 {
     static_assert (stride % 4 == 0, "whole vectors of four cover the padded arrays");
 
-    if (in.tilted)
-        computeLevelsOf<true, F4, I4> (in, out, 0, stride);
-    else
-        computeLevelsOf<false, F4, I4> (in, out, 0, stride);
+    levelsOver<F4, I4, F4, I4> (in, out, stride);
 }
 
 /** One bank: partials 1..4 and the turn of four partials on, and partial 1's own rotation. */

@@ -350,6 +350,17 @@ TEST (VoiceParamKernels, LevelsFollowTheScalarRules)
                 VoiceParamKernels::computeLevels (in, { factors.data(), partialFactor.data(), a.data(), b.data(),
                                                         levels.data(), audibleFlags.data(), levelFlags.data() });
 
+                // Without the morphed levels (which the voice does not read) the rest is the same.
+                alignas (64) PartialArray<float> unmorphed[6];
+                VoiceParamKernels::computeLevels (in, { unmorphed[0].data(), unmorphed[1].data(), unmorphed[2].data(),
+                                                        unmorphed[3].data(), nullptr, unmorphed[4].data(),
+                                                        unmorphed[5].data() });
+                const PartialArray<float>* withMorphed[] = { &factors, &partialFactor, &a, &b, &audibleFlags,
+                                                             &levelFlags };
+                for (size_t k = 0; k < 6; ++k)
+                    ASSERT_EQ (std::memcmp (unmorphed[k].data(), withMorphed[k]->data(), sizeof (unmorphed[k])), 0)
+                        << nameOf (set) << ", output " << k;
+
                 for (int p = 0; p < stride; ++p)
                 {
                     const auto i = (size_t) p;

@@ -704,10 +704,14 @@ TEST (VoiceRender, KeptVoiceParametersMatchAFullRecomputeForEveryDestination)
                                   Case { modNone, "ampVolume", 0.5f, 0.02f }, Case { modNone, "bandCount", 20.0f, 0.7f },
                                   Case { modNone, "spectralBulk", 0.1f, 0.04f }, Case { modNone, "lfoDepthA", 0.2f, 0.05f },
                                   // None for a few blocks while the pitch moves, then rising again.
-                                  Case { modNone, "character", -0.3f, 0.1f } })
+                                  Case { modNone, "character", -0.3f, 0.1f },
+                                  // A route to the band count gone after the first block, then back.
+                                  Case { modBands, "lfo3Depth1", -0.05f, 0.05f } })
         cases.push_back (automated);
 
-    const auto render = [] (const Case& c, bool recompute)
+    // The spectral envelope moving the shape, and with every amount at 0,
+    // where the voice keeps the shape it makes at a sub-block's start.
+    const auto render = [] (const Case& c, bool recompute, bool envelopeShapes)
     {
         struct Recompute
         {
@@ -731,7 +735,8 @@ TEST (VoiceRender, KeptVoiceParametersMatchAFullRecomputeForEveryDestination)
             { "detune", 4.0f }, { "chorus", 6.0f }, { "stereoSpread", 0.5f }, { "ampPan", 0.2f },
             { "ampVolume", 0.8f }, { "spectralSlope", 4.0f }, { "spectralBulk", 0.3f },
             { "spectralBulkPosition", 12.0f }, { "spectralBulkWidth", 3.0f }, { "spectralEnvAmount", 0.5f },
-            { "spectralBandsAmount", -5.0f }, { "spectralBulkHeightAmount", 0.2f },
+            { "spectralBandsAmount", envelopeShapes ? -5.0f : 0.0f },
+            { "spectralBulkHeightAmount", envelopeShapes ? 0.2f : 0.0f },
             { "lfoDepthA", 0.5f }, { "lfoDepthB", 0.3f }, { "lfoSpeed", 2.3f },
             { "lfo2Speed", 3.1f }, { "lfo3Speed", 4.3f },
             { "lfo2Target1", (float) modPitch }, { "lfo2Depth1", 0.1f },
@@ -752,19 +757,24 @@ TEST (VoiceRender, KeptVoiceParametersMatchAFullRecomputeForEveryDestination)
         });
     };
 
-    for (const auto& c : cases)
+    for (const bool envelopeShapes : { true, false })
     {
-        SCOPED_TRACE (c.automated != nullptr ? juce::String ("automated ") + c.automated
-                                             : "LFO 3 on " + getModTargetNames()[c.target]);
-        const auto kept = render (c, false);
-        const auto full = render (c, true);
-        for (int channel = 0; channel < 2; ++channel)
+        for (const auto& c : cases)
         {
-            int firstDifference = -1;
-            for (int i = 0; i < kept.getNumSamples() && firstDifference < 0; ++i)
-                if (std::memcmp (kept.getReadPointer (channel, i), full.getReadPointer (channel, i), sizeof (float)) != 0)
-                    firstDifference = i;
-            EXPECT_EQ (firstDifference, -1) << "channel " << channel;
+            SCOPED_TRACE (c.automated != nullptr ? juce::String ("automated ") + c.automated
+                                                 : "LFO 3 on " + getModTargetNames()[c.target]);
+            SCOPED_TRACE (envelopeShapes ? "spectral envelope on the shape" : "spectral envelope amounts at 0");
+            const auto kept = render (c, false, envelopeShapes);
+            const auto full = render (c, true, envelopeShapes);
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                int firstDifference = -1;
+                for (int i = 0; i < kept.getNumSamples() && firstDifference < 0; ++i)
+                    if (std::memcmp (kept.getReadPointer (channel, i), full.getReadPointer (channel, i),
+                                     sizeof (float)) != 0)
+                        firstDifference = i;
+                EXPECT_EQ (firstDifference, -1) << "channel " << channel;
+            }
         }
     }
 }
