@@ -120,6 +120,19 @@ public:
 
 private:
     /**
+        What a closed-form run takes from its binade and delta alone, kept for
+        the next run: a stage steps by one delta for many sub-blocks, mostly
+        within one binade.
+    */
+    struct RunSteps
+    {
+        std::uint32_t exponent = 0;     ///< the binade's (0, never a binade's: nothing kept yet)
+        std::uint32_t deltaBits = 0;
+        bool whole = false;             ///< each addition adds `quantum` (no tie, not too many units)
+        double quantum = 0.0, reach = 0.0, low = 0.0;
+    };
+
+    /**
         Steps `value` by `delta` from sample k on until `reached` holds for it;
         returns true with k at that sample (not written, value the stepped one),
         or false with k at count. A stage's level moves one way only (adding a
@@ -131,7 +144,7 @@ private:
     */
     template <bool store, typename Reached>
     static bool stepUntil (float& value, float delta, bool oneWay, Reached reached, float* levels, int& k,
-                           int count) noexcept
+                           int count, RunSteps& kept) noexcept
     {
         // Most runs end without reaching the bound: step the whole run as
         // plain additions and test the last level only (for a stage that
@@ -141,7 +154,7 @@ private:
         if (oneWay && count - k > 1)
         {
             float w = value;
-            if (! stepRunAtOnce<store> (value, delta, levels + k, count - k, w))
+            if (! stepRunAtOnce<store> (value, delta, levels + k, count - k, w, kept))
             {
                 for (int j = k; j < count; ++j)
                 {
@@ -190,39 +203,42 @@ private:
         otherwise waits on a chain of as many additions.
     */
     template <bool store>
-    static bool stepRunAtOnce (float value, float delta, float* levels, int n, float& last) noexcept
+    static bool stepRunAtOnce (float value, float delta, float* levels, int n, float& last, RunSteps& kept) noexcept
     {
-        std::uint32_t bits;
+        std::uint32_t bits, deltaBits;
         std::memcpy (&bits, &value, sizeof (bits));
+        std::memcpy (&deltaBits, &delta, sizeof (deltaBits));
         const std::uint32_t exponent = bits >> 23;   // the sign bit set (a negative level) gives more than 254
         if (exponent < 24 || exponent > 253)
             return false;
 
-        // The binade [low, 2·low) and its unit, both powers of two.
-        const std::uint32_t lowBits = exponent << 23, unitBits = (exponent - 23) << 23;
-        float lowFloat, unitFloat;
-        std::memcpy (&lowFloat, &lowBits, sizeof (lowFloat));
-        std::memcpy (&unitFloat, &unitBits, sizeof (unitFloat));
-        const double low = lowFloat, unit = unitFloat, d = delta;
+        if (exponent != kept.exponent || deltaBits != kept.deltaBits)
+        {
+            kept.exponent = exponent;
+            kept.deltaBits = deltaBits;
 
-        // delta in units (exact: a power of two divides it, here as a
-        // product by its reciprocal, also a power of two, which does not
-        // wait as long), rounded to the nearest whole number.
-        const std::uint64_t perUnitBits = (std::uint64_t) (1023u + 150u - exponent) << 52;
-        double perUnit;
-        std::memcpy (&perUnit, &perUnitBits, sizeof (perUnit));
-        const double units = (d < 0.0 ? -d : d) * perUnit;
-        if (! (units < 1073741824.0))
+            // The binade [low, 2·low) and its unit, both powers of two.
+            const std::uint32_t lowBits = exponent << 23, unitBits = (exponent - 23) << 23;
+            float lowFloat, unitFloat;
+            std::memcpy (&lowFloat, &lowBits, sizeof (lowFloat));
+            std::memcpy (&unitFloat, &unitBits, sizeof (unitFloat));
+            const double unit = unitFloat, d = delta;
+
+            // delta in units (exact: a power of two divides it), rounded to the nearest whole number.
+            const double units = (d < 0.0 ? -d : d) / unit;
+            const double whole = units < 1073741824.0 ? (double) (long long) units : 0.0;
+            const double fraction = units - whole;
+            kept.whole = units < 1073741824.0 && fraction != 0.5;
+            kept.quantum = (fraction > 0.5 ? whole + 1.0 : whole) * unit * (d < 0.0 ? -1.0 : 1.0);
+            kept.reach = (d < 0.0 ? -d : d) + unit;
+            kept.low = lowFloat;
+        }
+        if (! kept.whole)
             return false;
-        const double whole = (double) (long long) units;
-        const double fraction = units - whole;
-        if (fraction == 0.5)
-            return false;
-        const double quantum = (fraction > 0.5 ? whole + 1.0 : whole) * unit * (d < 0.0 ? -1.0 : 1.0);
+        const double quantum = kept.quantum, reach = kept.reach, low = kept.low;
 
         // Every level, and every exact sum before its rounding, inside the binade (with a unit to spare).
         const double first = value, end = first + (double) n * quantum;
-        const double reach = (d < 0.0 ? -d : d) + unit;
         const double lowest = (first < end ? first : end) - reach, highest = (first < end ? end : first) + reach;
         if (! (lowest >= low && highest < 2.0 * low))
             return false;
@@ -271,7 +287,7 @@ private:
                 {
                     float value = envelopeVal;
                     const auto atTop = [] (float x) { return x >= 1.0f; };
-                    if (stepUntil<store> (value, attackRate, attackRate >= 0.0f, atTop, levels, k, count))
+                    if (stepUntil<store> (value, attackRate, attackRate >= 0.0f, atTop, levels, k, count, runSteps))
                     {
                         value = 1.0f;
                         if constexpr (store)
@@ -288,7 +304,8 @@ private:
                     float value = envelopeVal;
                     const float sustain = parameters.sustain;
                     const auto atSustain = [sustain] (float x) { return x <= sustain; };
-                    if (stepUntil<store> (value, -decayRate, decayRate >= 0.0f, atSustain, levels, k, count))
+                    if (stepUntil<store> (value, -decayRate, decayRate >= 0.0f, atSustain, levels, k, count,
+                                         runSteps))
                     {
                         value = sustain;
                         if constexpr (store)
@@ -310,7 +327,8 @@ private:
                 {
                     float value = envelopeVal;
                     const auto atZero = [] (float x) { return x <= 0.0f; };
-                    if (! stepUntil<store> (value, -releaseRate, releaseRate >= 0.0f, atZero, levels, k, count))
+                    if (! stepUntil<store> (value, -releaseRate, releaseRate >= 0.0f, atZero, levels, k, count,
+                                           runSteps))
                     {
                         envelopeVal = value;
                         break;
@@ -373,4 +391,5 @@ private:
     Parameters parameters;
     double sampleRate = 44100.0;
     float envelopeVal = 0.0f, attackRate = 0.0f, decayRate = 0.0f, releaseRate = 0.0f;
+    RunSteps runSteps;
 };
