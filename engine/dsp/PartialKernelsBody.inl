@@ -1213,8 +1213,11 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
             for (int p = b * 16; p < end; p += lanes)
             {
                 const D s = loadD (in.stepSine + p), c = loadD (in.chorusStepSine + p);
-                const Longs inside = (index + (double) p) < splatD ((double) end);
-                narrow |= inside & ~(((s >= floor) | (s == zero)) & ((c >= floor) | (c == zero)));
+                Longs off = ~(((s >= floor) | (s == zero)) & ((c >= floor) | (c == zero)));
+                // A padded count is whole vectors of up to maxLanes: only a wider one reaches past it.
+                if constexpr (lanes > PartialKernels::maxLanes)
+                    off &= (index + (double) p) < splatD ((double) end);
+                narrow |= off;
             }
             directBlock[b] = ! anyLane (narrow);
         }
@@ -1264,10 +1267,21 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
     double dryScale = 1.0;
     if constexpr (chorus)
     {
-        int differing = 0;
-        for (int j = 0; j < length; ++j)
-            differing += (at.dry[from + j] != at.dry[from]) | (at.wet[from + j] != at.wet[from]);
-        mixHeld = differing == 0 && (character != Character::moving || at.dry[from] != 0.0);
+        // Whole vectors over the arrays, the samples outside [from, to) masked off.
+        typedef long long Longs __attribute__ ((vector_size (sizeof (D))));
+        Longs sample {};
+        for (int lane = 0; lane < lanes; ++lane)
+            sample[lane] = lane;
+        const D dryFirst = splatD (at.dry[from]), wetFirst = splatD (at.wet[from]);
+        Longs differing {};
+        for (int k = 0; k < maxSamples; k += lanes)
+        {
+            Longs changes = (loadD (at.dry + k) != dryFirst) | (loadD (at.wet + k) != wetFirst);
+            if (length != maxSamples)
+                changes &= (sample + k >= from) & (sample + k < to);
+            differing |= changes;
+        }
+        mixHeld = ! anyLane (differing) && (character != Character::moving || at.dry[from] != 0.0);
         if (mixFolds && mixHeld)
         {
             dry[0] = (float) at.dry[from];
@@ -1341,7 +1355,6 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
     {
         using V = decltype (vector);
         constexpr bool writes = decltype (firstGroup)::value;   // the sums, rather than adding to them
-        constexpr int width = (int) (sizeof (V) / sizeof (float));
         constexpr float bendTolerance = 1.0e-5f;   // of the group's largest target: about −100 dB
         const V zero {};
 
@@ -1771,28 +1784,6 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
         else
             soundMixed (std::integral_constant<Amplitude, flat> {});
         storeF (bank.amplitude + g, amplitude);
-
-        // The double oscillators, turned on by the whole call at once.
-        // (A whole sub-block by the turn the caller made with the steps, where it gave one.)
-        for (int half = 0; half < width; half += lanes)
-        {
-            const int p = g + half;
-            if (mainWhole)
-                turnBankBy (bank.sine + p, bank.cosine + p, loadD (in.wholeStepSine + p),
-                            loadD (in.wholeStepCosine + p), in.stepSine + p, renormalise);
-            else
-                advanceBank (bank.sine + p, bank.cosine + p, in.stepSine + p, in.stepCosine + p, length,
-                             renormalise);
-            if constexpr (chorus)
-            {
-                if (chorusWhole)
-                    turnBankBy (bank.chorusSine + p, bank.chorusCosine + p, loadD (in.chorusWholeStepSine + p),
-                                loadD (in.chorusWholeStepCosine + p), in.chorusStepSine + p, renormalise);
-                else
-                    advanceBank (bank.chorusSine + p, bank.chorusCosine + p, in.chorusStepSine + p,
-                                 in.chorusStepCosine + p, length, renormalise);
-            }
-        }
     };
 
     // Whole groups; where the build has a narrower one, it takes a last group
@@ -1817,6 +1808,26 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
             g += groupWidth;
         }
     }
+
+    // The double oscillators of every group, turned on by the whole call at
+    // once (a whole sub-block by the turn the caller made with the steps, where
+    // it gave one): after the groups, whose registers they would crowd.
+    const auto turnBank = [&] (double* sine, double* cosine, const double* wholeSine, const double* wholeCosine,
+                               const double* stepSine, const double* stepCosine, bool whole)
+                              __attribute__ ((always_inline))
+    {
+        if (whole)
+            for (int p = 0; p < g; p += lanes)
+                turnBankBy (sine + p, cosine + p, loadD (wholeSine + p), loadD (wholeCosine + p), stepSine + p,
+                            renormalise);
+        else
+            for (int p = 0; p < g; p += lanes)
+                advanceBank (sine + p, cosine + p, stepSine + p, stepCosine + p, length, renormalise);
+    };
+    turnBank (bank.sine, bank.cosine, in.wholeStepSine, in.wholeStepCosine, in.stepSine, in.stepCosine, mainWhole);
+    if constexpr (chorus)
+        turnBank (bank.chorusSine, bank.chorusCosine, in.chorusWholeStepSine, in.chorusWholeStepCosine,
+                  in.chorusStepSine, in.chorusStepCosine, chorusWhole);
 
     // Eight samples' sums at a time where the build can take them across its
     // vectors, the rest one by one.
