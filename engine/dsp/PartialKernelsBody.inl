@@ -1386,32 +1386,7 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
         DirectOscillator<V> mainDirect {}, chorusDirect {};
 
         V k0 {}, k1 {}, k2 {}, k3 {}, w2 {}, w3 {};
-        if constexpr (character == Character::steady)
-        {
-            k0 = narrowGroup<V> (in.cubic.c0 + g);
-            k1 = narrowGroup<V> (in.cubic.c1 + g);
-            k2 = narrowGroup<V> (in.cubic.c2 + g);
-            k3 = narrowGroup<V> (in.cubic.c3 + g);
-        }
-        else if constexpr (character == Character::moving)
-        {
-            w2 = narrowGroup<V> (in.secondWeight + g);
-            w3 = narrowGroup<V> (in.thirdWeight + g);
-        }
-
         V spreadLeft {}, spreadRight {}, spreadStepLeft {}, spreadStepRight {};
-        if constexpr (crossfade)
-        {
-            spreadLeft = loadF<V> (in.spreadFromLeft + g);
-            spreadRight = loadF<V> (in.spreadFromRight + g);
-            spreadStepLeft = loadF<V> (in.spreadStepLeft + g);
-            spreadStepRight = loadF<V> (in.spreadStepRight + g);
-        }
-        else
-        {
-            spreadLeft = loadF<V> (in.spreadLeft + g);
-            spreadRight = loadF<V> (in.spreadRight + g);
-        }
 
         // Where the targets bend within the call (an envelope's corner, a
         // stepped LFO, a fast one), the straight line would miss them. The
@@ -1492,6 +1467,34 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
             if constexpr (chorus)
                 startOscillators<V> (bank.chorusSine + g, bank.chorusCosine + g, in.chorusStepSine + g,
                                      in.chorusStepCosine + g, twoChains, chorusChain, chorusOddChain);
+        }
+
+        // The cubic and the spread gains, read only now: taken before the
+        // targets and the oscillators' start, they would wait on the stack.
+        if constexpr (character == Character::steady)
+        {
+            k0 = narrowGroup<V> (in.cubic.c0 + g);
+            k1 = narrowGroup<V> (in.cubic.c1 + g);
+            k2 = narrowGroup<V> (in.cubic.c2 + g);
+            k3 = narrowGroup<V> (in.cubic.c3 + g);
+        }
+        else if constexpr (character == Character::moving)
+        {
+            w2 = narrowGroup<V> (in.secondWeight + g);
+            w3 = narrowGroup<V> (in.thirdWeight + g);
+        }
+
+        if constexpr (crossfade)
+        {
+            spreadLeft = loadF<V> (in.spreadFromLeft + g);
+            spreadRight = loadF<V> (in.spreadFromRight + g);
+            spreadStepLeft = loadF<V> (in.spreadStepLeft + g);
+            spreadStepRight = loadF<V> (in.spreadStepRight + g);
+        }
+        else
+        {
+            spreadLeft = loadF<V> (in.spreadLeft + g);
+            spreadRight = loadF<V> (in.spreadRight + g);
         }
 
         enum Amplitude { followTargets, followInPairs, snapToSilence, onLine, settledOnLine, flat };
