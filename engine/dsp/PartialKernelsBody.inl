@@ -121,14 +121,24 @@ template <typename M>
     return _mm_movemask_ps ((__m128) any) != 0;
 }
 
-/** exponentialOfNonPositive (FastExp.h) per lane. */
+/**
+    exponentialOfNonPositive (FastExp.h) per lane, its reduction and
+    polynomial (exponentialOfReduced's) with their multiply-adds written out:
+    the header's steps would round as the including code contracts, and these
+    builds contract none. The formant's exponential lies on the shape line's
+    chain, where a multiply and an addition each wait longer than one FMA.
+*/
 template <typename V>
 [[gnu::always_inline]] inline V exponentialOfNonPositiveF (V x) noexcept
 {
     const V lowest = splatF<V> (-87.0f), zero {};
     const V clamped = x < lowest ? lowest : (x > zero ? zero : x);
-    V n, p;
-    exponentialOfReduced (clamped, n, p);
+    const V n = multiplyAdd (clamped, 1.44269504088896341f, 12582912.0f) - 12582912.0f;
+    const V r = multiplyAdd (n, 2.12194440e-4f, multiplyAdd (n, -0.693359375f, clamped));
+    V p = multiplyAdd (r, 1.9875691500e-4f, 1.3981999507e-3f);
+    for (const float coefficient : { 8.3334519073e-3f, 4.1665795894e-2f, 1.6666665459e-1f, 5.0000001201e-1f })
+        p = multiplyAdd (p, r, coefficient);
+    p = multiplyAdd (p * r, r, r) + 1.0f;
 
     using Ints = typename IntsOf<V>::Type;
     const Ints exponentBits = (__builtin_convertvector (n, Ints) + 127) << 23;
