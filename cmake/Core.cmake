@@ -18,6 +18,15 @@ add_library(tessavin_dsp STATIC ${TESSAVIN_DSP_SOURCES})
 target_link_libraries(tessavin_dsp PUBLIC tessavin_juce)
 tessavin_own_code(tessavin_dsp)
 
+# The partial pass writes out the products it fuses into multiply-adds
+# (multiplyAdd in PartialKernelsBody.inl) and the compiler fuses no others:
+# which products round once then does not shift with the code around them.
+set_source_files_properties(
+    "${CMAKE_SOURCE_DIR}/engine/dsp/PartialKernelsBaseline.cpp"
+    "${CMAKE_SOURCE_DIR}/engine/dsp/PartialKernelsAvx2.cpp"
+    "${CMAKE_SOURCE_DIR}/engine/dsp/PartialKernelsAvx512.cpp"
+    PROPERTIES COMPILE_OPTIONS -ffp-contract=off)
+
 file(GLOB TESSAVIN_CORE_SOURCES CONFIGURE_DEPENDS
     "${CMAKE_SOURCE_DIR}/plugin/*.cpp"
     "${CMAKE_SOURCE_DIR}/engine/*.cpp"

@@ -26,6 +26,7 @@ namespace PartialKernels::avx2Build
         typedef double D __attribute__ ((vector_size (32)));
         typedef float F __attribute__ ((vector_size (32)));
         typedef int I __attribute__ ((vector_size (32)));
+        constexpr bool fusesMultiplyAdds = true;
         constexpr int lanes = 4;
         using Half = F;
         constexpr bool halfGroups = false;

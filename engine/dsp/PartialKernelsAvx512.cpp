@@ -28,6 +28,7 @@ namespace PartialKernels::avx512Build
         typedef double D __attribute__ ((vector_size (64)));
         typedef float F __attribute__ ((vector_size (64)));
         typedef int I __attribute__ ((vector_size (64)));
+        constexpr bool fusesMultiplyAdds = true;
         constexpr int lanes = 8;
         typedef float Half __attribute__ ((vector_size (32)));
         constexpr bool halfGroups = true;

@@ -25,6 +25,7 @@ namespace PartialKernels::baselineBuild
         typedef double D __attribute__ ((vector_size (16)));
         typedef float F __attribute__ ((vector_size (16)));
         typedef int I __attribute__ ((vector_size (16)));
+        constexpr bool fusesMultiplyAdds = false;
         constexpr int lanes = 2;
         using Half = F;
         constexpr bool halfGroups = false;

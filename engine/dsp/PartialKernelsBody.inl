@@ -8,10 +8,13 @@
 //   widen    F → its lower and upper half as two D,
 //   Half     the vector of floats a last, narrower group of the fast pass
 //            uses (halfGroups: whether the build has one).
-// Arithmetic is written with the vector operators, so the compiler fuses
-// multiply-adds where the instruction set has them, exactly as it would for
-// scalar code. The float helpers take any vector of floats (F by default), so
-// the fast pass can run its groups at either width.
+//   fusesMultiplyAdds  whether the build has fused multiply-adds.
+// Arithmetic is written with the vector operators. The builds compile with
+// contraction off (see cmake/Core.cmake): a product rounds once inside a sum
+// only where it is written as multiplyAdd, so which products fuse is the
+// code's choice and does not shift with the code around it. The float helpers
+// take any vector of floats (F by default), so the fast pass can run its
+// groups at either width.
 
 /** The vector of ints as wide as the vector of floats V. */
 template <typename V>
@@ -38,6 +41,44 @@ template <typename V>
 template <typename V = F>
 [[gnu::always_inline]] inline V splatF (float x) noexcept { return V {} + x; }
 
+/** x in every lane of V (x − 0 keeps a −0), or x itself where it is a V already. */
+template <typename V, typename X>
+[[gnu::always_inline]] inline V lanesOf (X x) noexcept
+{
+    if constexpr (std::is_arithmetic_v<X>)
+        return x - V {};
+    else
+        return x;
+}
+
+/**
+    a·b + c (per lane where V is a vector), rounded once where the build has
+    fused multiply-adds, else rounded after the product and the sum. b and c
+    may be one value for every lane.
+*/
+template <typename V, typename B, typename C>
+[[gnu::always_inline]] inline V multiplyAdd (V a, B b, C c) noexcept
+{
+    const V times = lanesOf<V> (b), plus = lanesOf<V> (c);
+    if constexpr (! fusesMultiplyAdds)
+        return a * times + plus;
+    else if constexpr (std::is_same_v<V, float>)
+        return __builtin_fmaf (a, times, plus);
+    else if constexpr (std::is_same_v<V, double>)
+        return __builtin_fma (a, times, plus);
+    else if constexpr (sizeof (V) == 64 && sizeof (a[0]) == sizeof (float))
+        return (V) _mm512_fmadd_ps ((__m512) a, (__m512) times, (__m512) plus);
+    else if constexpr (sizeof (V) == 64)
+        return (V) _mm512_fmadd_pd ((__m512d) a, (__m512d) times, (__m512d) plus);
+    else if constexpr (sizeof (V) == 32 && sizeof (a[0]) == sizeof (float))
+        return (V) _mm256_fmadd_ps ((__m256) a, (__m256) times, (__m256) plus);
+    else
+    {
+        static_assert (sizeof (V) == 32, "a vector of a build with fused multiply-adds");
+        return (V) _mm256_fmadd_pd ((__m256d) a, (__m256d) times, (__m256d) plus);
+    }
+}
+
 /**
     An oscillator brought back to unit magnitude (one Newton step toward
     1/|z|), where it turns: one whose step is the identity keeps its value
@@ -45,10 +86,17 @@ template <typename V = F>
 */
 [[gnu::always_inline]] inline void storeRenormalised (double* sine, double* cosine, D s, D c, D stepSine) noexcept
 {
-    const D gain = 1.5 - (s * s + c * c) * 0.5;
+    const D gain = multiplyAdd (multiplyAdd (s, s, c * c), -0.5, 1.5);
     const auto turns = stepSine != D {};
     storeD (sine, turns ? s * gain : s);
     storeD (cosine, turns ? c * gain : c);
+}
+
+/** The cubic ((k3·x + k2)·x + k1)·x + k0, a multiply-add a step. */
+template <typename V>
+[[gnu::always_inline]] inline V cubic (V x, V k3, V k2, V k1, V k0) noexcept
+{
+    return multiplyAdd (multiplyAdd (multiplyAdd (k3, x, k2), x, k1), x, k0);
 }
 
 /** x clamped to lo..hi as the scalar rules write it: lo below, hi above. */
@@ -73,14 +121,24 @@ template <typename M>
     return _mm_movemask_ps ((__m128) any) != 0;
 }
 
-/** exponentialOfNonPositive (FastExp.h) per lane. */
+/**
+    exponentialOfNonPositive (FastExp.h) per lane, its reduction and
+    polynomial (exponentialOfReduced's) with their multiply-adds written out:
+    the header's steps would round as the including code contracts, and these
+    builds contract none. The formant's exponential lies on the shape line's
+    chain, where a multiply and an addition each wait longer than one FMA.
+*/
 template <typename V>
 [[gnu::always_inline]] inline V exponentialOfNonPositiveF (V x) noexcept
 {
     const V lowest = splatF<V> (-87.0f), zero {};
     const V clamped = x < lowest ? lowest : (x > zero ? zero : x);
-    V n, p;
-    exponentialOfReduced (clamped, n, p);
+    const V n = multiplyAdd (clamped, 1.44269504088896341f, 12582912.0f) - 12582912.0f;
+    const V r = multiplyAdd (n, 2.12194440e-4f, multiplyAdd (n, -0.693359375f, clamped));
+    V p = multiplyAdd (r, 1.9875691500e-4f, 1.3981999507e-3f);
+    for (const float coefficient : { 8.3334519073e-3f, 4.1665795894e-2f, 1.6666665459e-1f, 5.0000001201e-1f })
+        p = multiplyAdd (p, r, coefficient);
+    p = multiplyAdd (p * r, r, r) + 1.0f;
 
     using Ints = typename IntsOf<V>::Type;
     const Ints exponentBits = (__builtin_convertvector (n, Ints) + 127) << 23;
@@ -149,8 +207,8 @@ template <int groups, bool lfoPerSample, bool shapeMoves, bool crossfade>
         {
             const F lfo = loadF (in.lfoRows + g + k * lfoRowStride);
             const F bandLevel = loadF (in.bandLevel + g), bandDepth = loadF (in.bandDepth + g);
-            const F a = (lfo * in.depthA + bandLevel) * bandDepth + 1.0f;
-            const F b = (lfo * in.depthB + bandLevel) * bandDepth + 1.0f;
+            const F a = multiplyAdd (multiplyAdd (lfo, in.depthA, bandLevel), bandDepth, 1.0f);
+            const F b = multiplyAdd (multiplyAdd (lfo, in.depthB, bandLevel), bandDepth, 1.0f);
             lfoA = a > zero ? a : zero;
             lfoB = b > zero ? b : zero;
         }
@@ -167,10 +225,10 @@ template <int groups, bool lfoPerSample, bool shapeMoves, bool crossfade>
             const F distance = splatF (at.count[k]) - index[n];
             const F hard = clampF (distance, zero, one);
             const F x = clampF (distance * at.inverseSlope[k], zero, one);
-            const F soft = (3.0f - 2.0f * x) * x * x;
+            const F soft = multiplyAdd (x, -2.0f, 3.0f) * x * x;
             const F shaped = hard < soft ? hard : soft;
 
-            gain = base[n] + (shaped - base[n]) * depth[n];
+            gain = multiplyAdd (shaped - base[n], depth[n], base[n]);
             boost = zero;
             if (formant && at.boostScale[k] != 0.0f)
             {
@@ -187,12 +245,11 @@ template <int groups, bool lfoPerSample, bool shapeMoves, bool crossfade>
             active = loadF (in.active + g);
         }
 
-        const F partA = lfoA * levelsA[n];
-        const F level = partA + (lfoB * levelsB[n] - partA) * morph;
+        const F level = multiplyAdd (lfoA, levelsA[n], multiplyAdd (-lfoA, levelsA[n], lfoB * levelsB[n]) * morph);
         F value = level * gain;
         if (formant)
         {
-            F boostLevel = bulkFree ? boost * ((lfoA + (lfoB - lfoA) * morph) * loadF (in.factor + g))
+            F boostLevel = bulkFree ? boost * (multiplyAdd (lfoB - lfoA, morph, lfoA) * loadF (in.factor + g))
                                     : boost * level;
             boostLevel = ((level == zero) & (boostLevel < 0.0001f)) ? zero : boostLevel;
             value = level * gain + boostLevel;
@@ -213,7 +270,7 @@ template <int groups, bool lfoPerSample, bool shapeMoves, bool crossfade>
                 target[n] = targetAt (k, n);
 
             // Smoothed toward the target; one heading for silence snaps to 0 below 1e-6.
-            const F next = amplitude[n] + (target[n] - amplitude[n]) * at.coefficient[k];
+            const F next = multiplyAdd (target[n] - amplitude[n], at.coefficient[k], amplitude[n]);
             const auto silent = (target[n] == zero) & (absF (next) < 1.0e-6f);
             amplitude[n] = silent ? zero : next;
 
@@ -226,8 +283,9 @@ template <int groups, bool lfoPerSample, bool shapeMoves, bool crossfade>
 
                 const float fade = at.fade[k];
                 D left0, left1, right0, right1;
-                widen (loadF (in.spreadFromLeft + g) + loadF (in.spreadStepLeft + g) * fade, left0, left1);
-                widen (loadF (in.spreadFromRight + g) + loadF (in.spreadStepRight + g) * fade, right0, right1);
+                widen (multiplyAdd (loadF (in.spreadStepLeft + g), fade, loadF (in.spreadFromLeft + g)), left0, left1);
+                widen (multiplyAdd (loadF (in.spreadStepRight + g), fade, loadF (in.spreadFromRight + g)), right0,
+                       right1);
                 storeD (sums.weightsLeft[k][0], amplitude0 * left0);
                 storeD (sums.weightsLeft[k][1], amplitude1 * left1);
                 storeD (sums.weightsRight[k][0], amplitude0 * right0);
@@ -306,7 +364,7 @@ template <PartialKernels::Character character, bool chorus, bool crossfade>
         {
             const D norm = splatD (at.norm[k]);
             k0 = at.normW[k] * w2;
-            k1 = norm * (1.0 + at.threeW[k] * w3);
+            k1 = norm * multiplyAdd (w3, at.threeW[k], 1.0);
             k2 = norm * (at.minusTwoW[k] * w2);
             k3 = norm * (at.minusFourW[k] * w3);
         }
@@ -315,23 +373,23 @@ template <PartialKernels::Character character, bool chorus, bool crossfade>
         D x = sine, y = chorusSine;
         if constexpr (character != Character::none)
         {
-            x = k3 * x + k2;
+            x = multiplyAdd (k3, x, k2);
             if constexpr (chorus)
-                y = k3 * y + k2;
-            x = x * sine + k1;
+                y = multiplyAdd (k3, y, k2);
+            x = multiplyAdd (x, sine, k1);
             if constexpr (chorus)
-                y = y * chorusSine + k1;
-            x = x * sine + k0;
+                y = multiplyAdd (y, chorusSine, k1);
+            x = multiplyAdd (x, sine, k0);
             if constexpr (chorus)
-                y = y * chorusSine + k0;
+                y = multiplyAdd (y, chorusSine, k0);
         }
 
         if constexpr (chorus)
         {
-            x = x * at.dry[k] + y * at.wet[k];
+            x = multiplyAdd (x, at.dry[k], y * at.wet[k]);
 
-            const D turned = chorusCosine * chorusStepSine + chorusSine * chorusStepCosine;
-            chorusCosine = chorusCosine * chorusStepCosine - chorusSine * chorusStepSine;
+            const D turned = multiplyAdd (chorusCosine, chorusStepSine, chorusSine * chorusStepCosine);
+            chorusCosine = multiplyAdd (chorusCosine, chorusStepCosine, -(chorusSine * chorusStepSine));
             chorusSine = turned;
         }
 
@@ -339,18 +397,18 @@ template <PartialKernels::Character character, bool chorus, bool crossfade>
         double* right = sums.lanes[k][2 + vector];
         if constexpr (crossfade)
         {
-            storeD (left, loadD (left) + loadD (sums.weightsLeft[k][vector]) * x);
-            storeD (right, loadD (right) + loadD (sums.weightsRight[k][vector]) * x);
+            storeD (left, multiplyAdd (loadD (sums.weightsLeft[k][vector]), x, loadD (left)));
+            storeD (right, multiplyAdd (loadD (sums.weightsRight[k][vector]), x, loadD (right)));
         }
         else
         {
             const D amplitude = widenLoad (sums.amplitudes[slot][k] + vector * lanes);
-            storeD (left, loadD (left) + (amplitude * spreadLeft) * x);
-            storeD (right, loadD (right) + (amplitude * spreadRight) * x);
+            storeD (left, multiplyAdd (amplitude * spreadLeft, x, loadD (left)));
+            storeD (right, multiplyAdd (amplitude * spreadRight, x, loadD (right)));
         }
 
-        const D turned = cosine * stepSine + sine * stepCosine;
-        cosine = cosine * stepCosine - sine * stepSine;
+        const D turned = multiplyAdd (cosine, stepSine, sine * stepCosine);
+        cosine = multiplyAdd (cosine, stepCosine, -(sine * stepSine));
         sine = turned;
     }
 
@@ -457,7 +515,7 @@ inline void renormaliseBank (double* __restrict sine, double* __restrict cosine,
     for (int p = 0; p < count; ++p)
     {
         const double s = sine[p], c = cosine[p];
-        const double g = 1.5 - (s * s + c * c) * 0.5;
+        const double g = multiplyAdd (multiplyAdd (s, s, c * c), -0.5, 1.5);
         sine[p] = s * g;
         cosine[p] = c * g;
     }
@@ -548,7 +606,7 @@ struct FloatOscillator
 
     [[gnu::always_inline]] void turn() noexcept
     {
-        u -= k * y;
+        u = multiplyAdd (-k, y, u);
         y += u;
     }
 
@@ -609,11 +667,11 @@ template <typename V>
     const V k = oneMinusCosine + oneMinusCosine;
 
     // u = y(1) − y(0) + k·y(0) for the chain's (mirrored) step.
-    even = { s, s * oneMinusCosine + c * chainSine, k, mirror };
+    even = { s, multiplyAdd (s, oneMinusCosine, c * chainSine), k, mirror };
     if (twoSteps)
     {
-        const V s1 = s * sc + c * ss, c1 = c * sc - s * ss;
-        odd = { s1, s1 * oneMinusCosine + c1 * chainSine, k, mirror };
+        const V s1 = multiplyAdd (s, sc, c * ss), c1 = multiplyAdd (c, sc, -(s * ss));
+        odd = { s1, multiplyAdd (s1, oneMinusCosine, c1 * chainSine), k, mirror };
     }
 }
 
@@ -634,7 +692,7 @@ struct DirectOscillator
 
     [[gnu::always_inline]] void turn() noexcept
     {
-        const V next = c * y - previous;
+        const V next = multiplyAdd (c, y, -previous);
         previous = y;
         y = next;
     }
@@ -654,7 +712,7 @@ template <typename V>
 {
     const V s = narrowGroup<V> (sine), c = narrowGroup<V> (cosine);
     const V ss = narrowGroup<V> (stepSine), sc = narrowGroup<V> (stepCosine);
-    return { s, s * sc - c * ss, sc + sc };
+    return { s, multiplyAdd (s, sc, -(c * ss)), sc + sc };
 }
 
 /** The shape's inputs of one sample (see PartialKernels::Samples), read once for every group. */
@@ -683,10 +741,10 @@ template <typename V>
     const V distance = splatF<V> (shape.count) - index;
     const V hard = clampF (distance, zero, one);
     const V x = clampF (distance * shape.inverseSlope, zero, one);
-    const V soft = (3.0f - 2.0f * x) * x * x;
+    const V soft = multiplyAdd (x, -2.0f, 3.0f) * x * x;
     const V shaped = hard < soft ? hard : soft;
 
-    gain = base + (shaped - base) * depth;
+    gain = multiplyAdd (shaped - base, depth, base);
     boost = zero;
     if (formant && shape.boostScale != 0.0f)
     {
@@ -827,9 +885,9 @@ inline int shapeLineFrom (const PartialKernels::Partials& in, const PartialKerne
         const auto outside = [&] (V gain, V boost, V gainFrom, V boostFrom, V gainTo, V boostTo, float along)
             __attribute__ ((always_inline))
         {
-            auto apart = absF (gain - (gainFrom + (gainTo - gainFrom) * along)) > gainSize;
+            auto apart = absF (gain - multiplyAdd (gainTo - gainFrom, along, gainFrom)) > gainSize;
             if (! sum)
-                apart |= absF (boost - (boostFrom + (boostTo - boostFrom) * along)) > boostSize;
+                apart |= absF (boost - multiplyAdd (boostTo - boostFrom, along, boostFrom)) > boostSize;
             return apart;
         };
 
@@ -854,13 +912,14 @@ inline int shapeLineFrom (const PartialKernels::Partials& in, const PartialKerne
 
         // Off the line: the parabola, where the gains a quarter and three
         // quarters of the way lie on it.
-        const V gainCurve = ((gain - gain0) * inverseMiddle - (gain1 - gain0) * inverseSpan) * inverseBend;
-        const V gainSlope = (gain1 - gain0) * inverseSpan - gainCurve * (float) last;
+        const V gainCurve = multiplyAdd (gain - gain0, inverseMiddle, -gainStep) * inverseBend;
+        const V gainSlope = multiplyAdd (-gainCurve, (float) last, gainStep);
         V boostCurve {}, boostSlope {};
         if (! sum)
         {
-            boostCurve = ((boost - boost0) * inverseMiddle - (boost1 - boost0) * inverseSpan) * inverseBend;
-            boostSlope = (boost1 - boost0) * inverseSpan - boostCurve * (float) last;
+            const V boostStep = (boost1 - boost0) * inverseSpan;
+            boostCurve = multiplyAdd (boost - boost0, inverseMiddle, -boostStep) * inverseBend;
+            boostSlope = multiplyAdd (-boostCurve, (float) last, boostStep);
         }
         decltype (outside (V {}, V {}, V {}, V {}, V {}, V {}, 0.0f)) offCurve {};
         for (int n = 0; n < 2; ++n)
@@ -872,8 +931,8 @@ inline int shapeLineFrom (const PartialKernels::Partials& in, const PartialKerne
             if (sum)
                 gainThere += boostThere;
             // outside() from the curve's value at k, as a line from it to itself.
-            const V gainOnCurve = gain0 + (gainSlope + gainCurve * k) * k;
-            const V boostOnCurve = boost0 + (boostSlope + boostCurve * k) * k;
+            const V gainOnCurve = multiplyAdd (multiplyAdd (gainCurve, k, gainSlope), k, gain0);
+            const V boostOnCurve = multiplyAdd (multiplyAdd (boostCurve, k, boostSlope), k, boost0);
             offCurve |= outside (gainThere, boostThere, gainOnCurve, boostOnCurve, gainOnCurve, boostOnCurve, 0.0f);
         }
         off = anyLane (offCurve);
@@ -941,8 +1000,8 @@ template <typename V, bool lfoPerSample, bool shapeMoves, bool curved = false>
     {
         const V lfo = loadF<V> (in.lfoRows + g + k * in.lfoRowStride);
         const V bandLevel = loadF<V> (in.bandLevel + g), bandDepth = loadF<V> (in.bandDepth + g);
-        const V a = (lfo * in.depthA + bandLevel) * bandDepth + 1.0f;
-        const V b = (lfo * in.depthB + bandLevel) * bandDepth + 1.0f;
+        const V a = multiplyAdd (multiplyAdd (lfo, in.depthA, bandLevel), bandDepth, 1.0f);
+        const V b = multiplyAdd (multiplyAdd (lfo, in.depthB, bandLevel), bandDepth, 1.0f);
         lfoA = a > zero ? a : zero;
         lfoB = b > zero ? b : zero;
     }
@@ -955,8 +1014,7 @@ template <typename V, bool lfoPerSample, bool shapeMoves, bool curved = false>
     const auto levelOf = [&]() __attribute__ ((always_inline))
     {
         const V levelsA = loadF<V> (in.levelsA + g), levelsB = loadF<V> (in.levelsB + g);
-        const V partA = lfoA * levelsA;
-        return partA + (lfoB * levelsB - partA) * in.morph;
+        return multiplyAdd (lfoA, levelsA, multiplyAdd (-lfoA, levelsA, lfoB * levelsB) * in.morph);
     };
 
     // A formant that follows the level: the line holds gain + boost, and 0
@@ -965,13 +1023,13 @@ template <typename V, bool lfoPerSample, bool shapeMoves, bool curved = false>
     const auto stepAt = [&] (const float* step, const float* curve) __attribute__ ((always_inline))
     {
         if constexpr (curved)
-            return loadF<V> (step + g) + loadF<V> (curve + g) * (float) k;
+            return multiplyAdd (loadF<V> (curve + g), (float) k, loadF<V> (step + g));
         else
             return loadF<V> (step + g);
     };
     if constexpr (shapeMoves)
         if (shapeOnLine && ! in.bulkFree)
-            return levelOf() * (loadF<V> (in.gainFirst + g) + stepAt (in.gainStep, in.gainCurve) * (float) k);
+            return levelOf() * multiplyAdd (stepAt (in.gainStep, in.gainCurve), (float) k, loadF<V> (in.gainFirst + g));
 
     V gain, boost {}, active;
     if constexpr (shapeMoves)
@@ -979,9 +1037,9 @@ template <typename V, bool lfoPerSample, bool shapeMoves, bool curved = false>
         if (shapeOnLine)
         {
             const V along = splatF<V> ((float) k);
-            gain = loadF<V> (in.gainFirst + g) + stepAt (in.gainStep, in.gainCurve) * along;
+            gain = multiplyAdd (stepAt (in.gainStep, in.gainCurve), along, loadF<V> (in.gainFirst + g));
             if (formant)
-                boost = loadF<V> (in.boostFirst + g) + stepAt (in.boostStep, in.boostCurve) * along;
+                boost = multiplyAdd (stepAt (in.boostStep, in.boostCurve), along, loadF<V> (in.boostFirst + g));
         }
         else
         {
@@ -1001,7 +1059,7 @@ template <typename V, bool lfoPerSample, bool shapeMoves, bool curved = false>
     V value = level * gain;
     if (formant)
     {
-        V boostLevel = in.bulkFree ? boost * ((lfoA + (lfoB - lfoA) * in.morph) * loadF<V> (in.factor + g))
+        V boostLevel = in.bulkFree ? boost * (multiplyAdd (lfoB - lfoA, in.morph, lfoA) * loadF<V> (in.factor + g))
                                    : boost * level;
         boostLevel = ((level == zero) & (boostLevel < 0.0001f)) ? zero : boostLevel;
         value = level * gain + boostLevel;
@@ -1032,7 +1090,7 @@ inline bool onLine (const float* __restrict values, int from, int to, float tole
     for (int k = 0; k < PartialKernels::maxSamples; k += width)
     {
         const Ints index = lane + k;
-        const F line = first + span * __builtin_convertvector (index - from, F);
+        const F line = multiplyAdd (__builtin_convertvector (index - from, F), span, first);
         const auto inside = (index > from) & (index < to - 1);
         off |= inside & (Ints) (absF (loadF (values + k) - line) > allowed);
     }
@@ -1056,7 +1114,8 @@ inline bool shapeInputsOnLine (const PartialKernels::Samples& at, int from, int 
                                                const double* stepSine, bool renormalise) noexcept
 {
     const D s = loadD (sine), c = loadD (cosine);
-    const D turnedSine = c * powerSine + s * powerCosine, turnedCosine = c * powerCosine - s * powerSine;
+    const D turnedSine = multiplyAdd (c, powerSine, s * powerCosine),
+            turnedCosine = multiplyAdd (c, powerCosine, -(s * powerSine));
     if (renormalise)
     {
         storeRenormalised (sine, cosine, turnedSine, turnedCosine, loadD (stepSine));
@@ -1100,8 +1159,8 @@ inline bool shapeInputsOnLine (const PartialKernels::Samples& at, int from, int 
         {
             if (started)
             {
-                const D s = powerSine * baseCosine + powerCosine * baseSine;
-                powerCosine = powerCosine * baseCosine - powerSine * baseSine;
+                const D s = multiplyAdd (powerSine, baseCosine, powerCosine * baseSine);
+                powerCosine = multiplyAdd (powerCosine, baseCosine, -(powerSine * baseSine));
                 powerSine = s;
             }
             else
@@ -1164,8 +1223,11 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
             for (int p = b * 16; p < end; p += lanes)
             {
                 const D s = loadD (in.stepSine + p), c = loadD (in.chorusStepSine + p);
-                const Longs inside = (index + (double) p) < splatD ((double) end);
-                narrow |= inside & ~(((s >= floor) | (s == zero)) & ((c >= floor) | (c == zero)));
+                Longs off = ~(((s >= floor) | (s == zero)) & ((c >= floor) | (c == zero)));
+                // A padded count is whole vectors of up to maxLanes: only a wider one reaches past it.
+                if constexpr (lanes > PartialKernels::maxLanes)
+                    off &= (index + (double) p) < splatD ((double) end);
+                narrow |= off;
             }
             directBlock[b] = ! anyLane (narrow);
         }
@@ -1215,10 +1277,21 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
     double dryScale = 1.0;
     if constexpr (chorus)
     {
-        int differing = 0;
-        for (int j = 0; j < length; ++j)
-            differing += (at.dry[from + j] != at.dry[from]) | (at.wet[from + j] != at.wet[from]);
-        mixHeld = differing == 0 && (character != Character::moving || at.dry[from] != 0.0);
+        // Whole vectors over the arrays, the samples outside [from, to) masked off.
+        typedef long long Longs __attribute__ ((vector_size (sizeof (D))));
+        Longs sample {};
+        for (int lane = 0; lane < lanes; ++lane)
+            sample[lane] = lane;
+        const D dryFirst = splatD (at.dry[from]), wetFirst = splatD (at.wet[from]);
+        Longs differing {};
+        for (int k = 0; k < maxSamples; k += lanes)
+        {
+            Longs changes = (loadD (at.dry + k) != dryFirst) | (loadD (at.wet + k) != wetFirst);
+            if (length != maxSamples)
+                changes &= (sample + k >= from) & (sample + k < to);
+            differing |= changes;
+        }
+        mixHeld = ! anyLane (differing) && (character != Character::moving || at.dry[from] != 0.0);
         if (mixFolds && mixHeld)
         {
             dry[0] = (float) at.dry[from];
@@ -1292,7 +1365,6 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
     {
         using V = decltype (vector);
         constexpr bool writes = decltype (firstGroup)::value;   // the sums, rather than adding to them
-        constexpr int width = (int) (sizeof (V) / sizeof (float));
         constexpr float bendTolerance = 1.0e-5f;   // of the group's largest target: about −100 dB
         const V zero {};
 
@@ -1315,8 +1387,7 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
         const V first = target (from);
         const V last = targetsPerSample && length > 1 ? target (to - 1) : first;
         const V slope = (last - first) * inverseSpan;
-        const V lag = slope * lineToLag;
-        const V line = first + lag;
+        const V line = multiplyAdd (slope, lineToLag, first);
         const V settle = amplitudeBefore - line + slope;
         const auto silent = (first == zero) & (last == zero);
 
@@ -1325,32 +1396,7 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
         DirectOscillator<V> mainDirect {}, chorusDirect {};
 
         V k0 {}, k1 {}, k2 {}, k3 {}, w2 {}, w3 {};
-        if constexpr (character == Character::steady)
-        {
-            k0 = narrowGroup<V> (in.cubic.c0 + g);
-            k1 = narrowGroup<V> (in.cubic.c1 + g);
-            k2 = narrowGroup<V> (in.cubic.c2 + g);
-            k3 = narrowGroup<V> (in.cubic.c3 + g);
-        }
-        else if constexpr (character == Character::moving)
-        {
-            w2 = narrowGroup<V> (in.secondWeight + g);
-            w3 = narrowGroup<V> (in.thirdWeight + g);
-        }
-
         V spreadLeft {}, spreadRight {}, spreadStepLeft {}, spreadStepRight {};
-        if constexpr (crossfade)
-        {
-            spreadLeft = loadF<V> (in.spreadFromLeft + g);
-            spreadRight = loadF<V> (in.spreadFromRight + g);
-            spreadStepLeft = loadF<V> (in.spreadStepLeft + g);
-            spreadStepRight = loadF<V> (in.spreadStepRight + g);
-        }
-        else
-        {
-            spreadLeft = loadF<V> (in.spreadLeft + g);
-            spreadRight = loadF<V> (in.spreadRight + g);
-        }
 
         // Where the targets bend within the call (an envelope's corner, a
         // stepped LFO, a fast one), the straight line would miss them. The
@@ -1369,11 +1415,11 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
                 for (const int probe : { (length - 1) / 3, (2 * (length - 1) + 2) / 3 })
                 {
                     const V there = target (from + probe);
-                    const V off = absF (there - (first + slope * (float) probe));
+                    const V off = absF (there - multiplyAdd (slope, (float) probe, first));
                     offLine = off > offLine ? off : offLine;
                     size = absF (there) > size ? absF (there) : size;
                 }
-                bends = anyLane (offLine > size * bendTolerance + 1.0e-9f);
+                bends = anyLane (offLine > multiplyAdd (size, bendTolerance, 1.0e-9f));
             }
             if (bends)
             {
@@ -1408,7 +1454,8 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
         // of each partial's amplitude, −140 dB), the transient is left out; where the line is also flat (no target moves within the call),
         // the amplitude times each side's spread gain is one weight per call.
         V size = absF (line);
-        size = absF (line + slope * ramp[length - 1]) > size ? absF (line + slope * ramp[length - 1]) : size;
+        const V lineEnd = multiplyAdd (slope, ramp[length - 1], line);
+        size = absF (lineEnd) > size ? absF (lineEnd) : size;
         const bool settled = ! anyLane (absF (settle) > size * 1.0e-7f);
 
         // The oscillators: direct ones where the group's block takes them and
@@ -1430,6 +1477,34 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
             if constexpr (chorus)
                 startOscillators<V> (bank.chorusSine + g, bank.chorusCosine + g, in.chorusStepSine + g,
                                      in.chorusStepCosine + g, twoChains, chorusChain, chorusOddChain);
+        }
+
+        // The cubic and the spread gains, read only now: taken before the
+        // targets and the oscillators' start, they would wait on the stack.
+        if constexpr (character == Character::steady)
+        {
+            k0 = narrowGroup<V> (in.cubic.c0 + g);
+            k1 = narrowGroup<V> (in.cubic.c1 + g);
+            k2 = narrowGroup<V> (in.cubic.c2 + g);
+            k3 = narrowGroup<V> (in.cubic.c3 + g);
+        }
+        else if constexpr (character == Character::moving)
+        {
+            w2 = narrowGroup<V> (in.secondWeight + g);
+            w3 = narrowGroup<V> (in.thirdWeight + g);
+        }
+
+        if constexpr (crossfade)
+        {
+            spreadLeft = loadF<V> (in.spreadFromLeft + g);
+            spreadRight = loadF<V> (in.spreadFromRight + g);
+            spreadStepLeft = loadF<V> (in.spreadStepLeft + g);
+            spreadStepRight = loadF<V> (in.spreadStepRight + g);
+        }
+        else
+        {
+            spreadLeft = loadF<V> (in.spreadLeft + g);
+            spreadRight = loadF<V> (in.spreadRight + g);
         }
 
         enum Amplitude { followTargets, followInPairs, snapToSilence, onLine, settledOnLine, flat };
@@ -1507,40 +1582,48 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
                 }
             }
 
+            // A sample's value times each side's weight, into its sums (the first group writes them).
+            const auto accumulate = [&] (int j, V value, V left, V right) __attribute__ ((always_inline))
+            {
+                storeF (accumulated[j][0], multiplyAdd (value, left, writes ? V {} : loadF<V> (accumulated[j][0])));
+                storeF (accumulated[j][1], multiplyAdd (value, right, writes ? V {} : loadF<V> (accumulated[j][1])));
+            };
+
             // One sample: its amplitude, the shaped oscillators (`main` of the
             // main bank, `chorusValue` of the chorus bank) mixed, and its share.
             const auto soundSample = [&] (int j, const V main, const V chorusValue) __attribute__ ((always_inline))
             {
                 if constexpr (way == followInPairs)
                 {
-                    const V next = amplitudeBack * keepTwice + (targets[j] + targetBefore * keep) * smoothing;
+                    const V next = multiplyAdd (amplitudeBack, keepTwice,
+                                                multiplyAdd (targetBefore, keep, targets[j]) * smoothing);
                     targetBefore = targets[j];
                     amplitudeBack = amplitude;
                     amplitude = next;
                 }
                 else if constexpr (way == followTargets)
                 {
-                    const V next = amplitude + (targets[j] - amplitude) * (float) coefficient;
+                    const V next = multiplyAdd (targets[j] - amplitude, (float) coefficient, amplitude);
                     amplitude = ((targets[j] == zero) & (absF (next) < 1.0e-6f)) ? zero : next;
                 }
                 else if constexpr (way == snapToSilence)
                 {
-                    const V next = line + slope * ramp[j] + settle * decay[j];
+                    const V next = multiplyAdd (settle, decay[j], multiplyAdd (slope, ramp[j], line));
                     amplitude = (silent & (absF (next) < 1.0e-6f)) ? zero : next;
                 }
                 else if constexpr (way == onLine && ! sided)
                 {
-                    amplitude = line + slope * ramp[j] + settle * decay[j];
+                    amplitude = multiplyAdd (settle, decay[j], multiplyAdd (slope, ramp[j], line));
                 }
                 else if constexpr (way == settledOnLine && ! sided)
                 {
-                    amplitude = line + slope * ramp[j];
+                    amplitude = multiplyAdd (slope, ramp[j], line);
                 }
 
                 if constexpr (character == Character::moving)
                 {
                     k0 = normW[j] * w2;
-                    k1 = norm[j] + normThreeW[j] * w3;
+                    k1 = multiplyAdd (w3, normThreeW[j], norm[j]);
                     k2 = normMinusTwoW[j] * w2;
                     k3 = normMinusFourW[j] * w3;
                 }
@@ -1550,14 +1633,14 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
                 {
                     if constexpr (character == Character::steady)
                     {
-                        x = ((k3 * x + k2) * x + k1) * x + k0;
-                        x = ((chorusK3 * y + chorusK2) * y + chorusK1) * y + x;
+                        x = cubic (x, k3, k2, k1, k0);
+                        x = cubic (y, chorusK3, chorusK2, chorusK1, x);
                     }
                     else if constexpr (character == Character::moving)
                     {
-                        x = ((k3 * x + k2) * x + k1) * x + k0;
-                        y = ((k3 * y + k2) * y + k1) * y + k0;
-                        x = y * wetOverDry + x;
+                        x = cubic (x, k3, k2, k1, k0);
+                        y = cubic (y, k3, k2, k1, k0);
+                        x = multiplyAdd (y, wetOverDry, x);
                     }
                     else
                     {
@@ -1568,29 +1651,27 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
                 {
                     if constexpr (character != Character::none)
                     {
-                        x = ((k3 * x + k2) * x + k1) * x + k0;
+                        x = cubic (x, k3, k2, k1, k0);
                         if constexpr (chorus)
-                            y = ((k3 * y + k2) * y + k1) * y + k0;
+                            y = cubic (y, k3, k2, k1, k0);
                     }
                     if constexpr (chorus)
-                        x = x * dry[j] + y * wet[j];
+                        x = multiplyAdd (x, dry[j], y * wet[j]);
                 }
 
                 if constexpr (way == flat && ! crossfade)
                 {
-                    storeF (accumulated[j][0], (writes ? V {} : loadF<V> (accumulated[j][0])) + x * flatLeft);
-                    storeF (accumulated[j][1], (writes ? V {} : loadF<V> (accumulated[j][1])) + x * flatRight);
+                    accumulate (j, x, flatLeft, flatRight);
                 }
                 else if constexpr (sided)
                 {
                     V left = lineLeft, right = lineRight;
                     if constexpr (way == onLine)
                     {
-                        left = lineLeft + settleLeft * decay[j];
-                        right = lineRight + settleRight * decay[j];
+                        left = multiplyAdd (settleLeft, decay[j], lineLeft);
+                        right = multiplyAdd (settleRight, decay[j], lineRight);
                     }
-                    storeF (accumulated[j][0], (writes ? V {} : loadF<V> (accumulated[j][0])) + x * left);
-                    storeF (accumulated[j][1], (writes ? V {} : loadF<V> (accumulated[j][1])) + x * right);
+                    accumulate (j, x, left, right);
                     lineLeft += stepLeft;
                     lineRight += stepRight;
                 }
@@ -1600,11 +1681,10 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
                     V left = spreadLeft, right = spreadRight;
                     if constexpr (crossfade)
                     {
-                        left = spreadLeft + spreadStepLeft * fade[j];
-                        right = spreadRight + spreadStepRight * fade[j];
+                        left = multiplyAdd (spreadStepLeft, fade[j], spreadLeft);
+                        right = multiplyAdd (spreadStepRight, fade[j], spreadRight);
                     }
-                    storeF (accumulated[j][0], (writes ? V {} : loadF<V> (accumulated[j][0])) + contribution * left);
-                    storeF (accumulated[j][1], (writes ? V {} : loadF<V> (accumulated[j][1])) + contribution * right);
+                    accumulate (j, contribution, left, right);
                 }
 
             };
@@ -1687,10 +1767,9 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
                 if (length > 0)
                 {
                     const int lastSample = length - 1;
+                    amplitude = multiplyAdd (slope, ramp[lastSample], line);
                     if constexpr (way == onLine)
-                        amplitude = line + slope * ramp[lastSample] + settle * decay[lastSample];
-                    else
-                        amplitude = line + slope * ramp[lastSample];
+                        amplitude = multiplyAdd (settle, decay[lastSample], amplitude);
                 }
             }
         };
@@ -1718,28 +1797,6 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
         else
             soundMixed (std::integral_constant<Amplitude, flat> {});
         storeF (bank.amplitude + g, amplitude);
-
-        // The double oscillators, turned on by the whole call at once.
-        // (A whole sub-block by the turn the caller made with the steps, where it gave one.)
-        for (int half = 0; half < width; half += lanes)
-        {
-            const int p = g + half;
-            if (mainWhole)
-                turnBankBy (bank.sine + p, bank.cosine + p, loadD (in.wholeStepSine + p),
-                            loadD (in.wholeStepCosine + p), in.stepSine + p, renormalise);
-            else
-                advanceBank (bank.sine + p, bank.cosine + p, in.stepSine + p, in.stepCosine + p, length,
-                             renormalise);
-            if constexpr (chorus)
-            {
-                if (chorusWhole)
-                    turnBankBy (bank.chorusSine + p, bank.chorusCosine + p, loadD (in.chorusWholeStepSine + p),
-                                loadD (in.chorusWholeStepCosine + p), in.chorusStepSine + p, renormalise);
-                else
-                    advanceBank (bank.chorusSine + p, bank.chorusCosine + p, in.chorusStepSine + p,
-                                 in.chorusStepCosine + p, length, renormalise);
-            }
-        }
     };
 
     // Whole groups; where the build has a narrower one, it takes a last group
@@ -1764,6 +1821,26 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
             g += groupWidth;
         }
     }
+
+    // The double oscillators of every group, turned on by the whole call at
+    // once (a whole sub-block by the turn the caller made with the steps, where
+    // it gave one): after the groups, whose registers they would crowd.
+    const auto turnBank = [&] (double* sine, double* cosine, const double* wholeSine, const double* wholeCosine,
+                               const double* stepSine, const double* stepCosine, bool whole)
+                              __attribute__ ((always_inline))
+    {
+        if (whole)
+            for (int p = 0; p < g; p += lanes)
+                turnBankBy (sine + p, cosine + p, loadD (wholeSine + p), loadD (wholeCosine + p), stepSine + p,
+                            renormalise);
+        else
+            for (int p = 0; p < g; p += lanes)
+                advanceBank (sine + p, cosine + p, stepSine + p, stepCosine + p, length, renormalise);
+    };
+    turnBank (bank.sine, bank.cosine, in.wholeStepSine, in.wholeStepCosine, in.stepSine, in.stepCosine, mainWhole);
+    if constexpr (chorus)
+        turnBank (bank.chorusSine, bank.chorusCosine, in.chorusWholeStepSine, in.chorusWholeStepCosine,
+                  in.chorusStepSine, in.chorusStepCosine, chorusWhole);
 
     // Eight samples' sums at a time where the build can take them across its
     // vectors, the rest one by one.
