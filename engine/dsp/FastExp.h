@@ -12,20 +12,33 @@
     |r| ≤ ln 2 / 2, where a degree-6 polynomial is accurate to single precision.
     Sets e^r and n; the caller scales by 2^n in its own integer type. (Results
     go through references so that vector types cross no function boundary.)
-    Works on a float or on a vector of floats; x must lie within ±87.
+    Works on a float or on a vector of floats; x must lie within ±87. The
+    constants are named apart for kernels that write the steps out with
+    explicit multiply-adds.
 */
+namespace FastExpSteps
+{
+    constexpr float log2e = 1.44269504088896341f;
+    constexpr float roundingShift = 12582912.0f;   // 1.5 · 2^23: added and taken away, rounds to a whole number
+    constexpr float ln2High = 0.693359375f;        // ln 2 split in two parts keeps r exact
+    constexpr float ln2Low = 2.12194440e-4f;       // added back: ln2High is ln 2 + ln2Low
+    constexpr float polynomial[6] { 1.9875691500e-4f, 1.3981999507e-3f, 8.3334519073e-3f,
+                                    4.1665795894e-2f, 1.6666665459e-1f, 5.0000001201e-1f };
+}
+
 template <typename V>
 [[gnu::always_inline]] inline void exponentialOfReduced (const V& x, V& n, V& p) noexcept
 {
-    n = (x * 1.44269504088896341f + 12582912.0f) - 12582912.0f; // round to nearest
-    V r = x - n * 0.693359375f;
-    r = r + n * 2.12194440e-4f;   // ln 2 split in two parts keeps r exact
+    using namespace FastExpSteps;
+    n = (x * log2e + roundingShift) - roundingShift; // round to nearest
+    V r = x - n * ln2High;
+    r = r + n * ln2Low;
 
-    p = r * 1.9875691500e-4f + 1.3981999507e-3f;
-    p = p * r + 8.3334519073e-3f;
-    p = p * r + 4.1665795894e-2f;
-    p = p * r + 1.6666665459e-1f;
-    p = p * r + 5.0000001201e-1f;
+    p = r * polynomial[0] + polynomial[1];
+    p = p * r + polynomial[2];
+    p = p * r + polynomial[3];
+    p = p * r + polynomial[4];
+    p = p * r + polynomial[5];
     p = p * r * r + r + 1.0f;
 }
 

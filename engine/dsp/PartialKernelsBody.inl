@@ -133,11 +133,12 @@ template <typename V>
 {
     const V lowest = splatF<V> (-87.0f), zero {};
     const V clamped = x < lowest ? lowest : (x > zero ? zero : x);
-    const V n = multiplyAdd (clamped, 1.44269504088896341f, 12582912.0f) - 12582912.0f;
-    const V r = multiplyAdd (n, 2.12194440e-4f, multiplyAdd (n, -0.693359375f, clamped));
-    V p = multiplyAdd (r, 1.9875691500e-4f, 1.3981999507e-3f);
-    for (const float coefficient : { 8.3334519073e-3f, 4.1665795894e-2f, 1.6666665459e-1f, 5.0000001201e-1f })
-        p = multiplyAdd (p, r, coefficient);
+    using namespace FastExpSteps;
+    const V n = multiplyAdd (clamped, log2e, roundingShift) - roundingShift;
+    const V r = multiplyAdd (n, ln2Low, multiplyAdd (n, -ln2High, clamped));
+    V p = multiplyAdd (r, polynomial[0], polynomial[1]);
+    for (int i = 2; i < 6; ++i)
+        p = multiplyAdd (p, r, polynomial[i]);
     p = multiplyAdd (p * r, r, r) + 1.0f;
 
     using Ints = typename IntsOf<V>::Type;
