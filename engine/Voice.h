@@ -88,6 +88,15 @@ public:
     static void setExactMasterLfo (bool exact) noexcept;
 
     /**
+        For the tests: whether voices read the "Band Levels" values of the
+        shared LFOs (LFOs 2 to 4 not per note, on a shape other than the
+        turned sine) that the processor makes once per render call
+        (getSharedBandLfoValues), or each makes its own. The same levels
+        either way.
+    */
+    static void setSharedBandLfoValues (bool shared) noexcept;
+
+    /**
         For the accuracy tests: the voice parameters in their exact forms (the
         tilt by the library's power, every partial's rotation by its own sine
         and cosine, the pitch by pow) instead of the vector approximations.

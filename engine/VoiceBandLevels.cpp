@@ -19,6 +19,9 @@ namespace
     /** Set by the accuracy tests only (see setExactBandLevels and setExactMasterLfo). */
     std::atomic<bool> exactBandLevels { false }, exactMasterLfo { false };
 
+    /** Cleared by the tests only (see setSharedBandLfoValues). */
+    std::atomic<bool> sharedBandLfoValues { true };
+
     /** The shapes the band-level turn serves: the sine, and the codes that give the sine. */
     bool isSineLfoShape (int shapeCode) noexcept
     {
@@ -232,6 +235,15 @@ void TessavinAudioProcessor::Voice::prepareBandLevels (const ModulationVector& m
         const int firstSeed = (lfo.perNote ? note.seed : 1000) + k;
         if (isPlainLfoShape (lfo.shapeCode) || ! exactBandLevels.load (std::memory_order_relaxed))
         {
+            // A shared LFO's bands move alike in every voice: their values
+            // come from the first voice at this sample, the depth is this one's.
+            if (! lfo.perNote && sharedBandLfoValues.load (std::memory_order_relaxed))
+                if (const float* values = owner.getSharedBandLfoValues (k, hostStart, samplesRendered))
+                {
+                    addLfoValuesToBands (values, scratch.bandLfoDepth.data(), depth, bandLevel.data(), numPartials);
+                    continue;
+                }
+
             LfoShapeSource shape;
             shape.shapeCode = lfo.shapeCode;
             shape.table = owner.getBlockLfoTable (k + 1, lfo.shapeCode);
@@ -279,6 +291,11 @@ void TessavinAudioProcessor::Voice::setExactBandLevels (bool exact) noexcept
 void TessavinAudioProcessor::Voice::setExactMasterLfo (bool exact) noexcept
 {
     exactMasterLfo.store (exact, std::memory_order_relaxed);
+}
+
+void TessavinAudioProcessor::Voice::setSharedBandLfoValues (bool shared) noexcept
+{
+    sharedBandLfoValues.store (shared, std::memory_order_relaxed);
 }
 
 void TessavinAudioProcessor::Voice::startBandLfoChain (size_t lfo, double increment, double advance,
