@@ -130,7 +130,7 @@ const float* TessavinAudioProcessor::getBandLfoFrame (int bandLimit) noexcept
 
 inline bool TessavinAudioProcessor::Voice::turnBandLfo (size_t lfo, double increment, double advance,
                                                         const double* start, int index, bool perNote,
-                                                        bool followed) noexcept
+                                                        bool followed, int samplesRendered) noexcept
 {
     auto& t = bandLfoTurns[lfo];
     const auto layout = owner.blockBandLfoLayoutSerial;
@@ -143,7 +143,7 @@ inline bool TessavinAudioProcessor::Voice::turnBandLfo (size_t lfo, double incre
     const bool turn = t.heldIndex >= 0 && index == t.heldIndex + subBlockLength && perNote == t.perNote
                       && increment == t.turnIncrement && layout == t.turnLayoutSerial;
     if (! turn)
-        startBandLfoChain (lfo, increment, advance, start, perNote, followed);
+        startBandLfoChain (lfo, increment, advance, start, perNote, followed, index, samplesRendered);
     t.heldIndex = index;
 
     return turn;
@@ -213,7 +213,7 @@ void TessavinAudioProcessor::Voice::prepareBandLevels (const ModulationVector& m
             const int index = lfo.perNote ? note.bandLfoSamples + samplesRendered : hostStart;
             const bool followed = followedInCall || (lfo.perNote && followedAfterCall);
             const bool turn = turnBandLfo ((size_t) k, lfo.phaseIncrement, advance, start.data(), index, lfo.perNote,
-                                           followed);
+                                           followed, samplesRendered);
             // One pass takes LFOs that all turn or all start afresh.
             if (turned.count > 0 && turn != turned.turn)
                 addTurned();
@@ -299,7 +299,8 @@ void TessavinAudioProcessor::Voice::setSharedBandLfoValues (bool shared) noexcep
 }
 
 void TessavinAudioProcessor::Voice::startBandLfoChain (size_t lfo, double increment, double advance,
-                                                       const double* start, bool perNote, bool followed) noexcept
+                                                       const double* start, bool perNote, bool followed, int index,
+                                                       int samplesRendered) noexcept
 {
     auto& t = bandLfoTurns[lfo];
     const auto& ratio = owner.blockBandLfoSpeedRatio;
@@ -322,6 +323,16 @@ void TessavinAudioProcessor::Voice::startBandLfoChain (size_t lfo, double increm
         }
     }
 
+    // A shared LFO's chains start at the same sines in every voice (with
+    // small host blocks, in every sub-block): the first voice makes them.
+    const float* shared = nullptr;
+    if (! perNote && sharedBandLfoValues.load (std::memory_order_relaxed))
+        shared = owner.getSharedBandLfoValues ((int) lfo, index, samplesRendered);
+    if (shared != nullptr)
+        std::copy (shared, shared + numPartials, t.sine.begin());
+    if (shared != nullptr && ! followed)
+        return;
+
     alignas (64) std::array<double, numPartials> phases;
     alignas (64) std::array<double, numPartials> quarterOn;
     const auto& position = owner.blockBandLfoPosition;
@@ -330,7 +341,8 @@ void TessavinAudioProcessor::Voice::startBandLfoChain (size_t lfo, double increm
         phases[b] = (double) ratio[b] * advance + start[b] + (double) position[b];
         quarterOn[b] = phases[b] + 0.25;
     }
-    getLfoShapeValues (LfoShapes::sine, phases.data(), 0, 0, nullptr, t.sine.data(), numPartials);
+    if (shared == nullptr)
+        getLfoShapeValues (LfoShapes::sine, phases.data(), 0, 0, nullptr, t.sine.data(), numPartials);
     if (followed)
         getLfoShapeValues (LfoShapes::sine, quarterOn.data(), 0, 0, nullptr, t.cosine.data(), numPartials);
 }
