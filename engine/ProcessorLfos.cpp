@@ -2,6 +2,7 @@
 
 #include "plugin/TessavinAudioProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 
 // The processor's four LFOs: their rates and phases, their drawn and stepped
@@ -181,9 +182,80 @@ float TessavinAudioProcessor::getMasterLfoBlockValue (int sampleIndex) const noe
     return getLfoValue (0, masterLfoShape, phase, 0);
 }
 
+//==============================================================================
+void TessavinAudioProcessor::prepareSharedLfos (int maximumSamples)
+{
+    auto& shared = sharedLfoCall;
+    const int subBlocks = (std::max (maximumSamples, 1) + PartialLayout::subBlockLength - 1) / PartialLayout::subBlockLength;
+    shared.subBlocks = subBlocks;
+    shared.bandValues.assign ((size_t) (3 * subBlocks * sharedBandValuesStride), 0.0f);
+    shared.bandValuesMade.assign ((size_t) (3 * subBlocks), 0);
+    shared.keys = {};
+}
+
+namespace
+{
+    /** An LFO's band values of a call are dropped: the key names those to come. */
+    [[gnu::noinline]] void dropSharedLfoValues (TessavinAudioProcessor::SharedLfoCall& shared, int lfo,
+                                                const TessavinAudioProcessor::SharedLfoCall::Key& key) noexcept
+    {
+        shared.keys[(size_t) lfo] = key;
+        const auto first = (std::ptrdiff_t) lfo * shared.subBlocks;
+        std::fill_n (shared.bandValuesMade.begin() + first, shared.subBlocks, 0);
+    }
+}
+
+static_assert (TessavinAudioProcessor::sharedBandValuesStride >= TessavinIds::numBands, "a band value per band");
+
+int TessavinAudioProcessor::sharedLfoSlot (int lfo, int hostStart, int samplesRendered) noexcept
+{
+    auto& shared = sharedLfoCall;
+    const auto subBlock = (unsigned) samplesRendered / (unsigned) PartialLayout::subBlockLength;
+    if (samplesRendered % PartialLayout::subBlockLength != 0 || subBlock >= (unsigned) shared.subBlocks || hostStart < 0)
+        return -1;
+
+    // Every voice renders the same calls of a block, each from its first
+    // sample in sub-blocks of the same length, so the call's start and the
+    // sub-block's number name the sample; the values there are those of the
+    // LFO's rate and shape, and of the block's band phases, layout and points.
+    const auto& state = lfoModStates[(size_t) lfo];
+    const auto& key = shared.keys[(size_t) lfo];
+    const int callStart = hostStart - samplesRendered;
+    if (key.callStart != callStart || key.block != lfoBlockSerial || key.increment != state.phaseIncrement
+        || key.shapeCode != state.shapeCode)
+        dropSharedLfoValues (shared, lfo, { lfoBlockSerial, callStart, state.shapeCode, state.phaseIncrement });
+    return lfo * shared.subBlocks + (int) subBlock;
+}
+
+const float* TessavinAudioProcessor::getSharedBandLfoValues (int lfo, int hostStart, int samplesRendered) noexcept
+{
+    auto& shared = sharedLfoCall;
+    const int slot = sharedLfoSlot (lfo, hostStart, samplesRendered);
+    if (slot < 0)
+        return nullptr;
+
+    float* values = shared.bandValues.data() + (size_t) slot * (size_t) sharedBandValuesStride;
+    if (! shared.bandValuesMade[(size_t) slot])
+    {
+        const auto& state = lfoModStates[(size_t) lfo];
+        LfoShapeSource shape;
+        shape.shapeCode = state.shapeCode;
+        shape.table = getBlockLfoTable (lfo + 1, state.shapeCode);
+        shape.cycles = &shared.bandCycles[(size_t) lfo];
+        shape.firstSeed = 1000 + lfo;
+        shape.seedStep = 3;
+        getLfoBandValues (shape, (double) hostStart * state.phaseIncrement, blockBandLfoSpeedRatio.data(),
+                          bandSharedLfoPhases[(size_t) lfo].data(), blockBandLfoPosition.data(), values,
+                          TessavinIds::numBands);
+        shared.bandValuesMade[(size_t) slot] = 1;
+    }
+    return values;
+}
+
 void TessavinAudioProcessor::prepareMasterLfoBlockData (int numSamples) noexcept
 {
     blockLength = numSamples;
+    ++lfoBlockSerial;
     masterLfoShape = getLfoShapeCode (0);
     masterLfoValue.exchange (getLfoValue (0, masterLfoShape, masterLfoPhase, 0));
     bandLfoCached.fill (false);

@@ -88,6 +88,15 @@ public:
     static void setExactMasterLfo (bool exact) noexcept;
 
     /**
+        For the tests: whether voices read the "Band Levels" values of the
+        shared LFOs (LFOs 2 to 4 not per note; for the turned sine, where a
+        chain of turns starts) that the processor makes once per render call
+        (getSharedBandLfoValues), or each makes its own. The same levels
+        either way.
+    */
+    static void setSharedBandLfoValues (bool shared) noexcept;
+
+    /**
         For the accuracy tests: the voice parameters in their exact forms (the
         tilt by the library's power, every partial's rotation by its own sine
         and cosine, the pitch by pow) instead of the vector approximations.
@@ -388,13 +397,18 @@ private:
         The bands' phases are ratio · advance + start + position; index counts
         the sub-block's first sample (from the call's start for a shared LFO,
         from the last pull for a per-note one); `followed`: a later sub-block
-        may turn on from this one.
+        may turn on from this one; samplesRendered: the sub-block's first
+        sample in the call.
     */
     inline bool turnBandLfo (size_t lfo, double increment, double advance, const double* start, int index,
-                             bool perNote, bool followed) noexcept;
-    /** turnBandLfo's start of a chain: the shape's values at the bands' phases (and the turns, where they moved). */
+                             bool perNote, bool followed, int samplesRendered) noexcept;
+    /**
+        turnBandLfo's start of a chain: the shape's values at the bands' phases
+        (and the turns, where they moved); a shared LFO's, whose index is the
+        sub-block's host sample, from the processor's (getSharedBandLfoValues).
+    */
     void startBandLfoChain (size_t lfo, double increment, double advance, const double* start, bool perNote,
-                            bool followed) noexcept;
+                            bool followed, int index, int samplesRendered) noexcept;
     /** Adds an LFO's values at the bands' phases one plain call per band (the exact random and table shapes). */
     void addExactLfoToBands (int lfoIndex, double advance, const double* start, int firstSeed, float depth) noexcept;
     /** Pulls the per-note band phases toward their LFOs' phases over the samples since the last pull. */

@@ -19,6 +19,9 @@ namespace
     /** Set by the accuracy tests only (see setExactBandLevels and setExactMasterLfo). */
     std::atomic<bool> exactBandLevels { false }, exactMasterLfo { false };
 
+    /** Cleared by the tests only (see setSharedBandLfoValues). */
+    std::atomic<bool> sharedBandLfoValues { true };
+
     /** The shapes the band-level turn serves: the sine, and the codes that give the sine. */
     bool isSineLfoShape (int shapeCode) noexcept
     {
@@ -127,7 +130,7 @@ const float* TessavinAudioProcessor::getBandLfoFrame (int bandLimit) noexcept
 
 inline bool TessavinAudioProcessor::Voice::turnBandLfo (size_t lfo, double increment, double advance,
                                                         const double* start, int index, bool perNote,
-                                                        bool followed) noexcept
+                                                        bool followed, int samplesRendered) noexcept
 {
     auto& t = bandLfoTurns[lfo];
     const auto layout = owner.blockBandLfoLayoutSerial;
@@ -140,7 +143,7 @@ inline bool TessavinAudioProcessor::Voice::turnBandLfo (size_t lfo, double incre
     const bool turn = t.heldIndex >= 0 && index == t.heldIndex + subBlockLength && perNote == t.perNote
                       && increment == t.turnIncrement && layout == t.turnLayoutSerial;
     if (! turn)
-        startBandLfoChain (lfo, increment, advance, start, perNote, followed);
+        startBandLfoChain (lfo, increment, advance, start, perNote, followed, index, samplesRendered);
     t.heldIndex = index;
 
     return turn;
@@ -210,7 +213,7 @@ void TessavinAudioProcessor::Voice::prepareBandLevels (const ModulationVector& m
             const int index = lfo.perNote ? note.bandLfoSamples + samplesRendered : hostStart;
             const bool followed = followedInCall || (lfo.perNote && followedAfterCall);
             const bool turn = turnBandLfo ((size_t) k, lfo.phaseIncrement, advance, start.data(), index, lfo.perNote,
-                                           followed);
+                                           followed, samplesRendered);
             // One pass takes LFOs that all turn or all start afresh.
             if (turned.count > 0 && turn != turned.turn)
                 addTurned();
@@ -232,6 +235,15 @@ void TessavinAudioProcessor::Voice::prepareBandLevels (const ModulationVector& m
         const int firstSeed = (lfo.perNote ? note.seed : 1000) + k;
         if (isPlainLfoShape (lfo.shapeCode) || ! exactBandLevels.load (std::memory_order_relaxed))
         {
+            // A shared LFO's bands move alike in every voice: their values
+            // come from the first voice at this sample, the depth is this one's.
+            if (! lfo.perNote && sharedBandLfoValues.load (std::memory_order_relaxed))
+                if (const float* values = owner.getSharedBandLfoValues (k, hostStart, samplesRendered))
+                {
+                    addLfoValuesToBands (values, scratch.bandLfoDepth.data(), depth, bandLevel.data(), numPartials);
+                    continue;
+                }
+
             LfoShapeSource shape;
             shape.shapeCode = lfo.shapeCode;
             shape.table = owner.getBlockLfoTable (k + 1, lfo.shapeCode);
@@ -281,8 +293,14 @@ void TessavinAudioProcessor::Voice::setExactMasterLfo (bool exact) noexcept
     exactMasterLfo.store (exact, std::memory_order_relaxed);
 }
 
+void TessavinAudioProcessor::Voice::setSharedBandLfoValues (bool shared) noexcept
+{
+    sharedBandLfoValues.store (shared, std::memory_order_relaxed);
+}
+
 void TessavinAudioProcessor::Voice::startBandLfoChain (size_t lfo, double increment, double advance,
-                                                       const double* start, bool perNote, bool followed) noexcept
+                                                       const double* start, bool perNote, bool followed, int index,
+                                                       int samplesRendered) noexcept
 {
     auto& t = bandLfoTurns[lfo];
     const auto& ratio = owner.blockBandLfoSpeedRatio;
@@ -305,6 +323,16 @@ void TessavinAudioProcessor::Voice::startBandLfoChain (size_t lfo, double increm
         }
     }
 
+    // A shared LFO's chains start at the same sines in every voice (with
+    // small host blocks, in every sub-block): the first voice makes them.
+    const float* shared = nullptr;
+    if (! perNote && sharedBandLfoValues.load (std::memory_order_relaxed))
+        shared = owner.getSharedBandLfoValues ((int) lfo, index, samplesRendered);
+    if (shared != nullptr)
+        std::copy (shared, shared + numPartials, t.sine.begin());
+    if (shared != nullptr && ! followed)
+        return;
+
     alignas (64) std::array<double, numPartials> phases;
     alignas (64) std::array<double, numPartials> quarterOn;
     const auto& position = owner.blockBandLfoPosition;
@@ -313,7 +341,8 @@ void TessavinAudioProcessor::Voice::startBandLfoChain (size_t lfo, double increm
         phases[b] = (double) ratio[b] * advance + start[b] + (double) position[b];
         quarterOn[b] = phases[b] + 0.25;
     }
-    getLfoShapeValues (LfoShapes::sine, phases.data(), 0, 0, nullptr, t.sine.data(), numPartials);
+    if (shared == nullptr)
+        getLfoShapeValues (LfoShapes::sine, phases.data(), 0, 0, nullptr, t.sine.data(), numPartials);
     if (followed)
         getLfoShapeValues (LfoShapes::sine, quarterOn.data(), 0, 0, nullptr, t.cosine.data(), numPartials);
 }

@@ -66,6 +66,7 @@ void TessavinAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
     bandLfoCache.setSize (TessavinIds::numBands, n);
     bandLfoCached.fill (false);
     bandLfoFrame.assign ((size_t) n, {});
+    prepareSharedLfos (n);
     bandLfoFrameFilled.fill (false);
 
     // Pad axes start where their parameters are, so nothing jumps on the first block.

@@ -332,6 +332,17 @@ public:
     /** The master LFO's own value (no band offset, seed 0) at a sample of this block. */
     float getMasterLfoBlockValue (int sampleIndex) const noexcept;
 
+    /**
+        A shared (not per-note) LFO's (0..2 for LFOs 2 to 4) values per band
+        (numBands of them) at a voice's sub-block from hostStart, as
+        addLfoToBands adds them for "Band Levels" (getLfoBandValues, the seeds
+        1000 + lfo + 3 · band). Every voice's bands sit at the same phases at
+        the same sample, so the first voice to ask in a render call makes them
+        and the others read them. Null where the call holds more sub-blocks
+        than prepareToPlay's block size gives room for.
+    */
+    const float* getSharedBandLfoValues (int lfo, int hostStart, int samplesRendered) noexcept;
+
     /** Adds the routes of LFOs 2 to 4 with their current values into a modulation vector. */
     void applyLfoModulation (ModulationVector& mod, float& gain, const float values[3]) const noexcept;
 
@@ -607,6 +618,37 @@ public:
     */
     struct VoiceWorkspace;
     std::unique_ptr<VoiceWorkspace> voiceWorkspace;
+
+    /**
+        The shared LFOs' band values of one render call (see
+        getSharedBandLfoValues): per LFO and sub-block of the call, marked
+        once made. An LFO's are dropped when the call, the block or the LFO's
+        rate or shape differ from those they were made for. Sized by
+        prepareToPlay: nothing is allocated on the audio thread.
+    */
+    struct SharedLfoCall
+    {
+        struct Key
+        {
+            std::uint64_t block = 0;
+            int callStart = -1;
+            int shapeCode = 0;
+            double increment = 0.0;
+        };
+        std::array<Key, 3> keys {};
+        int subBlocks = 0;                          ///< sub-blocks a call may hold
+        std::vector<float> bandValues;              ///< sharedBandValuesStride per lfo · subBlocks + sub-block
+        std::vector<std::uint8_t> bandValuesMade;
+        std::array<LfoCycleColumns, 3> bandCycles {};
+    };
+    static constexpr int sharedBandValuesStride = 56;
+    SharedLfoCall sharedLfoCall;
+    std::uint64_t lfoBlockSerial = 0;   ///< moves with every block's preparation
+
+    /** Sizes sharedLfoCall for calls of up to maximumSamples. */
+    void prepareSharedLfos (int maximumSamples);
+    /** The index of an LFO's sub-block in sharedLfoCall (the call's LFO values dropped if stale), or −1 past its size. */
+    int sharedLfoSlot (int lfo, int hostStart, int samplesRendered) noexcept;
 
     /** Each LFO's drawn points and steps as they stood when the block began (see getBlockLfoTable). */
     std::array<LfoShapeTable, 4> blockDrawnTables {}, blockSteppedTables {};

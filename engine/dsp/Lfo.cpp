@@ -42,6 +42,10 @@ namespace
         int (*shapedFrame) (int, const ShapedInputs&, const double*, const double*, int, int, int, float*, int) noexcept;
         void (*shapedBands) (int, const ShapedInputs&, double, const float*, const double*, const float*, const float*,
                              float, float*, int) noexcept;
+        void (*plainBandValues) (int, double, const float*, const double*, const float*, float*, int) noexcept;
+        void (*shapedBandValues) (int, const ShapedInputs&, double, const float*, const double*, const float*, float*,
+                                  int) noexcept;
+        void (*valuesOntoBands) (const float*, const float*, float, float*, int) noexcept;
         int width;
     };
 
@@ -745,6 +749,32 @@ void addLfoToBands (const LfoShapeSource& shape, double advance, const float* ra
 
     chosen.shapedBands (shape.shapeCode, shapedInputs (shape), advance, ratio, start, position, bandDepth, depth,
                         levels, count);
+}
+
+void getLfoBandValues (const LfoShapeSource& shape, double advance, const float* ratio, const double* start,
+                       const float* position, float* values, int count) noexcept
+{
+    const auto& chosen = loops();
+    if (isPlainLfoShape (shape.shapeCode))
+    {
+        chosen.plainBandValues (shape.shapeCode, advance, ratio, start, position, values, count);
+        return;
+    }
+
+    count = std::min (count, LfoCycleColumns::capacity);
+    if (count < chosen.width || shape.cycles == nullptr)
+    {
+        for (int b = 0; b < count; ++b)
+            values[b] = shapedValue (shape, b, (double) ratio[b] * advance + start[b] + (double) position[b]);
+        return;
+    }
+
+    chosen.shapedBandValues (shape.shapeCode, shapedInputs (shape), advance, ratio, start, position, values, count);
+}
+
+void addLfoValuesToBands (const float* values, const float* bandDepth, float depth, float* levels, int count) noexcept
+{
+    loops().valuesOntoBands (values, bandDepth, depth, levels, count);
 }
 
 void fillLfoFrame (const LfoShapeSource& shape, const double* start, const double* step, int first, int last,

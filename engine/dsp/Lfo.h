@@ -244,6 +244,22 @@ void addLfoToBands (const LfoShapeSource& shape, double advance, const float* ra
                     const float* position, const float* bandDepth, float depth, float* levels, int count) noexcept;
 
 /**
+    The values addLfoToBands adds, bit for bit: values[b] is band b's value at
+    its phase ratio[b] · advance + start[b] + position[b], for b < count
+    (count ≤ LfoCycleColumns::capacity for the random and table codes). With
+    addLfoValuesToBands, one set of values serves every voice whose bands sit
+    at the same phases: a shared LFO's.
+*/
+void getLfoBandValues (const LfoShapeSource& shape, double advance, const float* ratio, const double* start,
+                       const float* position, float* values, int count) noexcept;
+
+/**
+    levels[b] += values[b] · depth, except where bandDepth[b] is 0: with the
+    values of getLfoBandValues, what addLfoToBands gives, bit for bit.
+*/
+void addLfoValuesToBands (const float* values, const float* bandDepth, float depth, float* levels, int count) noexcept;
+
+/**
     fillPlainLfoFrame for any shape, bit for bit as addLfoToBands names the
     values: column b holds element b's values (its seed, its memo) at
     start[b] + i · step[b]. A step shape thus steps at the very sample where

@@ -404,6 +404,69 @@ template <typename Shape>
     }
 }
 
+/** The values shapeOntoBands adds to the levels, into values (see getLfoBandValues). */
+template <typename Shape>
+[[gnu::always_inline]] inline void shapeBandValues (double advance, const float* ratio, const double* start,
+                                                    const float* position, float* values, int count) noexcept
+{
+    if (count < width)
+    {
+        for (int b = 0; b < count; ++b)
+            values[b] = Shape::one (cyclePosition ((double) ratio[b] * advance + start[b] + (double) position[b]));
+        return;
+    }
+
+    const auto beginAt = [=] (int b)
+    {
+        const D low = loadWide (ratio + b) * advance + loadD (start + b) + loadWide (position + b);
+        const D high = loadWide (ratio + b + lanes) * advance + loadD (start + b + lanes) + loadWide (position + b + lanes);
+        return Shape::begin (Shape::positions (low), Shape::positions (high));
+    };
+
+    // In two passes over up to `chunk` vectors, as shapeOntoBands; the rest
+    // as one more vector ending at count.
+    constexpr int chunk = 8;
+    F arguments[chunk];
+    const int whole = count - count % width;
+    for (int b = 0; b < whole; b += chunk * width)
+    {
+        const int n = std::min (chunk, (whole - b) / width);
+        for (int j = 0; j < n; ++j)
+            arguments[j] = beginAt (b + j * width);
+        for (int j = 0; j < n; ++j)
+            storeF (values + b + j * width, Shape::finish (arguments[j]));
+    }
+    if (whole < count)
+        storeF (values + count - width, Shape::finish (beginAt (count - width)));
+}
+
+/** The plain shape's values at the bands' phases (see getLfoBandValues). */
+void plainBandValues (int shapeCode, double advance, const float* ratio, const double* start, const float* position,
+                      float* values, int count) noexcept
+{
+    switch (shapeCode)
+    {
+        case LfoShapes::triangle: shapeBandValues<TriangleShape> (advance, ratio, start, position, values, count); break;
+        case LfoShapes::saw:      shapeBandValues<SawShape> (advance, ratio, start, position, values, count); break;
+        case LfoShapes::square:   shapeBandValues<SquareShape> (advance, ratio, start, position, values, count); break;
+        default:                  shapeBandValues<SineShape> (advance, ratio, start, position, values, count); break;
+    }
+}
+
+/** levels[b] += values[b] · depth where bandDepth[b] is not 0 (see addLfoValuesToBands). */
+void valuesOntoBands (const float* values, const float* bandDepth, float depth, float* levels, int count) noexcept
+{
+    int b = 0;
+    for (; b + width <= count; b += width)
+    {
+        const F held = loadF (levels + b);
+        const F moved = held + loadF (values + b) * depth;
+        storeF (levels + b, (FM) (loadF (bandDepth + b) == 0.0f) ? held : moved);
+    }
+    for (; b < count; ++b)
+        levels[b] = bandDepth[b] == 0.0f ? levels[b] : levels[b] + values[b] * depth;
+}
+
 /** The plain shape added to the bands' levels at their phases (see addPlainLfoToBands). */
 void plainOntoBands (int shapeCode, double advance, const float* ratio, const double* start, const float* position,
                      const float* bandDepth, float depth, float* levels, int count) noexcept
@@ -823,6 +886,31 @@ template <Shaped kind>
         levels[i] = bandDepth[i] == 0.0f ? levels[i] : tail[i - tailStart];
 }
 
+/** The values shapedOntoBands adds to the levels, into values, for count ≥ width. */
+template <Shaped kind>
+[[gnu::always_inline]] inline void shapedIntoBandValues (const ShapedInputs& in, double advance, const float* ratio,
+                                                         const double* start, const float* position, float* values,
+                                                         int count) noexcept
+{
+    const auto valuesAt = [&] (int b) __attribute__ ((always_inline))
+    {
+        const D low = loadWide (ratio + b) * advance + loadD (start + b) + loadWide (position + b);
+        const D high = loadWide (ratio + b + lanes) * advance + loadD (start + b + lanes) + loadWide (position + b + lanes);
+        return shapedMany<kind> (in, b, low, high);
+    };
+
+    // As shapedOntoBands: the vector ending at count first, then the whole vectors.
+    const int whole = count - count % width;
+    const int tailStart = count - width;
+    F tail {};
+    if (whole < count)
+        tail = valuesAt (tailStart);
+    for (int b = 0; b < whole; b += width)
+        storeF (values + b, valuesAt (b));
+    if (whole < count)
+        storeF (values + tailStart, tail);
+}
+
 /** How a random or table code is computed; the plain codes are not for these loops. */
 template <typename Run>
 [[gnu::always_inline]] inline auto runShaped (int shapeCode, Run&& run)
@@ -857,6 +945,17 @@ void shapedBands (int shapeCode, const ShapedInputs& in, double advance, const f
     });
 }
 
+/** A random or table shape's values at the bands' phases (see getLfoBandValues), for count ≥ width. */
+void shapedBandValues (int shapeCode, const ShapedInputs& in, double advance, const float* ratio, const double* start,
+                       const float* position, float* values, int count) noexcept
+{
+    runShaped (shapeCode, [&] (auto kind)
+    {
+        shapedIntoBandValues<decltype (kind)::value> (in, advance, ratio, start, position, values, count);
+    });
+}
+
 /** This build's loops, for the choice in Lfo.cpp. */
 constexpr Loops loops { plainAtPhases, plainOntoBands, turnOntoBands, plainIntoFrame, sinesAndCosinesAtPhases,
-                        turnedSineIntoFrame, plainAlongRow, shapedFrame, shapedBands, width };
+                        turnedSineIntoFrame, plainAlongRow, shapedFrame, shapedBands, plainBandValues,
+                        shapedBandValues, valuesOntoBands, width };

@@ -684,6 +684,9 @@ TEST (LfoBatch, AnyShapeOnTheBandsEqualsOneCallPerBand)
     // the copied points; every count (the vector tails), every phase kind
     // through the starts, bands without depth and past the count left alone,
     // every build: the levels of one plain call per band added the plain way.
+    // The same for the values made once (getLfoBandValues) and added
+    // (addLfoValuesToBands), as voices take a shared LFO's bands; added at a
+    // second depth, as a second voice would, they give addLfoToBands's levels.
     const ShapeTables tables;
     const auto phases = awkwardPhases();
     const BandLevelsCase bands ([&] (int b) { return b % 2 == 0 ? phases[(size_t) (b * 5) % phases.size()] : 0.07 * b - 1.3; });
@@ -706,14 +709,34 @@ TEST (LfoBatch, AnyShapeOnTheBandsEqualsOneCallPerBand)
                 shape.firstSeed = call < 60 ? 1001 : 2002;
                 shape.seedStep = call < 80 ? 3 : 1;
 
-                ASSERT_NO_FATAL_FAILURE (bands.check (advance, count, [&] (int b, double phase)
+                const auto context = std::string (nameOf (set)) + ", shape " + std::to_string (code) + ", call "
+                                     + std::to_string (call);
+                const auto plainValue = [&] (int b, double phase)
                 {
                     return tables.value (code, phase, shape.firstSeed + shape.seedStep * b);
-                }, [&] (float* levels)
+                };
+                ASSERT_NO_FATAL_FAILURE (bands.check (advance, count, plainValue, [&] (float* levels)
                 {
                     addLfoToBands (shape, advance, bands.ratio.data(), bands.start.data(), bands.position.data(),
                                    bands.bandDepth.data(), 0.4f, levels, count);
-                }, std::string (nameOf (set)) + ", shape " + std::to_string (code) + ", call " + std::to_string (call)));
+                }, context));
+
+                std::array<float, most> values {};
+                getLfoBandValues (shape, advance, bands.ratio.data(), bands.start.data(), bands.position.data(),
+                                  values.data(), count);
+                ASSERT_NO_FATAL_FAILURE (bands.check (advance, count, plainValue, [&] (float* levels)
+                {
+                    addLfoValuesToBands (values.data(), bands.bandDepth.data(), 0.4f, levels, count);
+                }, context + ", values made once"));
+
+                std::array<float, most> levels {}, direct {};
+                for (int b = 0; b < most; ++b)
+                    levels[(size_t) b] = direct[(size_t) b] = 0.3f - 0.05f * (float) (b % 5);
+                addLfoValuesToBands (values.data(), bands.bandDepth.data(), -0.7f, levels.data(), count);
+                addLfoToBands (shape, advance, bands.ratio.data(), bands.start.data(), bands.position.data(),
+                               bands.bandDepth.data(), -0.7f, direct.data(), count);
+                for (int b = 0; b < most; ++b)
+                    ASSERT_TRUE (sameBits (levels[(size_t) b], direct[(size_t) b])) << context << ", band " << b;
             }
         }
     }
@@ -1178,5 +1201,61 @@ TEST (LfoBatch, FastShapesSoundAsOnePlainCallPerBandAndSample)
                                         sizeof (float) * (size_t) plain.getNumSamples()), 0)
                     << nameOf (set) << ", " << name << ", channel " << ch;
         }
+    }
+}
+
+TEST (LfoModulationSharing, SharedValuesKeepEveryVoicesSound)
+{
+    // Voices read a shared LFO's "Band Levels" values from the first voice
+    // to make them in a render call; per-note LFOs stay their own. For every
+    // shape, LFOs 2 to 4 all shared or all per note, on "Band Levels",
+    // "Pitch" and "Tilt", in blocks of 32 and 512 (and 400, whose calls end
+    // inside a sub-block), with notes starting inside blocks and one released
+    // into its tail, on every build: the render with sharing must be the one
+    // each voice makes alone, to the bit.
+    using Voice = TessavinAudioProcessor::Voice;
+    const auto render = [] (const char* shape, bool perNote, int block, bool shared)
+    {
+        Voice::setSharedBandLfoValues (shared);
+        RenderFixture f (48000.0, block);
+        useFastLfoPatch (f, shape);
+        for (int k = 0; k < 3; ++k)
+        {
+            const auto prefix = "lfo" + juce::String (k + 2);
+            f.setParameter (prefix + "Mode", perNote ? 1.0f : 0.0f);
+            f.setParameter (prefix + "Target2", (float) getModTargetNames().indexOf ("Pitch"));
+            f.setParameter (prefix + "Depth2", 0.1f);
+            f.setParameter (prefix + "Target3", (float) getModTargetNames().indexOf ("Tilt"));
+            f.setParameter (prefix + "Depth3", 0.3f);
+        }
+
+        juce::MidiBuffer events;
+        events.addEvent (juce::MidiMessage::noteOn (1, 40, 0.8f), 0);
+        events.addEvent (juce::MidiMessage::noteOn (1, 47, 0.7f), 77);
+        events.addEvent (juce::MidiMessage::noteOn (1, 52, 0.9f), 3001);
+        events.addEvent (juce::MidiMessage::noteOff (1, 47, 0.0f), 6150);
+        events.addEvent (juce::MidiMessage::noteOn (1, 59, 0.6f), 7000);
+        auto out = f.render (12000, events);
+        Voice::setSharedBandLfoValues (true);
+        return out;
+    };
+
+    for (const auto set : supportedSets())
+    {
+        const ScopedInstructionSet chosen (set);
+        for (const char* shape : { "Sine", "Triangle", "Saw", "Square", "Random", "S&H", "Drawn", "Stepped", "Ramped" })
+            for (const bool perNote : { false, true })
+                for (const int block : { 32, 400, 512 })
+                {
+                    const auto own = render (shape, perNote, block, false);
+                    const auto shared = render (shape, perNote, block, true);
+                    const auto context = std::string (nameOf (set)) + ", " + shape + (perNote ? ", per note" : ", shared")
+                                         + ", blocks of " + std::to_string (block);
+                    ASSERT_GT (own.getRMSLevel (0, 0, own.getNumSamples()), 1.0e-3f) << context;
+                    for (int ch = 0; ch < 2; ++ch)
+                        ASSERT_EQ (std::memcmp (shared.getReadPointer (ch), own.getReadPointer (ch),
+                                                sizeof (float) * (size_t) own.getNumSamples()), 0)
+                            << context << ", channel " << ch;
+                }
     }
 }
