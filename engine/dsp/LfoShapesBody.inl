@@ -167,6 +167,14 @@ template <typename T>
     return 2.0 * (c - keepD ((DM) (c >= 0.5), splatD (1.0)));
 }
 
+/** The phases ratio · advance + start + position of the 2 · lanes bands from b, as two vectors of doubles. */
+[[gnu::always_inline]] inline void bandPhasesFrom (int b, double advance, const float* ratio, const double* start,
+                                                   const float* position, D& low, D& high) noexcept
+{
+    low = loadWide (ratio + b) * advance + loadD (start + b) + loadWide (position + b);
+    high = loadWide (ratio + b + lanes) * advance + loadD (start + b + lanes) + loadWide (position + b + lanes);
+}
+
 /** The series' argument t per lane, as sineOfCycle folds it. */
 [[gnu::always_inline]] inline F sineArguments (D low, D high) noexcept
 {
@@ -353,8 +361,8 @@ template <typename Shape>
 
     const auto beginAt = [=] (int b)
     {
-        const D low = loadWide (ratio + b) * advance + loadD (start + b) + loadWide (position + b);
-        const D high = loadWide (ratio + b + lanes) * advance + loadD (start + b + lanes) + loadWide (position + b + lanes);
+        D low, high;
+        bandPhasesFrom (b, advance, ratio, start, position, low, high);
         return Shape::begin (Shape::positions (low), Shape::positions (high));
     };
 
@@ -418,8 +426,8 @@ template <typename Shape>
 
     const auto beginAt = [=] (int b)
     {
-        const D low = loadWide (ratio + b) * advance + loadD (start + b) + loadWide (position + b);
-        const D high = loadWide (ratio + b + lanes) * advance + loadD (start + b + lanes) + loadWide (position + b + lanes);
+        D low, high;
+        bandPhasesFrom (b, advance, ratio, start, position, low, high);
         return Shape::begin (Shape::positions (low), Shape::positions (high));
     };
 
@@ -862,8 +870,8 @@ template <Shaped kind>
     // loading the vectors around each call.
     const auto valuesAt = [&] (int b) __attribute__ ((always_inline))
     {
-        const D low = loadWide (ratio + b) * advance + loadD (start + b) + loadWide (position + b);
-        const D high = loadWide (ratio + b + lanes) * advance + loadD (start + b + lanes) + loadWide (position + b + lanes);
+        D low, high;
+        bandPhasesFrom (b, advance, ratio, start, position, low, high);
         return shapedMany<kind> (in, b, low, high);
     };
 
@@ -894,8 +902,8 @@ template <Shaped kind>
 {
     const auto valuesAt = [&] (int b) __attribute__ ((always_inline))
     {
-        const D low = loadWide (ratio + b) * advance + loadD (start + b) + loadWide (position + b);
-        const D high = loadWide (ratio + b + lanes) * advance + loadD (start + b + lanes) + loadWide (position + b + lanes);
+        D low, high;
+        bandPhasesFrom (b, advance, ratio, start, position, low, high);
         return shapedMany<kind> (in, b, low, high);
     };
 
