@@ -188,6 +188,20 @@ void TessavinAudioProcessor::Voice::prepareBandLevels (const ModulationVector& m
     const bool followedInCall = samplesRendered + subBlockLength < callSamples;
     const bool followedAfterCall = callSamples - samplesRendered == subBlockLength
                                    && note.bandLfoSamples + callSamples < bandLfoPullPeriod;
+    // Out of line, so the voices without per-note LFOs on the bands keep their code.
+    const auto noteBandLfoValues = [this, hostStart, samplesRendered] (int k, double advance, const double* start,
+                                                                       int firstSeed)
+        __attribute__ ((noinline))
+    {
+        NoteBandLfoInputs in;
+        in.advanceBefore = note.bandLfoAdvance[(size_t) k];
+        in.advance = advance;
+        in.start = start;
+        in.cycles = &bandLfoCycles[(size_t) k];
+        in.firstSeed = firstSeed;
+        return owner.getNoteBandLfoValues (k, hostStart, samplesRendered, in, noteLfoGroups[(size_t) k]);
+    };
+
     TurnedBandSines turned;
     const auto addTurned = [&]
     {
@@ -247,15 +261,9 @@ void TessavinAudioProcessor::Voice::prepareBandLevels (const ModulationVector& m
                 {
                     values = owner.getSharedBandLfoValues (k, hostStart, samplesRendered);
                 }
-                else
+                else if (lfo.shapeCode != LfoShapes::random && lfo.shapeCode != LfoShapes::sampleAndHold)
                 {
-                    NoteBandLfoInputs in;
-                    in.advanceBefore = note.bandLfoAdvance[(size_t) k];
-                    in.advance = advance;
-                    in.start = start.data();
-                    in.cycles = &bandLfoCycles[(size_t) k];
-                    in.firstSeed = firstSeed;
-                    values = owner.getNoteBandLfoValues (k, hostStart, samplesRendered, in, noteLfoGroups[(size_t) k]);
+                    values = noteBandLfoValues (k, advance, start.data(), firstSeed);
                 }
                 if (values != nullptr)
                 {
