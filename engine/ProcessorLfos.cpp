@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 // The processor's four LFOs: their rates and phases, their drawn and stepped
 // points, and the per-block master-LFO rows that every voice shares. The shapes
@@ -191,6 +192,14 @@ void TessavinAudioProcessor::prepareSharedLfos (int maximumSamples)
     shared.bandValues.assign ((size_t) (3 * subBlocks * sharedBandValuesStride), 0.0f);
     shared.bandValuesMade.assign ((size_t) (3 * subBlocks), 0);
     shared.keys = {};
+
+    auto& notes = noteLfoCall;
+    notes.subBlocks = subBlocks;
+    const auto slots = (size_t) (3 * NoteLfoCall::groups * subBlocks);
+    notes.bandValues.assign (slots * (size_t) sharedBandValuesStride, 0.0f);
+    notes.bandValuesMade.assign (slots, 0);
+    notes.keys = {};
+    notes.groupCount = {};
 }
 
 namespace
@@ -248,6 +257,106 @@ const float* TessavinAudioProcessor::getSharedBandLfoValues (int lfo, int hostSt
                           bandSharedLfoPhases[(size_t) lfo].data(), blockBandLfoPosition.data(), values,
                           TessavinIds::numBands);
         shared.bandValuesMade[(size_t) slot] = 1;
+    }
+    return values;
+}
+
+namespace
+{
+    /** The shapes whose values are those of the phase and the block's table alone, whatever the note. */
+    bool readsNoSeed (int shapeCode) noexcept
+    {
+        return shapeCode != LfoShapes::random && shapeCode != LfoShapes::sampleAndHold;
+    }
+
+    bool sameBits (const double* a, const double* b, int count) noexcept
+    {
+        return std::memcmp (a, b, sizeof (double) * (size_t) count) == 0;
+    }
+
+    /**
+        The group of notes whose band phases start at `start` with this advance
+        before the call: one already made in the call, or a new one, or −1
+        when every group is taken. The first band tells most differing notes
+        apart; the advance before the whole comparison.
+    */
+    [[gnu::noinline]] int findNoteLfoGroup (TessavinAudioProcessor::NoteLfoCall& notes, int lfo,
+                                            double advanceBefore, const double* start) noexcept
+    {
+        auto& groups = notes.group[(size_t) lfo];
+        auto& count = notes.groupCount[(size_t) lfo];
+        constexpr int bands = TessavinIds::numBands;
+        for (int g = 0; g < count; ++g)
+        {
+            const auto& group = groups[(size_t) g];
+            if (sameBits (&group.advanceBefore, &advanceBefore, 1) && sameBits (group.start.data(), start, 1)
+                && sameBits (group.start.data(), start, bands))
+                return g;
+        }
+
+        if (count >= TessavinAudioProcessor::NoteLfoCall::groups)
+            return -1;
+
+        auto& group = groups[(size_t) count];
+        group.advanceBefore = advanceBefore;
+        std::copy (start, start + bands, group.start.begin());
+        const auto first = ((std::ptrdiff_t) lfo * TessavinAudioProcessor::NoteLfoCall::groups + count) * notes.subBlocks;
+        std::fill_n (notes.bandValuesMade.begin() + first, notes.subBlocks, 0);
+        return count++;
+    }
+}
+
+const float* TessavinAudioProcessor::getNoteBandLfoValues (int lfo, int hostStart, int samplesRendered,
+                                                           const NoteBandLfoInputs& in, NoteLfoGroupRef& ref) noexcept
+{
+    auto& notes = noteLfoCall;
+    const auto subBlock = (unsigned) samplesRendered / (unsigned) PartialLayout::subBlockLength;
+    if (samplesRendered % PartialLayout::subBlockLength != 0 || subBlock >= (unsigned) notes.subBlocks)
+        return nullptr;
+
+    // A voice forgets its groups at every call and renders the call's
+    // sub-blocks one after another, so a group it holds from an earlier
+    // sub-block, while the LFO's groups have not been dropped since, is of
+    // this call: only its first sub-block looks the group up.
+    const auto& state = lfoModStates[(size_t) lfo];
+    if (ref.serial == 0 || ref.serial != notes.serials[(size_t) lfo])
+    {
+        // As for the shared LFOs, the call's start and the block name the
+        // sample and what the values are of besides the note's own phases:
+        // the LFO's rate and shape, and the block's band ratios, positions
+        // and points.
+        if (hostStart < 0)
+            return nullptr;
+        auto& key = notes.keys[(size_t) lfo];
+        const int callStart = hostStart - samplesRendered;
+        if (key.callStart != callStart || key.block != lfoBlockSerial || key.increment != state.phaseIncrement
+            || key.shapeCode != state.shapeCode)
+        {
+            key = { lfoBlockSerial, callStart, state.shapeCode, state.phaseIncrement };
+            notes.serials[(size_t) lfo] = ++noteLfoSerial;
+            notes.groupCount[(size_t) lfo] = 0;
+        }
+
+        // Within the call a note's phases and its advance before the call hold.
+        ref.serial = notes.serials[(size_t) lfo];
+        ref.group = readsNoSeed (state.shapeCode) ? findNoteLfoGroup (notes, lfo, in.advanceBefore, in.start) : -1;
+    }
+    if (ref.group < 0)
+        return nullptr;
+
+    const auto slot = ((size_t) lfo * NoteLfoCall::groups + (size_t) ref.group) * (size_t) notes.subBlocks + subBlock;
+    float* values = notes.bandValues.data() + slot * (size_t) sharedBandValuesStride;
+    if (! notes.bandValuesMade[slot])
+    {
+        LfoShapeSource shape;
+        shape.shapeCode = state.shapeCode;
+        shape.table = getBlockLfoTable (lfo + 1, state.shapeCode);
+        shape.cycles = in.cycles;
+        shape.firstSeed = in.firstSeed;
+        shape.seedStep = 3;
+        getLfoBandValues (shape, in.advance, blockBandLfoSpeedRatio.data(), in.start, blockBandLfoPosition.data(),
+                          values, TessavinIds::numBands);
+        notes.bandValuesMade[slot] = 1;
     }
     return values;
 }

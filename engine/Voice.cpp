@@ -273,6 +273,7 @@ void TessavinAudioProcessor::Voice::renderNextBlock (juce::AudioBuffer<float>& o
     refreshEnvelopes (false);
     callSamples = toRender;
     lfoValueRun.from = -1;
+    noteLfoGroups = {};
 
     // The parameters hold for the whole call: they are compared with those
     // the cached params were made from once here, not in every sub-block, and

@@ -91,8 +91,9 @@ public:
         For the tests: whether voices read the "Band Levels" values of the
         shared LFOs (LFOs 2 to 4 not per note; for the turned sine, where a
         chain of turns starts) that the processor makes once per render call
-        (getSharedBandLfoValues), or each makes its own. The same levels
-        either way.
+        (getSharedBandLfoValues), and those of per-note LFOs whose band
+        phases another voice's equal in the call (getNoteBandLfoValues), or
+        each makes its own. The same levels either way.
     */
     static void setSharedBandLfoValues (bool shared) noexcept;
 
@@ -597,6 +598,9 @@ private:
 
     /** The band loops' memo of each band's cycle per LFO 2..4 (see LfoCycleColumns). */
     std::array<LfoCycleColumns, 3> bandLfoCycles {};
+
+    /** The groups of getNoteBandLfoValues this call's per-note LFOs 2..4 fall in; forgotten at every call. */
+    std::array<NoteLfoGroupRef, 3> noteLfoGroups {};
     float spectralLevel = 0.0f;    ///< the spectral envelope's last level
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Voice)

@@ -30,6 +30,7 @@ namespace
     }
 }
 
+static_assert (TessavinIds::numBands == numPartials, "a note's band values are its partials'");
 static_assert (TessavinAudioProcessor::bandLfoFrameStride == stride, "the frame's rows are read as partial arrays");
 static_assert (TessavinAudioProcessor::bandLfoFrameStride <= LfoCycleColumns::capacity, "a memo column per band");
 
@@ -187,6 +188,20 @@ void TessavinAudioProcessor::Voice::prepareBandLevels (const ModulationVector& m
     const bool followedInCall = samplesRendered + subBlockLength < callSamples;
     const bool followedAfterCall = callSamples - samplesRendered == subBlockLength
                                    && note.bandLfoSamples + callSamples < bandLfoPullPeriod;
+    // Out of line, so the voices without per-note LFOs on the bands keep their code.
+    const auto noteBandLfoValues = [this, hostStart, samplesRendered] (int k, double advance, const double* start,
+                                                                       int firstSeed)
+        __attribute__ ((noinline))
+    {
+        NoteBandLfoInputs in;
+        in.advanceBefore = note.bandLfoAdvance[(size_t) k];
+        in.advance = advance;
+        in.start = start;
+        in.cycles = &bandLfoCycles[(size_t) k];
+        in.firstSeed = firstSeed;
+        return owner.getNoteBandLfoValues (k, hostStart, samplesRendered, in, noteLfoGroups[(size_t) k]);
+    };
+
     TurnedBandSines turned;
     const auto addTurned = [&]
     {
@@ -237,12 +252,25 @@ void TessavinAudioProcessor::Voice::prepareBandLevels (const ModulationVector& m
         {
             // A shared LFO's bands move alike in every voice: their values
             // come from the first voice at this sample, the depth is this one's.
-            if (! lfo.perNote && sharedBandLfoValues.load (std::memory_order_relaxed))
-                if (const float* values = owner.getSharedBandLfoValues (k, hostStart, samplesRendered))
+            // A per-note LFO's do so in the voices of notes that began
+            // together, where the shape reads no seed.
+            if (sharedBandLfoValues.load (std::memory_order_relaxed))
+            {
+                const float* values = nullptr;
+                if (! lfo.perNote)
+                {
+                    values = owner.getSharedBandLfoValues (k, hostStart, samplesRendered);
+                }
+                else if (lfo.shapeCode != LfoShapes::random && lfo.shapeCode != LfoShapes::sampleAndHold)
+                {
+                    values = noteBandLfoValues (k, advance, start.data(), firstSeed);
+                }
+                if (values != nullptr)
                 {
                     addLfoValuesToBands (values, scratch.bandLfoDepth.data(), depth, bandLevel.data(), numPartials);
                     continue;
                 }
+            }
 
             LfoShapeSource shape;
             shape.shapeCode = lfo.shapeCode;

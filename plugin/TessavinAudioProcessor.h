@@ -343,6 +343,36 @@ public:
     */
     const float* getSharedBandLfoValues (int lfo, int hostStart, int samplesRendered) noexcept;
 
+    /** Which of getNoteBandLfoValues' groups a voice's notes of one LFO fall in for the call (see NoteLfoCall). */
+    struct NoteLfoGroupRef
+    {
+        std::uint64_t serial = 0;   ///< the groups' serial the index is of (0: not looked up this call)
+        int group = -1;             ///< −1: no room, the voice makes its own values
+    };
+
+    /** What getNoteBandLfoValues reads of a voice's per-note LFO: its band phases now and where they start. */
+    struct NoteBandLfoInputs
+    {
+        double advanceBefore = 0.0;              ///< the note's advance since its last pull, at the call's start
+        double advance = 0.0;                    ///< and at this sub-block, as the voice adds its values
+        const double* start = nullptr;           ///< the note's band phases (numBands) as of its last pull
+        LfoCycleColumns* cycles = nullptr;       ///< the voice's memo, for making the values
+        int firstSeed = 0;
+    };
+
+    /**
+        A per-note LFO's (0..2 for LFOs 2 to 4) values per band at a voice's
+        sub-block from hostStart, as addLfoToBands adds them for "Band
+        Levels", for the shapes that read no seed (all but Random and S&H):
+        notes that began on one sample, as a chord does, hold the same band
+        phases and advance, so the first voice with them makes the values of
+        each sub-block and the others read them. Null where the shape reads
+        the note's seed, past the call's room, or when every group of the
+        call is taken by other phases (the voice then makes its own).
+    */
+    const float* getNoteBandLfoValues (int lfo, int hostStart, int samplesRendered, const NoteBandLfoInputs& in,
+                                       NoteLfoGroupRef& ref) noexcept;
+
     /** Adds the routes of LFOs 2 to 4 with their current values into a modulation vector. */
     void applyLfoModulation (ModulationVector& mod, float& gain, const float values[3]) const noexcept;
 
@@ -643,6 +673,34 @@ public:
     };
     static constexpr int sharedBandValuesStride = 56;
     SharedLfoCall sharedLfoCall;
+
+    /**
+        The per-note LFOs' band values of one render call (see
+        getNoteBandLfoValues): per LFO, a few groups of notes whose band
+        phases start alike, each with its phases and advance and its values
+        per sub-block, marked once made. Compared once per voice and call:
+        with staggered notes the look-up costs a comparison or two and the
+        voices make their own. An LFO's groups are dropped as the shared
+        ones are; sized by prepareToPlay.
+    */
+    struct NoteLfoCall
+    {
+        static constexpr int groups = 4;
+        struct Group
+        {
+            double advanceBefore = 0.0;
+            std::array<double, TessavinIds::numBands> start {};
+        };
+        std::array<SharedLfoCall::Key, 3> keys {};
+        std::array<std::uint64_t, 3> serials {};   ///< each LFO's groups' serial, moved whenever they are dropped
+        std::array<int, 3> groupCount {};
+        std::array<std::array<Group, groups>, 3> group {};
+        int subBlocks = 0;
+        std::vector<float> bandValues;              ///< sharedBandValuesStride per ((lfo · groups + group) · subBlocks + sub-block)
+        std::vector<std::uint8_t> bandValuesMade;
+    };
+    NoteLfoCall noteLfoCall;
+    std::uint64_t noteLfoSerial = 0;
     std::uint64_t lfoBlockSerial = 0;   ///< moves with every block's preparation
 
     /** Sizes sharedLfoCall for calls of up to maximumSamples. */

@@ -1207,14 +1207,16 @@ TEST (LfoBatch, FastShapesSoundAsOnePlainCallPerBandAndSample)
 TEST (LfoModulationSharing, SharedValuesKeepEveryVoicesSound)
 {
     // Voices read a shared LFO's "Band Levels" values from the first voice
-    // to make them in a render call; per-note LFOs stay their own. For every
-    // shape, LFOs 2 to 4 all shared or all per note, on "Band Levels",
-    // "Pitch" and "Tilt", in blocks of 32 and 512 (and 400, whose calls end
-    // inside a sub-block), with notes starting inside blocks and one released
-    // into its tail, on every build: the render with sharing must be the one
-    // each voice makes alone, to the bit.
+    // to make them in a render call, and a per-note LFO's from the first
+    // voice whose note's band phases are the same (notes that began on one
+    // sample, for the shapes that read no seed). For every shape, LFOs 2 to
+    // 4 all shared or all per note, on "Band Levels", "Pitch" and "Tilt", in
+    // blocks of 32 and 512 (and 400, whose calls end inside a sub-block),
+    // with notes one by one starting inside blocks, or in chords on one
+    // sample, and one released into its tail, on every build: the render
+    // with sharing must be the one each voice makes alone, to the bit.
     using Voice = TessavinAudioProcessor::Voice;
-    const auto render = [] (const char* shape, bool perNote, int block, bool shared)
+    const auto render = [] (const char* shape, bool perNote, bool chords, int block, bool shared)
     {
         Voice::setSharedBandLfoValues (shared);
         RenderFixture f (48000.0, block);
@@ -1230,11 +1232,26 @@ TEST (LfoModulationSharing, SharedValuesKeepEveryVoicesSound)
         }
 
         juce::MidiBuffer events;
-        events.addEvent (juce::MidiMessage::noteOn (1, 40, 0.8f), 0);
-        events.addEvent (juce::MidiMessage::noteOn (1, 47, 0.7f), 77);
-        events.addEvent (juce::MidiMessage::noteOn (1, 52, 0.9f), 3001);
-        events.addEvent (juce::MidiMessage::noteOff (1, 47, 0.0f), 6150);
-        events.addEvent (juce::MidiMessage::noteOn (1, 59, 0.6f), 7000);
+        if (chords)
+        {
+            // A chord from the block's start, one note alone, then a chord
+            // inside a block while the first still holds, one of whose notes
+            // is released.
+            for (const int key : { 40, 44, 47 })
+                events.addEvent (juce::MidiMessage::noteOn (1, key, 0.8f), 0);
+            events.addEvent (juce::MidiMessage::noteOn (1, 50, 0.7f), 77);
+            for (const int key : { 52, 55, 59, 62 })
+                events.addEvent (juce::MidiMessage::noteOn (1, key, 0.9f), 3001);
+            events.addEvent (juce::MidiMessage::noteOff (1, 44, 0.0f), 6150);
+        }
+        else
+        {
+            events.addEvent (juce::MidiMessage::noteOn (1, 40, 0.8f), 0);
+            events.addEvent (juce::MidiMessage::noteOn (1, 47, 0.7f), 77);
+            events.addEvent (juce::MidiMessage::noteOn (1, 52, 0.9f), 3001);
+            events.addEvent (juce::MidiMessage::noteOff (1, 47, 0.0f), 6150);
+            events.addEvent (juce::MidiMessage::noteOn (1, 59, 0.6f), 7000);
+        }
         auto out = f.render (12000, events);
         Voice::setSharedBandLfoValues (true);
         return out;
@@ -1245,17 +1262,20 @@ TEST (LfoModulationSharing, SharedValuesKeepEveryVoicesSound)
         const ScopedInstructionSet chosen (set);
         for (const char* shape : { "Sine", "Triangle", "Saw", "Square", "Random", "S&H", "Drawn", "Stepped", "Ramped" })
             for (const bool perNote : { false, true })
-                for (const int block : { 32, 400, 512 })
-                {
-                    const auto own = render (shape, perNote, block, false);
-                    const auto shared = render (shape, perNote, block, true);
-                    const auto context = std::string (nameOf (set)) + ", " + shape + (perNote ? ", per note" : ", shared")
-                                         + ", blocks of " + std::to_string (block);
-                    ASSERT_GT (own.getRMSLevel (0, 0, own.getNumSamples()), 1.0e-3f) << context;
-                    for (int ch = 0; ch < 2; ++ch)
-                        ASSERT_EQ (std::memcmp (shared.getReadPointer (ch), own.getReadPointer (ch),
-                                                sizeof (float) * (size_t) own.getNumSamples()), 0)
-                            << context << ", channel " << ch;
-                }
+                for (const bool chords : { false, true })
+                    for (const int block : { 32, 400, 512 })
+                    {
+                        const auto own = render (shape, perNote, chords, block, false);
+                        const auto shared = render (shape, perNote, chords, block, true);
+                        const auto context = std::string (nameOf (set)) + ", " + shape
+                                             + (perNote ? ", per note" : ", shared")
+                                             + (chords ? ", chords" : ", notes one by one") + ", blocks of "
+                                             + std::to_string (block);
+                        ASSERT_GT (own.getRMSLevel (0, 0, own.getNumSamples()), 1.0e-3f) << context;
+                        for (int ch = 0; ch < 2; ++ch)
+                            ASSERT_EQ (std::memcmp (shared.getReadPointer (ch), own.getReadPointer (ch),
+                                                    sizeof (float) * (size_t) own.getNumSamples()), 0)
+                                << context << ", channel " << ch;
+                    }
     }
 }
