@@ -58,12 +58,18 @@ namespace
     void takeBands (const BandValues& first, BandCopy& firstHeld, const BandValues& second, BandCopy& secondHeld,
                     std::uint64_t& serial) noexcept
     {
-        bool moved = false;
+        // Each value is read on its own (each is atomic alone); the copies
+        // are compared and kept whole, which small host blocks do every call.
+        BandCopy firstNow, secondNow;
         for (size_t band = 0; band < (size_t) TessavinIds::numBands; ++band)
         {
-            moved |= take (first[band].load(), firstHeld[band]);
-            moved |= take (second[band].load(), secondHeld[band]);
+            firstNow[band] = first[band].load();
+            secondNow[band] = second[band].load();
         }
+        const bool moved = std::memcmp (firstNow.data(), firstHeld.data(), sizeof (BandCopy)) != 0
+                           || std::memcmp (secondNow.data(), secondHeld.data(), sizeof (BandCopy)) != 0;
+        firstHeld = firstNow;
+        secondHeld = secondNow;
         if (moved)
             ++serial;
     }
