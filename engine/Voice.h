@@ -98,6 +98,13 @@ public:
     static void setSharedBandLfoValues (bool shared) noexcept;
 
     /**
+        For the tests: whether a call's last sub-block takes a plain-shaped
+        value of LFOs 2 to 4 from the run made for the calls to come (see
+        LfoCallRun), or evaluates it on its own. The same values either way.
+    */
+    static void setLfoCallRuns (bool runs) noexcept;
+
+    /**
         For the accuracy tests: the voice parameters in their exact forms (the
         tilt by the library's power, every partial's rotation by its own sine
         and cosine, the pitch by pow) instead of the vector approximations.
@@ -595,6 +602,29 @@ private:
     LfoValueRun lfoValueRun;
     /** Makes lfoValueRun from the sub-block that starts at the call's sample samplesRendered. */
     void makeLfoValueRun (int startSample, int samplesRendered) noexcept;
+
+    /**
+        The same for a call's last sub-block, which small host blocks make the
+        only one: a plain-shaped LFO's values at the phases the calls to come
+        will take there while their length and the LFO's rate hold (its phase
+        moves by the call's length times the increment after every call), in
+        one vector pass instead of a scalar evaluation per call. A value is
+        taken only where the call's phase equals, bit for bit, the one it was
+        made at, so any call the run did not foresee makes its own.
+    */
+    struct LfoCallRun
+    {
+        static constexpr int length = 16;   ///< calls made at once
+        std::array<double, length> phases {};
+        std::array<float, length> values {};
+        double following = 0.0;   ///< the phase of the call after the last one made
+        int shapeCode = 0;
+        int next = 0;    ///< the first value not yet taken
+        int count = 0;   ///< values made
+    };
+    std::array<LfoCallRun, 3> lfoCallRuns {};
+    /** Makes LFO k's call run from this call, whose phase is base + increment · offset; returns its first value. */
+    float makeLfoCallRun (int k, double base, int offset) noexcept;
 
     /** The band loops' memo of each band's cycle per LFO 2..4 (see LfoCycleColumns). */
     std::array<LfoCycleColumns, 3> bandLfoCycles {};

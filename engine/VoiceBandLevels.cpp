@@ -47,16 +47,21 @@ const float* TessavinAudioProcessor::getBandLfoFrame (int bandLimit) noexcept
     if (limit <= bandLfoFrameLimit)
         return frame;
 
-    int first = limit, last = 0;
-    for (int band = bandLfoFrameLimit; band < limit; ++band)
+    // The span's ends, each found from its own side: where the master LFO
+    // moves most bands, both lie at once.
+    const auto missing = [this] (int band)
     {
         const auto b = (size_t) band;
-        if (blockBandLfoDepth[b] != 0.0f && ! bandLfoFrameFilled[b])
-        {
-            first = std::min (first, band);
-            last = band + 1;
-        }
-    }
+        return blockBandLfoDepth[b] != 0.0f && ! bandLfoFrameFilled[b];
+    };
+    int first = bandLfoFrameLimit;
+    while (first < limit && ! missing (first))
+        ++first;
+    int last = limit;
+    while (last > first && ! missing (last - 1))
+        --last;
+    if (first == limit)
+        last = 0;
 
     if (first >= last)
     {
@@ -101,28 +106,38 @@ const float* TessavinAudioProcessor::getBandLfoFrame (int bandLimit) noexcept
     }
 
     // A band whose row this block already holds takes the row, so the frame
-    // and the rows never disagree.
-    for (int band = first; band < last; ++band)
+    // and the rows never disagree. Filled directly with no such row, every
+    // band of the span is complete.
+    const auto* cachedRows = bandLfoCached.data() + first;
+    const auto* cachedEnd = bandLfoCached.data() + last;
+    if (direct && std::find (cachedRows, cachedEnd, true) == cachedEnd)
     {
-        const auto b = (size_t) band;
-        const float* row = nullptr;
-
-        if (! direct && blockBandLfoDepth[b] != 0.0f && ! bandLfoFrameFilled[b])
+        std::fill (bandLfoFrameFilled.begin() + first, bandLfoFrameFilled.begin() + last, true);
+    }
+    else
+    {
+        for (int band = first; band < last; ++band)
         {
-            row = getBandLfoRow (band);
-            if (row == nullptr)
-                return nullptr;
-        }
-        else if (direct && bandLfoCached[b])
-        {
-            row = getBandLfoRow (band);
-        }
+            const auto b = (size_t) band;
+            const float* row = nullptr;
 
-        if (row != nullptr)
-            for (int i = 0; i < blockLength; ++i)
-                bandLfoFrame[(size_t) i].bands[b] = row[i];
+            if (! direct && blockBandLfoDepth[b] != 0.0f && ! bandLfoFrameFilled[b])
+            {
+                row = getBandLfoRow (band);
+                if (row == nullptr)
+                    return nullptr;
+            }
+            else if (direct && bandLfoCached[b])
+            {
+                row = getBandLfoRow (band);
+            }
 
-        bandLfoFrameFilled[b] = bandLfoFrameFilled[b] || direct || row != nullptr;
+            if (row != nullptr)
+                for (int i = 0; i < blockLength; ++i)
+                    bandLfoFrame[(size_t) i].bands[b] = row[i];
+
+            bandLfoFrameFilled[b] = bandLfoFrameFilled[b] || direct || row != nullptr;
+        }
     }
 
     bandLfoFrameLimit = limit;
@@ -402,8 +417,14 @@ void TessavinAudioProcessor::Voice::prepareMasterLfo (int hostStart, int length,
 
     // This sub-block's values per sample and band: rows of the block's frame,
     // shared by every voice, when the stretch lies inside the block.
+    // Every voice after the first finds the columns it needs complete (the
+    // frame passed its checks this block once it has any): answered here,
+    // without the call.
     const bool inBlock = hostStart >= 0 && hostStart + length <= owner.blockLength;
-    if (const float* frame = inBlock ? owner.getBandLfoFrame (partialLimit) : nullptr)
+    const bool complete = owner.bandLfoFrameLimit > 0 && partialLimit <= owner.bandLfoFrameLimit;
+    if (const float* frame = ! inBlock ? nullptr
+                             : complete ? owner.bandLfoFrame[0].bands.data()
+                                        : owner.getBandLfoFrame (partialLimit))
     {
         scratch.lfoRows = frame + (size_t) hostStart * (size_t) stride;
         return;

@@ -26,6 +26,9 @@ namespace
     /** Set by the tests only (see setRecomputeVoiceParams). */
     std::atomic<bool> recomputeVoiceParams { false };
 
+    /** Cleared by the tests only (see setLfoCallRuns). */
+    std::atomic<bool> lfoCallRunsOn { true };
+
     /** The modulation computeRestOfParams does not read (see computeVoiceParams), and a mask of the rest. */
     constexpr int restModulationLeftOut[] = { modPitch, modTilt, modOddEven, modMorph, modBandLevels };
     const auto restModulationMask = []
@@ -55,12 +58,18 @@ namespace
     void takeBands (const BandValues& first, BandCopy& firstHeld, const BandValues& second, BandCopy& secondHeld,
                     std::uint64_t& serial) noexcept
     {
-        bool moved = false;
+        // Each value is read on its own (each is atomic alone); the copies
+        // are compared and kept whole, which small host blocks do every call.
+        BandCopy firstNow, secondNow;
         for (size_t band = 0; band < (size_t) TessavinIds::numBands; ++band)
         {
-            moved |= take (first[band].load(), firstHeld[band]);
-            moved |= take (second[band].load(), secondHeld[band]);
+            firstNow[band] = first[band].load();
+            secondNow[band] = second[band].load();
         }
+        const bool moved = std::memcmp (firstNow.data(), firstHeld.data(), sizeof (BandCopy)) != 0
+                           || std::memcmp (secondNow.data(), secondHeld.data(), sizeof (BandCopy)) != 0;
+        firstHeld = firstNow;
+        secondHeld = secondNow;
         if (moved)
             ++serial;
     }
@@ -214,6 +223,29 @@ void TessavinAudioProcessor::Voice::evaluateModulation (ModulationVector& mod, i
                 values[k] = run.values[(size_t) k][index];
                 continue;
             }
+
+            // The call's last sub-block, as every call of a small host block
+            // is: from the run made for the calls to come, where this call's
+            // phase (formed as the scalar evaluation forms it) is the one foreseen.
+            if (lfoCallRunsOn.load (std::memory_order_relaxed))
+            {
+                const double base = lfo.perNote ? note.lfoPhases[(size_t) k] : lfo.phase;
+                const int callOffset = lfo.perNote ? samplesRendered : startSample;
+                const double phase = base + lfo.phaseIncrement * callOffset;
+                auto& callRun = lfoCallRuns[(size_t) k];
+                const auto next = (size_t) callRun.next;
+                if (callRun.shapeCode == lfo.shapeCode && callRun.next < callRun.count
+                    && std::memcmp (&callRun.phases[next], &phase, sizeof (double)) == 0)
+                {
+                    values[k] = callRun.values[next];
+                    callRun.next = (int) next + 1;
+                }
+                else
+                {
+                    values[k] = makeLfoCallRun (k, base, callOffset);
+                }
+                continue;
+            }
         }
 
         auto& cycle = lfoValueCycles[(size_t) k];
@@ -227,6 +259,11 @@ void TessavinAudioProcessor::Voice::evaluateModulation (ModulationVector& mod, i
     }
 
     owner.applyPlannedLfoModulation (mod, gain, values);
+}
+
+void TessavinAudioProcessor::Voice::setLfoCallRuns (bool runs) noexcept
+{
+    lfoCallRunsOn.store (runs, std::memory_order_relaxed);
 }
 
 void TessavinAudioProcessor::Voice::makeLfoValueRun (int startSample, int samplesRendered) noexcept
@@ -253,6 +290,39 @@ void TessavinAudioProcessor::Voice::makeLfoValueRun (int startSample, int sample
     }
     run.from = samplesRendered;
     run.count = count;
+}
+
+float TessavinAudioProcessor::Voice::makeLfoCallRun (int k, double base, int offset) noexcept
+{
+    const auto& lfo = owner.lfoModStates[(size_t) k];
+    const double increment = lfo.phaseIncrement;
+    const double phase = base + increment * offset;
+    auto& run = lfoCallRuns[(size_t) k];
+
+    // After every call the phase moves by the call's length times the
+    // increment (finishCall for a per-note LFO, the processor's advance for a
+    // shared one). The calls to come are made in one pass once a call took
+    // the phase foreseen for it; until then one value at a time.
+    const bool foreseen = run.shapeCode == lfo.shapeCode && run.next == run.count && run.count > 0
+                          && std::memcmp (&run.following, &phase, sizeof (double)) == 0;
+    const int count = foreseen ? LfoCallRun::length : 1;
+    const double advance = (double) callSamples * increment;
+    double start = base;
+    for (int j = 0; j < count; ++j)
+    {
+        run.phases[(size_t) j] = start + increment * offset;
+        start += advance;
+    }
+    run.following = start + increment * offset;
+
+    if (count == 1)
+        run.values[0] = getLfoShapeValue (lfo.shapeCode, phase, 0);
+    else
+        getLfoShapeValues (lfo.shapeCode, run.phases.data(), 0, 0, nullptr, run.values.data(), count);
+    run.shapeCode = lfo.shapeCode;
+    run.count = count;
+    run.next = 1;
+    return run.values[0];
 }
 
 void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot& q, const ModulationVector& mod,

@@ -322,6 +322,36 @@ namespace
         return baselineBuild::loops;
     }
 
+    /**
+        Whether a column of a frame reaches past where the shape reads its
+        phases exactly: |start| + |step| · length not below largestPhase / 1000
+        (or not a number). Two columns a step: small host blocks ask this for
+        every band in every call.
+    */
+    bool anyColumnOutside (const double* start, const double* step, int first, int last, int length) noexcept
+    {
+        typedef double Pair __attribute__ ((vector_size (16)));
+        typedef long long PairMask __attribute__ ((vector_size (16)));
+        constexpr double bound = largestPhase * 1.0e-3;
+        const double n = (double) length;
+        const auto magnitude = [] (Pair x) { return (Pair) ((PairMask) x & 0x7fffffffffffffffLL); };
+
+        PairMask outside {};
+        int b = first;
+        for (; b + 2 <= last; b += 2)
+        {
+            Pair s, t;
+            std::memcpy (&s, start + b, sizeof (s));
+            std::memcpy (&t, step + b, sizeof (t));
+            const Pair reach = magnitude (s) + magnitude (t) * n;
+            outside |= ~(reach < bound);
+        }
+        bool any = (outside[0] | outside[1]) != 0;
+        for (; b < last; ++b)
+            any = any || ! (std::abs (start[b]) + std::abs (step[b]) * n < bound);
+        return any;
+    }
+
     /** The cycle number and the position 0 ≤ c < 1 in it. */
     struct CyclePoint
     {
@@ -561,13 +591,7 @@ void fillTurnedSineFrame (const double* start, const double* step, int first, in
     // Turning follows the phases only while they stay where the shape reads
     // them exactly; anything else (not finite, or past largestPhase within
     // the frame) takes the shape's own values. One pass over every column.
-    int outside = 0;
-    for (int b = first; b < last; ++b)
-    {
-        const double reach = std::abs (start[b]) + std::abs (step[b]) * (double) length;
-        outside |= reach < largestPhase * 1.0e-3 ? 0 : 1;
-    }
-    if (outside != 0)
+    if (anyColumnOutside (start, step, first, last, length))
     {
         fillPlainLfoFrame (LfoShapes::sine, start, step, first, last, length, frame, rowStride);
         return;

@@ -1204,6 +1204,73 @@ TEST (LfoBatch, FastShapesSoundAsOnePlainCallPerBandAndSample)
     }
 }
 
+TEST (LfoModulationSharing, CallRunsKeepEveryVoicesSound)
+{
+    // With small host blocks a call's last sub-block takes LFOs 2 to 4's
+    // plain-shaped values from a run made for the calls to come. For every
+    // plain shape, the LFOs per note and shared, on "Pitch" and "Tilt", in
+    // blocks of 32, 48 (a last sub-block of 16) and 40, with notes starting
+    // inside blocks (calls the runs did not foresee) and one released into
+    // its tail, the LFOs' rate moving halfway, on every build: the render must
+    // be the one that evaluates every value on its own, to the bit.
+    using Voice = TessavinAudioProcessor::Voice;
+    const auto render = [] (const char* shape, bool perNote, int block, bool runs)
+    {
+        Voice::setLfoCallRuns (runs);
+        RenderFixture f (48000.0, block);
+        useFastLfoPatch (f, shape);
+        for (int k = 0; k < 3; ++k)
+        {
+            const auto prefix = "lfo" + juce::String (k + 2);
+            f.setParameter (prefix + "Mode", perNote ? 1.0f : 0.0f);
+            f.setParameter (prefix + "Target2", (float) getModTargetNames().indexOf ("Pitch"));
+            f.setParameter (prefix + "Depth2", 0.1f);
+            f.setParameter (prefix + "Target3", (float) getModTargetNames().indexOf ("Tilt"));
+            f.setParameter (prefix + "Depth3", 0.3f);
+        }
+
+        juce::MidiBuffer events;
+        events.addEvent (juce::MidiMessage::noteOn (1, 40, 0.8f), 0);
+        events.addEvent (juce::MidiMessage::noteOn (1, 47, 0.7f), 77);
+        events.addEvent (juce::MidiMessage::noteOn (1, 52, 0.9f), 3001);
+        events.addEvent (juce::MidiMessage::noteOff (1, 47, 0.0f), 6150);
+        auto out = f.render (6000, events);
+        for (int k = 0; k < 3; ++k)
+            f.setParameter ("lfo" + juce::String (k + 2) + "Speed", 3.3f + (float) k);
+        juce::MidiBuffer later;
+        later.addEvent (juce::MidiMessage::noteOn (1, 59, 0.6f), 1000);
+        const auto rest = f.render (6000, later);
+        Voice::setLfoCallRuns (true);
+
+        juce::AudioBuffer<float> whole (2, out.getNumSamples() + rest.getNumSamples());
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            whole.copyFrom (ch, 0, out, ch, 0, out.getNumSamples());
+            whole.copyFrom (ch, out.getNumSamples(), rest, ch, 0, rest.getNumSamples());
+        }
+        return whole;
+    };
+
+    for (const auto set : supportedSets())
+    {
+        const ScopedInstructionSet chosen (set);
+        for (const char* shape : { "Sine", "Triangle", "Saw", "Square" })
+            for (const bool perNote : { false, true })
+                for (const int block : { 32, 48, 40 })
+                {
+                    const auto own = render (shape, perNote, block, false);
+                    const auto runs = render (shape, perNote, block, true);
+                    const auto context = std::string (nameOf (set)) + ", " + shape + (perNote ? ", per note" : ", shared")
+                                         + ", blocks of " + std::to_string (block);
+                    ASSERT_GT (own.getRMSLevel (0, 0, own.getNumSamples()), 1.0e-3f) << context;
+                    for (int ch = 0; ch < 2; ++ch)
+                        ASSERT_EQ (std::memcmp (runs.getReadPointer (ch), own.getReadPointer (ch),
+                                                sizeof (float) * (size_t) own.getNumSamples()), 0)
+                            << context << ", channel " << ch;
+                }
+    }
+}
+
 TEST (LfoModulationSharing, SharedValuesKeepEveryVoicesSound)
 {
     // Voices read a shared LFO's "Band Levels" values from the first voice
