@@ -263,12 +263,6 @@ const float* TessavinAudioProcessor::getSharedBandLfoValues (int lfo, int hostSt
 
 namespace
 {
-    /** The shapes whose values are those of the phase and the block's table alone, whatever the note. */
-    bool readsNoSeed (int shapeCode) noexcept
-    {
-        return shapeCode != LfoShapes::random && shapeCode != LfoShapes::sampleAndHold;
-    }
-
     bool sameBits (const double* a, const double* b, int count) noexcept
     {
         return std::memcmp (a, b, sizeof (double) * (size_t) count) == 0;
@@ -339,7 +333,7 @@ const float* TessavinAudioProcessor::getNoteBandLfoValues (int lfo, int hostStar
 
         // Within the call a note's phases and its advance before the call hold.
         ref.serial = notes.serials[(size_t) lfo];
-        ref.group = readsNoSeed (state.shapeCode) ? findNoteLfoGroup (notes, lfo, in.advanceBefore, in.start) : -1;
+        ref.group = lfoShapeReadsSeed (state.shapeCode) ? -1 : findNoteLfoGroup (notes, lfo, in.advanceBefore, in.start);
     }
     if (ref.group < 0)
         return nullptr;

@@ -276,7 +276,7 @@ void TessavinAudioProcessor::Voice::prepareBandLevels (const ModulationVector& m
                 {
                     values = owner.getSharedBandLfoValues (k, hostStart, samplesRendered);
                 }
-                else if (lfo.shapeCode != LfoShapes::random && lfo.shapeCode != LfoShapes::sampleAndHold)
+                else if (! lfoShapeReadsSeed (lfo.shapeCode))
                 {
                     values = noteBandLfoValues (k, advance, start.data(), firstSeed);
                 }

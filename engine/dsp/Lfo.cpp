@@ -396,7 +396,7 @@ namespace
     {
         const auto e = (size_t) element;
         memo.cycle[e] = cycle;
-        if (memo.shapeCode != LfoShapes::random && memo.shapeCode != LfoShapes::sampleAndHold)
+        if (! lfoShapeReadsSeed (memo.shapeCode))
             return;
 
         const auto k = (std::int64_t) cycle;
@@ -527,7 +527,7 @@ float getLfoShapeValue (int shapeCode, double phase, int seed, LfoCycleCache& ca
 void getLfoShapeValues (int shapeCode, const double* phases, int firstSeed, int seedStep, LfoCycleCache* caches,
                         float* out, int count) noexcept
 {
-    if (shapeCode == LfoShapes::random || shapeCode == LfoShapes::sampleAndHold)
+    if (lfoShapeReadsSeed (shapeCode))
     {
         // Each element keeps its own cycle: the hashing stays once per cycle and element.
         for (int i = 0; i < count; ++i)

@@ -57,6 +57,12 @@ inline bool isPlainLfoShape (int shapeCode) noexcept
     return shapeCode < LfoShapes::random || shapeCode > LfoShapes::ramped;
 }
 
+/** True for the shapes whose values come from random values seeded per element (Random and S&H). */
+inline bool lfoShapeReadsSeed (int shapeCode) noexcept
+{
+    return shapeCode == LfoShapes::random || shapeCode == LfoShapes::sampleAndHold;
+}
+
 /**
     getLfoShapeValue at many phases at once, bit for bit: out[i] is the value at
     phases[i] with the seed firstSeed + i · seedStep and, when caches is not
