@@ -3,6 +3,11 @@
 // A plain patch whose every LFO runs one shape fast on the bands, for the
 // tests that compare the voices' LFO loops with plain evaluation.
 
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
 #include "tests/RenderFixture.h"
 
 /**
@@ -49,4 +54,30 @@ inline void useFastLfoPatch (RenderFixture& f, const char* shape)
         f.setParameter (prefix + "Target1", (float) getModTargetNames().indexOf ("Band Levels"));
         f.setParameter (prefix + "Depth1", 0.6f);
     }
+}
+
+/** LFOs 2 to 4 all per note or all shared, each also on "Pitch" and "Tilt". */
+inline void routeFastLfosToPitchAndTilt (RenderFixture& f, bool perNote)
+{
+    for (int k = 0; k < 3; ++k)
+    {
+        const auto prefix = "lfo" + juce::String (k + 2);
+        f.setParameter (prefix + "Mode", perNote ? 1.0f : 0.0f);
+        f.setParameter (prefix + "Target2", (float) getModTargetNames().indexOf ("Pitch"));
+        f.setParameter (prefix + "Depth2", 0.1f);
+        f.setParameter (prefix + "Target3", (float) getModTargetNames().indexOf ("Tilt"));
+        f.setParameter (prefix + "Depth3", 0.3f);
+    }
+}
+
+/** Two renders of the same length that must be one to the bit, and not silence. */
+inline void expectSameRender (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected,
+                              const std::string& context)
+{
+    ASSERT_EQ (actual.getNumSamples(), expected.getNumSamples()) << context;
+    ASSERT_GT (expected.getRMSLevel (0, 0, expected.getNumSamples()), 1.0e-3f) << context;
+    for (int ch = 0; ch < 2; ++ch)
+        ASSERT_EQ (std::memcmp (actual.getReadPointer (ch), expected.getReadPointer (ch),
+                                sizeof (float) * (size_t) expected.getNumSamples()), 0)
+            << context << ", channel " << ch;
 }

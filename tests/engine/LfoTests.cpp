@@ -1195,11 +1195,7 @@ TEST (LfoBatch, FastShapesSoundAsOnePlainCallPerBandAndSample)
         {
             const auto plain = render (name, true);
             const auto fast = render (name, false);
-            ASSERT_GT (plain.getRMSLevel (0, 0, plain.getNumSamples()), 1.0e-3f) << name;
-            for (int ch = 0; ch < 2; ++ch)
-                ASSERT_EQ (std::memcmp (fast.getReadPointer (ch), plain.getReadPointer (ch),
-                                        sizeof (float) * (size_t) plain.getNumSamples()), 0)
-                    << nameOf (set) << ", " << name << ", channel " << ch;
+            ASSERT_NO_FATAL_FAILURE (expectSameRender (fast, plain, std::string (nameOf (set)) + ", " + name));
         }
     }
 }
@@ -1219,15 +1215,7 @@ TEST (LfoModulationSharing, CallRunsKeepEveryVoicesSound)
         Voice::setLfoCallRuns (runs);
         RenderFixture f (48000.0, block);
         useFastLfoPatch (f, shape);
-        for (int k = 0; k < 3; ++k)
-        {
-            const auto prefix = "lfo" + juce::String (k + 2);
-            f.setParameter (prefix + "Mode", perNote ? 1.0f : 0.0f);
-            f.setParameter (prefix + "Target2", (float) getModTargetNames().indexOf ("Pitch"));
-            f.setParameter (prefix + "Depth2", 0.1f);
-            f.setParameter (prefix + "Target3", (float) getModTargetNames().indexOf ("Tilt"));
-            f.setParameter (prefix + "Depth3", 0.3f);
-        }
+        routeFastLfosToPitchAndTilt (f, perNote);
 
         juce::MidiBuffer events;
         events.addEvent (juce::MidiMessage::noteOn (1, 40, 0.8f), 0);
@@ -1262,11 +1250,7 @@ TEST (LfoModulationSharing, CallRunsKeepEveryVoicesSound)
                     const auto runs = render (shape, perNote, block, true);
                     const auto context = std::string (nameOf (set)) + ", " + shape + (perNote ? ", per note" : ", shared")
                                          + ", blocks of " + std::to_string (block);
-                    ASSERT_GT (own.getRMSLevel (0, 0, own.getNumSamples()), 1.0e-3f) << context;
-                    for (int ch = 0; ch < 2; ++ch)
-                        ASSERT_EQ (std::memcmp (runs.getReadPointer (ch), own.getReadPointer (ch),
-                                                sizeof (float) * (size_t) own.getNumSamples()), 0)
-                            << context << ", channel " << ch;
+                    ASSERT_NO_FATAL_FAILURE (expectSameRender (runs, own, context));
                 }
     }
 }
@@ -1288,15 +1272,7 @@ TEST (LfoModulationSharing, SharedValuesKeepEveryVoicesSound)
         Voice::setSharedBandLfoValues (shared);
         RenderFixture f (48000.0, block);
         useFastLfoPatch (f, shape);
-        for (int k = 0; k < 3; ++k)
-        {
-            const auto prefix = "lfo" + juce::String (k + 2);
-            f.setParameter (prefix + "Mode", perNote ? 1.0f : 0.0f);
-            f.setParameter (prefix + "Target2", (float) getModTargetNames().indexOf ("Pitch"));
-            f.setParameter (prefix + "Depth2", 0.1f);
-            f.setParameter (prefix + "Target3", (float) getModTargetNames().indexOf ("Tilt"));
-            f.setParameter (prefix + "Depth3", 0.3f);
-        }
+        routeFastLfosToPitchAndTilt (f, perNote);
 
         juce::MidiBuffer events;
         if (chords)
@@ -1338,11 +1314,7 @@ TEST (LfoModulationSharing, SharedValuesKeepEveryVoicesSound)
                                              + (perNote ? ", per note" : ", shared")
                                              + (chords ? ", chords" : ", notes one by one") + ", blocks of "
                                              + std::to_string (block);
-                        ASSERT_GT (own.getRMSLevel (0, 0, own.getNumSamples()), 1.0e-3f) << context;
-                        for (int ch = 0; ch < 2; ++ch)
-                            ASSERT_EQ (std::memcmp (shared.getReadPointer (ch), own.getReadPointer (ch),
-                                                    sizeof (float) * (size_t) own.getNumSamples()), 0)
-                                << context << ", channel " << ch;
+                        ASSERT_NO_FATAL_FAILURE (expectSameRender (shared, own, context));
                     }
     }
 }
