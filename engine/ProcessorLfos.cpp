@@ -227,12 +227,9 @@ int TessavinAudioProcessor::sharedLfoSlot (int lfo, int hostStart, int samplesRe
     // sample in sub-blocks of the same length, so the call's start and the
     // sub-block's number name the sample; the values there are those of the
     // LFO's rate and shape, and of the block's band phases, layout and points.
-    const auto& state = lfoModStates[(size_t) lfo];
-    const auto& key = shared.keys[(size_t) lfo];
-    const int callStart = hostStart - samplesRendered;
-    if (key.callStart != callStart || key.block != lfoBlockSerial || key.increment != state.phaseIncrement
-        || key.shapeCode != state.shapeCode)
-        dropSharedLfoValues (shared, lfo, { lfoBlockSerial, callStart, state.shapeCode, state.phaseIncrement });
+    const auto key = lfoCallKey (lfo, hostStart - samplesRendered);
+    if (! (shared.keys[(size_t) lfo] == key))
+        dropSharedLfoValues (shared, lfo, key);
     return lfo * shared.subBlocks + (int) subBlock;
 }
 
@@ -321,12 +318,10 @@ const float* TessavinAudioProcessor::getNoteBandLfoValues (int lfo, int hostStar
         // and points.
         if (hostStart < 0)
             return nullptr;
-        auto& key = notes.keys[(size_t) lfo];
-        const int callStart = hostStart - samplesRendered;
-        if (key.callStart != callStart || key.block != lfoBlockSerial || key.increment != state.phaseIncrement
-            || key.shapeCode != state.shapeCode)
+        const auto key = lfoCallKey (lfo, hostStart - samplesRendered);
+        if (! (notes.keys[(size_t) lfo] == key))
         {
-            key = { lfoBlockSerial, callStart, state.shapeCode, state.phaseIncrement };
+            notes.keys[(size_t) lfo] = key;
             notes.serials[(size_t) lfo] = ++noteLfoSerial;
             notes.groupCount[(size_t) lfo] = 0;
         }

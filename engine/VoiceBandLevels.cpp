@@ -34,7 +34,7 @@ static_assert (TessavinIds::numBands == numPartials, "a note's band values are i
 static_assert (TessavinAudioProcessor::bandLfoFrameStride == stride, "the frame's rows are read as partial arrays");
 static_assert (TessavinAudioProcessor::bandLfoFrameStride <= LfoCycleColumns::capacity, "a memo column per band");
 
-const float* TessavinAudioProcessor::getBandLfoFrame (int bandLimit) noexcept
+const float* TessavinAudioProcessor::fillBandLfoFrame (int bandLimit) noexcept
 {
     if (blockLength <= 0 || (size_t) blockLength > bandLfoFrame.size())
         return nullptr;
@@ -417,14 +417,8 @@ void TessavinAudioProcessor::Voice::prepareMasterLfo (int hostStart, int length,
 
     // This sub-block's values per sample and band: rows of the block's frame,
     // shared by every voice, when the stretch lies inside the block.
-    // Every voice after the first finds the columns it needs complete (the
-    // frame passed its checks this block once it has any): answered here,
-    // without the call.
     const bool inBlock = hostStart >= 0 && hostStart + length <= owner.blockLength;
-    const bool complete = owner.bandLfoFrameLimit > 0 && partialLimit <= owner.bandLfoFrameLimit;
-    if (const float* frame = ! inBlock ? nullptr
-                             : complete ? owner.bandLfoFrame[0].bands.data()
-                                        : owner.getBandLfoFrame (partialLimit))
+    if (const float* frame = inBlock ? owner.getBandLfoFrame (partialLimit) : nullptr)
     {
         scratch.lfoRows = frame + (size_t) hostStart * (size_t) stride;
         return;

@@ -314,8 +314,17 @@ public:
         below bandLimit that the master LFO moves are filled on first use in the
         block (from the row where getBandLfoRow already holds one); the others hold
         stale but finite values. Null when the block is longer than the frame holds.
+        Every voice after the first finds the columns it needs complete: answered
+        here, without the call that fills them.
     */
-    const float* getBandLfoFrame (int bandLimit) noexcept;
+    const float* getBandLfoFrame (int bandLimit) noexcept
+    {
+        if (bandLfoFrameLimit > 0 && bandLimit <= bandLfoFrameLimit)
+            return bandLfoFrame[0].bands.data();
+        return fillBandLfoFrame (bandLimit);
+    }
+    /** getBandLfoFrame's filling of the columns still missing. */
+    const float* fillBandLfoFrame (int bandLimit) noexcept;
 
     /**
         This block's copy of an LFO's (0..3) drawn points or steps, for the
@@ -664,6 +673,12 @@ public:
             int callStart = -1;
             int shapeCode = 0;
             double increment = 0.0;
+
+            bool operator== (const Key& other) const noexcept
+            {
+                return block == other.block && callStart == other.callStart && shapeCode == other.shapeCode
+                       && increment == other.increment;
+            }
         };
         std::array<Key, 3> keys {};
         int subBlocks = 0;                          ///< sub-blocks a call may hold
@@ -702,6 +717,13 @@ public:
     NoteLfoCall noteLfoCall;
     std::uint64_t noteLfoSerial = 0;
     std::uint64_t lfoBlockSerial = 0;   ///< moves with every block's preparation
+
+    /** What an LFO's (0..2) band values of a call are of besides the bands: the block, the call and its rate and shape. */
+    SharedLfoCall::Key lfoCallKey (int lfo, int callStart) const noexcept
+    {
+        const auto& state = lfoModStates[(size_t) lfo];
+        return { lfoBlockSerial, callStart, state.shapeCode, state.phaseIncrement };
+    }
 
     /** Sizes sharedLfoCall for calls of up to maximumSamples. */
     void prepareSharedLfos (int maximumSamples);
