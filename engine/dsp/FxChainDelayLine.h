@@ -92,7 +92,7 @@ public:
         const float* dataRight = buffers[1].data();
         int positionLeft = readPositions[0], positionRight = readPositions[1];
 
-        if (n > 0 && popSteady (delays, left, right, n))
+        if (n > 0 && isSteady (delays, n) && popSteady (delays[0], left, right, n))
             return;
 
         for (int i = 0; i < n; ++i)
@@ -110,6 +110,26 @@ public:
             positionRight = positionRight > 0 ? positionRight - 1 : totalSize - 1;
         }
         readPositions = { positionLeft, positionRight };
+    }
+
+    /**
+        popStereo for a delay that holds still over the n samples: the same
+        samples as popStereo given n copies of it, without the copies where
+        the reads make one run of memory.
+    */
+    void popStereo (float delaySamples, float* left, float* right, int n) noexcept
+    {
+        if (n <= 0 || (delaySamples >= 0.0f && popSteady (delaySamples, left, right, n)))
+            return;
+
+        constexpr int stretch = 64;
+        float delays[stretch];
+        for (int start = 0; start < n; start += stretch)
+        {
+            const int length = std::min (stretch, n - start);
+            std::fill (delays, delays + length, delaySamples);
+            popStereo (delays, left + start, right + start, length);
+        }
     }
 
     /**
@@ -152,21 +172,27 @@ public:
 
 private:
     /**
-        popStereo for a delay that holds still over the n samples (the common
-        case: no time change in progress) and reads that neither wrap around the
-        ring nor step past its start: then each channel's reads are one run of
-        memory, backwards, and a vector loop. The same interpolation as readAt,
-        so the same samples. Returns false, having done nothing, otherwise.
+        True when the first of n delays is not negative and the others equal it.
     */
-    bool popSteady (const float* delays, float* left, float* right, int n) noexcept
+    static bool isSteady (const float* delays, int n) noexcept
     {
         const float first = delays[0];
         bool steady = first >= 0.0f;
         for (int i = 1; i < n; ++i)
             steady = steady && delays[i] == first;
-        if (! steady)
-            return false;
+        return steady;
+    }
 
+    /**
+        popStereo for a delay (not negative) that holds still over the n
+        samples (the common case: no time change in progress) and reads that
+        neither wrap around the ring nor step past its start: then each
+        channel's reads are one run of memory, backwards, and a vector loop.
+        The same interpolation as readAt, so the same samples. Returns false,
+        having done nothing, otherwise.
+    */
+    bool popSteady (float first, float* left, float* right, int n) noexcept
+    {
         const float upperLimit = (float) (totalSize - 1);
         const float delay = upperLimit < first ? upperLimit : first;
         const int whole = static_cast<int> (delay);
