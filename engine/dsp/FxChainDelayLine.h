@@ -63,19 +63,9 @@ public:
         }
 
         auto& position = readPositions[(size_t) channel];
-        int index1 = position + delayInt;
-        int index2 = index1 + 1;
-        if (index2 >= totalSize)
-        {
-            index1 %= totalSize;
-            index2 %= totalSize;
-        }
-
-        const float* data = buffers[(size_t) channel].data();
-        const float value1 = data[index1];
-        const float value2 = data[index2];
+        const float value = readAt (buffers[(size_t) channel].data(), position);
         position = position > 0 ? position - 1 : totalSize - 1;
-        return value1 + delayFrac * (value2 - value1);
+        return value;
     }
 
     /**
@@ -94,6 +84,31 @@ public:
 
         if (n > 0 && isSteady (delays, n) && popSteady (delays[0], left, right, n))
             return;
+
+        // Every delay given (none negative, as the tape's wobbled times): no
+        // sample keeps the one before's, so no branch on it.
+        bool given = true;
+        for (int i = 0; i < n; ++i)
+            given = given && delays[i] >= 0.0f;
+        if (given && n > 0)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const float delaySamples = delays[i];
+                const float delay = upperLimit < delaySamples ? upperLimit : delaySamples;
+                const int whole = static_cast<int> (delay);
+                const float fraction = delay - (float) whole;
+                left[i] = readAt (dataLeft, positionLeft, whole, fraction);
+                right[i] = readAt (dataRight, positionRight, whole, fraction);
+                positionLeft = positionLeft > 0 ? positionLeft - 1 : totalSize - 1;
+                positionRight = positionRight > 0 ? positionRight - 1 : totalSize - 1;
+            }
+            const float last = upperLimit < delays[n - 1] ? upperLimit : delays[n - 1];
+            delayInt = static_cast<int> (last);
+            delayFrac = last - (float) delayInt;
+            readPositions = { positionLeft, positionRight };
+            return;
+        }
 
         for (int i = 0; i < n; ++i)
         {
@@ -225,16 +240,23 @@ private:
 
     float readAt (const float* data, int position) const noexcept
     {
-        int index1 = position + delayInt;
+        return readAt (data, position, delayInt, delayFrac);
+    }
+
+    /**
+        The interpolated read whole + fraction behind position. Both are below
+        the ring's size, so an index is at most twice that less one, and one
+        subtraction wraps it as the remainder would.
+    */
+    float readAt (const float* data, int position, int whole, float fraction) const noexcept
+    {
+        int index1 = position + whole;
         int index2 = index1 + 1;
-        if (index2 >= totalSize)
-        {
-            index1 %= totalSize;
-            index2 %= totalSize;
-        }
+        index1 -= index1 >= totalSize ? totalSize : 0;
+        index2 -= index2 >= totalSize ? totalSize : 0;
         const float value1 = data[index1];
         const float value2 = data[index2];
-        return value1 + delayFrac * (value2 - value1);
+        return value1 + fraction * (value2 - value1);
     }
 
     int totalSize = 4;
