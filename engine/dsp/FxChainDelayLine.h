@@ -86,23 +86,29 @@ public:
             return;
 
         // Every delay given (none negative, as the tape's wobbled times): no
-        // sample keeps the one before's, so no branch on it.
-        bool given = true;
+        // sample keeps the one before's, so no branch on it. The two channels
+        // step together, so they read at the same places.
+        int negative = 0;
         for (int i = 0; i < n; ++i)
-            given = given && delays[i] >= 0.0f;
-        if (given && n > 0)
+            negative |= delays[i] >= 0.0f ? 0 : 1;
+        if (negative == 0 && n > 0 && positionLeft == positionRight)
         {
+            int position = positionLeft;
             for (int i = 0; i < n; ++i)
             {
                 const float delaySamples = delays[i];
                 const float delay = upperLimit < delaySamples ? upperLimit : delaySamples;
                 const int whole = static_cast<int> (delay);
                 const float fraction = delay - (float) whole;
-                left[i] = readAt (dataLeft, positionLeft, whole, fraction);
-                right[i] = readAt (dataRight, positionRight, whole, fraction);
-                positionLeft = positionLeft > 0 ? positionLeft - 1 : totalSize - 1;
-                positionRight = positionRight > 0 ? positionRight - 1 : totalSize - 1;
+                int index1 = position + whole;
+                int index2 = index1 + 1;
+                index1 -= index1 >= totalSize ? totalSize : 0;
+                index2 -= index2 >= totalSize ? totalSize : 0;
+                left[i] = dataLeft[index1] + fraction * (dataLeft[index2] - dataLeft[index1]);
+                right[i] = dataRight[index1] + fraction * (dataRight[index2] - dataRight[index1]);
+                position = position > 0 ? position - 1 : totalSize - 1;
             }
+            positionLeft = positionRight = position;
             const float last = upperLimit < delays[n - 1] ? upperLimit : delays[n - 1];
             delayInt = static_cast<int> (last);
             delayFrac = last - (float) delayInt;
@@ -192,10 +198,10 @@ private:
     static bool isSteady (const float* delays, int n) noexcept
     {
         const float first = delays[0];
-        bool steady = first >= 0.0f;
+        int differs = first >= 0.0f ? 0 : 1;
         for (int i = 1; i < n; ++i)
-            steady = steady && delays[i] == first;
-        return steady;
+            differs |= delays[i] == first ? 0 : 1;
+        return differs == 0;
     }
 
     /**
