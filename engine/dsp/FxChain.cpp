@@ -22,6 +22,13 @@ namespace
     {
         return juce::jlimit (0.0f, 1.0f, x);
     }
+
+    void addReturn (float* __restrict out, const float* __restrict reverbWet, const float* __restrict delayWet,
+                    float reverbGain, float delayGain, int numSamples) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+            out[i] += reverbGain * reverbWet[i] + delayGain * delayWet[i];
+    }
 }
 
 //==============================================================================
@@ -310,6 +317,19 @@ void FxChain::addReturns (juce::AudioBuffer<float>& buffer, int numChannels, int
     const float* delayWet[2] = { delaySend.getReadPointer (0), delaySend.getReadPointer (1) };
     const float* reverbWet[2] = { reverbSend.getReadPointer (0), reverbSend.getReadPointer (1) };
     const float* gate = reverb.getGateEnvelope();
+
+    // No ramp, fade or follower moves: every sample's gains are the same
+    // products, so they are made once and the sum runs as a vector loop.
+    if (reverbMode != ReverbStage::ducked && reverbMode != ReverbStage::gated
+        && ! delayLevel.isRamping() && ! reverbLevel.isRamping() && ! returnFade.isSmoothing())
+    {
+        const float fade = returnFade.getTargetValue();
+        const float delayGain = delayLevel.getTargetValue() * fade;
+        const float reverbGain = reverbLevel.getTargetValue() * fade;   // the modifier is 1
+        for (int c = 0; c < channels; ++c)
+            addReturn (out[c], reverbWet[c], delayWet[c], reverbGain, delayGain, numSamples);
+        return;
+    }
 
     for (int i = 0; i < numSamples; ++i)
     {

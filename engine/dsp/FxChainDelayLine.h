@@ -63,19 +63,9 @@ public:
         }
 
         auto& position = readPositions[(size_t) channel];
-        int index1 = position + delayInt;
-        int index2 = index1 + 1;
-        if (index2 >= totalSize)
-        {
-            index1 %= totalSize;
-            index2 %= totalSize;
-        }
-
-        const float* data = buffers[(size_t) channel].data();
-        const float value1 = data[index1];
-        const float value2 = data[index2];
+        const float value = readAt (buffers[(size_t) channel].data(), position);
         position = position > 0 ? position - 1 : totalSize - 1;
-        return value1 + delayFrac * (value2 - value1);
+        return value;
     }
 
     /**
@@ -92,8 +82,39 @@ public:
         const float* dataRight = buffers[1].data();
         int positionLeft = readPositions[0], positionRight = readPositions[1];
 
-        if (n > 0 && popSteady (delays, left, right, n))
+        if (n > 0 && isSteady (delays, n) && popSteady (delays[0], left, right, n))
             return;
+
+        // Every delay given (none negative, as the tape's wobbled times): no
+        // sample keeps the one before's, so no branch on it. The two channels
+        // step together, so they read at the same places.
+        int negative = 0;
+        for (int i = 0; i < n; ++i)
+            negative |= delays[i] >= 0.0f ? 0 : 1;
+        if (negative == 0 && n > 0 && positionLeft == positionRight)
+        {
+            int position = positionLeft;
+            for (int i = 0; i < n; ++i)
+            {
+                const float delaySamples = delays[i];
+                const float delay = upperLimit < delaySamples ? upperLimit : delaySamples;
+                const int whole = static_cast<int> (delay);
+                const float fraction = delay - (float) whole;
+                int index1 = position + whole;
+                int index2 = index1 + 1;
+                index1 -= index1 >= totalSize ? totalSize : 0;
+                index2 -= index2 >= totalSize ? totalSize : 0;
+                left[i] = dataLeft[index1] + fraction * (dataLeft[index2] - dataLeft[index1]);
+                right[i] = dataRight[index1] + fraction * (dataRight[index2] - dataRight[index1]);
+                position = position > 0 ? position - 1 : totalSize - 1;
+            }
+            positionLeft = positionRight = position;
+            const float last = upperLimit < delays[n - 1] ? upperLimit : delays[n - 1];
+            delayInt = static_cast<int> (last);
+            delayFrac = last - (float) delayInt;
+            readPositions = { positionLeft, positionRight };
+            return;
+        }
 
         for (int i = 0; i < n; ++i)
         {
@@ -110,6 +131,26 @@ public:
             positionRight = positionRight > 0 ? positionRight - 1 : totalSize - 1;
         }
         readPositions = { positionLeft, positionRight };
+    }
+
+    /**
+        popStereo for a delay that holds still over the n samples: the same
+        samples as popStereo given n copies of it, without the copies where
+        the reads make one run of memory.
+    */
+    void popStereo (float delaySamples, float* left, float* right, int n) noexcept
+    {
+        if (n <= 0 || (delaySamples >= 0.0f && popSteady (delaySamples, left, right, n)))
+            return;
+
+        constexpr int stretch = 64;
+        float delays[stretch];
+        for (int start = 0; start < n; start += stretch)
+        {
+            const int length = std::min (stretch, n - start);
+            std::fill (delays, delays + length, delaySamples);
+            popStereo (delays, left + start, right + start, length);
+        }
     }
 
     /**
@@ -152,21 +193,27 @@ public:
 
 private:
     /**
-        popStereo for a delay that holds still over the n samples (the common
-        case: no time change in progress) and reads that neither wrap around the
-        ring nor step past its start: then each channel's reads are one run of
-        memory, backwards, and a vector loop. The same interpolation as readAt,
-        so the same samples. Returns false, having done nothing, otherwise.
+        True when the first of n delays is not negative and the others equal it.
     */
-    bool popSteady (const float* delays, float* left, float* right, int n) noexcept
+    static bool isSteady (const float* delays, int n) noexcept
     {
         const float first = delays[0];
-        bool steady = first >= 0.0f;
+        int differs = first >= 0.0f ? 0 : 1;
         for (int i = 1; i < n; ++i)
-            steady = steady && delays[i] == first;
-        if (! steady)
-            return false;
+            differs |= delays[i] == first ? 0 : 1;
+        return differs == 0;
+    }
 
+    /**
+        popStereo for a delay (not negative) that holds still over the n
+        samples (the common case: no time change in progress) and reads that
+        neither wrap around the ring nor step past its start: then each
+        channel's reads are one run of memory, backwards, and a vector loop.
+        The same interpolation as readAt, so the same samples. Returns false,
+        having done nothing, otherwise.
+    */
+    bool popSteady (float first, float* left, float* right, int n) noexcept
+    {
         const float upperLimit = (float) (totalSize - 1);
         const float delay = upperLimit < first ? upperLimit : first;
         const int whole = static_cast<int> (delay);
@@ -199,16 +246,23 @@ private:
 
     float readAt (const float* data, int position) const noexcept
     {
-        int index1 = position + delayInt;
+        return readAt (data, position, delayInt, delayFrac);
+    }
+
+    /**
+        The interpolated read whole + fraction behind position. Both are below
+        the ring's size, so an index is at most twice that less one, and one
+        subtraction wraps it as the remainder would.
+    */
+    float readAt (const float* data, int position, int whole, float fraction) const noexcept
+    {
+        int index1 = position + whole;
         int index2 = index1 + 1;
-        if (index2 >= totalSize)
-        {
-            index1 %= totalSize;
-            index2 %= totalSize;
-        }
+        index1 -= index1 >= totalSize ? totalSize : 0;
+        index2 -= index2 >= totalSize ? totalSize : 0;
         const float value1 = data[index1];
         const float value2 = data[index2];
-        return value1 + delayFrac * (value2 - value1);
+        return value1 + fraction * (value2 - value1);
     }
 
     int totalSize = 4;

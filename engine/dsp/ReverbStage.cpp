@@ -261,11 +261,22 @@ void ReverbStage::processChunk (float* left, float* right, int offset, int lengt
         float* sl = l + start;
         float* sr = r + start;
 
-        bool readsBeforeStretch = true;
-        for (int j = 0; j < n; ++j)
+        // A time that holds still is given to every sample as it is.
+        const bool steady = ! preDelay.isRamping();
+        const float steadyTime = preDelay.getTargetValue();
+        bool readsBeforeStretch = steadyTime >= (float) n;
+        if (! steady)
         {
-            times[j] = preDelay.getNextValue();
-            readsBeforeStretch = readsBeforeStretch && times[j] >= (float) n;
+            readsBeforeStretch = true;
+            for (int j = 0; j < n; ++j)
+            {
+                times[j] = preDelay.getNextValue();
+                readsBeforeStretch = readsBeforeStretch && times[j] >= (float) n;
+            }
+        }
+        else if (! readsBeforeStretch)
+        {
+            std::fill (times, times + n, steadyTime);
         }
 
         if (! readsBeforeStretch)
@@ -280,7 +291,10 @@ void ReverbStage::processChunk (float* left, float* right, int offset, int lengt
             continue;
         }
 
-        preDelayLine.popStereo (times, delayedLeft, delayedRight, n);
+        if (steady)
+            preDelayLine.popStereo (steadyTime, delayedLeft, delayedRight, n);
+        else
+            preDelayLine.popStereo (times, delayedLeft, delayedRight, n);
         preDelayLine.pushStereo (sl, sr, n);
         std::copy (delayedLeft, delayedLeft + n, sl);
         std::copy (delayedRight, delayedRight + n, sr);

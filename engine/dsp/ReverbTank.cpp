@@ -1,26 +1,122 @@
 #include "engine/dsp/ReverbTank.h"
 
+#include "engine/dsp/PartialKernels.h"
 #include "engine/dsp/RingPrefetch.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include <xmmintrin.h>
+#include <immintrin.h>
+
+#if ! (defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)))
+ #error "The reverb tank's loops are written for GCC on x86 (SSE2, and AVX2 chosen at run time)."
+#endif
+
+/** One build's stretch loops (ReverbTankBody.inl). */
+struct ReverbTankKernels::Functions
+{
+    void (*feedInput) (const float*, const float*, float*, float, int) noexcept;
+    void (*undampedFrom) (const float*, float*, int) noexcept;
+    void (*sumCombs) (const float* const*, float*, float*, int) noexcept;
+    void (*runCombsSteady) (float* const*, float*, const float*, float, float, float, int) noexcept;
+    void (*runCombsMoving) (float* const*, float*, const float*, const float*, const float*, const float*,
+                            int) noexcept;
+    void (*runAllPass) (float*, float*, int) noexcept;
+    void (*mixSteady) (float*, float*, const float*, const float*, float, float, float, int) noexcept;
+    void (*mixMoving) (float*, float*, const float*, const float*, const float*, const float*, const float*,
+                       int) noexcept;
+};
 
 namespace
 {
-    /** JUCE's guard against denormals, as its reverb applies it: x + 0.1 − 0.1. */
-    inline __m128 undenormalise (__m128 x) noexcept
+    constexpr int numCombs = 8;
+
+    // The same loops once per build. Every product is rounded on its own, so
+    // both give the same bits: AVX2 here brings no FMA, and contraction is
+    // off besides. The AVX-512 build runs the AVX2 loops: sixteen combs in one
+    // vector would put them all on one chain of recursions, which waits longer
+    // than two side by side.
+    namespace baselineBuild
     {
-        const __m128 tenth = _mm_set1_ps (0.1f);
-        return _mm_sub_ps (_mm_add_ps (x, tenth), tenth);
+        /** Four lanes (SSE2): the sixteen combs in four vectors. */
+        struct Lanes
+        {
+            using Vector = __m128;
+            static constexpr int width = 4;
+
+            [[gnu::always_inline]] static Vector load (const float* from) noexcept { return _mm_loadu_ps (from); }
+            [[gnu::always_inline]] static void store (float* to, Vector x) noexcept { _mm_storeu_ps (to, x); }
+            [[gnu::always_inline]] static Vector splat (float x) noexcept { return _mm_set1_ps (x); }
+            [[gnu::always_inline]] static Vector add (Vector a, Vector b) noexcept { return _mm_add_ps (a, b); }
+            [[gnu::always_inline]] static Vector sub (Vector a, Vector b) noexcept { return _mm_sub_ps (a, b); }
+            [[gnu::always_inline]] static Vector mul (Vector a, Vector b) noexcept { return _mm_mul_ps (a, b); }
+
+            [[gnu::always_inline]] static void transpose (Vector* rows) noexcept
+            {
+                _MM_TRANSPOSE4_PS (rows[0], rows[1], rows[2], rows[3]);
+            }
+        };
+
+#include "engine/dsp/ReverbTankBody.inl"
     }
 
-    inline float undenormalise (float x) noexcept
+#pragma GCC push_options
+#pragma GCC target ("avx2")
+#pragma GCC optimize ("fp-contract=off")
+    namespace avx2Build
     {
-        x += 0.1f;
-        x -= 0.1f;
-        return x;
+        /** Eight lanes (AVX): the sixteen combs in two vectors, each side's eight in one. */
+        struct Lanes
+        {
+            using Vector = __m256;
+            static constexpr int width = 8;
+
+            [[gnu::always_inline]] static Vector load (const float* from) noexcept { return _mm256_loadu_ps (from); }
+            [[gnu::always_inline]] static void store (float* to, Vector x) noexcept { _mm256_storeu_ps (to, x); }
+            [[gnu::always_inline]] static Vector splat (float x) noexcept { return _mm256_set1_ps (x); }
+            [[gnu::always_inline]] static Vector add (Vector a, Vector b) noexcept { return _mm256_add_ps (a, b); }
+            [[gnu::always_inline]] static Vector sub (Vector a, Vector b) noexcept { return _mm256_sub_ps (a, b); }
+            [[gnu::always_inline]] static Vector mul (Vector a, Vector b) noexcept { return _mm256_mul_ps (a, b); }
+
+            [[gnu::always_inline]] static void transpose (Vector* rows) noexcept
+            {
+                // Pairs interleaved, then quadruples, then the 128-bit halves swapped across.
+                const Vector t0 = _mm256_unpacklo_ps (rows[0], rows[1]), t1 = _mm256_unpackhi_ps (rows[0], rows[1]);
+                const Vector t2 = _mm256_unpacklo_ps (rows[2], rows[3]), t3 = _mm256_unpackhi_ps (rows[2], rows[3]);
+                const Vector t4 = _mm256_unpacklo_ps (rows[4], rows[5]), t5 = _mm256_unpackhi_ps (rows[4], rows[5]);
+                const Vector t6 = _mm256_unpacklo_ps (rows[6], rows[7]), t7 = _mm256_unpackhi_ps (rows[6], rows[7]);
+                const Vector u0 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (1, 0, 1, 0));
+                const Vector u1 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (3, 2, 3, 2));
+                const Vector u2 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (1, 0, 1, 0));
+                const Vector u3 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
+                const Vector u4 = _mm256_shuffle_ps (t4, t6, _MM_SHUFFLE (1, 0, 1, 0));
+                const Vector u5 = _mm256_shuffle_ps (t4, t6, _MM_SHUFFLE (3, 2, 3, 2));
+                const Vector u6 = _mm256_shuffle_ps (t5, t7, _MM_SHUFFLE (1, 0, 1, 0));
+                const Vector u7 = _mm256_shuffle_ps (t5, t7, _MM_SHUFFLE (3, 2, 3, 2));
+                rows[0] = _mm256_permute2f128_ps (u0, u4, 0x20);
+                rows[1] = _mm256_permute2f128_ps (u1, u5, 0x20);
+                rows[2] = _mm256_permute2f128_ps (u2, u6, 0x20);
+                rows[3] = _mm256_permute2f128_ps (u3, u7, 0x20);
+                rows[4] = _mm256_permute2f128_ps (u0, u4, 0x31);
+                rows[5] = _mm256_permute2f128_ps (u1, u5, 0x31);
+                rows[6] = _mm256_permute2f128_ps (u2, u6, 0x31);
+                rows[7] = _mm256_permute2f128_ps (u3, u7, 0x31);
+            }
+        };
+
+#include "engine/dsp/ReverbTankBody.inl"
+    }
+#pragma GCC pop_options
+
+    const ReverbTankKernels::Functions& chosenKernels() noexcept
+    {
+        switch (PartialKernels::getInstructionSet())
+        {
+            case PartialKernels::InstructionSet::avx512:
+            case PartialKernels::InstructionSet::avx2: return avx2Build::functions;
+            case PartialKernels::InstructionSet::baseline: break;
+        }
+        return baselineBuild::functions;
     }
 }
 
@@ -123,23 +219,27 @@ void ReverbTank::prefetch (int numSamples, bool early) const noexcept
 
 void ReverbTank::processStereo (float* left, float* right, int numSamples) noexcept
 {
+    const auto& kernels = chosenKernels();
     for (int start = 0; start < numSamples; start += longestStretch)
-        processStretch (left + start, right + start, std::min (longestStretch, numSamples - start));
+        processStretch (kernels, left + start, right + start, std::min (longestStretch, numSamples - start));
 }
 
-void ReverbTank::processStretch (float* left, float* right, int n) noexcept
+void ReverbTank::processStretch (const Kernels& kernels, float* left, float* right, int n) noexcept
 {
-    fillFrom (damping, damp, n);
-    fillFrom (feedback, room, n);
-    fillFrom (dryGain, dry, n);
-    fillFrom (wetGain1, wet1, n);
-    fillFrom (wetGain2, wet2, n);
-
-    for (int i = 0; i < n; ++i)
+    // With no glide in progress every sample would be given the targets: then
+    // the loops take them as numbers instead of arrays.
+    const bool steady = ! damping.isSmoothing() && ! feedback.isSmoothing() && ! dryGain.isSmoothing()
+                     && ! wetGain1.isSmoothing() && ! wetGain2.isSmoothing();
+    if (! steady)
     {
-        input[i] = (left[i] + right[i]) * gain;
-        undamped[i] = 1.0f - damp[i];
+        fillFrom (damping, damp, n);
+        fillFrom (feedback, room, n);
+        fillFrom (dryGain, dry, n);
+        fillFrom (wetGain1, wet1, n);
+        fillFrom (wetGain2, wet2, n);
+        kernels.undampedFrom (damp, undamped, n);
     }
+    kernels.feedInput (left, right, input, gain, n);
 
     // Each comb's outputs for the stretch: what it wrote one delay ago. A run
     // that does not cross the ring's end is read and written back where it
@@ -159,21 +259,14 @@ void ReverbTank::processStretch (float* left, float* right, int n) noexcept
         std::memcpy (combRuns[j] + first, comb.buffer.data(), sizeof (float) * (size_t) (n - first));
     }
 
-    // The sums, comb by comb in order, as the sample loop adds them.
-    for (int i = 0; i < n; ++i)
-    {
-        float l = 0.0f, r = 0.0f;
-        for (int j = 0; j < numCombs; ++j)
-        {
-            l += runs[j][i];
-            r += runs[numCombs + j][i];
-        }
-        sumLeft[i] = l;
-        sumRight[i] = r;
-    }
+    kernels.sumCombs (runs, sumLeft, sumRight, n);
 
     // The damping recursions, which turn each run into what the comb writes back.
-    runCombs (runs, n);
+    if (steady)
+        kernels.runCombsSteady (runs, last.data(), input, 1.0f - damping.getTargetValue(), damping.getTargetValue(),
+                                feedback.getTargetValue(), n);
+    else
+        kernels.runCombsMoving (runs, last.data(), input, undamped, damp, room, n);
 
     for (size_t j = 0; j < combs.size(); ++j)
     {
@@ -184,81 +277,25 @@ void ReverbTank::processStretch (float* left, float* right, int n) noexcept
             std::memcpy (comb.buffer.data() + comb.index, combRuns[j], sizeof (float) * (size_t) first);
             std::memcpy (comb.buffer.data(), combRuns[j] + first, sizeof (float) * (size_t) (n - first));
         }
-        comb.index = (comb.index + n) % comb.size();
+        comb.index += n;
+        if (comb.index >= comb.size())
+            comb.index -= comb.size();
     }
 
     for (int j = 0; j < numAllPasses; ++j)
     {
-        runAllPass (allPasses[(size_t) j], sumLeft, n);
-        runAllPass (allPasses[(size_t) (numAllPasses + j)], sumRight, n);
+        runAllPass (kernels, allPasses[(size_t) j], sumLeft, n);
+        runAllPass (kernels, allPasses[(size_t) (numAllPasses + j)], sumRight, n);
     }
 
-    for (int i = 0; i < n; ++i)
-    {
-        const float outL = sumLeft[i], outR = sumRight[i];
-        left[i]  = outL * wet1[i] + outR * wet2[i] + left[i]  * dry[i];
-        right[i] = outR * wet1[i] + outL * wet2[i] + right[i] * dry[i];
-    }
+    if (steady)
+        kernels.mixSteady (left, right, sumLeft, sumRight, wetGain1.getTargetValue(), wetGain2.getTargetValue(),
+                           dryGain.getTargetValue(), n);
+    else
+        kernels.mixMoving (left, right, sumLeft, sumRight, wet1, wet2, dry, n);
 }
 
-void ReverbTank::runCombs (float* const* runs, int n) noexcept
-{
-    // Four combs in the lanes of each register: last = output (1 − damp) + last damp,
-    // then what goes back in is input + last feedback, each through the guard.
-    // All sixteen combs (four registers) go through one loop: each register's
-    // damping recursion waits on its previous sample, so four independent ones
-    // side by side keep the arithmetic units busy where one alone would stall.
-    constexpr int groups = 2 * numCombs / 4;
-    __m128 state[groups];
-    for (int g = 0; g < groups; ++g)
-        state[g] = _mm_load_ps (last.data() + 4 * g);
-
-    const auto step = [&] (__m128& lanes, __m128 output, int i) noexcept
-    {
-        lanes = _mm_add_ps (_mm_mul_ps (output, _mm_set1_ps (undamped[i])), _mm_mul_ps (lanes, _mm_set1_ps (damp[i])));
-        lanes = undenormalise (lanes);
-        return undenormalise (_mm_add_ps (_mm_set1_ps (input[i]), _mm_mul_ps (lanes, _mm_set1_ps (room[i]))));
-    };
-
-    int i = 0;
-    for (; i + 4 <= n; i += 4)
-    {
-        for (int g = 0; g < groups; ++g)
-        {
-            // Four samples of four combs, turned so that each register holds one sample of all four.
-            float* const* four = runs + 4 * g;
-            __m128 a = _mm_loadu_ps (four[0] + i), b = _mm_loadu_ps (four[1] + i);
-            __m128 c = _mm_loadu_ps (four[2] + i), d = _mm_loadu_ps (four[3] + i);
-            _MM_TRANSPOSE4_PS (a, b, c, d);
-            a = step (state[g], a, i);
-            b = step (state[g], b, i + 1);
-            c = step (state[g], c, i + 2);
-            d = step (state[g], d, i + 3);
-            _MM_TRANSPOSE4_PS (a, b, c, d);
-            _mm_storeu_ps (four[0] + i, a);
-            _mm_storeu_ps (four[1] + i, b);
-            _mm_storeu_ps (four[2] + i, c);
-            _mm_storeu_ps (four[3] + i, d);
-        }
-    }
-
-    for (; i < n; ++i)
-    {
-        for (int g = 0; g < groups; ++g)
-        {
-            float* const* four = runs + 4 * g;
-            alignas (16) float lanes[4];
-            _mm_store_ps (lanes, step (state[g], _mm_setr_ps (four[0][i], four[1][i], four[2][i], four[3][i]), i));
-            for (int k = 0; k < 4; ++k)
-                four[k][i] = lanes[k];
-        }
-    }
-
-    for (int g = 0; g < groups; ++g)
-        _mm_store_ps (last.data() + 4 * g, state[g]);
-}
-
-void ReverbTank::runAllPass (Line& line, float* samples, int n) noexcept
+void ReverbTank::runAllPass (const Kernels& kernels, Line& line, float* samples, int n) noexcept
 {
     // Within a run no longer than the delay (and not across the ring's end)
     // every value read was written before the run: a plain vector loop.
@@ -266,14 +303,7 @@ void ReverbTank::runAllPass (Line& line, float* samples, int n) noexcept
     for (int start = 0; start < n;)
     {
         const int run = std::min (n - start, size - line.index);
-        float* __restrict held = line.buffer.data() + line.index;
-        float* __restrict x = samples + start;
-        for (int i = 0; i < run; ++i)
-        {
-            const float buffered = held[i];
-            held[i] = undenormalise (x[i] + buffered * 0.5f);
-            x[i] = buffered - x[i];
-        }
+        kernels.runAllPass (line.buffer.data() + line.index, samples + start, run);
         start += run;
         line.index += run;
         if (line.index == size)

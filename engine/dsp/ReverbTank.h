@@ -15,11 +15,18 @@
     A comb's delay is longer than any stretch it is given, so everything it
     reads in a stretch was written before the stretch began: its outputs are
     read as one run, summed as vectors, and only the damping recursion runs
-    sample by sample, all sixteen combs side by side in four SSE registers. An
-    all-pass likewise runs as a vector loop over stretches no longer than its
-    delay. No sample changes; the per-sample integer divisions and the scalar
+    sample by sample, all sixteen combs side by side in four SSE registers (two
+    AVX ones where the processor has AVX2). An all-pass likewise runs as a
+    vector loop over stretches no longer than its delay. While no gain or
+    damping glides, the loops take them as numbers rather than per-sample
+    arrays. No sample changes; the per-sample integer divisions and the scalar
     chains are gone.
 */
+namespace ReverbTankKernels
+{
+    struct Functions;
+}
+
 class ReverbTank
 {
 public:
@@ -58,9 +65,10 @@ private:
         void setSize (int newSize);
     };
 
-    void processStretch (float* left, float* right, int n) noexcept;
-    void runCombs (float* const* runs, int n) noexcept;
-    static void runAllPass (Line& line, float* samples, int n) noexcept;
+    using Kernels = ReverbTankKernels::Functions;
+
+    void processStretch (const Kernels& kernels, float* left, float* right, int n) noexcept;
+    static void runAllPass (const Kernels& kernels, Line& line, float* samples, int n) noexcept;
     static void fillFrom (juce::SmoothedValue<float>& value, float* destination, int n) noexcept;
 
     Parameters parameters;
