@@ -267,8 +267,10 @@ void TessavinAudioProcessor::Voice::prepareBandLevels (const ModulationVector& m
             // One pass takes LFOs that all turn or all start afresh.
             if (turned.count > 0 && turn != turned.turn)
                 addTurned();
+            // The turns are the processor's: made for this block's rate and
+            // layout before the voices render, or by the chain's start.
             auto& t = bandLfoTurns[(size_t) k];
-            const auto& steps = owner.getBandLfoTurnSteps (k, lfo.phaseIncrement);
+            const auto& steps = owner.bandLfoTurnSteps[(size_t) k];
             const auto j = (size_t) turned.count++;
             turned.turn = turn;
             turned.sine[j] = t.sine.data();
@@ -376,6 +378,7 @@ void TessavinAudioProcessor::Voice::startBandLfoChain (size_t lfo, double increm
     t.perNote = perNote;
     t.turnIncrement = increment;
     t.turnLayoutSerial = layout;
+    owner.getBandLfoTurnSteps ((int) lfo, increment);
 
     // A shared LFO's chains start at the same sines in every voice (with
     // small host blocks, in every sub-block): the first voice makes them.

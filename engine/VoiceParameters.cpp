@@ -119,6 +119,12 @@ void TessavinAudioProcessor::prepareVoiceBlockData() noexcept
     blockVoiceSnapshot = next;
     std::copy (next.levelsA.begin(), next.levelsA.end(), blockLevelsA.begin());
     std::copy (next.levelsB.begin(), next.levelsB.end(), blockLevelsB.begin());
+
+    // The band-level turns of LFOs 2 to 4 for this block's rates and layout:
+    // a voice's chain that goes on from the block before turns at these
+    // (a chain at another rate or layout starts afresh, and makes them then).
+    for (int k = 0; k < 3; ++k)
+        getBandLfoTurnSteps (k, lfoModStates[(size_t) k].phaseIncrement);
 }
 
 void TessavinAudioProcessor::Voice::takeParameterSnapshot (const TessavinAudioProcessor& processor,
