@@ -287,7 +287,9 @@ void TessavinAudioProcessor::Voice::renderNextBlock (juce::AudioBuffer<float>& o
             cachedSnapshotSerial = owner.blockVoiceSnapshotSerial;
     }
 
-    // The band depths likewise: taken and compared only when the processor's changed.
+    // The band depths likewise: taken and compared only when the processor's
+    // changed. The master LFO's are read from the processor (the same for
+    // every voice); the factors held from them are made again.
     if (owner.blockBandDepthSerial != bandDepthSerial)
     {
         bandDepthSerial = owner.blockBandDepthSerial;
@@ -298,13 +300,11 @@ void TessavinAudioProcessor::Voice::renderNextBlock (juce::AudioBuffer<float>& o
             const float depth = owner.blockBandSpectralDepth[p];
             depthsChanged = depthsChanged || depth != spectralDepths[p];
             spectralDepths[p] = depth;
-            const float lfoDepth = owner.blockBandLfoDepth[p];
-            lfoFactorsStale = lfoFactorsStale || std::memcmp (&lfoDepth, &scratch.bandLfoDepth[p], sizeof (float)) != 0;
-            scratch.bandLfoDepth[p] = lfoDepth;
-            if (lfoDepth != 0.0f && firstDepth == numPartials)
+            if (owner.blockBandLfoDepth[p] != 0.0f && firstDepth == numPartials)
                 firstDepth = (int) p;
         }
         firstLfoDepthBand = firstDepth;
+        lfoFactorsStale = true;
         if (depthsChanged)
         {
             paramsValid = false;

@@ -224,7 +224,6 @@ private:
         alignas (64) PartialArray<float> spreadStepLeft {};  ///< new minus old spread gains
         alignas (64) PartialArray<float> spreadStepRight {};
         alignas (64) PartialArray<float> monoLeft {}, monoRight {};   ///< spread gains of a one-channel output
-        alignas (64) PartialArray<float> bandLfoDepth {};    ///< the block's per-band master LFO depths
         /** The master LFO's value per sample of the sub-block (row) and band (column), when the block's frame cannot serve. */
         alignas (64) std::array<PartialArray<float>, PartialLayout::subBlockLength> lfoTile {};
         std::array<bool, PartialLayout::numPartials> lfoColumnZero {};   ///< the band's column holds only 0
@@ -338,10 +337,10 @@ private:
     */
     struct BandLfoTurn
     {
-        alignas (64) PartialArray<float> sine {}, cosine {};          ///< of 2π · each band's phase
-        alignas (64) PartialArray<float> turnSine {}, turnCosine {};  ///< the turn by one sub-block
-        double turnIncrement = -1.0;                                   ///< the LFO's increment the turns are for
-        std::uint64_t turnLayoutSerial = 0;                            ///< and the band layout serial
+        alignas (64) PartialArray<float> sine {}, cosine {};   ///< of 2π · each band's phase
+        // The turn by one sub-block is the processor's (getBandLfoTurnSteps), shared by every voice.
+        double turnIncrement = -1.0;            ///< the LFO's increment the chain turns at
+        std::uint64_t turnLayoutSerial = 0;     ///< and the band layout serial
         int heldIndex = -1;        ///< the sub-block start (samples) the values are for; −1 for none
         bool perNote = false;      ///< a per-note LFO's chain, counted from the last pull
     };
@@ -376,8 +375,8 @@ private:
     inline void computeRestOfParams (const VoiceParamSnapshot& q, const ModulationVector& mod) noexcept;
     inline void computeMorphAndPitch (const VoiceParamSnapshot& q, const ModulationVector& mod, float morphOffset,
                                       bool exact, double sampleRate) noexcept;
-    inline void computeLevelsAndFactors (const VoiceParamSnapshot& q, const ModulationVector& mod, bool exact,
-                                         bool sameSpectra) noexcept;
+    /** The levels of the block's snapshot (the processor's padded spectra) with the odd/even and tilt factors. */
+    inline void computeLevelsAndFactors (const ModulationVector& mod, bool exact) noexcept;
     inline void computeNormaliser (const VoiceParamSnapshot& q, bool exact, bool sameSpectra) noexcept;
     inline void computeOscillatorCoefficients (bool exact, double sampleRate, bool wasValid) noexcept;
     /** The character's second and third harmonic weights, faded near Nyquist, for a rotation of a per sample. */
@@ -482,7 +481,7 @@ private:
     VoiceParamSnapshot cachedSnapshot;
     std::uint64_t cachedSnapshotSerial = 0;
     bool snapshotChanged = true, spectraChanged = true;
-    std::uint64_t bandDepthSerial = 0;   ///< the processor's band depth serial spectralDepths and bandLfoDepth hold
+    std::uint64_t bandDepthSerial = 0;   ///< the processor's band depth serial spectralDepths and firstLfoDepthBand are of
     std::uint64_t envelopeSerial = 0;    ///< the processor's envelope serial the envelopes were last set at
     int callSamples = 0;                 ///< the samples this render call asks for
     ModulationVector cachedMod {};
@@ -521,12 +520,10 @@ private:
     int levelSumCount = -1;
 
     // The raw level sum split by the morph (Σw·A and Σw·(B − A)), and the band
-    // count and count it is for; the spectra in padded arrays for the level pass.
+    // count and count it is for.
     double levelSplitA = 0.0, levelSplitDifference = 0.0;
     float levelSplitBandCount = -1.0f;
     int levelSplitCount = -1;
-    alignas (64) PartialArray<float> paddedLevelsA {};
-    alignas (64) PartialArray<float> paddedLevelsB {};
 
     // Spectral state: the shape the gains were computed for, and the gains.
     SpectralShape cachedShape;

@@ -144,6 +144,26 @@ const float* TessavinAudioProcessor::fillBandLfoFrame (int bandLimit) noexcept
     return frame;
 }
 
+const TessavinAudioProcessor::BandLfoTurnSteps& TessavinAudioProcessor::getBandLfoTurnSteps (int lfo,
+                                                                                          double increment) noexcept
+{
+    auto& steps = bandLfoTurnSteps[(size_t) lfo];
+    const auto layout = blockBandLfoLayoutSerial;
+    if (increment == steps.increment && layout == steps.layoutSerial)
+        return steps;
+
+    // A layout that only looks different just works the turns out again.
+    steps.increment = increment;
+    steps.layoutSerial = layout;
+    for (size_t b = 0; b < (size_t) numPartials; ++b)
+    {
+        const double angle = twoPi * (double) blockBandLfoSpeedRatio[b] * (double) subBlockLength * increment;
+        steps.sine[b] = (float) std::sin (angle);
+        steps.cosine[b] = (float) std::cos (angle);
+    }
+    return steps;
+}
+
 inline bool TessavinAudioProcessor::Voice::turnBandLfo (size_t lfo, double increment, double advance,
                                                         const double* start, int index, bool perNote,
                                                         bool followed, int samplesRendered) noexcept
@@ -221,7 +241,7 @@ void TessavinAudioProcessor::Voice::prepareBandLevels (const ModulationVector& m
     const auto addTurned = [&]
     {
         if (turned.count > 0)
-            turnSinesOntoBands (turned, scratch.bandLfoDepth.data(), bandLevel.data(), stride);
+            turnSinesOntoBands (turned, owner.blockBandLfoDepth.data(), bandLevel.data(), stride);
         turned.count = 0;
     };
 
@@ -247,13 +267,16 @@ void TessavinAudioProcessor::Voice::prepareBandLevels (const ModulationVector& m
             // One pass takes LFOs that all turn or all start afresh.
             if (turned.count > 0 && turn != turned.turn)
                 addTurned();
+            // The turns are the processor's: made for this block's rate and
+            // layout before the voices render, or by the chain's start.
             auto& t = bandLfoTurns[(size_t) k];
+            const auto& steps = owner.bandLfoTurnSteps[(size_t) k];
             const auto j = (size_t) turned.count++;
             turned.turn = turn;
             turned.sine[j] = t.sine.data();
             turned.cosine[j] = t.cosine.data();
-            turned.turnSine[j] = t.turnSine.data();
-            turned.turnCosine[j] = t.turnCosine.data();
+            turned.turnSine[j] = steps.sine.data();
+            turned.turnCosine[j] = steps.cosine.data();
             turned.depth[j] = depth;
             continue;
         }
@@ -282,7 +305,7 @@ void TessavinAudioProcessor::Voice::prepareBandLevels (const ModulationVector& m
                 }
                 if (values != nullptr)
                 {
-                    addLfoValuesToBands (values, scratch.bandLfoDepth.data(), depth, bandLevel.data(), numPartials);
+                    addLfoValuesToBands (values, owner.blockBandLfoDepth.data(), depth, bandLevel.data(), numPartials);
                     continue;
                 }
             }
@@ -293,7 +316,7 @@ void TessavinAudioProcessor::Voice::prepareBandLevels (const ModulationVector& m
             shape.cycles = &bandLfoCycles[(size_t) k];
             shape.firstSeed = firstSeed;
             shape.seedStep = 3;
-            addLfoToBands (shape, advance, ratio.data(), start.data(), position.data(), scratch.bandLfoDepth.data(),
+            addLfoToBands (shape, advance, ratio.data(), start.data(), position.data(), owner.blockBandLfoDepth.data(),
                            depth, bandLevel.data(), numPartials);
             continue;
         }
@@ -322,7 +345,7 @@ void TessavinAudioProcessor::Voice::addExactLfoToBands (int lfoIndex, double adv
     {
         const float held = bandLevel[b];
         const float moved = held + values[b] * depth;
-        bandLevel[b] = scratch.bandLfoDepth[b] == 0.0f ? held : moved;
+        bandLevel[b] = owner.blockBandLfoDepth[b] == 0.0f ? held : moved;
     }
 }
 
@@ -351,20 +374,11 @@ void TessavinAudioProcessor::Voice::startBandLfoChain (size_t lfo, double increm
 
     // A chain's first sub-block: the shape's values at the bands' phases
     // (the cosine a quarter cycle on, when a sub-block may turn on from
-    // it), and the turns when the rate or the layout changed (a layout
-    // that only looks different just works the turns out again).
+    // it), and the rate and layout the chain turns at.
     t.perNote = perNote;
-    if (increment != t.turnIncrement || layout != t.turnLayoutSerial)
-    {
-        t.turnIncrement = increment;
-        t.turnLayoutSerial = layout;
-        for (size_t b = 0; b < (size_t) numPartials; ++b)
-        {
-            const double angle = twoPi * (double) ratio[b] * (double) subBlockLength * increment;
-            t.turnSine[b] = (float) std::sin (angle);
-            t.turnCosine[b] = (float) std::cos (angle);
-        }
-    }
+    t.turnIncrement = increment;
+    t.turnLayoutSerial = layout;
+    owner.getBandLfoTurnSteps ((int) lfo, increment);
 
     // A shared LFO's chains start at the same sines in every voice (with
     // small host blocks, in every sub-block): the first voice makes them.
@@ -408,7 +422,7 @@ void TessavinAudioProcessor::Voice::prepareMasterLfo (int hostStart, int length,
         for (int p = 0; p < stride; ++p)
         {
             const auto i = (size_t) p;
-            const float moved = scratch.bandLevelMod[i] * scratch.bandLfoDepth[i] + 1.0f;
+            const float moved = scratch.bandLevelMod[i] * owner.blockBandLfoDepth[i] + 1.0f;
             scratch.lfoA[i] = moved > 0.0f ? moved : 0.0f;
             scratch.lfoB[i] = scratch.lfoA[i];
         }
@@ -429,7 +443,7 @@ void TessavinAudioProcessor::Voice::prepareMasterLfo (int hostStart, int length,
     for (int p = 0; p < numPartials; ++p)
     {
         const auto i = (size_t) p;
-        const bool moved = p < partialLimit && scratch.bandLfoDepth[i] != 0.0f;
+        const bool moved = p < partialLimit && owner.blockBandLfoDepth[i] != 0.0f;
 
         if (! moved)
         {

@@ -50,14 +50,14 @@ void TessavinAudioProcessor::Voice::renderPartials (const SubBlockPlan& plan, in
     in.factor = v.partialFactor.data();
     in.gain = gains.data();
     in.boost = boosts.data();
-    in.depth = spectralDepths.data();
+    in.depth = owner.blockBandSpectralDepth.data();   // the voice's spectralDepths, shared
     in.active = v.bulkFree && currentShape.bulkHeight > 0.0f ? scratch.activeAudible.data() : scratch.activeLevel.data();
     in.activeLevel = scratch.activeLevel.data();
     in.activeAudible = scratch.activeAudible.data();
     in.heldA = scratch.lfoA.data();
     in.heldB = scratch.lfoB.data();
     in.bandLevel = scratch.bandLevelMod.data();
-    in.bandDepth = scratch.bandLfoDepth.data();
+    in.bandDepth = owner.blockBandLfoDepth.data();
     in.lfoRows = scratch.lfoRows;
     in.lfoRowStride = stride;
 

@@ -54,10 +54,17 @@ namespace
     using BandValues = std::array<std::atomic<float>, TessavinIds::numBands>;
     using BandCopy = std::array<float, TessavinIds::numBands>;
 
-    /** Takes two band arrays into their block copies, moving the serial when either changed by a bit. */
-    void takeBands (const BandValues& first, BandCopy& firstHeld, const BandValues& second, BandCopy& secondHeld,
-                    std::uint64_t& serial) noexcept
+    /**
+        Takes two band arrays into their block copies (the bands first in
+        copies that may be padded, the padding left alone), moving the serial
+        when either changed by a bit.
+    */
+    template <size_t size>
+    void takeBands (const BandValues& first, std::array<float, size>& firstHeld, const BandValues& second,
+                    std::array<float, size>& secondHeld, std::uint64_t& serial) noexcept
     {
+        static_assert (size >= (size_t) TessavinIds::numBands, "a copy holds every band");
+
         // Each value is read on its own (each is atomic alone); the copies
         // are compared and kept whole, which small host blocks do every call.
         BandCopy firstNow, secondNow;
@@ -68,8 +75,8 @@ namespace
         }
         const bool moved = std::memcmp (firstNow.data(), firstHeld.data(), sizeof (BandCopy)) != 0
                            || std::memcmp (secondNow.data(), secondHeld.data(), sizeof (BandCopy)) != 0;
-        firstHeld = firstNow;
-        secondHeld = secondNow;
+        std::copy (firstNow.begin(), firstNow.end(), firstHeld.begin());
+        std::copy (secondNow.begin(), secondNow.end(), secondHeld.begin());
         if (moved)
             ++serial;
     }
@@ -110,6 +117,14 @@ void TessavinAudioProcessor::prepareVoiceBlockData() noexcept
     if (! Voice::sameSpectra (next, blockVoiceSnapshot) || ! Voice::sameVoiceSnapshot (next, blockVoiceSnapshot))
         ++blockVoiceSnapshotSerial;
     blockVoiceSnapshot = next;
+    std::copy (next.levelsA.begin(), next.levelsA.end(), blockLevelsA.begin());
+    std::copy (next.levelsB.begin(), next.levelsB.end(), blockLevelsB.begin());
+
+    // The band-level turns of LFOs 2 to 4 for this block's rates and layout:
+    // a voice's chain that goes on from the block before turns at these
+    // (a chain at another rate or layout starts afresh, and makes them then).
+    for (int k = 0; k < 3; ++k)
+        getBandLfoTurnSteps (k, lfoModStates[(size_t) k].phaseIncrement);
 }
 
 void TessavinAudioProcessor::Voice::takeParameterSnapshot (const TessavinAudioProcessor& processor,
@@ -364,7 +379,7 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
         computeOscillatorCoefficients (exact, sampleRate, wasValid);
 
     const bool sameSpectra = wasValid && ! spectraChanged;
-    computeLevelsAndFactors (q, mod, exact, sameSpectra);
+    computeLevelsAndFactors (mod, exact);
     computeNormaliser (q, exact, sameSpectra);
 
     // The spread crosses over only in the sub-block it moved in.
@@ -447,21 +462,13 @@ inline void TessavinAudioProcessor::Voice::computeMorphAndPitch (const VoicePara
     v.audibleCount = audiblePartialCount (sampleRate, v.detuneRatio * v.pitch * v.chorusRatio, v.partialCount);
 }
 
-inline void TessavinAudioProcessor::Voice::computeLevelsAndFactors (const VoiceParamSnapshot& q,
-                                                                    const ModulationVector& mod, bool exact,
-                                                                    bool sameSpectra) noexcept
+inline void TessavinAudioProcessor::Voice::computeLevelsAndFactors (const ModulationVector& mod, bool exact) noexcept
 {
     auto& v = params;
 
     // Levels with the odd/even and tilt factors; the partials above the count stay silent.
     const float oddEven = mod[modOddEven];
     const float tilt = mod[modTilt];
-    if (! sameSpectra)
-    {
-        // The spectra in padded arrays, so the level pass runs over whole vectors.
-        std::copy (q.levelsA.begin(), q.levelsA.end(), paddedLevelsA.begin());
-        std::copy (q.levelsB.begin(), q.levelsB.end(), paddedLevelsB.begin());
-    }
 
     // The factors are kept while odd/even and tilt hold (a pitch that moves alone leaves them).
     VoiceParamKernels::LevelInputs levelIn;
@@ -500,8 +507,10 @@ inline void TessavinAudioProcessor::Voice::computeLevelsAndFactors (const VoiceP
 
     const int count = v.partialCount;
     const float morph = v.morph;
-    levelIn.levelsA = paddedLevelsA.data();
-    levelIn.levelsB = paddedLevelsB.data();
+    // The spectra in padded arrays, so the level pass runs over whole vectors:
+    // the processor's, of the snapshot q is (every voice reads the same).
+    levelIn.levelsA = owner.blockLevelsA.data();
+    levelIn.levelsB = owner.blockLevelsB.data();
     levelIn.morph = morph;
     levelIn.count = count;
     levelIn.audible = v.audibleCount;

@@ -630,15 +630,36 @@ public:
     int bandLfoFrameLimit = 0;   ///< the bands below it are complete in this block's frame
     TurnedSineSteps bandLfoFrameTurns;   ///< the sine frame's turns per column, kept while the steps hold
 
+    /**
+        The turn of LFOs 2 to 4's "Band Levels" sines by one sub-block in each
+        band (see Voice::BandLfoTurn). It depends only on the LFO's rate and
+        the band layout, so one table serves every voice: read from voice to
+        voice, it stays in the cache, where each voice's own copy had to come
+        back from further out at every short render call.
+    */
+    struct BandLfoTurnSteps
+    {
+        alignas (64) std::array<float, bandLfoFrameStride> sine {}, cosine {};
+        double increment = -1.0;          ///< the LFO's increment the turns are for
+        std::uint64_t layoutSerial = 0;   ///< and the band layout serial
+    };
+    std::array<BandLfoTurnSteps, 3> bandLfoTurnSteps {};
+    /** LFO lfo's (0..2) turns for this increment and the block's band layout, worked out where they are for others. */
+    const BandLfoTurnSteps& getBandLfoTurnSteps (int lfo, double increment) noexcept;
+
     // Block snapshots of the band arrays, second group, and a serial that
-    // moves whenever either changes by a bit.
-    std::array<float, TessavinIds::numBands> blockBandLfoDepth {};
-    std::array<float, TessavinIds::numBands> blockBandSpectralDepth {};
+    // moves whenever either changes by a bit. Padded with zeros to the
+    // voices' partial layout, in which the voices read them every sub-block:
+    // one copy for all, which stays in the cache from voice to voice.
+    alignas (64) std::array<float, bandLfoFrameStride> blockBandLfoDepth {};
+    alignas (64) std::array<float, bandLfoFrameStride> blockBandSpectralDepth {};
     std::uint64_t blockBandDepthSerial = 1;
 
     /** The voices' parameters for this block, and a serial that moves whenever they change. */
     VoiceParamSnapshot blockVoiceSnapshot;
     std::uint64_t blockVoiceSnapshotSerial = 1;
+    /** Its spectra padded with zeros to the voices' partial layout, for their level pass (one copy for all). */
+    alignas (64) std::array<float, bandLfoFrameStride> blockLevelsA {}, blockLevelsB {};
 
     /** The four envelopes' attack, decay, sustain and release of this block, and a serial that moves with them. */
     std::array<float, 16> blockEnvelopeTimes {};
