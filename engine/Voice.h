@@ -289,6 +289,9 @@ private:
         SpectralShape lineLowestShape, lineHighestShape;
         bool lineFormantScaled = false;
         bool throughBefore = false;
+        // A moving shape's first partial (index) whose gain and formant boost
+        // are 0 at every sample of the sub-block (see prepareMovingShape).
+        int shapeSilentFrom = 0;
         std::array<float, PartialLayout::subBlockLength> normaliser {}, amp {}, panLeft {}, panRight {};
         std::array<float, PartialLayout::subBlockLength> driveK {};
         std::array<float, PartialLayout::subBlockLength> driveScale {};   ///< 0 while the drive is off
@@ -438,6 +441,8 @@ private:
     void setShapeInputs (int k, const SpectralShape& shape, float scale) noexcept;
     void fillMovingShape (int length) noexcept;
     void renderPartials (const SubBlockPlan& plan, int turningPadded, bool stereo, bool formant) noexcept;
+    /** The first partial from which every one is silent over the sub-block (see PartialKernels::Options::silentFrom). */
+    int silentPartialsFrom (const SubBlockPlan& plan, int turningPadded, bool formant) const noexcept;
     /** Where a moving shape's gains lie on a line over the sub-block, gives the pass that line's ends. */
     void takeShapeLine (const SubBlockPlan& plan, PartialKernels::Partials& in, int turningPadded,
                         bool formant) noexcept;

@@ -95,9 +95,11 @@ void TessavinAudioProcessor::Voice::renderPartials (const SubBlockPlan& plan, in
     // The chorus bank sounds and turns for a leading stretch of the sub-block
     // (all of it while the chorus is on; until its fade-out ends otherwise).
     const int chorusLength = std::min (plan.chorusLength, plan.length);
+    const int silentFrom = silentPartialsFrom (plan, turningPadded, formant);
     auto pass = [&] (const PartialKernels::Bank& b, const PartialKernels::Partials& p, int count,
                      PartialKernels::Sums& sums)
     {
+        options.silentFrom = silentFrom - p.firstPartial;
         options.chorus = true;
         PartialKernels::renderPartials (b, p, scratch.samples, options, count, 0, chorusLength, sums);
         options.chorus = false;
@@ -136,6 +138,38 @@ void TessavinAudioProcessor::Voice::renderPartials (const SubBlockPlan& plan, in
         work.sums.left[k] += scratch.highSums.left[k];
         work.sums.right[k] += scratch.highSums.right[k];
     }
+}
+
+int TessavinAudioProcessor::Voice::silentPartialsFrom (const SubBlockPlan& plan, int turningPadded,
+                                                       bool formant) const noexcept
+{
+    // A partial is silent over the sub-block where its amplitude is 0 and
+    // its target is 0 at every sample: where the shape's gain and formant
+    // boost are (a formant reaches a dozen widths or so; a band count often
+    // far less than the 50 partials a formant makes turn), or where it may
+    // not sound at all. Counted down from the top, to the first that sounds.
+    int from = turningPadded;
+    if (plan.shapeMoves)
+    {
+        // Above the shape's reach, up to the last amplitude still sounding.
+        from = std::min (from, std::max (scratch.shapeSilentFrom, 0));
+        for (int p = from; p < turningPadded; ++p)
+            if (note.amplitude[(size_t) p] != 0.0f)
+                from = p + 1;
+        return from;
+    }
+
+    const float* active = params.bulkFree && currentShape.bulkHeight > 0.0f ? scratch.activeAudible.data()
+                                                                             : scratch.activeLevel.data();
+    while (from > 0)
+    {
+        const auto i = (size_t) from - 1;
+        const bool sounds = active[i] != 0.0f && (gains[i] != 0.0f || (formant && boosts[i] != 0.0f));
+        if (sounds || note.amplitude[i] != 0.0f)
+            break;
+        --from;
+    }
+    return from;
 }
 
 void TessavinAudioProcessor::Voice::takeShapeLine (const SubBlockPlan& plan, PartialKernels::Partials& in,
