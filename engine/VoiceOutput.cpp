@@ -159,15 +159,24 @@ int TessavinAudioProcessor::Voice::silentPartialsFrom (const SubBlockPlan& plan,
         return from;
     }
 
+    // A whole block of the widest group at a time (the pass sounds whole
+    // ones), each looked at all through so that the look runs on vectors.
     const float* active = params.bulkFree && currentShape.bulkHeight > 0.0f ? scratch.activeAudible.data()
                                                                              : scratch.activeLevel.data();
+    const float* amplitude = note.amplitude.data();
+    const float* gain = gains.data();
+    const float* boost = boosts.data();
+    const int withFormant = formant ? 1 : 0;
     while (from > 0)
     {
-        const auto i = (size_t) from - 1;
-        const bool sounds = active[i] != 0.0f && (gains[i] != 0.0f || (formant && boosts[i] != 0.0f));
-        if (sounds || note.amplitude[i] != 0.0f)
+        const int start = (from - 1) / PartialKernels::widestGroup * PartialKernels::widestGroup;
+        int sounds = 0;
+        for (int i = start; i < from; ++i)
+            sounds |= ((active[i] != 0.0f) & ((gain[i] != 0.0f) | (withFormant & (boost[i] != 0.0f))))
+                      | (amplitude[i] != 0.0f);
+        if (sounds != 0)
             break;
-        --from;
+        from = start;
     }
     return from;
 }
