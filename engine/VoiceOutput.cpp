@@ -149,6 +149,9 @@ int TessavinAudioProcessor::Voice::silentPartialsFrom (const SubBlockPlan& plan,
     // far less than the 50 partials a formant makes turn), or where it may
     // not sound at all. Counted down from the top, to the first that sounds.
     int from = turningPadded;
+    // Most often the top partial still sounds: then nothing more to look at.
+    if (from <= 0 || note.amplitude[(size_t) from - 1] != 0.0f)
+        return from;
     if (plan.shapeMoves)
     {
         // Above the shape's reach, up to the last amplitude still sounding.
