@@ -149,8 +149,10 @@ int TessavinAudioProcessor::Voice::silentPartialsFrom (const SubBlockPlan& plan,
     // far less than the 50 partials a formant makes turn), or where it may
     // not sound at all. Counted down from the top, to the first that sounds.
     int from = turningPadded;
-    // Most often the top partial still sounds: then nothing more to look at.
-    if (from <= 0 || note.amplitude[(size_t) from - 1] != 0.0f)
+    // Most often the top partial that turns (below the padding) still
+    // sounds: then nothing more to look at.
+    const int top = std::min (turningPadded, std::max (params.partialCount, note.lastActive));
+    if (top <= 0 || note.amplitude[(size_t) top - 1] != 0.0f)
         return from;
     if (plan.shapeMoves)
     {
