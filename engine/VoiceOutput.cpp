@@ -164,22 +164,33 @@ int TessavinAudioProcessor::Voice::silentPartialsFrom (const SubBlockPlan& plan,
         return from;
     }
 
-    // A whole block of the widest group at a time (the pass sounds whole
-    // ones), each looked at all through so that the look runs on vectors.
     const float* active = params.bulkFree && currentShape.bulkHeight > 0.0f ? scratch.activeAudible.data()
                                                                              : scratch.activeLevel.data();
     const float* amplitude = note.amplitude.data();
     const float* gain = gains.data();
     const float* boost = boosts.data();
     const int withFormant = formant ? 1 : 0;
+    const auto sounds = [&] (int i)
+    {
+        return ((active[i] != 0.0f) & ((gain[i] != 0.0f) | (withFormant & (boost[i] != 0.0f))))
+               | (amplitude[i] != 0.0f);
+    };
+    // The top block one partial at a time from the top, where one near the
+    // top most often sounds; any that sounds there leaves nothing to cut.
+    const int topBlock = (from - 1) / PartialKernels::widestGroup * PartialKernels::widestGroup;
+    for (int i = from - 1; i >= topBlock; --i)
+        if (sounds (i))
+            return turningPadded;
+    // Below, a whole block of the widest group at a time (the pass sounds
+    // whole ones), each looked at all through so that the look runs on vectors.
+    from = topBlock;
     while (from > 0)
     {
         const int start = (from - 1) / PartialKernels::widestGroup * PartialKernels::widestGroup;
-        int sounds = 0;
+        int anySounds = 0;
         for (int i = start; i < from; ++i)
-            sounds |= ((active[i] != 0.0f) & ((gain[i] != 0.0f) | (withFormant & (boost[i] != 0.0f))))
-                      | (amplitude[i] != 0.0f);
-        if (sounds != 0)
+            anySounds |= sounds (i);
+        if (anySounds != 0)
             break;
         from = start;
     }
