@@ -116,7 +116,10 @@ public:
         sub-block instead of keeping those the pitch, tilt, odd/even, morph and
         band levels do not reach while the rest of its inputs hold, and makes
         the character's weights at once rather than for the next sub-block
-        with character, so a test can show that keeping them changes nothing.
+        with character; the spectral gains are made again with the formant's
+        boosts where those alone would be, and a moving shape's line is judged
+        with its quarters at once. So a test can show that keeping them
+        changes nothing.
     */
     static void setRecomputeVoiceParams (bool always) noexcept;
 
@@ -453,6 +456,8 @@ private:
     void prepareMidpointBank (int first, int count) noexcept;
     void driveChannels (int channelCount, float* shapedLeft, float* shapedRight, int length) noexcept;
     void updateSpectralShape (const SpectralShape& shape, int partialLimit);
+    /** Whether the tests ask for every part worked out afresh (see setRecomputeVoiceParams). */
+    static bool recomputesEveryPart() noexcept;
     /** The formant's gaussians (computeBulkGaussians) for partials below partialLimit, kept while the formant holds. */
     const float* bulkGaussiansFor (float position, float width, int partialLimit) noexcept;
     void finishCall (int samplesRendered, bool ended);

@@ -234,7 +234,7 @@ void TessavinAudioProcessor::Voice::takeShapeLine (const SubBlockPlan& plan, Par
         // Judged afresh, the line may bend: the shape's inputs at a quarter
         // and three quarters of the way tell (see computeShapeLine).
         const bool curves = ! wentOn && scratch.shapeAtProbesOnly && last >= 4;
-        if (curves)
+        const auto readyQuarters = [&]
         {
             const int quarters[] = { last / 4, (3 * last) / 4 };
             SpectralShape shapes[2];
@@ -244,13 +244,26 @@ void TessavinAudioProcessor::Voice::takeShapeLine (const SubBlockPlan& plan, Par
                 FourHeights { shapes[0].bulkHeight, shapes[1].bulkHeight, 0.0f, 0.0f });
             for (int j = 0; j < 2; ++j)
                 setShapeInputs (quarters[j], shapes[j], scales[j]);
-        }
+        };
         if (! onLine && scratch.shapeAtProbesOnly)
         {
+            // The quarters are read only where a group lies off the straight
+            // line: after a line that went straight, most often none does, so
+            // it is looked at first without them, and with them only where it
+            // failed (the same line either way: the second look makes every
+            // group's again). After a curve, a curve is likely: with them at once.
+            const bool curvesFirst = curves && (scratch.lineCurved || recomputesEveryPart());
             auto judged = line;
-            if (! curves)
+            if (curvesFirst)
+                readyQuarters();
+            else
                 judged.gainCurve = judged.boostCurve = nullptr;
             onLine = PartialKernels::computeShapeLine (in, at, formant, last, turningPadded, judged, &curved);
+            if (! onLine && curves && ! curvesFirst)
+            {
+                readyQuarters();
+                onLine = PartialKernels::computeShapeLine (in, at, formant, last, turningPadded, line, &curved);
+            }
         }
 
         scratch.lineTaken = onLine;

@@ -806,6 +806,11 @@ void TessavinAudioProcessor::Voice::setRecomputeVoiceParams (bool always) noexce
     recomputeVoiceParams.store (always, std::memory_order_relaxed);
 }
 
+bool TessavinAudioProcessor::Voice::recomputesEveryPart() noexcept
+{
+    return recomputeVoiceParams.load (std::memory_order_relaxed);
+}
+
 void TessavinAudioProcessor::Voice::prepareRotation (int turning) noexcept
 {
     // Steps made straight into the turns go to the params first, whole.

@@ -750,16 +750,17 @@ void TessavinAudioProcessor::Voice::updateSpectralShape (const SpectralShape& sh
 
     if (! shapeValid || shape != cachedShape || params.bandCount != cachedBaseBandCount)
     {
-        // The gains do not depend on the formant's height: where it alone
-        // moved (an LFO on it), the boosts made so far are made again, alone.
-        const bool heightAlone = shapeValid && params.bandCount == cachedBaseBandCount
-                                 && shape.bandCount == cachedShape.bandCount && shape.slope == cachedShape.slope
-                                 && shape.bulkPosition == cachedShape.bulkPosition
-                                 && shape.bulkWidth == cachedShape.bulkWidth;
+        // The gains do not depend on the formant: where it alone moved (an
+        // LFO on its height, place or width), the boosts made so far are made
+        // again, alone, from its gaussians there. (The tests' full recompute
+        // makes the gains too.)
+        const bool formantAlone = shapeValid && params.bandCount == cachedBaseBandCount
+                                  && shape.bandCount == cachedShape.bandCount && shape.slope == cachedShape.slope
+                                  && ! recomputesEveryPart();
         cachedShape = shape;
         cachedBaseBandCount = params.bandCount;
         boostScale = shape.bulkHeight > 0.0f ? formantBoostScale (shape.bulkHeight) : 0.0f;
-        if (heightAlone && gainsComputed > 0)
+        if (formantAlone && gainsComputed > 0)
         {
             if (shape.bulkHeight > 0.0f)
                 bulkGaussiansFor (shape.bulkPosition, shape.bulkWidth, gainsComputed);
