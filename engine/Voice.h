@@ -113,8 +113,9 @@ public:
 
     /**
         For the tests: computeVoiceParams works out every part at every
-        sub-block instead of keeping those the pitch, tilt, odd/even, morph and
-        band levels do not reach while the rest of its inputs hold, and makes
+        sub-block instead of keeping those the pitch, tilt, odd/even, morph,
+        pan, shape and band levels do not reach while the rest of its inputs
+        hold (and the shape while its modulation holds too), and makes
         the character's weights at once rather than for the next sub-block
         with character; the spectral gains are made again with the formant's
         boosts where those alone would be, and a moving shape's line is judged
@@ -380,6 +381,8 @@ private:
     // The steps of computeVoiceParams, one per part of the parameters it derives
     // (inline, defined beside it, so that each call compiles into it).
     inline void computeRestOfParams (const VoiceParamSnapshot& q, const ModulationVector& mod) noexcept;
+    /** The modulated shape, and what follows from it with the envelope's amounts (the rest's). */
+    inline void computeShapeParams (const VoiceParamSnapshot& q, const ModulationVector& mod) noexcept;
     inline void computeMorphAndPitch (const VoiceParamSnapshot& q, const ModulationVector& mod, float morphOffset,
                                       bool exact, double sampleRate) noexcept;
     inline void computeLevelsAndFactors (const VoiceParamSnapshot& q, const ModulationVector& mod, bool exact,
@@ -392,6 +395,7 @@ private:
     void updateCharacterWeights() noexcept;
     inline void computeStereoAndGain (const VoiceParamSnapshot& q, const ModulationVector& mod, float volumeGain,
                                       bool wasValid) noexcept;
+    inline void computePan (const VoiceParamSnapshot& q, const ModulationVector& mod) noexcept;
     void refreshEnvelopes (bool force) noexcept;
     /** The bend ratio of a wheel position 0..16383 (8192 centred) under the current bend range. */
     double bendRatioForWheel (int wheelPosition) const noexcept;
@@ -510,6 +514,8 @@ private:
     // the rest of the cached parameters were made from.
     ModulationVector restModulation {};
     float restVolumeGain = 0.0f;
+    /** The modulation the shape was made from (its entries compared only). */
+    ModulationVector shapeModulation {};
 
     // The odd/even and tilt factors of partials 1..50, and the values they are for.
     alignas (64) PartialArray<float> partialFactors {};

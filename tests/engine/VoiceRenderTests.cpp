@@ -774,8 +774,8 @@ TEST (VoiceRender, KeptShapeWorkMatchesAFullRecomputeWhereTheShapeGlides)
 
 TEST (VoiceRender, KeptVoiceParametersMatchAFullRecomputeForEveryDestination)
 {
-    // A sub-block where only the pitch, tilt, odd/even, morph or band levels
-    // moved keeps the voice's other parameters; that must sound exactly as
+    // A sub-block where only the pitch, tilt, odd/even, morph, pan, shape or
+    // band levels moved keeps the voice's other parameters; that must sound exactly as
     // working them all out again. Every destination is moved by LFO 3 while
     // LFO 2 moves the pitch (so the pitch-only path is tempted every sub-block),
     // and a few parameters are automated block by block; a patch in which each
