@@ -115,7 +115,7 @@ public:
         For the tests: computeVoiceParams works out every part at every
         sub-block instead of keeping those the pitch, tilt, odd/even, morph,
         pan, shape and band levels do not reach while the rest of its inputs
-        hold (and the shape while its modulation holds too), and makes
+        hold (and the pan and the shape apart where only they moved), and makes
         the character's weights at once rather than for the next sub-block
         with character; the spectral gains are made again with the formant's
         boosts where those alone would be, and a moving shape's line is judged
@@ -514,8 +514,6 @@ private:
     // the rest of the cached parameters were made from.
     ModulationVector restModulation {};
     float restVolumeGain = 0.0f;
-    /** The modulation the shape was made from (its entries compared only). */
-    ModulationVector shapeModulation {};
 
     // The odd/even and tilt factors of partials 1..50, and the values they are for.
     alignas (64) PartialArray<float> partialFactors {};

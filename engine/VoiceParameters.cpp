@@ -29,15 +29,15 @@ namespace
     /** Cleared by the tests only (see setLfoCallRuns). */
     std::atomic<bool> lfoCallRunsOn { true };
 
-    /** The modulation of the shape (see applySpectralShapeModulation), which computeShapeParams reads. */
-    constexpr int shapeModulationTargets[] = { modBands,      modSlope,     modBulkPosition, modCutoff,
-                                               modBulkHeight, modResonance, modBulkWidth };
-
-    /** The modulation computeRestOfParams does not read (see computeVoiceParams), and a mask of the rest. */
-    constexpr int restModulationLeftOut[] = { modPitch,        modTilt,   modOddEven,    modMorph,
-                                              modBandLevels,   modPan,    modBands,      modSlope,
-                                              modBulkPosition, modCutoff, modBulkHeight, modResonance,
-                                              modBulkWidth };
+    /**
+        The modulation computeVoiceParams makes afresh every sub-block (it
+        does not read the band levels), and a mask of the rest; and a mask of
+        the rest without the pan and the shape (see applySpectralShapeModulation),
+        which are made apart.
+    */
+    constexpr int restModulationLeftOut[] = { modPitch, modTilt, modOddEven, modMorph, modBandLevels };
+    constexpr int panAndShapeModulation[] = { modPan,    modBands,      modSlope,     modBulkPosition,
+                                              modCutoff, modBulkHeight, modResonance, modBulkWidth };
     using ModulationMask = std::array<std::uint32_t, std::tuple_size<ModulationVector>::value>;
     const auto restModulationMask = []
     {
@@ -47,11 +47,11 @@ namespace
             mask[(size_t) target] = 0u;
         return mask;
     }();
-    const auto shapeModulationMask = []
+    const auto otherModulationMask = []
     {
-        ModulationMask mask {};
-        for (const int target : shapeModulationTargets)
-            mask[(size_t) target] = ~0u;
+        auto mask = restModulationMask;
+        for (const int target : panAndShapeModulation)
+            mask[(size_t) target] = 0u;
         return mask;
     }();
 
@@ -355,22 +355,22 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
     // Compared through a mask rather than a copy with those entries cleared:
     // the copy's single stores, read back at once as vectors, would wait
     // for the stores to land.
-    const bool sameRest = wasValid && ! snapshotChanged && volumeGain == restVolumeGain
-                          && ! recomputeVoiceParams.load (std::memory_order_relaxed)
-                          && sameBitsWhere (mod, restModulation, restModulationMask.data());
+    const bool inputsHeld = wasValid && ! snapshotChanged && volumeGain == restVolumeGain
+                            && ! recomputeVoiceParams.load (std::memory_order_relaxed);
+    const bool sameRest = inputsHeld && sameBitsWhere (mod, restModulation, restModulationMask.data());
+    // Where the rest moved, the pan and the shape (which an LFO on the pan or
+    // the formant moves every sub-block) may have moved alone: they are then
+    // made alone.
+    const bool sameOther = sameRest
+                           || (inputsHeld && sameBitsWhere (mod, restModulation, otherModulationMask.data()));
     if (! sameRest)
     {
         restModulation = mod;
         for (const int target : restModulationLeftOut)
             restModulation[(size_t) target] = 0.0f;
         restVolumeGain = volumeGain;
-        computeRestOfParams (q, mod);
-    }
-    // The shape (an LFO on the formant moves it every sub-block) where its
-    // modulation or the rest moved.
-    if (! sameRest || ! sameBitsWhere (mod, shapeModulation, shapeModulationMask.data()))
-    {
-        shapeModulation = mod;
+        if (! sameOther)
+            computeRestOfParams (q, mod);
         computeShapeParams (q, mod);
     }
 
@@ -391,9 +391,10 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
 
     // The spread crosses over only in the sub-block it moved in.
     scratch.spreadCrossfade = false;
-    if (! sameRest)
+    if (! sameOther)
         computeStereoAndGain (q, mod, volumeGain, wasValid);
-    computePan (q, mod);
+    if (! sameRest)
+        computePan (q, mod);
 }
 
 inline void TessavinAudioProcessor::Voice::computeRestOfParams (const VoiceParamSnapshot& q,
@@ -442,9 +443,8 @@ inline void TessavinAudioProcessor::Voice::computeShapeParams (const VoiceParamS
                                               q.spectralBulkPosition, q.spectralBulkWidth }, mod);
     v.bandCount = v.shape.bandCount;
     // With every amount ±0 the envelope leaves the shape where it is at any
-    // level a sub-block starts from: made here, once while the rest and the
-    // shape's modulation hold, not every sub-block. (The tests' full
-    // recompute makes it every time.)
+    // level a sub-block starts from: made here, once while the rest holds,
+    // not every sub-block. (The tests' full recompute makes it every time.)
     v.shapeHeld = ! v.envelopeMovesShape && ! recomputeVoiceParams.load (std::memory_order_relaxed);
     if (v.shapeHeld)
         v.heldShape = applySpectralEnvelope (v.shape, 1.0f, v.envelopeAmounts);
