@@ -113,10 +113,14 @@ public:
 
     /**
         For the tests: computeVoiceParams works out every part at every
-        sub-block instead of keeping those the pitch, tilt, odd/even, morph and
-        band levels do not reach while the rest of its inputs hold, and makes
+        sub-block instead of keeping those the pitch, tilt, odd/even, morph,
+        pan, shape and band levels do not reach while the rest of its inputs
+        hold (and the pan and the shape apart where only they moved), and makes
         the character's weights at once rather than for the next sub-block
-        with character, so a test can show that keeping them changes nothing.
+        with character; the spectral gains are made again with the formant's
+        boosts where those alone would be, and a moving shape's line is judged
+        with its quarters at once. So a test can show that keeping them
+        changes nothing.
     */
     static void setRecomputeVoiceParams (bool always) noexcept;
 
@@ -288,6 +292,9 @@ private:
         SpectralShape lineLowestShape, lineHighestShape;
         bool lineFormantScaled = false;
         bool throughBefore = false;
+        // A moving shape's first partial (index) whose gain and formant boost
+        // are 0 at every sample of the sub-block (see prepareMovingShape).
+        int shapeSilentFrom = 0;
         std::array<float, PartialLayout::subBlockLength> normaliser {}, amp {}, panLeft {}, panRight {};
         std::array<float, PartialLayout::subBlockLength> driveK {};
         std::array<float, PartialLayout::subBlockLength> driveScale {};   ///< 0 while the drive is off
@@ -373,6 +380,8 @@ private:
     // The steps of computeVoiceParams, one per part of the parameters it derives
     // (inline, defined beside it, so that each call compiles into it).
     inline void computeRestOfParams (const VoiceParamSnapshot& q, const ModulationVector& mod) noexcept;
+    /** The modulated shape, and what follows from it with the envelope's amounts (the rest's). */
+    inline void computeShapeParams (const VoiceParamSnapshot& q, const ModulationVector& mod) noexcept;
     inline void computeMorphAndPitch (const VoiceParamSnapshot& q, const ModulationVector& mod, float morphOffset,
                                       bool exact, double sampleRate) noexcept;
     /** The levels of the block's snapshot (the processor's padded spectra) with the odd/even and tilt factors. */
@@ -385,6 +394,7 @@ private:
     void updateCharacterWeights() noexcept;
     inline void computeStereoAndGain (const VoiceParamSnapshot& q, const ModulationVector& mod, float volumeGain,
                                       bool wasValid) noexcept;
+    inline void computePan (const VoiceParamSnapshot& q, const ModulationVector& mod) noexcept;
     void refreshEnvelopes (bool force) noexcept;
     /** The bend ratio of a wheel position 0..16383 (8192 centred) under the current bend range. */
     double bendRatioForWheel (int wheelPosition) const noexcept;
@@ -437,6 +447,8 @@ private:
     void setShapeInputs (int k, const SpectralShape& shape, float scale) noexcept;
     void fillMovingShape (int length) noexcept;
     void renderPartials (const SubBlockPlan& plan, int turningPadded, bool stereo, bool formant) noexcept;
+    /** The first partial from which every one is silent over the sub-block (see PartialKernels::Options::silentFrom). */
+    int silentPartialsFrom (const SubBlockPlan& plan, int turningPadded, bool formant) const noexcept;
     /** Where a moving shape's gains lie on a line over the sub-block, gives the pass that line's ends. */
     void takeShapeLine (const SubBlockPlan& plan, PartialKernels::Partials& in, int turningPadded,
                         bool formant) noexcept;
@@ -447,6 +459,8 @@ private:
     void prepareMidpointBank (int first, int count) noexcept;
     void driveChannels (int channelCount, float* shapedLeft, float* shapedRight, int length) noexcept;
     void updateSpectralShape (const SpectralShape& shape, int partialLimit);
+    /** Whether the tests ask for every part worked out afresh (see setRecomputeVoiceParams). */
+    static bool recomputesEveryPart() noexcept;
     /** The formant's gaussians (computeBulkGaussians) for partials below partialLimit, kept while the formant holds. */
     const float* bulkGaussiansFor (float position, float width, int partialLimit) noexcept;
     void finishCall (int samplesRendered, bool ended);

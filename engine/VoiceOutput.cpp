@@ -95,9 +95,11 @@ void TessavinAudioProcessor::Voice::renderPartials (const SubBlockPlan& plan, in
     // The chorus bank sounds and turns for a leading stretch of the sub-block
     // (all of it while the chorus is on; until its fade-out ends otherwise).
     const int chorusLength = std::min (plan.chorusLength, plan.length);
+    const int silentFrom = silentPartialsFrom (plan, turningPadded, formant);
     auto pass = [&] (const PartialKernels::Bank& b, const PartialKernels::Partials& p, int count,
                      PartialKernels::Sums& sums)
     {
+        options.silentFrom = silentFrom - p.firstPartial;
         options.chorus = true;
         PartialKernels::renderPartials (b, p, scratch.samples, options, count, 0, chorusLength, sums);
         options.chorus = false;
@@ -138,6 +140,63 @@ void TessavinAudioProcessor::Voice::renderPartials (const SubBlockPlan& plan, in
     }
 }
 
+int TessavinAudioProcessor::Voice::silentPartialsFrom (const SubBlockPlan& plan, int turningPadded,
+                                                       bool formant) const noexcept
+{
+    // A partial is silent over the sub-block where its amplitude is 0 and
+    // its target is 0 at every sample: where the shape's gain and formant
+    // boost are (a formant reaches a dozen widths or so; a band count often
+    // far less than the 50 partials a formant makes turn), or where it may
+    // not sound at all. Counted down from the top, to the first that sounds.
+    int from = turningPadded;
+    // Most often the top partial that turns (below the padding) still
+    // sounds: then nothing more to look at.
+    const int top = std::min (turningPadded, std::max (params.partialCount, note.lastActive));
+    if (top <= 0 || note.amplitude[(size_t) top - 1] != 0.0f)
+        return from;
+    if (plan.shapeMoves)
+    {
+        // Above the shape's reach, up to the last amplitude still sounding.
+        from = std::min (from, std::max (scratch.shapeSilentFrom, 0));
+        for (int p = from; p < turningPadded; ++p)
+            if (note.amplitude[(size_t) p] != 0.0f)
+                from = p + 1;
+        return from;
+    }
+
+    const float* active = params.bulkFree && currentShape.bulkHeight > 0.0f ? scratch.activeAudible.data()
+                                                                             : scratch.activeLevel.data();
+    const float* amplitude = note.amplitude.data();
+    const float* gain = gains.data();
+    const float* boost = boosts.data();
+    const int withFormant = formant ? 1 : 0;
+    const auto sounds = [&] (int i)
+    {
+        return ((active[i] != 0.0f) & ((gain[i] != 0.0f) | (withFormant & (boost[i] != 0.0f))))
+               | (amplitude[i] != 0.0f);
+    };
+    // The top block one partial at a time from the top, where one near the
+    // top most often sounds; any that sounds there leaves nothing to cut.
+    const int topBlock = (from - 1) / PartialKernels::widestGroup * PartialKernels::widestGroup;
+    for (int i = from - 1; i >= topBlock; --i)
+        if (sounds (i))
+            return turningPadded;
+    // Below, a whole block of the widest group at a time (the pass sounds
+    // whole ones), each looked at all through so that the look runs on vectors.
+    from = topBlock;
+    while (from > 0)
+    {
+        const int start = (from - 1) / PartialKernels::widestGroup * PartialKernels::widestGroup;
+        int anySounds = 0;
+        for (int i = start; i < from; ++i)
+            anySounds |= sounds (i);
+        if (anySounds != 0)
+            break;
+        from = start;
+    }
+    return from;
+}
+
 void TessavinAudioProcessor::Voice::takeShapeLine (const SubBlockPlan& plan, PartialKernels::Partials& in,
                                                    int turningPadded, bool formant) noexcept
 {
@@ -175,7 +234,7 @@ void TessavinAudioProcessor::Voice::takeShapeLine (const SubBlockPlan& plan, Par
         // Judged afresh, the line may bend: the shape's inputs at a quarter
         // and three quarters of the way tell (see computeShapeLine).
         const bool curves = ! wentOn && scratch.shapeAtProbesOnly && last >= 4;
-        if (curves)
+        const auto readyQuarters = [&]
         {
             const int quarters[] = { last / 4, (3 * last) / 4 };
             SpectralShape shapes[2];
@@ -185,13 +244,26 @@ void TessavinAudioProcessor::Voice::takeShapeLine (const SubBlockPlan& plan, Par
                 FourHeights { shapes[0].bulkHeight, shapes[1].bulkHeight, 0.0f, 0.0f });
             for (int j = 0; j < 2; ++j)
                 setShapeInputs (quarters[j], shapes[j], scales[j]);
-        }
+        };
         if (! onLine && scratch.shapeAtProbesOnly)
         {
+            // The quarters are read only where a group lies off the straight
+            // line: after a line that went straight, most often none does, so
+            // it is looked at first without them, and with them only where it
+            // failed (the same line either way: the second look makes every
+            // group's again). After a curve, a curve is likely: with them at once.
+            const bool curvesFirst = curves && (scratch.lineCurved || recomputesEveryPart());
             auto judged = line;
-            if (! curves)
+            if (curvesFirst)
+                readyQuarters();
+            else
                 judged.gainCurve = judged.boostCurve = nullptr;
             onLine = PartialKernels::computeShapeLine (in, at, formant, last, turningPadded, judged, &curved);
+            if (! onLine && curves && ! curvesFirst)
+            {
+                readyQuarters();
+                onLine = PartialKernels::computeShapeLine (in, at, formant, last, turningPadded, line, &curved);
+            }
         }
 
         scratch.lineTaken = onLine;

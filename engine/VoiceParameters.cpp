@@ -29,13 +29,28 @@ namespace
     /** Cleared by the tests only (see setLfoCallRuns). */
     std::atomic<bool> lfoCallRunsOn { true };
 
-    /** The modulation computeRestOfParams does not read (see computeVoiceParams), and a mask of the rest. */
+    /**
+        The modulation computeVoiceParams makes afresh every sub-block (it
+        does not read the band levels), and a mask of the rest; and a mask of
+        the rest without the pan and the shape (see applySpectralShapeModulation),
+        which are made apart.
+    */
     constexpr int restModulationLeftOut[] = { modPitch, modTilt, modOddEven, modMorph, modBandLevels };
+    constexpr int panAndShapeModulation[] = { modPan,    modBands,      modSlope,     modBulkPosition,
+                                              modCutoff, modBulkHeight, modResonance, modBulkWidth };
+    using ModulationMask = std::array<std::uint32_t, std::tuple_size<ModulationVector>::value>;
     const auto restModulationMask = []
     {
-        std::array<std::uint32_t, std::tuple_size<ModulationVector>::value> mask;
+        ModulationMask mask;
         mask.fill (~0u);
         for (const int target : restModulationLeftOut)
+            mask[(size_t) target] = 0u;
+        return mask;
+    }();
+    const auto otherModulationMask = []
+    {
+        auto mask = restModulationMask;
+        for (const int target : panAndShapeModulation)
             mask[(size_t) target] = 0u;
         return mask;
     }();
@@ -348,23 +363,30 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
     const double sampleRate = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
     const auto& v = params;
 
-    // Everything but the pitch, the tilt, the odd/even and the morph (which
-    // LFOs and envelopes move most) holds while the snapshot, the gain and the
-    // rest of the modulation do: those parts are then left as they are. (The
-    // band levels are not read here.)
+    // Everything but the pitch, the tilt, the odd/even, the morph, the pan and
+    // the shape (which LFOs and envelopes move most) holds while the snapshot,
+    // the gain and the rest of the modulation do: those parts are then left as
+    // they are. (The band levels are not read here.)
     // Compared through a mask rather than a copy with those entries cleared:
     // the copy's single stores, read back at once as vectors, would wait
     // for the stores to land.
-    const bool sameRest = wasValid && ! snapshotChanged && volumeGain == restVolumeGain
-                          && ! recomputeVoiceParams.load (std::memory_order_relaxed)
-                          && sameBitsWhere (mod, restModulation, restModulationMask.data());
+    const bool inputsHeld = wasValid && ! snapshotChanged && volumeGain == restVolumeGain
+                            && ! recomputeVoiceParams.load (std::memory_order_relaxed);
+    const bool sameRest = inputsHeld && sameBitsWhere (mod, restModulation, restModulationMask.data());
+    // Where the rest moved, the pan and the shape (which an LFO on the pan or
+    // the formant moves every sub-block) may have moved alone: they are then
+    // made alone.
+    const bool sameOther = sameRest
+                           || (inputsHeld && sameBitsWhere (mod, restModulation, otherModulationMask.data()));
     if (! sameRest)
     {
         restModulation = mod;
         for (const int target : restModulationLeftOut)
             restModulation[(size_t) target] = 0.0f;
         restVolumeGain = volumeGain;
-        computeRestOfParams (q, mod);
+        if (! sameOther)
+            computeRestOfParams (q, mod);
+        computeShapeParams (q, mod);
     }
 
     computeMorphAndPitch (q, mod, morphOffset, exact, sampleRate);
@@ -384,22 +406,20 @@ void TessavinAudioProcessor::Voice::computeVoiceParams (const VoiceParamSnapshot
 
     // The spread crosses over only in the sub-block it moved in.
     scratch.spreadCrossfade = false;
-    if (! sameRest)
+    if (! sameOther)
         computeStereoAndGain (q, mod, volumeGain, wasValid);
+    if (! sameRest)
+        computePan (q, mod);
 }
 
 inline void TessavinAudioProcessor::Voice::computeRestOfParams (const VoiceParamSnapshot& q,
                                                                 const ModulationVector& mod) noexcept
 {
     // Everything of the first part that neither the pitch, the tilt, the
-    // odd/even, the morph nor the band levels reach.
+    // odd/even, the morph, the pan, the shape nor the band levels reach.
     auto& v = params;
 
-    // Shape and envelope amounts.
-    v.shape = applySpectralShapeModulation ({ q.bandCount, q.spectralSlope, q.spectralBulk,
-                                              q.spectralBulkPosition, q.spectralBulkWidth }, mod);
-    v.bandCount = v.shape.bandCount;
-
+    // Envelope amounts.
     const float envAmount = clampTo (q.spectralEnvAmount + mod[modSpectralEnv], 0.0f, 1.0f);
     v.envelopeAmounts = { q.spectralBandsAmount * envAmount, q.spectralSlopeAmount * envAmount,
                           q.spectralBulkPositionAmount * envAmount, q.spectralBulkWidthAmount * envAmount,
@@ -407,24 +427,6 @@ inline void TessavinAudioProcessor::Voice::computeRestOfParams (const VoiceParam
     const auto& e = v.envelopeAmounts;
     v.envelopeMovesShape = e.bands != 0.0f || e.slope != 0.0f || e.position != 0.0f || e.width != 0.0f
                            || e.height != 0.0f;
-    // With every amount ±0 the envelope leaves the shape where it is at any
-    // level a sub-block starts from: made here, once while the rest holds,
-    // not every sub-block. (The tests' full recompute makes it every time.)
-    v.shapeHeld = ! v.envelopeMovesShape && ! recomputeVoiceParams.load (std::memory_order_relaxed);
-    if (v.shapeHeld)
-        v.heldShape = applySpectralEnvelope (v.shape, 1.0f, v.envelopeAmounts);
-
-    // With a formant that can rise, every partial may sound; otherwise only those
-    // the band count can reach with the envelope.
-    if (std::max (v.envelopeAmounts.height, 0.0f) + v.shape.bulkHeight > 0.0f)
-    {
-        v.partialCount = numPartials;
-    }
-    else
-    {
-        const float reach = std::max (clampTo (v.bandCount + v.envelopeAmounts.bands, 0.0f, 50.0f), v.bandCount);
-        v.partialCount = (int) clampTo (std::ceil (reach - 0.001f), 1.0f, 50.0f);
-    }
     v.bulkFree = q.bulkModeFree;
 
     // Detune and chorus.
@@ -445,6 +447,34 @@ inline void TessavinAudioProcessor::Voice::computeRestOfParams (const VoiceParam
     v.detuneRatio = detuneRatioValue;
     v.chorusOn = chorusCents > 0.01f;
     v.chorusRatio = chorusRatioValue;
+}
+
+inline void TessavinAudioProcessor::Voice::computeShapeParams (const VoiceParamSnapshot& q,
+                                                               const ModulationVector& mod) noexcept
+{
+    auto& v = params;
+
+    v.shape = applySpectralShapeModulation ({ q.bandCount, q.spectralSlope, q.spectralBulk,
+                                              q.spectralBulkPosition, q.spectralBulkWidth }, mod);
+    v.bandCount = v.shape.bandCount;
+    // With every amount ±0 the envelope leaves the shape where it is at any
+    // level a sub-block starts from: made here, once while the rest holds,
+    // not every sub-block. (The tests' full recompute makes it every time.)
+    v.shapeHeld = ! v.envelopeMovesShape && ! recomputeVoiceParams.load (std::memory_order_relaxed);
+    if (v.shapeHeld)
+        v.heldShape = applySpectralEnvelope (v.shape, 1.0f, v.envelopeAmounts);
+
+    // With a formant that can rise, every partial may sound; otherwise only those
+    // the band count can reach with the envelope.
+    if (std::max (v.envelopeAmounts.height, 0.0f) + v.shape.bulkHeight > 0.0f)
+    {
+        v.partialCount = numPartials;
+    }
+    else
+    {
+        const float reach = std::max (clampTo (v.bandCount + v.envelopeAmounts.bands, 0.0f, 50.0f), v.bandCount);
+        v.partialCount = (int) clampTo (std::ceil (reach - 0.001f), 1.0f, 50.0f);
+    }
 }
 
 inline void TessavinAudioProcessor::Voice::computeMorphAndPitch (const VoiceParamSnapshot& q, const ModulationVector& mod,
@@ -766,6 +796,15 @@ inline void TessavinAudioProcessor::Voice::computeStereoAndGain (const VoicePara
         spreadValue = spread;
     }
 
+    v.gain = q.ampVolume * q.ampVolume * volumeGain;
+    v.velocitySensitivity = q.ampVelocity;
+    v.depthB = modulateSignedDepth (q.lfoDepthB, mod[modMasterLfoDepth]);
+    v.depthA = modulateSignedDepth (q.lfoDepthA, mod[modMasterLfoDepth]);
+}
+
+inline void TessavinAudioProcessor::Voice::computePan (const VoiceParamSnapshot& q, const ModulationVector& mod) noexcept
+{
+    auto& v = params;
     const float panInput = q.ampPan + mod[modPan];
     if (! (panInput == panGainsInput))
     {
@@ -774,10 +813,6 @@ inline void TessavinAudioProcessor::Voice::computeStereoAndGain (const VoicePara
         v.panLeft = pan.left;
         v.panRight = pan.right;
     }
-    v.gain = q.ampVolume * q.ampVolume * volumeGain;
-    v.velocitySensitivity = q.ampVelocity;
-    v.depthB = modulateSignedDepth (q.lfoDepthB, mod[modMasterLfoDepth]);
-    v.depthA = modulateSignedDepth (q.lfoDepthA, mod[modMasterLfoDepth]);
 }
 
 void TessavinAudioProcessor::Voice::fillExactRotation (double a, double detune, double mainScale,
@@ -813,6 +848,11 @@ void TessavinAudioProcessor::Voice::setExactVoiceParams (bool exact) noexcept
 void TessavinAudioProcessor::Voice::setRecomputeVoiceParams (bool always) noexcept
 {
     recomputeVoiceParams.store (always, std::memory_order_relaxed);
+}
+
+bool TessavinAudioProcessor::Voice::recomputesEveryPart() noexcept
+{
+    return recomputeVoiceParams.load (std::memory_order_relaxed);
 }
 
 void TessavinAudioProcessor::Voice::prepareRotation (int turning) noexcept

@@ -621,6 +621,15 @@ bool TessavinAudioProcessor::Voice::prepareMovingShape (int length) noexcept
     const float lowHeight = std::min (atLowest.bulkHeight, atHighest.bulkHeight);
     const float highHeight = std::max (atLowest.bulkHeight, atHighest.bulkHeight);
 
+    // The partials no sample's shape reaches: at or above every band count
+    // (the one before the envelope too), the gain is 0; ten formant widths
+    // above every centre, the gaussian is below e^−87, the exponential's 0.
+    const float edge = std::max (v.bandCount, std::max (atLowest.bandCount, atHighest.bandCount));
+    const float formantEdge = std::max (atLowest.bulkPosition, atHighest.bulkPosition)
+                              + 10.0f * std::max (atLowest.bulkWidth, atHighest.bulkWidth);
+    const float reach = highHeight > 0.0f ? std::max (edge, formantEdge) : edge;
+    scratch.shapeSilentFrom = reach < (float) stride ? (int) std::ceil (reach) : stride;
+
     // The three samples computeShapeLine reads (the ends and halfway), and
     // the formant's scale at the highest height.
     const int probes[] = { 0, last / 2, last };
@@ -741,16 +750,17 @@ void TessavinAudioProcessor::Voice::updateSpectralShape (const SpectralShape& sh
 
     if (! shapeValid || shape != cachedShape || params.bandCount != cachedBaseBandCount)
     {
-        // The gains do not depend on the formant's height: where it alone
-        // moved (an LFO on it), the boosts made so far are made again, alone.
-        const bool heightAlone = shapeValid && params.bandCount == cachedBaseBandCount
-                                 && shape.bandCount == cachedShape.bandCount && shape.slope == cachedShape.slope
-                                 && shape.bulkPosition == cachedShape.bulkPosition
-                                 && shape.bulkWidth == cachedShape.bulkWidth;
+        // The gains do not depend on the formant: where it alone moved (an
+        // LFO on its height, place or width), the boosts made so far are made
+        // again, alone, from its gaussians there. (The tests' full recompute
+        // makes the gains too.)
+        const bool formantAlone = shapeValid && params.bandCount == cachedBaseBandCount
+                                  && shape.bandCount == cachedShape.bandCount && shape.slope == cachedShape.slope
+                                  && ! recomputesEveryPart();
         cachedShape = shape;
         cachedBaseBandCount = params.bandCount;
         boostScale = shape.bulkHeight > 0.0f ? formantBoostScale (shape.bulkHeight) : 0.0f;
-        if (heightAlone && gainsComputed > 0)
+        if (formantAlone && gainsComputed > 0)
         {
             if (shape.bulkHeight > 0.0f)
                 bulkGaussiansFor (shape.bulkPosition, shape.bulkWidth, gainsComputed);

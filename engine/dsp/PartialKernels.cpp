@@ -88,8 +88,23 @@ namespace PartialKernels
 
         const int index = (int) options.character * 16 + (options.chorus ? 8 : 0) + (options.lfoPerSample ? 4 : 0)
                           + (options.shapeMoves ? 2 : 0) + (options.crossfade ? 1 : 0);
-        chosenEntries().fastPassTable[(size_t) index] (bank, partials, samples,
-                                                                               options.formant, count, from, to, sums);
+        const auto& entries = chosenEntries();
+
+        // Silent partials above whole groups of the widest build: those
+        // groups sounded, the rest only turned (see Options::silentFrom). A
+        // group of 16 takes the same form in a pass that stops after it as in
+        // one that goes on, in every build (the pass always sounds its first).
+        if (options.silentFrom < count)
+        {
+            const int sounding = std::max (widestGroup, (options.silentFrom + widestGroup - 1) / widestGroup * widestGroup);
+            if (sounding < count)
+            {
+                entries.fastPassTable[(size_t) index] (bank, partials, samples, options.formant, sounding, from, to, sums);
+                entries.turnSilentPartials (bank, partials, options.chorus, sounding, count, from, to);
+                return;
+            }
+        }
+        entries.fastPassTable[(size_t) index] (bank, partials, samples, options.formant, count, from, to, sums);
     }
 
     void setPassOverride (PassFunction pass) noexcept

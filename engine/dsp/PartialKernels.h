@@ -214,6 +214,18 @@ namespace PartialKernels
         bool shapeMoves = false;     ///< the spectral shape moves every sample
         bool crossfade = false;      ///< the spread gains crossfade over the sub-block
         bool formant = true;         ///< a formant boost may be above 0 (false: every boost is 0)
+
+        /**
+            The partials from this one on (counted from the call's first) are
+            silent over the call: their amplitudes are 0 and so is each target
+            at every sample of the call. The fast pass then sounds only the
+            groups below (from a whole widestGroup on, so those groups take the
+            form they take in the whole pass) and only turns the banks above:
+            the same sums and oscillators as the whole pass, without the
+            per-sample work on partials that add nothing. The exact pass
+            sounds every partial.
+        */
+        int silentFrom = 1 << 30;
     };
 
     /** Left and right sums per sample of a call. */

@@ -66,9 +66,11 @@ namespace PartialKernels::avx2Build
         }
 
 #include "engine/dsp/PartialKernelsBody.inl"
+#include "engine/dsp/PartialTurnsBody.inl"
     }
 
     const BuildEntries entries { passTable<>.data(), fastPassTable.data(), renormaliseBank, shapeOutputSamples,
-                                 shapeLineAt, shapeLineOnFrom };
+                                 shapeLineAt, shapeLineOnFrom,
+                                 turnSilentPartials };
 }
 #pragma GCC pop_options

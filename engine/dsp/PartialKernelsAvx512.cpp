@@ -73,10 +73,12 @@ namespace PartialKernels::avx512Build
         }
 
 #include "engine/dsp/PartialKernelsBody.inl"
+#include "engine/dsp/PartialTurnsBody.inl"
     }
 
     // The exact pass and the renormalising are the AVX2 build's.
     const BuildEntries entries { nullptr, fastPassTable.data(), nullptr, shapeOutputSamples, shapeLineAt,
-                                 shapeLineOnFrom };
+                                 shapeLineOnFrom,
+                                 turnSilentPartials };
 }
 #pragma GCC pop_options

@@ -62,8 +62,10 @@ namespace PartialKernels::baselineBuild
         }
 
 #include "engine/dsp/PartialKernelsBody.inl"
+#include "engine/dsp/PartialTurnsBody.inl"
     }
 
     const BuildEntries entries { passTable<>.data(), fastPassTable.data(), renormaliseBank, shapeOutputSamples,
-                                 shapeLineAt, shapeLineOnFrom };
+                                 shapeLineAt, shapeLineOnFrom,
+                                 turnSilentPartials };
 }

@@ -43,6 +43,8 @@ namespace PartialKernels
                                     int) noexcept;
         ShapeLineEntry shapeLineAt;
         ShapeLineEntry shapeLineOnFrom;
+        /** The fast pass's turn of partials [first, count)'s banks alone (see PartialTurnsBody.inl). */
+        void (*turnSilentPartials) (const Bank&, const Partials&, bool, int, int, int, int) noexcept;
     };
 
     namespace baselineBuild { extern const BuildEntries entries; }

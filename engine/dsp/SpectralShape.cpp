@@ -157,6 +157,16 @@ void applySpectralEnvelope (const SpectralShape& shape, const float* levels, int
 
 void computeFormantBoostScales (const float* heights, int count, float* scales) noexcept
 {
+    // Without a formant (most shapes), every scale is 0: no exponentials.
+    int above = 0;
+    for (int k = 0; k < count; ++k)
+        above |= heights[k] > 0.0f ? 1 : 0;
+    if (above == 0)
+    {
+        std::fill (scales, scales + count, 0.0f);
+        return;
+    }
+
     switch (batchBuild())
     {
         case 2: return avx512Build::computeFormantBoostScalesBatch (heights, count, scales);
@@ -167,6 +177,11 @@ void computeFormantBoostScales (const float* heights, int count, float* scales) 
 
 FourHeights computeFormantBoostScales (FourHeights heights) noexcept
 {
+    // Without a formant, four scales of 0 (as the series gives where no height is above 0).
+    const auto above = heights > 0.0f;
+    if ((above[0] | above[1] | above[2] | above[3]) == 0)
+        return FourHeights {};
+
     switch (batchBuild())
     {
         case 2: return avx512Build::formantBoostScalesOfFour (heights);

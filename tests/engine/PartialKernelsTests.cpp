@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
@@ -368,6 +370,90 @@ TEST (PartialKernels, FastPassStaysWithinFloatRoundingOfThePlainArithmetic)
                     EXPECT_NEAR (pass.chorusSine[p], expected.chorusSine[p], 1.0e-13) << p;
                 }
             }
+    }
+}
+
+TEST (PartialKernels, SilentPartialsOnlyTurnedGiveTheWholePassToTheBit)
+{
+    // Partials whose amplitudes and targets are 0 over a call (no level, no
+    // factor for a free formant) add nothing: a fast pass told so sounds only
+    // the groups below them and turns the rest. Sums, oscillators and
+    // amplitudes equal the whole pass's to the bit, in every variant and
+    // build, for whole sub-blocks and short calls, with the first silent
+    // partial inside a group (the groups below it still sound whole).
+    for (const auto set : supportedSets())
+    {
+        const ScopedInstructionSet chosen (set);
+        for (const auto& c : passCases)
+            for (const int silentFrom : { 0, 13, 32, 40, 50 })
+                for (const auto& [from, to] : { std::pair { 0, (int) PartialKernels::maxSamples }, std::pair { 3, 20 } })
+                {
+                    SCOPED_TRACE (testing::Message() << nameOf (set) << ": " << c.name << ", silent from "
+                                                     << silentFrom << ", samples " << from << " to " << to);
+                    const auto makePass = [&, silent = silentFrom]
+                    {
+                        auto pass = std::make_unique<Pass> (23);
+                        pass->setBulkFree (c.bulkFree);
+                        std::fill (std::begin (pass->at.coefficient), std::end (pass->at.coefficient), 0.05f);
+                        for (size_t p = (size_t) silent; p < (size_t) stride; ++p)
+                            pass->amplitude[p] = pass->levelsA[p] = pass->levelsB[p] = pass->factor[p] = 0.0f;
+                        return pass;
+                    };
+                    auto whole = makePass(), cut = makePass();
+                    // The whole sub-block's turns, as the voice gives them.
+                    alignas (64) PartialArray<double> wholeSine {}, wholeCosine {}, chorusWholeSine {}, chorusWholeCosine {};
+                    for (size_t p = 0; p < (size_t) stride; ++p)
+                    {
+                        const double a = std::atan2 (whole->stepSine[p], whole->stepCosine[p]) * PartialKernels::maxSamples;
+                        const double b = std::atan2 (whole->chorusStepSine[p], whole->chorusStepCosine[p])
+                                         * PartialKernels::maxSamples;
+                        wholeSine[p] = std::sin (a);
+                        wholeCosine[p] = std::cos (a);
+                        chorusWholeSine[p] = std::sin (b);
+                        chorusWholeCosine[p] = std::cos (b);
+                    }
+                    for (auto* pass : { whole.get(), cut.get() })
+                    {
+                        auto options = c.options;
+                        if (pass == cut.get())
+                            options.silentFrom = silentFrom;
+                        auto in = pass->partials();
+                        in.wholeStepSine = wholeSine.data();
+                        in.wholeStepCosine = wholeCosine.data();
+                        in.chorusWholeStepSine = chorusWholeSine.data();
+                        in.chorusWholeStepCosine = chorusWholeCosine.data();
+                        // Renormalised, and not: the turn takes both forms.
+                        for (const bool renormalise : { true, false })
+                        {
+                            PartialKernels::Bank bank { pass->sine.data(), pass->cosine.data(), pass->chorusSine.data(),
+                                                        pass->chorusCosine.data(), pass->amplitude.data(), renormalise };
+                            PartialKernels::renderPartials (bank, in, pass->at, options, pass->count, from, to,
+                                                            pass->sums);
+                        }
+                    }
+
+                    const auto bits = [] (double x)
+                    {
+                        std::uint64_t b;
+                        std::memcpy (&b, &x, sizeof b);
+                        return b;
+                    };
+                    for (int k = from; k < to; ++k)
+                    {
+                        const auto i = (size_t) k;
+                        EXPECT_EQ (bits (cut->sums.left[i]), bits (whole->sums.left[i])) << k;
+                        EXPECT_EQ (bits (cut->sums.right[i]), bits (whole->sums.right[i])) << k;
+                    }
+                    // A silent amplitude may keep the sign of its zero, which nothing it multiplies shows.
+                    for (size_t p = 0; p < (size_t) stride; ++p)
+                    {
+                        EXPECT_EQ (cut->amplitude[p], whole->amplitude[p]) << p;
+                        EXPECT_EQ (bits (cut->sine[p]), bits (whole->sine[p])) << p;
+                        EXPECT_EQ (bits (cut->cosine[p]), bits (whole->cosine[p])) << p;
+                        EXPECT_EQ (bits (cut->chorusSine[p]), bits (whole->chorusSine[p])) << p;
+                        EXPECT_EQ (bits (cut->chorusCosine[p]), bits (whole->chorusCosine[p])) << p;
+                    }
+                }
     }
 }
 

@@ -681,10 +681,101 @@ TEST (VoiceRender, MasterLfoMovesEachBandByItsDepths)
     }
 }
 
+TEST (VoiceRender, KeptShapeWorkMatchesAFullRecomputeWhereTheShapeGlides)
+{
+    // What the voice spares while the shape moves: the spectral gains kept
+    // where only the formant moved (its boosts made again alone), and a moving
+    // shape's line first judged straight, its quarter-way inputs made only
+    // where that fails. Each must sound exactly as the full recompute, which
+    // makes every gain afresh and judges every line with its quarters. Cases
+    // where lines go straight and then bend (a formant or an edge gliding
+    // with the spectral envelope through its corners) and where LFOs move the
+    // formant alone, free and following the level.
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<const char*, float>> values;
+    };
+    const std::vector<Case> cases = {
+        { "free formant gliding up and back",
+          { { "bulkMode", 1.0f }, { "spectralBulk", 0.4f }, { "spectralBulkPosition", 4.0f },
+            { "spectralBulkWidth", 1.5f }, { "spectralBulkPositionAmount", 20.0f } } },
+        { "formant gliding slowly, then faster",
+          { { "spectralBulk", 0.3f }, { "spectralBulkPosition", 8.0f }, { "spectralBulkWidth", 2.5f },
+            { "spectralBulkPositionAmount", 6.0f }, { "spectralBulkWidthAmount", 2.0f },
+            { "spectralBulkHeightAmount", 0.4f } } },
+        { "edge gliding while an LFO moves a silent formant",
+          { { "spectralBandsAmount", 10.0f }, { "spectralSlopeAmount", 4.0f }, { "spectralBulkPosition", 7.0f },
+            { "lfo3Target1", (float) modBulkPosition }, { "lfo3Depth1", 0.3f }, { "lfo3Target2", (float) modTilt },
+            { "lfo3Depth2", 0.3f } } },
+        { "LFOs on a free formant's place and width",
+          { { "bulkMode", 1.0f }, { "spectralBulk", 0.45f }, { "spectralBulkPosition", 7.0f },
+            { "spectralEnvAmount", 0.0f }, { "lfo3Target1", (float) modBulkPosition }, { "lfo3Depth1", 0.4f },
+            { "lfo3Target2", (float) modBulkWidth }, { "lfo3Depth2", 0.5f } } },
+        { "an LFO on the height of a formant that follows the level",
+          { { "spectralBulk", 0.15f }, { "spectralBulkPosition", 5.0f }, { "spectralBulkWidth", 3.0f },
+            { "spectralEnvAmount", 0.0f }, { "lfo3Target1", (float) modBulkHeight }, { "lfo3Depth1", 0.4f },
+            { "lfo3Target2", (float) modBulkPosition }, { "lfo3Depth2", 0.2f } } },
+    };
+
+    const auto render = [] (const Case& c, bool recompute)
+    {
+        struct Recompute
+        {
+            explicit Recompute (bool always) { TessavinAudioProcessor::Voice::setRecomputeVoiceParams (always); }
+            ~Recompute() { TessavinAudioProcessor::Voice::setRecomputeVoiceParams (false); }
+        } scoped (recompute);
+
+        RenderFixture f (48000.0, 512);
+        f.usePlainPatch();
+        auto& p = f.processor;
+        for (int band = 1; band <= TessavinIds::numBands; ++band)
+        {
+            const auto i = (size_t) band - 1;
+            f.setParameter (makeHarmonicParamId (band), 100.0f / (float) band);
+            p.bandSpectralDepth[i].store (band % 2 == 0 ? 0.9f : 0.6f);
+        }
+        const std::pair<const char*, float> patch[] = {
+            { "bandCount", 30.0f }, { "spectralSlope", 10.0f }, { "spectralEnvAmount", 1.0f },
+            { "filterAttack", 0.15f }, { "filterDecay", 0.2f }, { "filterSustain", 0.4f }, { "filterRelease", 0.2f },
+            { "chorus", 6.0f }, { "lfo3Speed", 3.3f }, { "release", 0.3f },
+        };
+        for (const auto& [id, value] : patch)
+            f.setParameter (id, value);
+        for (const auto& [id, value] : c.values)
+            f.setParameter (id, value);
+
+        // Released halfway, so the spectral envelope turns at each of its corners.
+        juce::MidiBuffer notes;
+        for (const int note : { 45, 57, 64 })
+        {
+            notes.addEvent (juce::MidiMessage::noteOn (1, note, 0.8f), 0);
+            notes.addEvent (juce::MidiMessage::noteOff (1, note), 12 * 512 + 100);
+        }
+        return f.render (24 * 512, notes);
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto kept = render (c, false);
+        const auto full = render (c, true);
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            int firstDifference = -1;
+            for (int i = 0; i < kept.getNumSamples() && firstDifference < 0; ++i)
+                if (std::memcmp (kept.getReadPointer (channel, i), full.getReadPointer (channel, i), sizeof (float)) != 0)
+                    firstDifference = i;
+            EXPECT_EQ (firstDifference, -1) << "channel " << channel;
+        }
+        EXPECT_GT (kept.getMagnitude (0, kept.getNumSamples()), 1.0e-3f) << "sounds";
+    }
+}
+
 TEST (VoiceRender, KeptVoiceParametersMatchAFullRecomputeForEveryDestination)
 {
-    // A sub-block where only the pitch, tilt, odd/even, morph or band levels
-    // moved keeps the voice's other parameters; that must sound exactly as
+    // A sub-block where only the pitch, tilt, odd/even, morph, pan, shape or
+    // band levels moved keeps the voice's other parameters; that must sound exactly as
     // working them all out again. Every destination is moved by LFO 3 while
     // LFO 2 moves the pitch (so the pitch-only path is tempted every sub-block),
     // and a few parameters are automated block by block; a patch in which each
