@@ -55,12 +55,7 @@ public:
     float popSample (int channel, float delaySamples) noexcept
     {
         if (delaySamples >= 0.0f)
-        {
-            const float upperLimit = (float) (totalSize - 1);
-            const float delay = upperLimit < delaySamples ? upperLimit : delaySamples;
-            delayInt = static_cast<int> (delay);   // delay ≥ 0: truncation is the floor, without a library call
-            delayFrac = delay - (float) delayInt;
-        }
+            splitDelay (delaySamples, delayInt, delayFrac);
 
         auto& position = readPositions[(size_t) channel];
         const float value = readAt (buffers[(size_t) channel].data(), position);
@@ -77,7 +72,6 @@ public:
     */
     void popStereo (const float* delays, float* left, float* right, int n) noexcept
     {
-        const float upperLimit = (float) (totalSize - 1);
         const float* dataLeft = buffers[0].data();
         const float* dataRight = buffers[1].data();
         int positionLeft = readPositions[0], positionRight = readPositions[1];
@@ -96,35 +90,22 @@ public:
             int position = positionLeft;
             for (int i = 0; i < n; ++i)
             {
-                const float delaySamples = delays[i];
-                const float delay = upperLimit < delaySamples ? upperLimit : delaySamples;
-                const int whole = static_cast<int> (delay);
-                const float fraction = delay - (float) whole;
-                int index1 = position + whole;
-                int index2 = index1 + 1;
-                index1 -= index1 >= totalSize ? totalSize : 0;
-                index2 -= index2 >= totalSize ? totalSize : 0;
-                left[i] = dataLeft[index1] + fraction * (dataLeft[index2] - dataLeft[index1]);
-                right[i] = dataRight[index1] + fraction * (dataRight[index2] - dataRight[index1]);
+                int whole;
+                float fraction;
+                splitDelay (delays[i], whole, fraction);
+                left[i] = readAt (dataLeft, position, whole, fraction);
+                right[i] = readAt (dataRight, position, whole, fraction);
                 position = position > 0 ? position - 1 : totalSize - 1;
             }
-            positionLeft = positionRight = position;
-            const float last = upperLimit < delays[n - 1] ? upperLimit : delays[n - 1];
-            delayInt = static_cast<int> (last);
-            delayFrac = last - (float) delayInt;
-            readPositions = { positionLeft, positionRight };
+            splitDelay (delays[n - 1], delayInt, delayFrac);
+            readPositions = { position, position };
             return;
         }
 
         for (int i = 0; i < n; ++i)
         {
-            const float delaySamples = delays[i];
-            if (delaySamples >= 0.0f)
-            {
-                const float delay = upperLimit < delaySamples ? upperLimit : delaySamples;
-                delayInt = static_cast<int> (delay);
-                delayFrac = delay - (float) delayInt;
-            }
+            if (delays[i] >= 0.0f)
+                splitDelay (delays[i], delayInt, delayFrac);
             left[i] = readAt (dataLeft, positionLeft);
             right[i] = readAt (dataRight, positionRight);
             positionLeft = positionLeft > 0 ? positionLeft - 1 : totalSize - 1;
@@ -214,10 +195,9 @@ private:
     */
     bool popSteady (float first, float* left, float* right, int n) noexcept
     {
-        const float upperLimit = (float) (totalSize - 1);
-        const float delay = upperLimit < first ? upperLimit : first;
-        const int whole = static_cast<int> (delay);
-        const float fraction = delay - (float) whole;
+        int whole;
+        float fraction;
+        splitDelay (first, whole, fraction);
 
         const int positionLeft = readPositions[0], positionRight = readPositions[1];
         if (std::max (positionLeft, positionRight) + whole + 1 >= totalSize
@@ -242,6 +222,19 @@ private:
         const auto stepBack = [this, n] (int position) { return position - n >= 0 ? position - n : totalSize - 1; };
         readPositions = { stepBack (positionLeft), stepBack (positionRight) };
         return true;
+    }
+
+    /**
+        A delay (not negative) limited to the ring's size less one, as its
+        whole samples and the fraction between them. Truncation is the floor
+        there, without a library call.
+    */
+    void splitDelay (float delaySamples, int& whole, float& fraction) const noexcept
+    {
+        const float upperLimit = (float) (totalSize - 1);
+        const float delay = upperLimit < delaySamples ? upperLimit : delaySamples;
+        whole = static_cast<int> (delay);
+        fraction = delay - (float) whole;
     }
 
     float readAt (const float* data, int position) const noexcept
