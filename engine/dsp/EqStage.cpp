@@ -189,7 +189,21 @@ void EqStage::processSegment (juce::AudioBuffer<float>& buffer, int numChannels,
                 stereo[count++].load (section.coefficients, section.state[0], section.state[1]);
             }
 
-        runStereoCascade (stereo, count, buffer.getWritePointer (0, start), buffer.getWritePointer (1, start), length);
+        // Up to four sections side by side in one vector per channel, the
+        // fifth (where every band and the cut run) after them: the same samples.
+        float* const left = buffer.getWritePointer (0, start);
+        float* const right = buffer.getWritePointer (1, start);
+        switch (count)
+        {
+            case 2: runStereoPipeline<2> (stereo, left, right, length); break;
+            case 3: runStereoPipeline<3> (stereo, left, right, length); break;
+            case 4: runStereoPipeline<4> (stereo, left, right, length); break;
+            case 5:
+                runStereoPipeline<4> (stereo, left, right, length);
+                runStereoCascade<1> (stereo + 4, left, right, length);
+                break;
+            default: runStereoCascade (stereo, count, left, right, length); break;
+        }
 
         for (int k = 0; k < count; ++k)
             stereo[k].store (running[k]->state[0], running[k]->state[1]);

@@ -90,9 +90,11 @@ TEST (Eq, OneChannelIsFilteredAlone)
 
 TEST (Eq, StereoFiltersEachChannelExactlyAsOneChannelAlone)
 {
-    // Two channels run through the sections side by side; each must come out
-    // bit for bit as the same channel filtered alone, through steady settings,
-    // ramps, the cut switching in and out, and odd block lengths.
+    // Two channels run through the sections side by side (and the sections
+    // side by side in one vector); each must come out bit for bit as the same
+    // channel filtered alone, section after section, through steady settings
+    // of one to five sections, ramps, the cut switching in and out, and odd
+    // block lengths.
     constexpr double rate = 48000.0;
     const auto input = TestSignal::noise (24000, 0.8f, 3);
 
@@ -106,6 +108,8 @@ TEST (Eq, StereoFiltersEachChannelExactlyAsOneChannelAlone)
         { 0.0f, 1000.0f, 0.0f, 8000.0f, 0.0f, 500.0f },          // the cut alone
         { 15.0f, 12000.0f, 9.0f, 15000.0f, 15.0f, 20000.0f },
         { 0.0f, 1000.0f, 0.0f, 8000.0f, 0.0f, 20000.0f },        // flat: skipped
+        { 2.0f, 1000.0f, 0.0f, 6500.0f, -1.5f, 11000.0f },       // four sections, the middle band flat
+        { 0.0f, 1000.0f, 0.0f, 8000.0f, 3.0f, 20000.0f },        // one section
     };
 
     juce::AudioBuffer<float> both (2, input.getNumSamples()), one (1, 1000), other (1, 1000);
