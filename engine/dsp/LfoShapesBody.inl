@@ -627,14 +627,25 @@ template <int n>
             store (row + j * lanes, before[j]);
     row += rowStride;
 
-    for (int i = 1; i < length; ++i, row += rowStride)
+    // Two rows a step, the two values of each column taking turns as the
+    // newer one: each row's value goes over the older, no value is moved.
+    int i = 1;
+    for (; i + 1 < length; i += 2, row += 2 * rowStride)
+    {
         for (int j = 0; j < n; ++j)
         {
             store (row + j * lanes, s[j]);
-            const D next = twiceCosine[j] * s[j] - before[j];
-            before[j] = s[j];
-            s[j] = next;
+            before[j] = twiceCosine[j] * s[j] - before[j];
         }
+        for (int j = 0; j < n; ++j)
+        {
+            store (row + rowStride + j * lanes, before[j]);
+            s[j] = twiceCosine[j] * before[j] - s[j];
+        }
+    }
+    if (i < length)
+        for (int j = 0; j < n; ++j)
+            store (row + j * lanes, s[j]);
 }
 
 /** The most vectors one pass of turnedSineIntoFrame turns: two registers each, and enough chains to hide a step's latency. */
