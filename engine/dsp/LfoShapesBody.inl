@@ -605,14 +605,18 @@ template <int n>
                                                 int rowStride) noexcept
 {
     typedef float Narrow __attribute__ ((vector_size (lanes * sizeof (float))));
-    D s[n], before[n], twiceCosine[n];
+    // Twice the cosines are read from memory where they are multiplied: in
+    // registers, they would leave room for fewer chains.
+    D s[n], before[n];
+    alignas (64) double twiceCosine[n * lanes];
     for (int j = 0; j < n; ++j)
     {
         const D s0 = loadD (sine + b + j * lanes), c0 = loadD (cosine + b + j * lanes);
         const D ts = loadD (turnSine + b + j * lanes), tc = loadD (turnCosine + b + j * lanes);
         before[j] = s0;
         s[j] = s0 * tc + c0 * ts;
-        twiceCosine[j] = tc + tc;
+        const D twice = tc + tc;
+        __builtin_memcpy (twiceCosine + j * lanes, &twice, sizeof (twice));
     }
 
     const auto store = [] (float* at, D x)
@@ -627,18 +631,29 @@ template <int n>
             store (row + j * lanes, before[j]);
     row += rowStride;
 
-    for (int i = 1; i < length; ++i, row += rowStride)
+    // Two rows a step, the two values of each column taking turns as the
+    // newer one: each row's value goes over the older, no value is moved.
+    int i = 1;
+    for (; i + 1 < length; i += 2, row += 2 * rowStride)
+    {
         for (int j = 0; j < n; ++j)
         {
             store (row + j * lanes, s[j]);
-            const D next = twiceCosine[j] * s[j] - before[j];
-            before[j] = s[j];
-            s[j] = next;
+            before[j] = loadD (twiceCosine + j * lanes) * s[j] - before[j];
         }
+        for (int j = 0; j < n; ++j)
+        {
+            store (row + rowStride + j * lanes, before[j]);
+            s[j] = loadD (twiceCosine + j * lanes) * before[j] - s[j];
+        }
+    }
+    if (i < length)
+        for (int j = 0; j < n; ++j)
+            store (row + j * lanes, s[j]);
 }
 
 /** The most vectors one pass of turnedSineIntoFrame turns: two registers each, and enough chains to hide a step's latency. */
-constexpr int turnPassVectors = sizeof (D) >= 64 ? 12 : sizeof (D) >= 32 ? 5 : 8;
+constexpr int turnPassVectors = sizeof (D) >= 64 ? 12 : 7;
 
 /** The columns first ≤ b < last of a turned sine frame, from their first row's sines and cosines. */
 void turnedSineIntoFrame (const double* sine, const double* cosine, const double* turnSine, const double* turnCosine, int first,
