@@ -156,8 +156,14 @@ bool TessavinAudioProcessor::MonoSynth::removeHeldNote (int midiNoteNumber) noex
 //==============================================================================
 void TessavinAudioProcessor::MonoSynth::setVoiceLimit (int n)
 {
+    // Nearly every block asks for the limit it has, with no voice owned over
+    // it: nothing to set or stop, and no lock to take for it.
+    const int limit = juce::jlimit (1, maxVoiceLimit, n);
+    if (limit == voiceLimit && limit >= voices.size())
+        return;
+
     const juce::ScopedLock sl (lock);
-    voiceLimit = juce::jlimit (1, maxVoiceLimit, n);
+    voiceLimit = limit;
 
     // A limit no lower than the voices owned leaves none over it.
     if (voiceLimit >= voices.size())

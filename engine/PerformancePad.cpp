@@ -29,6 +29,15 @@ namespace
     constexpr float maxOrbitSpeed = 4.0f * juce::MathConstants<float>::pi;   // two turns per second
     constexpr float tinyLength = 0.0001f;
 
+    /**
+        Takes a request back: looked at first, so that a block without one
+        spends no locked exchange (which waits for every store before it).
+    */
+    bool takeRequest (std::atomic<bool>& request) noexcept
+    {
+        return request.load (std::memory_order_relaxed) && request.exchange (false);
+    }
+
     /** Curve strengths of the targets a pad route moves on a logarithmic scale. */
     constexpr float bandCountCurve = 49.0f;
     constexpr float bulkPositionCurve = 50.0f;
@@ -121,10 +130,10 @@ void TessavinAudioProcessor::updatePadMotion (int numSamples)
     const float paramX = load (bound.axis[axisX].position);
     const float paramY = load (bound.axis[axisY].position);
 
-    if (pad.stopMotionRequested.exchange (false))
+    if (takeRequest (pad.stopMotionRequested))
         pad.motionMode = motionOff;
 
-    if (pad.startMotionRequested.exchange (false) && chosen != motionOff)
+    if (takeRequest (pad.startMotionRequested) && chosen != motionOff)
     {
         pad.originX = paramX;
         pad.originY = paramY;
@@ -144,7 +153,7 @@ void TessavinAudioProcessor::updatePadMotion (int numSamples)
     }
 
     // A preset or a roll rewrites the pad parameters: the motion belongs to the new values.
-    if (padPatchReplaced.exchange (false) || patchWriteInProgress.load())
+    if (takeRequest (padPatchReplaced) || patchWriteInProgress.load())
     {
         pad.originX = paramX;
         pad.originY = paramY;
@@ -225,7 +234,10 @@ void TessavinAudioProcessor::updatePerformance (juce::MidiBuffer& midi, int numS
     const double sampleRate = rateOf (*this);
 
     // 1. A glide the editor asked for.
-    if (const float seconds = pad.pendingGlideSeconds.exchange (0.0f); seconds > 0.0f)
+    if (const float seconds = pad.pendingGlideSeconds.load (std::memory_order_relaxed) != 0.0f
+                                  ? pad.pendingGlideSeconds.exchange (0.0f)
+                                  : 0.0f;
+        seconds > 0.0f)
         pad.glideSamples = (double) seconds * sampleRate;
 
     // 2. Orbit and Bounce.
@@ -259,7 +271,8 @@ void TessavinAudioProcessor::updatePerformance (juce::MidiBuffer& midi, int numS
     // 10. A pad at rest gives every voice the same offsets all block long.
     updatePadHeld();
 
-    pad.updateCounter.fetch_add (1);
+    // The audio thread alone moves it: a plain store, not a locked addition.
+    pad.updateCounter.store (pad.updateCounter.load (std::memory_order_relaxed) + 1, std::memory_order_release);
 }
 
 void TessavinAudioProcessor::applyModWheel (const juce::MidiBuffer& midi)

@@ -355,7 +355,7 @@ void TessavinAudioProcessor::prepareMasterLfoBlockData (int numSamples) noexcept
     blockLength = numSamples;
     ++lfoBlockSerial;
     masterLfoShape = getLfoShapeCode (0);
-    masterLfoValue.exchange (getLfoValue (0, masterLfoShape, masterLfoPhase, 0));
+    masterLfoValue.store (getLfoValue (0, masterLfoShape, masterLfoPhase, 0), std::memory_order_release);
     bandLfoCached.fill (false);
     bandLfoFrameFilled.fill (false);
     bandLfoFrameLimit = 0;

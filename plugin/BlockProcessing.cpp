@@ -378,7 +378,7 @@ namespace
             const auto& state = p.lfoModStates[k];
             const double advance = frozen ? 0.0 : numSamples * state.phaseIncrement;
             const double shared = state.phase + advance;
-            p.sharedLfoPhases[k].store (shared);
+            p.sharedLfoPhases[k].store (shared, std::memory_order_relaxed);
             BandPhases::pull (p.bandSharedLfoPhases[k].data(), ratio.data(), shared, advance, pull, (int) numBands);
         }
     }
@@ -431,7 +431,9 @@ void TessavinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     buffer.clear();
 
-    if (panicRequested.exchange (false))
+    // Requests from other threads are looked at before they are taken: a
+    // locked exchange in every call would wait for the stores before it.
+    if (panicRequested.load (std::memory_order_relaxed) && panicRequested.exchange (false))
         panic (*this, midi);
 
     clearAfterCut (*this, soundCut.beginBlock (numSamples));

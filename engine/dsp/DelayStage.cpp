@@ -9,6 +9,7 @@
 void DelayStage::prepare (double newSampleRate, int maxBlockSize)
 {
     sampleRate = newSampleRate;
+    keptToneCoefficient.forget();
     maxDelaySamples = (float) (4.0 * sampleRate - 8.0);
 
     juce::ignoreUnused (maxBlockSize);
@@ -74,11 +75,14 @@ float DelayStage::computeDelaySamples (int mode, int divisionIndex, float freeMi
     return juce::jlimit (1.0f, maxDelaySamples, (float) (seconds * sampleRate));
 }
 
-float DelayStage::toneCoefficient (float toneValue) const noexcept
+float DelayStage::toneCoefficient (float toneValue) noexcept
 {
     // 400 Hz at 0 up to 16 kHz at 1.
-    return (float) (1.0 - std::exp (-juce::MathConstants<double>::twoPi * 400.0
-                                    * std::pow (40.0, (double) toneValue) / sampleRate));
+    return keptToneCoefficient.get (toneValue, [this] (float value)
+    {
+        return (float) (1.0 - std::exp (-juce::MathConstants<double>::twoPi * 400.0
+                                        * std::pow (40.0, (double) value) / sampleRate));
+    });
 }
 
 void DelayStage::snapControls (float feedbackTarget, float toneTarget) noexcept

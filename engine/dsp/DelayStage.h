@@ -4,6 +4,7 @@
 
 #include "engine/dsp/FxChainDelayLine.h"
 #include "engine/dsp/FxChainIdle.h"
+#include "engine/dsp/KeptValue.h"
 #include "engine/dsp/ParameterSmoother.h"
 
 #include <array>
@@ -88,7 +89,8 @@ public:
     void setIdleDetection (bool enabled) noexcept { idle.setEnabled (enabled); }
 
 private:
-    float toneCoefficient (float toneValue) const noexcept;
+    /** The tone's one-pole coefficient, kept while the tone holds (worked out in every call otherwise). */
+    float toneCoefficient (float toneValue) noexcept;
 
     template <bool isTape>
     void processParallel (float* left, float* right, int numSamples, float toneStart, float toneStep) noexcept;
@@ -101,6 +103,7 @@ private:
     void advanceTapePhase (int numSamples) noexcept;
 
     double sampleRate = 44100.0;
+    KeptValue<float, float> keptToneCoefficient;
     float maxDelaySamples = 44100.0f * 4.0f - 8.0f;
 
     // Line and loop state.

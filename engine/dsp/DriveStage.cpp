@@ -21,6 +21,7 @@ namespace
 void DriveStage::prepare (double newSampleRate, int maxBlockSize)
 {
     sampleRate = newSampleRate;
+    keptToneCoefficient.forget();
     const int blockSize = juce::jmax (1, maxBlockSize);
 
     scratch.setSize (2, blockSize);
@@ -73,11 +74,14 @@ void DriveStage::beginBlock (int characterIndex, float crushAmount) noexcept
     dcBlockerCoefficient = (float) (1.0 - juce::MathConstants<double>::twoPi * 15.0 / sampleRate);
 }
 
-float DriveStage::toneCoefficient (float toneValue) const noexcept
+float DriveStage::toneCoefficient (float toneValue) noexcept
 {
     // 800 Hz at 0 up to 20 kHz at 1.
-    return (float) (1.0 - std::exp (-juce::MathConstants<double>::twoPi * 800.0
-                                    * std::pow (25.0, (double) toneValue) / sampleRate));
+    return keptToneCoefficient.get (toneValue, [this] (float value)
+    {
+        return (float) (1.0 - std::exp (-juce::MathConstants<double>::twoPi * 800.0
+                                        * std::pow (25.0, (double) value) / sampleRate));
+    });
 }
 
 void DriveStage::clearDynamicState() noexcept

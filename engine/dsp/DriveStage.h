@@ -4,6 +4,7 @@
 
 #include "engine/dsp/FxChainIdle.h"
 #include "engine/dsp/HalfBandOversampler.h"
+#include "engine/dsp/KeptValue.h"
 #include "engine/dsp/ParameterSmoother.h"
 #include "engine/dsp/ScreamStage.h"
 
@@ -104,10 +105,12 @@ private:
     void fallAsleep() noexcept;
     void skipSilentBlock (int numSamples) noexcept;
     void resetOversamplerOnce() noexcept;
-    float toneCoefficient (float tone) const noexcept;
+    /** The tone's one-pole coefficient, kept while the tone holds (worked out in every call otherwise). */
+    float toneCoefficient (float tone) noexcept;
 
     // Rate and block set-up.
     double sampleRate = 44100.0;
+    KeptValue<float, float> keptToneCoefficient;
     juce::AudioBuffer<float> scratch;
     HalfBandOversampler oversampler;            ///< 2x: Soft, Growl, Fuzz
     HalfBandOversampler fourTimesOversampler;   ///< 4x: Fold, Roar

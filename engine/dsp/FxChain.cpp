@@ -150,7 +150,7 @@ void FxChain::beginBlock (int numSamples)
     reverb.ensureCapacity (numSamples);
     drive.ensureCapacity (numSamples);
 
-    if (resetRequested.exchange (false))
+    if (resetRequested.load (std::memory_order_relaxed) && resetRequested.exchange (false))
     {
         if (tailSamples <= 0)
         {
@@ -362,8 +362,10 @@ void FxChain::addReturns (juce::AudioBuffer<float>& buffer, int numChannels, int
 
 void FxChain::updateTail (int numSamples, float delaySamples, bool wetSilent) noexcept
 {
+    // While the sends run the tail starts afresh whatever the returns hold:
+    // their magnitudes are looked at only once the sends have stopped.
     float magnitude = 0.0f;
-    for (int c = 0; c < (wetSilent ? 0 : 2); ++c)
+    for (int c = 0; c < (wetSilent || sendsActive ? 0 : 2); ++c)
     {
         magnitude = std::max (magnitude, reverbSend.getMagnitude (c, 0, numSamples));
         magnitude = std::max (magnitude, delaySend.getMagnitude (c, 0, numSamples));

@@ -78,6 +78,7 @@ namespace
 void ShimmerState::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
+    lowPassCoefficientFor.forget();
     length = juce::jmax (0, ((int) (0.12 * sampleRate)) & ~1);
     maxChunk = juce::jmax (1, length / 8);
 
@@ -302,7 +303,10 @@ void ShimmerState::write (const float* left, const float* right, int n, float de
     // Longer decays keep more of the top end and feed back harder.
     const float cutoff = decay < 0.5f ? 2500.0f + 5000.0f * decay : 5000.0f + 4000.0f * (decay - 0.5f);
     const float gain = decay < 0.5f ? 0.4f + 1.2f * decay : 1.0f + 0.3f * (decay - 0.5f);
-    const float lowPassCoefficient = (float) (1.0 - std::exp (-juce::MathConstants<double>::twoPi * cutoff / sampleRate));
+    const float lowPassCoefficient = lowPassCoefficientFor.get (cutoff, [this] (float hertz)
+    {
+        return (float) (1.0 - std::exp (-juce::MathConstants<double>::twoPi * hertz / sampleRate));
+    });
 
     // Both channels side by side in the two low lanes of one register, every
     // step arranged so that each filter's feedback waits on one product and

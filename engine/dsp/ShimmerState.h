@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/dsp/Biquad.h"
+#include "engine/dsp/KeptValue.h"
 
 #include <utility>
 #include <vector>
@@ -85,6 +86,8 @@ private:
     // Filters of the written material, per side.
     float highPassInput[2] {}, highPassOutput[2] {}, lowPass[2] {};
     float highPassCoefficient = 1.0f;
+    /** The low-pass's coefficient for a cutoff, kept while the cutoff holds. */
+    KeptValue<float, float> lowPassCoefficientFor;
     BiquadCoefficients antiAlias;
     // The anti-alias low-pass in direct form I: its last two inputs and outputs, per side.
     float aliasInput1[2] {}, aliasInput2[2] {}, aliasOutput1[2] {}, aliasOutput2[2] {};

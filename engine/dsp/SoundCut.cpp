@@ -28,16 +28,19 @@ void SoundCut::prepare (double newSampleRate) noexcept
 //==============================================================================
 SoundCut::Reset SoundCut::beginBlock (int numSamples) noexcept
 {
-    audioThread.store (juce::Thread::getCurrentThreadId());
-    lastBlockMs.store (juce::Time::getMillisecondCounterHiRes());
-    blockMs.store (1000.0 * std::max (0, numSamples) / sampleRate);
+    // Read by a waiting thread as they stand: stored without a fence, which
+    // would wait for every store of the block before.
+    constexpr auto order = std::memory_order_release;
+    audioThread.store (juce::Thread::getCurrentThreadId(), order);
+    lastBlockMs.store (juce::Time::getMillisecondCounterHiRes(), order);
+    blockMs.store (1000.0 * std::max (0, numSamples) / sampleRate, order);
 
     auto reset = std::exchange (pending, Reset::none);
     cutFrom = 0;
 
     const auto requested = requests.load();
 
-    if (cutAtOnceRequested.exchange (false))
+    if (cutAtOnceRequested.load (std::memory_order_relaxed) && cutAtOnceRequested.exchange (false))
     {
         // Nobody waited for a fade: the sound changed under the output. It
         // ends here, and what the output last held ramps down instead.
