@@ -90,13 +90,11 @@ namespace PartialKernels
                           + (options.shapeMoves ? 2 : 0) + (options.crossfade ? 1 : 0);
         const auto& entries = chosenEntries();
 
-        // Silent partials above whole groups of the widest build: those
-        // groups sounded, the rest only turned (see Options::silentFrom). A
-        // group of 16 takes the same form in a pass that stops after it as in
-        // one that goes on, in every build (the pass always sounds its first).
+        // Silent partials above whole groups: those groups sounded, the rest
+        // only turned (see Options::silentFrom and soundingCount).
         if (options.silentFrom < count)
         {
-            const int sounding = std::max (widestGroup, (options.silentFrom + widestGroup - 1) / widestGroup * widestGroup);
+            const int sounding = entries.soundingCount (options.chorus, options.character, options.silentFrom, count);
             if (sounding < count)
             {
                 entries.fastPassTable[(size_t) index] (bank, partials, samples, options.formant, sounding, from, to, sums);
@@ -105,6 +103,13 @@ namespace PartialKernels
             }
         }
         entries.fastPassTable[(size_t) index] (bank, partials, samples, options.formant, count, from, to, sums);
+    }
+
+    int soundingCount (const Options& options, int count) noexcept
+    {
+        if (options.silentFrom >= count)
+            return count;
+        return chosenEntries().soundingCount (options.chorus, options.character, options.silentFrom, count);
     }
 
     void setPassOverride (PassFunction pass) noexcept

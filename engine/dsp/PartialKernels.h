@@ -219,7 +219,7 @@ namespace PartialKernels
             The partials from this one on (counted from the call's first) are
             silent over the call: their amplitudes are 0 and so is each target
             at every sample of the call. The fast pass then sounds only the
-            groups below (from a whole widestGroup on, so those groups take the
+            whole groups below (see soundingCount, so those groups take the
             form they take in the whole pass) and only turns the banks above:
             the same sums and oscillators as the whole pass, without the
             per-sample work on partials that add nothing. The exact pass
@@ -227,6 +227,16 @@ namespace PartialKernels
         */
         int silentFrom = 1 << 30;
     };
+
+    /**
+        How many of a call's `count` partials (a padded count) the fast pass
+        sounds under options.silentFrom, the rest only turned: up to whole
+        groups of the build's own where each group's form is its own alone,
+        else up to whole groups of widestGroup (see PartialTurnsBody.inl); at
+        most count, at least one group. Partials from there on are not read
+        but for their banks (their shape line, say, need not be made).
+    */
+    int soundingCount (const Options& options, int count) noexcept;
 
     /** Left and right sums per sample of a call. */
     struct Sums

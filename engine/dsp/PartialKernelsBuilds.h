@@ -45,6 +45,8 @@ namespace PartialKernels
         ShapeLineEntry shapeLineOnFrom;
         /** The fast pass's turn of partials [first, count)'s banks alone (see PartialTurnsBody.inl). */
         void (*turnSilentPartials) (const Bank&, const Partials&, bool, int, int, int, int) noexcept;
+        /** PartialKernels::soundingCount for a call with the chorus or not, the character and silentFrom. */
+        int (*soundingCount) (bool, Character, int, int) noexcept;
     };
 
     namespace baselineBuild { extern const BuildEntries entries; }

@@ -380,12 +380,14 @@ TEST (PartialKernels, SilentPartialsOnlyTurnedGiveTheWholePassToTheBit)
     // the groups below them and turns the rest. Sums, oscillators and
     // amplitudes equal the whole pass's to the bit, in every variant and
     // build, for whole sub-blocks and short calls, with the first silent
-    // partial inside a group (the groups below it still sound whole).
+    // partial inside a group (the groups below it still sound whole) and
+    // inside a block of the widest group (a build with narrower groups may
+    // stop within it).
     for (const auto set : supportedSets())
     {
         const ScopedInstructionSet chosen (set);
         for (const auto& c : passCases)
-            for (const int silentFrom : { 0, 13, 32, 40, 50 })
+            for (const int silentFrom : { 0, 13, 20, 32, 40, 50 })
                 for (const auto& [from, to] : { std::pair { 0, (int) PartialKernels::maxSamples }, std::pair { 3, 20 } })
                 {
                     SCOPED_TRACE (testing::Message() << nameOf (set) << ": " << c.name << ", silent from "
