@@ -93,16 +93,16 @@ void TessavinAudioProcessor::Voice::renderPartials (const SubBlockPlan& plan, in
     // the drive's split passes take it whole).
     in.gainFirst = in.gainStep = in.boostFirst = in.boostStep = in.gainCurve = in.boostCurve = nullptr;
     int lineReach = turningPadded;
-    if (plan.shapeMoves && scratch.driveSplit >= turningPadded)
+    if (plan.shapeMoves && silentFrom < turningPadded && scratch.driveSplit >= turningPadded)
     {
         options.silentFrom = silentFrom;
-        lineReach = 0;
-        for (const bool chorus : { true, false })
-            if (chorus ? chorusLength > 0 : chorusLength < plan.length)
-            {
-                options.chorus = chorus;
-                lineReach = std::max (lineReach, PartialKernels::soundingCount (options, turningPadded));
-            }
+        options.chorus = chorusLength > 0;
+        lineReach = PartialKernels::soundingCount (options, turningPadded);
+        if (options.chorus && chorusLength < plan.length)
+        {
+            options.chorus = false;
+            lineReach = std::max (lineReach, PartialKernels::soundingCount (options, turningPadded));
+        }
     }
     takeShapeLine (plan, in, turningPadded, lineReach, formant);
 

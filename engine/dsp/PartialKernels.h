@@ -232,7 +232,7 @@ namespace PartialKernels
         How many of a call's `count` partials (a padded count) the fast pass
         sounds under options.silentFrom, the rest only turned: up to whole
         groups of the build's own where each group's form is its own alone,
-        else up to whole groups of widestGroup (see PartialTurnsBody.inl); at
+        else up to whole groups of widestGroup (see PartialKernels.cpp); at
         most count, at least one group. Partials from there on are not read
         but for their banks (their shape line, say, need not be made).
     */

@@ -15,22 +15,13 @@ inline int fastPassGroupsEnd (int count) noexcept
 }
 
 /**
-    PartialKernels::soundingCount for this build. A group of the build's own
-    width takes the same form in a pass that stops after it as in one that
-    goes on where every group is that wide and nothing outside it chooses its
-    form: not where a narrower last group takes what a whole one would reach
-    past (AVX-512), nor where the direct oscillators are chosen per block of
-    the widest group (one chain per bank: the chorus with a character, see
-    renderFastPass). There the pass stops after whole blocks of the widest.
+    Whole groups of the build's own width, a pass may stop after (see
+    PartialKernels::soundingCount): such a group takes the same form in a
+    pass that stops after it as in one that goes on, where every group is
+    that wide. Not where a narrower last group takes what a whole one would
+    reach past (AVX-512): there whole groups of the widest build.
 */
-int soundingCount (bool chorus, PartialKernels::Character character, int silentFrom, int count) noexcept
-{
-    constexpr int groupWidth = (int) (sizeof (F) / sizeof (float));
-    const bool blocks = halfGroups || (chorus && character != PartialKernels::Character::none);
-    const int step = blocks ? PartialKernels::widestGroup : groupWidth;
-    const int sounding = std::max (step, (silentFrom + step - 1) / step * step);
-    return sounding < count ? sounding : count;
-}
+constexpr int soundingStep = halfGroups ? PartialKernels::widestGroup : (int) (sizeof (F) / sizeof (float));
 
 /**
     The banks of partials from `first` (a multiple of the pass's groups) up to
