@@ -277,9 +277,6 @@ private:
         SpectralEnvelopeAmounts lineAmounts;
         float lineBaseCount = 0.0f;
         int lineCount = 0;
-        // The kept ends (shapeGainLast, shapeBoostLast, shapeGainBefore,
-        // shapeBoostBefore) are 0 from this partial on.
-        int lineZeroFrom = 0;
         bool lineFormant = false, lineBulkFree = false;
         // Whether that line went on from the one before it, over how many
         // samples, and the spectral envelope's extremes over it (its start

@@ -286,19 +286,9 @@ void TessavinAudioProcessor::Voice::takeShapeLine (const SubBlockPlan& plan, Par
         // sample, the line's end and start among them, which a line going on
         // from this one reads. (A reach below the count is a whole number of
         // the line's groups: nothing past it was written.)
-        if (scratch.shapeAtProbesOnly)
-        {
-            if (reach < turningPadded)
-            {
-                for (float* kept : { line.gainLast, line.boostLast, line.gainBefore, line.boostBefore })
-                    std::fill (kept + reach, kept + std::max (reach, scratch.lineZeroFrom), 0.0f);
-                scratch.lineZeroFrom = reach;
-            }
-            else
-            {
-                scratch.lineZeroFrom = stride;
-            }
-        }
+        if (scratch.shapeAtProbesOnly && reach < turningPadded)
+            for (float* kept : { line.gainLast, line.boostLast, line.gainBefore, line.boostBefore })
+                std::fill (kept + reach, kept + stride, 0.0f);
 
         scratch.lineTaken = onLine;
         scratch.lineWentOn = wentOn;

@@ -48,21 +48,6 @@ namespace PartialKernels
             return entriesFor (chosen.load (std::memory_order_relaxed));
         }
 
-        // soundingCount under the chosen build: after whole groups of its own
-        // (BuildEntries::soundingStep), but with one chain per bank (the
-        // chorus with a character) the fast pass chooses direct oscillators
-        // per block of the widest group (see renderFastPass), so only after
-        // whole blocks.
-        int soundingCountOf (const BuildEntries& entries, const Options& options, int count) noexcept
-        {
-            if (options.silentFrom >= count)
-                return count;
-            const bool blocks = options.chorus && options.character != Character::none;
-            const int step = blocks ? widestGroup : entries.soundingStep;   // a power of 2
-            const int sounding = std::max (step, (options.silentFrom + step - 1) & -step);
-            return sounding < count ? sounding : count;
-        }
-
         // The AVX-512 build has no exact pass and no renormalising of its own: it takes the AVX2 build's.
         template <typename Entry>
         Entry ownOrAvx2 (Entry BuildEntries::*entry) noexcept
@@ -109,7 +94,8 @@ namespace PartialKernels
         // only turned (see Options::silentFrom and soundingCount).
         if (options.silentFrom < count)
         {
-            const int sounding = soundingCountOf (entries, options, count);
+            const bool blocks = options.chorus && options.character != Character::none;
+            const int sounding = soundingCountAt (blocks ? widestGroup : entries.soundingStep, options, count);
             if (sounding < count)
             {
                 entries.fastPassTable[(size_t) index] (bank, partials, samples, options.formant, sounding, from, to, sums);
@@ -120,9 +106,9 @@ namespace PartialKernels
         entries.fastPassTable[(size_t) index] (bank, partials, samples, options.formant, count, from, to, sums);
     }
 
-    int soundingCount (const Options& options, int count) noexcept
+    int soundingStep() noexcept
     {
-        return soundingCountOf (chosenEntries(), options, count);
+        return chosenEntries().soundingStep;
     }
 
     void setPassOverride (PassFunction pass) noexcept
