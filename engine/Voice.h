@@ -449,8 +449,11 @@ private:
     void renderPartials (const SubBlockPlan& plan, int turningPadded, bool stereo, bool formant) noexcept;
     /** The first partial from which every one is silent over the sub-block (see PartialKernels::Options::silentFrom). */
     int silentPartialsFrom (const SubBlockPlan& plan, int turningPadded, bool formant) const noexcept;
-    /** Where a moving shape's gains lie on a line over the sub-block, gives the pass that line's ends. */
-    void takeShapeLine (const SubBlockPlan& plan, PartialKernels::Partials& in, int turningPadded,
+    /**
+        Where a moving shape's gains lie on a line over the sub-block, gives the
+        pass that line's ends, made for partials [0, reach) (the rest silent).
+    */
+    void takeShapeLine (const SubBlockPlan& plan, PartialKernels::Partials& in, int turningPadded, int reach,
                         bool formant) noexcept;
     void writeOutput (juce::AudioBuffer<float>& buffer, int hostStart, int length) noexcept;
     /** True when the drive shapes this sub-block: on its path already, or rising above its threshold. */

@@ -76,15 +76,6 @@ void TessavinAudioProcessor::Voice::renderPartials (const SubBlockPlan& plan, in
     in.bulkFree = v.bulkFree;
     in.firstPartial = 0;
 
-    // A moving shape's line, where it takes one (takeShapeLine), else none.
-    in.gainFirst = in.gainStep = in.boostFirst = in.boostStep = in.gainCurve = in.boostCurve = nullptr;
-    takeShapeLine (plan, in, turningPadded, formant);
-
-    // A spread crossfade runs over the whole sub-block as it was asked for.
-    if (crossfade)
-        for (int k = 0; k < plan.length; ++k)
-            scratch.samples.fade[(size_t) k] = (float) (k + 1) / (float) plan.requested;
-
     PartialKernels::Options options;
     options.character = plan.character;
     options.lfoPerSample = scratch.lfoPerSample;
@@ -96,6 +87,30 @@ void TessavinAudioProcessor::Voice::renderPartials (const SubBlockPlan& plan, in
     // (all of it while the chorus is on; until its fade-out ends otherwise).
     const int chorusLength = std::min (plan.chorusLength, plan.length);
     const int silentFrom = silentPartialsFrom (plan, turningPadded, formant);
+
+    // A moving shape's line, where it takes one (takeShapeLine), else none:
+    // made for the partials the passes below sound (one pass over them all:
+    // the drive's split passes take it whole).
+    in.gainFirst = in.gainStep = in.boostFirst = in.boostStep = in.gainCurve = in.boostCurve = nullptr;
+    int lineReach = turningPadded;
+    if (plan.shapeMoves && silentFrom < turningPadded && scratch.driveSplit >= turningPadded)
+    {
+        options.silentFrom = silentFrom;
+        options.chorus = chorusLength > 0;
+        lineReach = PartialKernels::soundingCount (options, turningPadded);
+        if (options.chorus && chorusLength < plan.length)
+        {
+            options.chorus = false;
+            lineReach = std::max (lineReach, PartialKernels::soundingCount (options, turningPadded));
+        }
+    }
+    takeShapeLine (plan, in, turningPadded, lineReach, formant);
+
+    // A spread crossfade runs over the whole sub-block as it was asked for.
+    if (crossfade)
+        for (int k = 0; k < plan.length; ++k)
+            scratch.samples.fade[(size_t) k] = (float) (k + 1) / (float) plan.requested;
+
     auto pass = [&] (const PartialKernels::Bank& b, const PartialKernels::Partials& p, int count,
                      PartialKernels::Sums& sums)
     {
@@ -198,7 +213,7 @@ int TessavinAudioProcessor::Voice::silentPartialsFrom (const SubBlockPlan& plan,
 }
 
 void TessavinAudioProcessor::Voice::takeShapeLine (const SubBlockPlan& plan, PartialKernels::Partials& in,
-                                                   int turningPadded, bool formant) noexcept
+                                                   int turningPadded, int reach, bool formant) noexcept
 {
     const auto& v = params;
 
@@ -228,7 +243,7 @@ void TessavinAudioProcessor::Voice::takeShapeLine (const SubBlockPlan& plan, Par
                             && scratch.lineCount == turningPadded && scratch.lineFormant == formant
                             && scratch.lineBulkFree == v.bulkFree && ! scratch.lineCurved;
         // Where that line went on too, this one may be judged through both (see prepareMovingShape).
-        const bool wentOn = goesOn && PartialKernels::continueShapeLine (in, at, formant, last, turningPadded, line,
+        const bool wentOn = goesOn && PartialKernels::continueShapeLine (in, at, formant, last, reach, line,
                                                                          scratch.throughBefore);
         bool onLine = wentOn, curved = false;
         // Judged afresh, the line may bend: the shape's inputs at a quarter
@@ -258,13 +273,22 @@ void TessavinAudioProcessor::Voice::takeShapeLine (const SubBlockPlan& plan, Par
                 readyQuarters();
             else
                 judged.gainCurve = judged.boostCurve = nullptr;
-            onLine = PartialKernels::computeShapeLine (in, at, formant, last, turningPadded, judged, &curved);
+            onLine = PartialKernels::computeShapeLine (in, at, formant, last, reach, judged, &curved);
             if (! onLine && curves && ! curvesFirst)
             {
                 readyQuarters();
-                onLine = PartialKernels::computeShapeLine (in, at, formant, last, turningPadded, line, &curved);
+                onLine = PartialKernels::computeShapeLine (in, at, formant, last, reach, line, &curved);
             }
         }
+
+        // The partials from the reach on are silent (see silentPartialsFrom):
+        // past the shape's reach, their gains and boosts are 0 at every
+        // sample, the line's end and start among them, which a line going on
+        // from this one reads. (A reach below the count is a whole number of
+        // the line's groups: nothing past it was written.)
+        if (scratch.shapeAtProbesOnly && reach < turningPadded)
+            for (float* kept : { line.gainLast, line.boostLast, line.gainBefore, line.boostBefore })
+                std::fill (kept + reach, kept + stride, 0.0f);
 
         scratch.lineTaken = onLine;
         scratch.lineWentOn = wentOn;

@@ -90,13 +90,12 @@ namespace PartialKernels
                           + (options.shapeMoves ? 2 : 0) + (options.crossfade ? 1 : 0);
         const auto& entries = chosenEntries();
 
-        // Silent partials above whole groups of the widest build: those
-        // groups sounded, the rest only turned (see Options::silentFrom). A
-        // group of 16 takes the same form in a pass that stops after it as in
-        // one that goes on, in every build (the pass always sounds its first).
+        // Silent partials above whole groups: those groups sounded, the rest
+        // only turned (see Options::silentFrom and soundingCount).
         if (options.silentFrom < count)
         {
-            const int sounding = std::max (widestGroup, (options.silentFrom + widestGroup - 1) / widestGroup * widestGroup);
+            const bool blocks = options.chorus && options.character != Character::none;
+            const int sounding = soundingCountAt (blocks ? widestGroup : entries.soundingStep, options, count);
             if (sounding < count)
             {
                 entries.fastPassTable[(size_t) index] (bank, partials, samples, options.formant, sounding, from, to, sums);
@@ -105,6 +104,11 @@ namespace PartialKernels
             }
         }
         entries.fastPassTable[(size_t) index] (bank, partials, samples, options.formant, count, from, to, sums);
+    }
+
+    int soundingStep() noexcept
+    {
+        return chosenEntries().soundingStep;
     }
 
     void setPassOverride (PassFunction pass) noexcept

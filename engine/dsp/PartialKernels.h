@@ -219,7 +219,7 @@ namespace PartialKernels
             The partials from this one on (counted from the call's first) are
             silent over the call: their amplitudes are 0 and so is each target
             at every sample of the call. The fast pass then sounds only the
-            groups below (from a whole widestGroup on, so those groups take the
+            whole groups below (see soundingCount, so those groups take the
             form they take in the whole pass) and only turns the banks above:
             the same sums and oscillators as the whole pass, without the
             per-sample work on partials that add nothing. The exact pass
@@ -227,6 +227,35 @@ namespace PartialKernels
         */
         int silentFrom = 1 << 30;
     };
+
+    /** The whole groups (a power of 2) the build in use may stop its fast pass after (see soundingCount). */
+    int soundingStep() noexcept;
+
+    /** soundingCount where the pass may stop after whole groups of `step`. */
+    constexpr int soundingCountAt (int step, const Options& options, int count) noexcept
+    {
+        const int whole = (options.silentFrom + step - 1) & -step;
+        const int sounding = whole > step ? whole : step;
+        return sounding < count ? sounding : count;
+    }
+
+    /**
+        How many of a call's `count` partials (a padded count) the fast pass
+        sounds under options.silentFrom, the rest only turned: up to whole
+        groups of the build's own where each group's form is its own alone
+        (soundingStep), else up to whole groups of widestGroup (with one chain
+        per bank, the chorus with a character, the pass chooses its
+        oscillators per block of those: see renderFastPass); at most count, at
+        least one group. Partials from there on are not read but for their
+        banks (their shape line, say, need not be made).
+    */
+    inline int soundingCount (const Options& options, int count) noexcept
+    {
+        if (options.silentFrom >= count)
+            return count;
+        const bool blocks = options.chorus && options.character != Character::none;
+        return soundingCountAt (blocks ? widestGroup : soundingStep(), options, count);
+    }
 
     /** Left and right sums per sample of a call. */
     struct Sums

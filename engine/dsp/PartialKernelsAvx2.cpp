@@ -71,6 +71,6 @@ namespace PartialKernels::avx2Build
 
     const BuildEntries entries { passTable<>.data(), fastPassTable.data(), renormaliseBank, shapeOutputSamples,
                                  shapeLineAt, shapeLineOnFrom,
-                                 turnSilentPartials };
+                                 turnSilentPartials, soundingStep };
 }
 #pragma GCC pop_options

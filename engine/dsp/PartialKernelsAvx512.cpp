@@ -79,6 +79,6 @@ namespace PartialKernels::avx512Build
     // The exact pass and the renormalising are the AVX2 build's.
     const BuildEntries entries { nullptr, fastPassTable.data(), nullptr, shapeOutputSamples, shapeLineAt,
                                  shapeLineOnFrom,
-                                 turnSilentPartials };
+                                 turnSilentPartials, soundingStep };
 }
 #pragma GCC pop_options

@@ -67,5 +67,5 @@ namespace PartialKernels::baselineBuild
 
     const BuildEntries entries { passTable<>.data(), fastPassTable.data(), renormaliseBank, shapeOutputSamples,
                                  shapeLineAt, shapeLineOnFrom,
-                                 turnSilentPartials };
+                                 turnSilentPartials, soundingStep };
 }

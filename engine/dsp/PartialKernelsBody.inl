@@ -1069,6 +1069,75 @@ template <typename V, bool lfoPerSample, bool shapeMoves, bool curved = false>
 }
 
 /**
+    groupTarget's targets of the group (a vector V of floats) at g on a moving
+    shape's line (`shapeOnLine`, a curve with `curved`, the LFO factors held
+    over the sub-block), with what holds over the sub-block taken once: a
+    group that follows its targets sample by sample then works out per sample
+    only the line's gains and what multiplies them. The same arithmetic as
+    groupTarget, to the bit.
+*/
+template <typename V, bool curved>
+struct LineTargets
+{
+    V level {}, boostMix {}, levelZero {}, gainFirst {}, gainStep {}, gainCurve {}, boostFirst {}, boostStep {},
+        boostCurve {}, activeLevel {}, activeAudible {};
+    bool bulkFree = false, formant = false;
+
+    [[gnu::always_inline]] LineTargets (const PartialKernels::Partials& in, bool hasFormant, int g) noexcept
+        : bulkFree (in.bulkFree), formant (hasFormant)
+    {
+        const V lfoA = loadF<V> (in.heldA + g), lfoB = loadF<V> (in.heldB + g);
+        const V levelsA = loadF<V> (in.levelsA + g), levelsB = loadF<V> (in.levelsB + g);
+        level = multiplyAdd (lfoA, levelsA, multiplyAdd (-lfoA, levelsA, lfoB * levelsB) * in.morph);
+        gainFirst = loadF<V> (in.gainFirst + g);
+        gainStep = loadF<V> (in.gainStep + g);
+        gainCurve = curved ? loadF<V> (in.gainCurve + g) : V {};
+        if (bulkFree)
+        {
+            boostMix = multiplyAdd (lfoB - lfoA, in.morph, lfoA) * loadF<V> (in.factor + g);
+            levelZero = (V) (level == V {});
+            if (formant)
+            {
+                boostFirst = loadF<V> (in.boostFirst + g);
+                boostStep = loadF<V> (in.boostStep + g);
+                boostCurve = curved ? loadF<V> (in.boostCurve + g) : V {};
+            }
+            activeLevel = loadF<V> (in.activeLevel + g);
+            activeAudible = loadF<V> (in.activeAudible + g);
+        }
+    }
+
+    /** The target at sample k (see groupTarget). */
+    [[gnu::always_inline]] V at (const PartialKernels::Samples& samples, int k) const noexcept
+    {
+        using Ints = typename IntsOf<V>::Type;
+        const V zero {};
+        const auto stepAt = [k] (V step, V curve) __attribute__ ((always_inline))
+        {
+            if constexpr (curved)
+                return multiplyAdd (curve, (float) k, step);
+            else
+                return step;
+        };
+        if (! bulkFree)
+            return level * multiplyAdd (stepAt (gainStep, gainCurve), (float) k, gainFirst);
+
+        const V along = splatF<V> ((float) k);
+        const V gain = multiplyAdd (stepAt (gainStep, gainCurve), along, gainFirst);
+        const V active = samples.formantSounds[k] ? activeAudible : activeLevel;
+        V value = level * gain;
+        if (formant)
+        {
+            const V boost = multiplyAdd (stepAt (boostStep, boostCurve), along, boostFirst);
+            V boostLevel = boost * boostMix;
+            boostLevel = (V) ((Ints) boostLevel & ~((Ints) levelZero & (Ints) (boostLevel < 0.0001f)));
+            value = level * gain + boostLevel;
+        }
+        return active != zero ? value : zero;
+    }
+};
+
+/**
     True when values [from, to) of a sub-block's per-sample array lie on the
     line between the first and the last, within `tolerance` of their size.
 */
@@ -1435,7 +1504,25 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
                         soundSeen |= targets[j] != zero;
                     }
                 };
-                if (shapeMoves && shapeCurved)
+                // On the shape's line with the LFO factors held, what holds over the call is taken once.
+                const auto followLine = [&] (auto curve) __attribute__ ((always_inline))
+                {
+                    const LineTargets<V, decltype (curve)::value> shapeTargets (in, formant, g);
+                    for (int j = 0; j < length; ++j)
+                    {
+                        targets[j] = shapeTargets.at (at, from + j);
+                        zeroSeen |= targets[j] == zero;
+                        soundSeen |= targets[j] != zero;
+                    }
+                };
+                if (shapeMoves && ! lfoPerSample && shapeOnLine)
+                {
+                    if (shapeCurved)
+                        followLine (std::true_type {});
+                    else
+                        followLine (std::false_type {});
+                }
+                else if (shapeMoves && shapeCurved)
                     follow (std::true_type {});
                 else
                     follow (std::false_type {});

@@ -45,6 +45,8 @@ namespace PartialKernels
         ShapeLineEntry shapeLineOnFrom;
         /** The fast pass's turn of partials [first, count)'s banks alone (see PartialTurnsBody.inl). */
         void (*turnSilentPartials) (const Bank&, const Partials&, bool, int, int, int, int) noexcept;
+        /** The partials a fast pass may stop after, where no block chooses its groups' form (see PartialTurnsBody.inl). */
+        int soundingStep;
     };
 
     namespace baselineBuild { extern const BuildEntries entries; }

@@ -15,7 +15,16 @@ inline int fastPassGroupsEnd (int count) noexcept
 }
 
 /**
-    The banks of partials from `first` (a multiple of the widest group) up to
+    Whole groups of the build's own width, a pass may stop after (see
+    PartialKernels::soundingCount): such a group takes the same form in a
+    pass that stops after it as in one that goes on, where every group is
+    that wide. Not where a narrower last group takes what a whole one would
+    reach past (AVX-512): there whole groups of the widest build.
+*/
+constexpr int soundingStep = halfGroups ? PartialKernels::widestGroup : (int) (sizeof (F) / sizeof (float));
+
+/**
+    The banks of partials from `first` (a multiple of the pass's groups) up to
     the end of the groups a fast pass over `count` partials covers, turned on
     over samples [from, to) as that pass turns them after its groups (the
     chorus bank with `chorus`): a fast pass over the first `first` partials

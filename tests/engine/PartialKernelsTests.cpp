@@ -380,12 +380,14 @@ TEST (PartialKernels, SilentPartialsOnlyTurnedGiveTheWholePassToTheBit)
     // the groups below them and turns the rest. Sums, oscillators and
     // amplitudes equal the whole pass's to the bit, in every variant and
     // build, for whole sub-blocks and short calls, with the first silent
-    // partial inside a group (the groups below it still sound whole).
+    // partial inside a group (the groups below it still sound whole) and
+    // inside a block of the widest group (a build with narrower groups may
+    // stop within it).
     for (const auto set : supportedSets())
     {
         const ScopedInstructionSet chosen (set);
         for (const auto& c : passCases)
-            for (const int silentFrom : { 0, 13, 32, 40, 50 })
+            for (const int silentFrom : { 0, 13, 20, 32, 40, 50 })
                 for (const auto& [from, to] : { std::pair { 0, (int) PartialKernels::maxSamples }, std::pair { 3, 20 } })
                 {
                     SCOPED_TRACE (testing::Message() << nameOf (set) << ": " << c.name << ", silent from "
@@ -1200,6 +1202,100 @@ TEST (PartialKernels, AShapeLineHoldsTheRulesGainsAtItsEndsAndRefusesABend)
             fill (sweep, 0);
             EXPECT_FALSE (PartialKernels::computeShapeLine (in, *at, true, last, count, curved));
         }
+}
+
+TEST (PartialKernels, TargetsOnAShapeLineSoundAlikeWithHeldAndPerSampleLfoFactorsOfOne)
+{
+    // A moving shape's gains on a line over the sub-block, straight or
+    // curved, whose targets bend (the curve, a free formant that sounds only
+    // at some samples), so groups follow them sample by sample. With the LFO
+    // factors held at 1, the pass takes what holds over the call once; with a
+    // master LFO per sample on bands of no depth (every factor exactly 1 too)
+    // it works each target out whole. Both sound the same, to the bit, in
+    // every build, variant and formant mode.
+    struct Case
+    {
+        PartialKernels::Character character;
+        bool chorus, bulkFree, formant, curved;
+    };
+    const Case cases[] = {
+        { PartialKernels::Character::none, false, true, true, true },
+        { PartialKernels::Character::none, false, true, true, false },
+        { PartialKernels::Character::none, false, false, true, true },
+        { PartialKernels::Character::steady, true, true, true, true },
+        { PartialKernels::Character::moving, false, true, false, true },
+        { PartialKernels::Character::none, true, false, true, true },
+    };
+    for (const auto set : supportedSets())
+    {
+        const ScopedInstructionSet chosen (set);
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << nameOf (set) << ": character " << (int) c.character << ", chorus "
+                                             << c.chorus << ", free " << c.bulkFree << ", formant " << c.formant
+                                             << ", curved " << c.curved);
+            std::mt19937 random (41);
+            std::uniform_real_distribution<float> unit (0.0f, 1.0f), signedUnit (-1.0f, 1.0f);
+            alignas (64) std::array<PartialArray<float>, 6> line {};
+            for (size_t p = 0; p < 50; ++p)
+            {
+                line[0][p] = unit (random);
+                line[1][p] = 0.01f * signedUnit (random);
+                line[2][p] = unit (random);
+                line[3][p] = 0.01f * signedUnit (random);
+                line[4][p] = 0.002f * signedUnit (random);
+                line[5][p] = 0.002f * signedUnit (random);
+            }
+
+            std::unique_ptr<Pass> passes[2];
+            for (int perSample = 0; perSample < 2; ++perSample)
+            {
+                auto& pass = passes[perSample];
+                pass = std::make_unique<Pass> (29);
+                pass->setBulkFree (c.bulkFree);
+                std::fill (std::begin (pass->at.coefficient), std::end (pass->at.coefficient), 0.05f);
+                pass->at.coefficientHeldTo = PartialKernels::maxSamples;
+                pass->at.shapeOnLineTo = PartialKernels::maxSamples;
+                std::fill (pass->heldA.begin(), pass->heldA.end(), 1.0f);
+                std::fill (pass->heldB.begin(), pass->heldB.end(), 1.0f);
+                std::fill (pass->bandDepth.begin(), pass->bandDepth.end(), 0.0f);
+
+                PartialKernels::Options options;
+                options.character = c.character;
+                options.chorus = c.chorus;
+                options.formant = c.formant;
+                options.shapeMoves = true;
+                options.lfoPerSample = perSample == 1;
+                auto in = pass->partials();
+                in.gainFirst = line[0].data();
+                in.gainStep = line[1].data();
+                in.boostFirst = line[2].data();
+                in.boostStep = line[3].data();
+                in.gainCurve = c.curved ? line[4].data() : nullptr;
+                in.boostCurve = c.curved ? line[5].data() : nullptr;
+                PartialKernels::Bank bank { pass->sine.data(), pass->cosine.data(), pass->chorusSine.data(),
+                                            pass->chorusCosine.data(), pass->amplitude.data(), true };
+                PartialKernels::renderPartials (bank, in, pass->at, options, pass->count, 0,
+                                                PartialKernels::maxSamples, pass->sums);
+            }
+
+            const auto bits = [] (double x)
+            {
+                std::uint64_t b;
+                std::memcpy (&b, &x, sizeof b);
+                return b;
+            };
+            const auto& held = *passes[0];
+            const auto& perSample = *passes[1];
+            for (size_t k = 0; k < (size_t) PartialKernels::maxSamples; ++k)
+            {
+                EXPECT_EQ (bits (held.sums.left[k]), bits (perSample.sums.left[k])) << k;
+                EXPECT_EQ (bits (held.sums.right[k]), bits (perSample.sums.right[k])) << k;
+            }
+            for (size_t p = 0; p < (size_t) stride; ++p)
+                EXPECT_EQ (held.amplitude[p], perSample.amplitude[p]) << p;
+        }
+    }
 }
 
 TEST (PartialKernels, OscillatorsNearTheLeastStepOfTheShortChainKeepTheirPitch)
