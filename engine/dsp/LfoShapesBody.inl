@@ -652,7 +652,7 @@ template <int n>
             store (row + j * lanes, s[j]);
 }
 
-/** The most vectors one pass of turnedSineIntoFrame turns: two registers each, and enough chains to hide a step's latency. */
+/** The most vectors one pass of turnedSineIntoFrame turns: enough chains to hide a step's latency, their two values each in registers. */
 constexpr int turnPassVectors = sizeof (D) >= 64 ? 12 : 7;
 
 /** The columns first ≤ b < last of a turned sine frame, from their first row's sines and cosines. */

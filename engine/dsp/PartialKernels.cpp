@@ -94,8 +94,7 @@ namespace PartialKernels
         // only turned (see Options::silentFrom and soundingCount).
         if (options.silentFrom < count)
         {
-            const bool blocks = options.chorus && options.character != Character::none;
-            const int sounding = soundingCountAt (blocks ? widestGroup : entries.soundingStep, options, count);
+            const int sounding = soundingCountFor (entries.soundingStep, options, count);
             if (sounding < count)
             {
                 entries.fastPassTable[(size_t) index] (bank, partials, samples, options.formant, sounding, from, to, sums);

@@ -231,9 +231,17 @@ namespace PartialKernels
     /** The whole groups (a power of 2) the build in use may stop its fast pass after (see soundingCount). */
     int soundingStep() noexcept;
 
-    /** soundingCount where the pass may stop after whole groups of `step`. */
-    constexpr int soundingCountAt (int step, const Options& options, int count) noexcept
+    /**
+        soundingCount where the build in use may stop its pass after whole
+        groups of `buildStep` (its soundingStep).
+    */
+    constexpr int soundingCountFor (int buildStep, const Options& options, int count) noexcept
     {
+        if (options.silentFrom >= count)
+            return count;
+        // With one chain per bank (the chorus with a character), the pass
+        // chooses its oscillators per block of the widest group.
+        const int step = options.chorus && options.character != Character::none ? widestGroup : buildStep;
         const int whole = (options.silentFrom + step - 1) & -step;
         const int sounding = whole > step ? whole : step;
         return sounding < count ? sounding : count;
@@ -251,10 +259,7 @@ namespace PartialKernels
     */
     inline int soundingCount (const Options& options, int count) noexcept
     {
-        if (options.silentFrom >= count)
-            return count;
-        const bool blocks = options.chorus && options.character != Character::none;
-        return soundingCountAt (blocks ? widestGroup : soundingStep(), options, count);
+        return soundingCountFor (soundingStep(), options, count);
     }
 
     /** Left and right sums per sample of a call. */
