@@ -97,12 +97,13 @@ namespace PartialKernels
             const int sounding = soundingCountFor (entries.soundingStep, options, count);
             if (sounding < count)
             {
-                entries.fastPassTable[(size_t) index] (bank, partials, samples, options.formant, sounding, from, to, sums);
+                entries.fastPassTable[(size_t) index] (bank, partials, samples, options.formant, sounding, count, from, to,
+                                                       sums);
                 entries.turnSilentPartials (bank, partials, options.chorus, sounding, count, from, to);
                 return;
             }
         }
-        entries.fastPassTable[(size_t) index] (bank, partials, samples, options.formant, count, from, to, sums);
+        entries.fastPassTable[(size_t) index] (bank, partials, samples, options.formant, count, count, from, to, sums);
     }
 
     int soundingStep() noexcept

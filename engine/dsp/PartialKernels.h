@@ -231,17 +231,11 @@ namespace PartialKernels
     /** The whole groups (a power of 2) the build in use may stop its fast pass after (see soundingCount). */
     int soundingStep() noexcept;
 
-    /**
-        soundingCount where the build in use may stop its pass after whole
-        groups of `buildStep` (its soundingStep).
-    */
-    constexpr int soundingCountFor (int buildStep, const Options& options, int count) noexcept
+    /** soundingCount where the build in use may stop its pass after whole groups of `step` (its soundingStep). */
+    constexpr int soundingCountFor (int step, const Options& options, int count) noexcept
     {
         if (options.silentFrom >= count)
             return count;
-        // With one chain per bank (the chorus with a character), the pass
-        // chooses its oscillators per block of the widest group.
-        const int step = options.chorus && options.character != Character::none ? widestGroup : buildStep;
         const int whole = (options.silentFrom + step - 1) & -step;
         const int sounding = whole > step ? whole : step;
         return sounding < count ? sounding : count;
@@ -250,12 +244,11 @@ namespace PartialKernels
     /**
         How many of a call's `count` partials (a padded count) the fast pass
         sounds under options.silentFrom, the rest only turned: up to whole
-        groups of the build's own where each group's form is its own alone
-        (soundingStep), else up to whole groups of widestGroup (with one chain
-        per bank, the chorus with a character, the pass chooses its
-        oscillators per block of those: see renderFastPass); at most count, at
-        least one group. Partials from there on are not read but for their
-        banks (their shape line, say, need not be made).
+        groups of the build's own (soundingStep; where the pass chooses its
+        oscillators per block of widestGroup, it still judges each block by
+        all of the call's partials); at most count, at least one group.
+        Partials from there on are not read but for their banks (their shape
+        line, say, need not be made).
     */
     inline int soundingCount (const Options& options, int count) noexcept
     {

@@ -1253,7 +1253,7 @@ inline bool shapeInputsOnLine (const PartialKernels::Samples& at, int from, int 
 
 template <PartialKernels::Character character, bool chorus, bool lfoPerSample, bool shapeMoves, bool crossfade>
 void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Partials& in,
-                     const PartialKernels::Samples& at, bool formant, int count, int from, int to,
+                     const PartialKernels::Samples& at, bool formant, int count, int formCount, int from, int to,
                      PartialKernels::Sums& sums) noexcept
 {
     using PartialKernels::Character;
@@ -1286,9 +1286,11 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
         for (int lane = 0; lane < lanes; ++lane)
             index[lane] = (double) lane;
         const D floor = splatD (directFloor), zero {};
+        // A pass that stops short of silent partials (formCount above count)
+        // judges its blocks by every partial of them, as the whole pass does.
         for (int b = 0; b < maxBlocks && b * 16 < count; ++b)
         {
-            const int end = std::min (count, b * 16 + 16);
+            const int end = std::min (formCount, b * 16 + 16);
             Longs narrow {};
             for (int p = b * 16; p < end; p += lanes)
             {
@@ -1946,7 +1948,7 @@ void renderFastPass (const PartialKernels::Bank& bank, const PartialKernels::Par
 }
 
 using FastPassFunction = void (*) (const PartialKernels::Bank&, const PartialKernels::Partials&,
-                                   const PartialKernels::Samples&, bool, int, int, int,
+                                   const PartialKernels::Samples&, bool, int, int, int, int,
                                    PartialKernels::Sums&) noexcept;
 
 /** The fast variant at a table index: character × 16 + chorus × 8 + lfoPerSample × 4 + shapeMoves × 2 + crossfade. */

@@ -22,7 +22,7 @@ namespace PartialKernels
                                      Sums&) noexcept;
 
     /** The fast pass at character × 16 + chorus × 8 + lfoPerSample × 4 + shapeMoves × 2 + crossfade. */
-    using FastPassEntry = void (*) (const Bank&, const Partials&, const Samples&, bool, int, int, int,
+    using FastPassEntry = void (*) (const Bank&, const Partials&, const Samples&, bool, int, int, int, int,
                                     Sums&) noexcept;
 
     /**

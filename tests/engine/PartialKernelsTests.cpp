@@ -397,6 +397,19 @@ TEST (PartialKernels, SilentPartialsOnlyTurnedGiveTheWholePassToTheBit)
                         auto pass = std::make_unique<Pass> (23);
                         pass->setBulkFree (c.bulkFree);
                         std::fill (std::begin (pass->at.coefficient), std::end (pass->at.coefficient), 0.05f);
+                        // Partials 32 to 47 all sound (none snaps to silence) and
+                        // turn by steps the direct oscillators take but one, silent
+                        // from 40 on: a pass that stops at 40 still judges their
+                        // block by it, as the whole pass does.
+                        for (size_t p = 32; p < 48; ++p)
+                        {
+                            pass->levelsA[p] = pass->levelsB[p] = 0.5f;
+                            const double step = p == 44 ? 0.05 : 0.5 + 0.1 * (double) (p - 32);
+                            pass->stepSine[p] = std::sin (step);
+                            pass->stepCosine[p] = std::cos (step);
+                            pass->chorusStepSine[p] = std::sin (1.01 * step);
+                            pass->chorusStepCosine[p] = std::cos (1.01 * step);
+                        }
                         for (size_t p = (size_t) silent; p < (size_t) stride; ++p)
                             pass->amplitude[p] = pass->levelsA[p] = pass->levelsB[p] = pass->factor[p] = 0.0f;
                         return pass;
