@@ -1,5 +1,6 @@
 #include "engine/ModulationMatrix.h"
 #include "engine/dsp/SpectralShape.h"
+#include "engine/dsp/TakeRequest.h"
 #include "plugin/TessavinAudioProcessor.h"
 
 #include <cmath>
@@ -28,15 +29,6 @@ namespace
     constexpr float minOrbitRadius = 0.05f;
     constexpr float maxOrbitSpeed = 4.0f * juce::MathConstants<float>::pi;   // two turns per second
     constexpr float tinyLength = 0.0001f;
-
-    /**
-        Takes a request back: looked at first, so that a block without one
-        spends no locked exchange (which waits for every store before it).
-    */
-    bool takeRequest (std::atomic<bool>& request) noexcept
-    {
-        return request.load (std::memory_order_relaxed) && request.exchange (false);
-    }
 
     /** Curve strengths of the targets a pad route moves on a logarithmic scale. */
     constexpr float bandCountCurve = 49.0f;

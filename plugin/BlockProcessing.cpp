@@ -1,5 +1,6 @@
 #include "engine/ModulationMatrix.h"
 #include "engine/dsp/BandPhases.h"
+#include "engine/dsp/TakeRequest.h"
 #include "plugin/TessavinAudioProcessor.h"
 
 #include <cmath>
@@ -431,9 +432,7 @@ void TessavinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     buffer.clear();
 
-    // Requests from other threads are looked at before they are taken: a
-    // locked exchange in every call would wait for the stores before it.
-    if (panicRequested.load (std::memory_order_relaxed) && panicRequested.exchange (false))
+    if (takeRequest (panicRequested))
         panic (*this, midi);
 
     clearAfterCut (*this, soundCut.beginBlock (numSamples));

@@ -1,4 +1,5 @@
 #include "engine/dsp/FxChain.h"
+#include "engine/dsp/TakeRequest.h"
 
 #include <cmath>
 
@@ -150,7 +151,7 @@ void FxChain::beginBlock (int numSamples)
     reverb.ensureCapacity (numSamples);
     drive.ensureCapacity (numSamples);
 
-    if (resetRequested.load (std::memory_order_relaxed) && resetRequested.exchange (false))
+    if (takeRequest (resetRequested))
     {
         if (tailSamples <= 0)
         {

@@ -985,6 +985,21 @@ inline int shapeLineOnFrom (const PartialKernels::Partials& in, const PartialKer
     return shapeLineFrom<true> (in, at, formant, last, count, line, throughBefore);
 }
 
+/** A group's level between its two spectra, each under its LFO factor, at the morph. */
+template <typename V>
+[[gnu::always_inline]] inline V morphedLevel (const PartialKernels::Partials& in, int g, V lfoA, V lfoB) noexcept
+{
+    const V levelsA = loadF<V> (in.levelsA + g), levelsB = loadF<V> (in.levelsB + g);
+    return multiplyAdd (lfoA, levelsA, multiplyAdd (-lfoA, levelsA, lfoB * levelsB) * in.morph);
+}
+
+/** A free formant's scale of its boost for a group: the LFO factors at the morph, times the group's factor. */
+template <typename V>
+[[gnu::always_inline]] inline V freeBoostMix (const PartialKernels::Partials& in, int g, V lfoA, V lfoB) noexcept
+{
+    return multiplyAdd (lfoB - lfoA, in.morph, lfoA) * loadF<V> (in.factor + g);
+}
+
 /**
     The target amplitude of the group (a vector V of floats) at g for sample k
     of the sub-block (see weighGroups). A moving shape's gains come from its
@@ -1012,11 +1027,7 @@ template <typename V, bool lfoPerSample, bool shapeMoves, bool curved = false>
         lfoB = loadF<V> (in.heldB + g);
     }
 
-    const auto levelOf = [&]() __attribute__ ((always_inline))
-    {
-        const V levelsA = loadF<V> (in.levelsA + g), levelsB = loadF<V> (in.levelsB + g);
-        return multiplyAdd (lfoA, levelsA, multiplyAdd (-lfoA, levelsA, lfoB * levelsB) * in.morph);
-    };
+    const auto levelOf = [&]() __attribute__ ((always_inline)) { return morphedLevel (in, g, lfoA, lfoB); };
 
     // A formant that follows the level: the line holds gain + boost, and 0
     // where the partial may not sound.
@@ -1060,7 +1071,7 @@ template <typename V, bool lfoPerSample, bool shapeMoves, bool curved = false>
     V value = level * gain;
     if (formant)
     {
-        V boostLevel = in.bulkFree ? boost * (multiplyAdd (lfoB - lfoA, in.morph, lfoA) * loadF<V> (in.factor + g))
+        V boostLevel = in.bulkFree ? boost * freeBoostMix (in, g, lfoA, lfoB)
                                    : boost * level;
         boostLevel = ((level == zero) & (boostLevel < 0.0001f)) ? zero : boostLevel;
         value = level * gain + boostLevel;
@@ -1087,14 +1098,13 @@ struct LineTargets
         : bulkFree (in.bulkFree), formant (hasFormant)
     {
         const V lfoA = loadF<V> (in.heldA + g), lfoB = loadF<V> (in.heldB + g);
-        const V levelsA = loadF<V> (in.levelsA + g), levelsB = loadF<V> (in.levelsB + g);
-        level = multiplyAdd (lfoA, levelsA, multiplyAdd (-lfoA, levelsA, lfoB * levelsB) * in.morph);
+        level = morphedLevel (in, g, lfoA, lfoB);
         gainFirst = loadF<V> (in.gainFirst + g);
         gainStep = loadF<V> (in.gainStep + g);
         gainCurve = curved ? loadF<V> (in.gainCurve + g) : V {};
         if (bulkFree)
         {
-            boostMix = multiplyAdd (lfoB - lfoA, in.morph, lfoA) * loadF<V> (in.factor + g);
+            boostMix = freeBoostMix (in, g, lfoA, lfoB);
             levelZero = (V) (level == V {});
             if (formant)
             {

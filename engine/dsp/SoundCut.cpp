@@ -1,4 +1,5 @@
 #include "engine/dsp/SoundCut.h"
+#include "engine/dsp/TakeRequest.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,7 +41,7 @@ SoundCut::Reset SoundCut::beginBlock (int numSamples) noexcept
 
     const auto requested = requests.load();
 
-    if (cutAtOnceRequested.load (std::memory_order_relaxed) && cutAtOnceRequested.exchange (false))
+    if (takeRequest (cutAtOnceRequested))
     {
         // Nobody waited for a fade: the sound changed under the output. It
         // ends here, and what the output last held ramps down instead.
