@@ -3,8 +3,8 @@
 // turning and the character cubic held. Variants as the voices choose them:
 // the master LFO (1 Hz) moving every band's target per sample (the full load's
 // steady spectrum), additionally the spectral shape moving every sample, and
-// (partialPassLfoPlain) the master LFO case without the character, as the
-// costliest factory presets run it.
+// (partialPassLfoPlain) the master LFO case without the character, as some
+// of the costliest factory presets (Particle Garden) run it.
 //
 // "realTimeFactor" is render time over audio time on one thread; the figure
 // leaves out everything around the pass (parameters, LFOs, effects), so it is
