@@ -226,10 +226,7 @@ void TessavinAudioProcessor::updatePerformance (juce::MidiBuffer& midi, int numS
     const double sampleRate = rateOf (*this);
 
     // 1. A glide the editor asked for.
-    if (const float seconds = pad.pendingGlideSeconds.load (std::memory_order_relaxed) != 0.0f
-                                  ? pad.pendingGlideSeconds.exchange (0.0f)
-                                  : 0.0f;
-        seconds > 0.0f)
+    if (const float seconds = takeRequest (pad.pendingGlideSeconds); seconds > 0.0f)
         pad.glideSamples = (double) seconds * sampleRate;
 
     // 2. Orbit and Bounce.

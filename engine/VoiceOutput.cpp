@@ -96,13 +96,7 @@ void TessavinAudioProcessor::Voice::renderPartials (const SubBlockPlan& plan, in
     if (plan.shapeMoves && silentFrom < turningPadded && scratch.driveSplit >= turningPadded)
     {
         options.silentFrom = silentFrom;
-        options.chorus = chorusLength > 0;
         lineReach = PartialKernels::soundingCount (options, turningPadded);
-        if (options.chorus && chorusLength < plan.length)
-        {
-            options.chorus = false;
-            lineReach = std::max (lineReach, PartialKernels::soundingCount (options, turningPadded));
-        }
     }
     takeShapeLine (plan, in, turningPadded, lineReach, formant);
 

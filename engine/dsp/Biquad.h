@@ -207,17 +207,13 @@ inline void runStereoPipeline (StereoBiquad* sections, float* left, float* right
     for (; t < steps; ++t)
         step (t, true, validAt (t));
 
+    // The states back to their sections, by lane.
+    _mm_store_ps (leftS1, s1[0]);
+    _mm_store_ps (rightS1, s1[1]);
+    _mm_store_ps (leftS2, s2[0]);
+    _mm_store_ps (rightS2, s2[1]);
     for (int k = 0; k < numSections; ++k)
     {
-        alignas (16) float value[4];
-        _mm_store_ps (value, s1[0]);
-        leftS1[k] = value[k];
-        _mm_store_ps (value, s1[1]);
-        rightS1[k] = value[k];
-        _mm_store_ps (value, s2[0]);
-        leftS2[k] = value[k];
-        _mm_store_ps (value, s2[1]);
-        rightS2[k] = value[k];
         sections[k].s1 = _mm_setr_ps (leftS1[k], rightS1[k], 0.0f, 0.0f);
         sections[k].s2 = _mm_setr_ps (leftS2[k], rightS2[k], 0.0f, 0.0f);
     }

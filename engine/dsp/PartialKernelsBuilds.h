@@ -45,7 +45,7 @@ namespace PartialKernels
         ShapeLineEntry shapeLineOnFrom;
         /** The fast pass's turn of partials [first, count)'s banks alone (see PartialTurnsBody.inl). */
         void (*turnSilentPartials) (const Bank&, const Partials&, bool, int, int, int, int) noexcept;
-        /** The partials a fast pass may stop after, where no block chooses its groups' form (see PartialTurnsBody.inl). */
+        /** The whole groups of partials a fast pass may stop after (see PartialTurnsBody.inl and soundingCount). */
         int soundingStep;
     };
 

@@ -3,12 +3,13 @@
 #include <atomic>
 
 /**
-    Takes back a request another thread raised (sets the flag; the audio
-    thread clears it as it acts): true where one was waiting. The flag is
-    looked at first, so a block without a request spends no locked exchange,
-    which would wait for every store before it.
+    Takes back a request another thread raised (sets the value; the audio
+    thread puts it back to zero as it acts): the value that was waiting, or
+    zero. The value is looked at first, so a block without a request spends no
+    locked exchange, which would wait for every store before it.
 */
-inline bool takeRequest (std::atomic<bool>& request) noexcept
+template <typename Value>
+inline Value takeRequest (std::atomic<Value>& request) noexcept
 {
-    return request.load (std::memory_order_relaxed) && request.exchange (false);
+    return request.load (std::memory_order_relaxed) != Value {} ? request.exchange (Value {}) : Value {};
 }

@@ -28,6 +28,14 @@ namespace
     using TestInstructionSets::ScopedInstructionSet;
     using TestInstructionSets::supportedSets;
 
+    /** A double's bits, so that a comparison tells apart what == would not (−0, a NaN). */
+    std::uint64_t bitsOf (double x) noexcept
+    {
+        std::uint64_t b;
+        std::memcpy (&b, &x, sizeof b);
+        return b;
+    }
+
     /** A sub-block's worth of inputs with random values, and the plain arithmetic they stand for. */
     struct Pass
     {
@@ -447,26 +455,20 @@ TEST (PartialKernels, SilentPartialsOnlyTurnedGiveTheWholePassToTheBit)
                         }
                     }
 
-                    const auto bits = [] (double x)
-                    {
-                        std::uint64_t b;
-                        std::memcpy (&b, &x, sizeof b);
-                        return b;
-                    };
                     for (int k = from; k < to; ++k)
                     {
                         const auto i = (size_t) k;
-                        EXPECT_EQ (bits (cut->sums.left[i]), bits (whole->sums.left[i])) << k;
-                        EXPECT_EQ (bits (cut->sums.right[i]), bits (whole->sums.right[i])) << k;
+                        EXPECT_EQ (bitsOf (cut->sums.left[i]), bitsOf (whole->sums.left[i])) << k;
+                        EXPECT_EQ (bitsOf (cut->sums.right[i]), bitsOf (whole->sums.right[i])) << k;
                     }
                     // A silent amplitude may keep the sign of its zero, which nothing it multiplies shows.
                     for (size_t p = 0; p < (size_t) stride; ++p)
                     {
                         EXPECT_EQ (cut->amplitude[p], whole->amplitude[p]) << p;
-                        EXPECT_EQ (bits (cut->sine[p]), bits (whole->sine[p])) << p;
-                        EXPECT_EQ (bits (cut->cosine[p]), bits (whole->cosine[p])) << p;
-                        EXPECT_EQ (bits (cut->chorusSine[p]), bits (whole->chorusSine[p])) << p;
-                        EXPECT_EQ (bits (cut->chorusCosine[p]), bits (whole->chorusCosine[p])) << p;
+                        EXPECT_EQ (bitsOf (cut->sine[p]), bitsOf (whole->sine[p])) << p;
+                        EXPECT_EQ (bitsOf (cut->cosine[p]), bitsOf (whole->cosine[p])) << p;
+                        EXPECT_EQ (bitsOf (cut->chorusSine[p]), bitsOf (whole->chorusSine[p])) << p;
+                        EXPECT_EQ (bitsOf (cut->chorusCosine[p]), bitsOf (whole->chorusCosine[p])) << p;
                     }
                 }
     }
@@ -1292,18 +1294,12 @@ TEST (PartialKernels, TargetsOnAShapeLineSoundAlikeWithHeldAndPerSampleLfoFactor
                                                 PartialKernels::maxSamples, pass->sums);
             }
 
-            const auto bits = [] (double x)
-            {
-                std::uint64_t b;
-                std::memcpy (&b, &x, sizeof b);
-                return b;
-            };
             const auto& held = *passes[0];
             const auto& perSample = *passes[1];
             for (size_t k = 0; k < (size_t) PartialKernels::maxSamples; ++k)
             {
-                EXPECT_EQ (bits (held.sums.left[k]), bits (perSample.sums.left[k])) << k;
-                EXPECT_EQ (bits (held.sums.right[k]), bits (perSample.sums.right[k])) << k;
+                EXPECT_EQ (bitsOf (held.sums.left[k]), bitsOf (perSample.sums.left[k])) << k;
+                EXPECT_EQ (bitsOf (held.sums.right[k]), bitsOf (perSample.sums.right[k])) << k;
             }
             for (size_t p = 0; p < (size_t) stride; ++p)
                 EXPECT_EQ (held.amplitude[p], perSample.amplitude[p]) << p;
